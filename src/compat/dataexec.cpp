@@ -1,0 +1,5 @@
+#include "compat/dataexec.h"
+
+void CompatEnableDataExecutionPrevention()
+{
+}

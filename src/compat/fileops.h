@@ -1,0 +1,15 @@
+#ifndef ZELQUENT_COMPAT_FILEOPS_H
+#define ZELQUENT_COMPAT_FILEOPS_H
+
+#include <cstdint>
+
+// File-descriptor level operations. Each returns 0 or the system's error code.
+
+/** Writes the file's buffered data and size to the device. */
+int CompatSyncFile(int fd);
+/** Sets the file's size exactly (cuts or zero-extends). */
+int CompatSetFileSize(int fd, uint64_t nSize);
+/** Makes the file at least nSize bytes long, allocating the space; never cuts. */
+int CompatGrowFile(int fd, uint64_t nSize);
+
+#endif // ZELQUENT_COMPAT_FILEOPS_H

@@ -1,0 +1,6 @@
+#include "compat/socketinit.h"
+
+bool CompatStartSockets()
+{
+    return true;
+}

@@ -1,0 +1,34 @@
+#include "crypto/hmac_sha512.h"
+
+#include "allocators.h"
+
+#include <cstring>
+
+CHMAC_SHA512::CHMAC_SHA512(const unsigned char* key, size_t keylen)
+{
+    unsigned char rkey[128];
+    if (keylen <= sizeof(rkey)) {
+        if (keylen) std::memcpy(rkey, key, keylen);
+        std::memset(rkey + keylen, 0, sizeof(rkey) - keylen);
+    } else {
+        CSHA512().Write(key, keylen).Finalize(rkey);
+        std::memset(rkey + 64, 0, 64);
+    }
+
+    for (unsigned char& c : rkey) c ^= 0x5c;
+    outer.Write(rkey, sizeof(rkey));
+
+    for (unsigned char& c : rkey) c ^= 0x5c ^ 0x36;
+    inner.Write(rkey, sizeof(rkey));
+
+    // The padded key is as secret as the key itself.
+    WipeMemory(rkey, sizeof(rkey));
+}
+
+void CHMAC_SHA512::Finalize(unsigned char hash[OUTPUT_SIZE])
+{
+    unsigned char temp[64];
+    inner.Finalize(temp);
+    outer.Write(temp, sizeof(temp)).Finalize(hash);
+    WipeMemory(temp, sizeof(temp));
+}

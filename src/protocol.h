@@ -1,0 +1,48 @@
+// Copyright (c) The ZELQuent developers
+// Distributed under the MIT software license.
+
+#ifndef ZELQUENT_PROTOCOL_H
+#define ZELQUENT_PROTOCOL_H
+
+#include "serialize.h"
+#include "uint256.h"
+
+#include <string>
+
+/** An inventory item: names one object (transaction, block, masternode-layer or
+ *  zerocoin light-client object) by type and hash. */
+class CInv
+{
+public:
+    CInv();
+    CInv(int typeIn, const uint256& hashIn);
+    /** The type whose name equals strType exactly; an unknown name logs and gives type 0. */
+    CInv(const std::string& strType, const uint256& hashIn);
+
+    // 36 bytes on the wire: the type, 4 bytes little endian, then the hash.
+    ADD_SERIALIZE_METHODS
+    template <typename Stream, typename Operation>
+    inline void SerializationOp(Stream& s, Operation ser_action)
+    {
+        READWRITE(type, hash);
+    }
+
+    friend bool operator<(const CInv& a, const CInv& b)
+    {
+        return a.type < b.type || (a.type == b.type && a.hash < b.hash);
+    }
+
+    /** Types 1 to 19. */
+    bool IsKnownType() const;
+    /** Types 6 and above are relayed only to peers that serve the masternode layer. */
+    bool IsMasternodeLayerType() const;
+    /** The type's name; "UNKNOWN" (and a "net" log line) outside 1 to 19. */
+    std::string GetCommand() const;
+    /** "<name> <hash hex>". */
+    std::string ToString() const;
+
+    int type;
+    uint256 hash;
+};
+
+#endif // ZELQUENT_PROTOCOL_H

@@ -1,0 +1,52 @@
+#ifndef ZELQUENT_RANDOM_H
+#define ZELQUENT_RANDOM_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "uint256.h"
+
+/** Adds the high-resolution counter to OpenSSL's pool. */
+void SeedRandFromPerfCounter();
+/** Counter seed, then at most every 600 s a bulk read of the system's statistics. */
+void RandAddSeedPerfmon();
+
+/** Fills buf with num secure random bytes; ends the process if the source fails. */
+void GetRandBytes(unsigned char* buf, int num);
+
+/** Uniform in [0, nMax) by rejection sampling; nMax must not be 0. */
+uint64_t RandUniform(uint64_t nMax);
+/** Uniform in [0, nMax); 0 for a bound of 0 (no bytes drawn). */
+uint64_t RandUniformUint64(uint64_t nMax);
+/** Uniform in [0, nMax); 0 for a bound of 0. */
+int RandUniformInt(int nMax);
+/** 32 secure random bytes as a uint256's byte image. */
+uint256 GetRandUint256();
+
+/**
+ * State of the fast, non-cryptographic generator (for choices that need speed, not
+ * secrecy). Shared without a lock: interleaved updates only perturb the sequence,
+ * but each word is read and written atomically.
+ */
+struct CFastRandomWords {
+    std::atomic<uint32_t> z;
+    std::atomic<uint32_t> w;
+};
+extern CFastRandomWords FastRandomState;
+
+/** fDeterministic restores the start state (z = w = 11); otherwise seeds from secure bytes. */
+void SeedFastRandom(bool fDeterministic = false);
+
+/** Next output of the two multiply-with-carry recurrences. */
+inline uint32_t FastRandom32()
+{
+    uint32_t z = FastRandomState.z.load(std::memory_order_relaxed);
+    uint32_t w = FastRandomState.w.load(std::memory_order_relaxed);
+    z = 36969 * (z & 65535) + (z >> 16);
+    w = 18000 * (w & 65535) + (w >> 16);
+    FastRandomState.z.store(z, std::memory_order_relaxed);
+    FastRandomState.w.store(w, std::memory_order_relaxed);
+    return (w << 16) + z;
+}
+
+#endif // ZELQUENT_RANDOM_H

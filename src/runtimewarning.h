@@ -1,0 +1,18 @@
+#ifndef ZELQUENT_RUNTIMEWARNING_H
+#define ZELQUENT_RUNTIMEWARNING_H
+
+#include <mutex>
+#include <string>
+
+/**
+ * The last run-time warning (an unexpected exception, a storage failure, a clock
+ * warning); the node's status and RPC warnings include it. Written and read from
+ * many threads: touch it only under csRuntimeWarning, or through the two helpers.
+ */
+extern std::string strRuntimeWarning;
+extern std::mutex csRuntimeWarning;
+
+void SetRuntimeWarning(const std::string& strWarning);
+std::string GetRuntimeWarning();
+
+#endif // ZELQUENT_RUNTIMEWARNING_H

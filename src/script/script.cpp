@@ -1,0 +1,265 @@
+#include "script/script.h"
+
+#include <cstring>
+
+#include "utilstrencodings.h"
+
+namespace {
+
+// Script-number byte form: little-endian magnitude, sign in the top bit of the last byte.
+std::vector<unsigned char> EncodeScriptNumber(int64_t n)
+{
+    std::vector<unsigned char> vch;
+    if (n == 0) return vch;
+    const bool fNeg = n < 0;
+    uint64_t nAbs = fNeg ? (~static_cast<uint64_t>(n) + 1) : static_cast<uint64_t>(n);
+    while (nAbs) {
+        vch.push_back(static_cast<unsigned char>(nAbs & 0xff));
+        nAbs >>= 8;
+    }
+    if (vch.back() & 0x80)
+        vch.push_back(fNeg ? 0x80 : 0x00);
+    else if (fNeg)
+        vch.back() |= 0x80;
+    return vch;
+}
+
+// Reads at most 4 bytes as a script number (no minimal-form check) and clamps the value
+// to 32 bits; used for the text form only.
+int32_t DecodeShortScriptNumber(const std::vector<unsigned char>& vch)
+{
+    if (vch.empty()) return 0;
+    int64_t n = 0;
+    for (size_t i = 0; i < vch.size(); ++i)
+        n |= static_cast<int64_t>(vch[i]) << (8 * i);
+    if (vch.back() & 0x80) n = -(n & ~(static_cast<int64_t>(0x80) << (8 * (vch.size() - 1))));
+    if (n > INT32_MAX) return INT32_MAX;
+    if (n < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(n);
+}
+
+} // namespace
+
+const char* GetOpcodeName(opcodetype opcode)
+{
+    switch (opcode) {
+    case OP_0: return "0";
+    case OP_PUSHDATA1: return "OP_PUSHDATA1";
+    case OP_PUSHDATA2: return "OP_PUSHDATA2";
+    case OP_PUSHDATA4: return "OP_PUSHDATA4";
+    case OP_1NEGATE: return "-1";
+    case OP_RESERVED: return "OP_RESERVED";
+    case OP_1: return "1";
+    case OP_2: return "2";
+    case OP_3: return "3";
+    case OP_4: return "4";
+    case OP_5: return "5";
+    case OP_6: return "6";
+    case OP_7: return "7";
+    case OP_8: return "8";
+    case OP_9: return "9";
+    case OP_10: return "10";
+    case OP_11: return "11";
+    case OP_12: return "12";
+    case OP_13: return "13";
+    case OP_14: return "14";
+    case OP_15: return "15";
+    case OP_16: return "16";
+    case OP_NOP: return "OP_NOP";
+    case OP_VER: return "OP_VER";
+    case OP_IF: return "OP_IF";
+    case OP_NOTIF: return "OP_NOTIF";
+    case OP_VERIF: return "OP_VERIF";
+    case OP_VERNOTIF: return "OP_VERNOTIF";
+    case OP_ELSE: return "OP_ELSE";
+    case OP_ENDIF: return "OP_ENDIF";
+    case OP_VERIFY: return "OP_VERIFY";
+    case OP_RETURN: return "OP_RETURN";
+    case OP_TOALTSTACK: return "OP_TOALTSTACK";
+    case OP_FROMALTSTACK: return "OP_FROMALTSTACK";
+    case OP_2DROP: return "OP_2DROP";
+    case OP_2DUP: return "OP_2DUP";
+    case OP_3DUP: return "OP_3DUP";
+    case OP_2OVER: return "OP_2OVER";
+    case OP_2ROT: return "OP_2ROT";
+    case OP_2SWAP: return "OP_2SWAP";
+    case OP_IFDUP: return "OP_IFDUP";
+    case OP_DEPTH: return "OP_DEPTH";
+    case OP_DROP: return "OP_DROP";
+    case OP_DUP: return "OP_DUP";
+    case OP_NIP: return "OP_NIP";
+    case OP_OVER: return "OP_OVER";
+    case OP_PICK: return "OP_PICK";
+    case OP_ROLL: return "OP_ROLL";
+    case OP_ROT: return "OP_ROT";
+    case OP_SWAP: return "OP_SWAP";
+    case OP_TUCK: return "OP_TUCK";
+    case OP_CAT: return "OP_CAT";
+    case OP_SUBSTR: return "OP_SUBSTR";
+    case OP_LEFT: return "OP_LEFT";
+    case OP_RIGHT: return "OP_RIGHT";
+    case OP_SIZE: return "OP_SIZE";
+    case OP_INVERT: return "OP_INVERT";
+    case OP_AND: return "OP_AND";
+    case OP_OR: return "OP_OR";
+    case OP_XOR: return "OP_XOR";
+    case OP_EQUAL: return "OP_EQUAL";
+    case OP_EQUALVERIFY: return "OP_EQUALVERIFY";
+    case OP_RESERVED1: return "OP_RESERVED1";
+    case OP_RESERVED2: return "OP_RESERVED2";
+    case OP_1ADD: return "OP_1ADD";
+    case OP_1SUB: return "OP_1SUB";
+    case OP_2MUL: return "OP_2MUL";
+    case OP_2DIV: return "OP_2DIV";
+    case OP_NEGATE: return "OP_NEGATE";
+    case OP_ABS: return "OP_ABS";
+    case OP_NOT: return "OP_NOT";
+    case OP_0NOTEQUAL: return "OP_0NOTEQUAL";
+    case OP_ADD: return "OP_ADD";
+    case OP_SUB: return "OP_SUB";
+    case OP_MUL: return "OP_MUL";
+    case OP_DIV: return "OP_DIV";
+    case OP_MOD: return "OP_MOD";
+    case OP_LSHIFT: return "OP_LSHIFT";
+    case OP_RSHIFT: return "OP_RSHIFT";
+    case OP_BOOLAND: return "OP_BOOLAND";
+    case OP_BOOLOR: return "OP_BOOLOR";
+    case OP_NUMEQUAL: return "OP_NUMEQUAL";
+    case OP_NUMEQUALVERIFY: return "OP_NUMEQUALVERIFY";
+    case OP_NUMNOTEQUAL: return "OP_NUMNOTEQUAL";
+    case OP_LESSTHAN: return "OP_LESSTHAN";
+    case OP_GREATERTHAN: return "OP_GREATERTHAN";
+    case OP_LESSTHANOREQUAL: return "OP_LESSTHANOREQUAL";
+    case OP_GREATERTHANOREQUAL: return "OP_GREATERTHANOREQUAL";
+    case OP_MIN: return "OP_MIN";
+    case OP_MAX: return "OP_MAX";
+    case OP_WITHIN: return "OP_WITHIN";
+    case OP_RIPEMD160: return "OP_RIPEMD160";
+    case OP_SHA1: return "OP_SHA1";
+    case OP_SHA256: return "OP_SHA256";
+    case OP_HASH160: return "OP_HASH160";
+    case OP_HASH256: return "OP_HASH256";
+    case OP_CODESEPARATOR: return "OP_CODESEPARATOR";
+    case OP_CHECKSIG: return "OP_CHECKSIG";
+    case OP_CHECKSIGVERIFY: return "OP_CHECKSIGVERIFY";
+    case OP_CHECKMULTISIG: return "OP_CHECKMULTISIG";
+    case OP_CHECKMULTISIGVERIFY: return "OP_CHECKMULTISIGVERIFY";
+    case OP_NOP1: return "OP_NOP1";
+    case OP_NOP2: return "OP_NOP2";
+    case OP_NOP3: return "OP_NOP3";
+    case OP_NOP4: return "OP_NOP4";
+    case OP_NOP5: return "OP_NOP5";
+    case OP_NOP6: return "OP_NOP6";
+    case OP_NOP7: return "OP_NOP7";
+    case OP_NOP8: return "OP_NOP8";
+    case OP_NOP9: return "OP_NOP9";
+    case OP_NOP10: return "OP_NOP10";
+    case OP_ZEROCOINMINT: return "OP_ZEROCOINMINT";
+    case OP_ZEROCOINSPEND: return "OP_ZEROCOINSPEND";
+    case OP_ZEROCOINPUBLICSPEND: return "OP_ZEROCOINPUBLICSPEND";
+    case OP_INVALIDOPCODE: return "OP_INVALIDOPCODE";
+    default: return "OP_UNKNOWN";
+    }
+}
+
+CScript& CScript::operator<<(opcodetype opcode)
+{
+    if (opcode < 0 || opcode > 0xff) throw std::runtime_error("CScript::operator<<() : invalid opcode");
+    push_back(static_cast<unsigned char>(opcode));
+    return *this;
+}
+
+CScript& CScript::operator<<(const std::vector<unsigned char>& vch)
+{
+    const size_t n = vch.size();
+    if (n < OP_PUSHDATA1) {
+        push_back(static_cast<unsigned char>(n));
+    } else if (n <= 0xff) {
+        push_back(OP_PUSHDATA1);
+        push_back(static_cast<unsigned char>(n));
+    } else if (n <= 0xffff) {
+        push_back(OP_PUSHDATA2);
+        push_back(static_cast<unsigned char>(n & 0xff));
+        push_back(static_cast<unsigned char>(n >> 8));
+    } else {
+        push_back(OP_PUSHDATA4);
+        for (int i = 0; i < 4; ++i)
+            push_back(static_cast<unsigned char>((n >> (8 * i)) & 0xff));
+    }
+    insert(end(), vch.begin(), vch.end());
+    return *this;
+}
+
+CScript& CScript::PushInt64(int64_t n)
+{
+    if (n == -1 || (n >= 1 && n <= 16))
+        push_back(static_cast<unsigned char>(n + (OP_1 - 1)));
+    else if (n == 0)
+        push_back(OP_0);
+    else
+        *this << EncodeScriptNumber(n);
+    return *this;
+}
+
+bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet, std::vector<unsigned char>& vchRet) const
+{
+    opcodeRet = OP_INVALIDOPCODE;
+    vchRet.clear();
+    if (pc >= end()) return false;
+
+    const unsigned int opcode = *pc++;
+    if (opcode <= OP_PUSHDATA4) {
+        uint32_t nSize = 0;
+        if (opcode < OP_PUSHDATA1) {
+            nSize = opcode;
+        } else if (opcode == OP_PUSHDATA1) {
+            if (end() - pc < 1) return false;
+            nSize = *pc++;
+        } else if (opcode == OP_PUSHDATA2) {
+            if (end() - pc < 2) return false;
+            nSize = uint32_t(pc[0]) | (uint32_t(pc[1]) << 8);
+            pc += 2;
+        } else {
+            if (end() - pc < 4) return false;
+            nSize = uint32_t(pc[0]) | (uint32_t(pc[1]) << 8) | (uint32_t(pc[2]) << 16) | (uint32_t(pc[3]) << 24);
+            pc += 4;
+        }
+        if (static_cast<uint64_t>(end() - pc) < nSize) return false;
+        vchRet.assign(pc, pc + nSize);
+        pc += nSize;
+    }
+    opcodeRet = static_cast<opcodetype>(opcode);
+    return true;
+}
+
+bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet) const
+{
+    std::vector<unsigned char> vchIgnored;
+    return ReadOp(pc, opcodeRet, vchIgnored);
+}
+
+std::string CScript::ToString() const
+{
+    std::string str;
+    opcodetype opcode;
+    std::vector<unsigned char> vch;
+    const_iterator pc = begin();
+    while (pc < end()) {
+        if (!str.empty()) str += " ";
+        if (!ReadOp(pc, opcode, vch)) {
+            str += "[error]";
+            return str;
+        }
+        if (opcode <= OP_PUSHDATA4) {
+            if (vch.size() <= 4)
+                str += std::to_string(DecodeShortScriptNumber(vch));
+            else
+                str += BytesToHex(vch);
+        } else {
+            str += GetOpcodeName(opcode);
+            // What follows a zerocoin spend marker is not script.
+            if (opcode == OP_ZEROCOINSPEND) break;
+        }
+    }
+    return str;
+}

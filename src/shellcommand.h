@@ -1,0 +1,12 @@
+#ifndef ZELQUENT_SHELLCOMMAND_H
+#define ZELQUENT_SHELLCOMMAND_H
+
+#include <string>
+
+/**
+ * Runs strCommand through the system shell and waits for it; a non-zero status is
+ * logged. The caller builds the text and is responsible for what goes into it.
+ */
+void runCommand(const std::string& strCommand);
+
+#endif // ZELQUENT_SHELLCOMMAND_H

@@ -1,0 +1,96 @@
+#include "noui.h"
+#include "ui_interface.h"
+
+#include <string>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
+#include <gtest/gtest.h>
+
+#include "logging.h"
+
+namespace {
+
+// Runs f with the log on standard output; returns (log text, standard error text).
+template <typename F>
+std::pair<std::string, std::string> CaptureConsole(F f)
+{
+    const bool fOld = fLogToConsole;
+    fLogToConsole = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    f();
+    std::string strErr = testing::internal::GetCapturedStderr();
+    std::string strLog = testing::internal::GetCapturedStdout();
+    fLogToConsole = fOld;
+    return {strLog, strErr};
+}
+
+} // namespace
+
+// Runs before ConnectConsoleHandlers in this binary.
+TEST(UISignalHub, MessageBoxWithoutHandlerIsASignalError)
+{
+    EXPECT_THROW(uiSignals.MessageBoxRequest("m", "c", STYLE_ERROR), boost::signals2::no_slots_error);
+}
+
+TEST(UISignalHub, TranslateTextAnswersWithLastHandlerOrInput)
+{
+    EXPECT_EQ(TranslateText("Loading wallet..."), "Loading wallet...");
+    boost::signals2::scoped_connection c1 =
+        uiSignals.TranslateRequest.connect([](const char* psz) { return std::string("first:") + psz; });
+    boost::signals2::scoped_connection c2 =
+        uiSignals.TranslateRequest.connect([](const char* psz) { return std::string("second:") + psz; });
+    EXPECT_EQ(TranslateText("Error"), "second:Error");
+    c2.disconnect();
+    c1.disconnect();
+    EXPECT_EQ(TranslateText("Error"), "Error");
+}
+
+TEST(UISignalHub, HandlersRunInConnectionOrder)
+{
+    std::vector<int> vOrder;
+    boost::signals2::scoped_connection c1 = uiSignals.PeerCountChanged.connect([&](int n) { vOrder.push_back(n); });
+    boost::signals2::scoped_connection c2 =
+        uiSignals.PeerCountChanged.connect([&](int n) { vOrder.push_back(n * 10); });
+    uiSignals.PeerCountChanged(3);
+    EXPECT_EQ(vOrder, (std::vector<int>{3, 30}));
+}
+
+TEST(ConsoleHandlers, MessageBoxCaptionsLogAndErrorStream)
+{
+    struct Case {
+        unsigned int nStyle;
+        std::string strCaption, strLog, strErr;
+    };
+    const Case cases[] = {
+        {STYLE_ERROR, "ignored", "Error: disk full\n", "Error: disk full\n"},
+        {STYLE_WARNING, "", "Warning: disk full\n", "Warning: disk full\n"},
+        {STYLE_INFORMATION, "x", "Information: disk full\n", "Information: disk full\n"},
+        // Secure: shown but never logged.
+        {STYLE_ERROR | STYLE_SECURE, "", "", "Error: disk full\n"},
+        // Extra bits miss the exact match, so the given caption (here empty) stays.
+        {STYLE_ERROR | STYLE_ABORT_BUTTON, "", ": disk full\n", ": disk full\n"},
+        {0x1234, "Custom", "Custom: disk full\n", "Custom: disk full\n"},
+    };
+    for (const Case& c : cases) {
+        bool fResult = true;
+        auto out = CaptureConsole([&] { fResult = ConsoleMessageBox("disk full", c.strCaption, c.nStyle); });
+        EXPECT_FALSE(fResult);
+        EXPECT_EQ(out.first, c.strLog) << std::hex << c.nStyle;
+        EXPECT_EQ(out.second, c.strErr) << std::hex << c.nStyle;
+    }
+}
+
+TEST(ConsoleHandlers, ConnectedHandlersAnswerTheHub)
+{
+    ConnectConsoleHandlers();
+    bool fAnswer = true;
+    auto out = CaptureConsole([&] {
+        fAnswer = uiSignals.MessageBoxRequest("Rebuild the block database?", "", STYLE_ERROR | STYLE_ABORT_BUTTON);
+        uiSignals.StartupProgressText("Loading block index...");
+    });
+    EXPECT_FALSE(fAnswer); // start-up gives up rather than rebuilding
+    EXPECT_EQ(out.first, ": Rebuild the block database?\ninit message: Loading block index...\n");
+    EXPECT_EQ(out.second, ": Rebuild the block database?\n");
+}

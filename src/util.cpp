@@ -1,0 +1,243 @@
+#include "util.h"
+
+#include "chainparamsbase.h"
+#include "compat/appdata.h"
+#include "logging.h"
+#include "utilstrencodings.h"
+
+#include <boost/filesystem/fstream.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <boost/program_options/detail/config_file.hpp>
+
+#include <locale>
+#include <set>
+
+namespace fs = boost::filesystem;
+
+OptionValueMap OptionValues;
+OptionValueListMap OptionValueLists;
+std::recursive_mutex csOptionTables;
+
+namespace {
+
+// Lock order: csDataDirCache before csOptionTables (the lookup reads -datadir).
+std::recursive_mutex csDataDirCache;
+fs::path cachedDataDir;
+fs::path cachedNetDataDir;
+
+} // namespace
+
+void ResolveNegatedOption(std::string& name, std::string& value)
+{
+    if (name.size() > 3 && name.compare(0, 3, "-no") == 0) {
+        name = "-" + name.substr(3);
+        value = (value.empty() || StringToInt(value) != 0) ? "0" : "1";
+    }
+}
+
+void ParseCommandLineOptions(int argc, const char* const argv[])
+{
+    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(std::locale());
+
+    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    OptionValues.clear();
+    OptionValueLists.clear();
+
+    for (int i = 1; i < argc; i++) {
+        std::string strName(argv[i]);
+        std::string strValue;
+        const size_t nEquals = strName.find('=');
+        if (nEquals != std::string::npos) {
+            strValue = strName.substr(nEquals + 1);
+            strName.resize(nEquals);
+        }
+        for (char& c : strName)
+            c = ctype.tolower(c);
+        if (!strName.empty() && strName[0] == '/')
+            strName[0] = '-';
+
+        // The first argument that is not an option ends the options.
+        if (strName.empty() || strName[0] != '-')
+            break;
+
+        if (strName.size() >= 2 && strName[1] == '-')
+            strName.erase(0, 1);
+
+        ResolveNegatedOption(strName, strValue);
+
+        OptionValues[strName] = strValue;
+        OptionValueLists[strName].push_back(strValue);
+    }
+}
+
+void LoadConfigFileOptions(OptionValueMap& values, OptionValueListMap& lists)
+{
+    // Found before any option lock is taken: the lookup takes the data-directory lock.
+    const fs::path pathConfig = GetConfigFilePath();
+
+    fs::ifstream streamConfig(pathConfig);
+    if (!streamConfig.good()) {
+        // Create an empty file so that the operator finds where to write options.
+        fs::ofstream streamCreate(pathConfig, std::ios_base::app);
+        return;
+    }
+
+    const std::set<std::string> setOptions{"*"};
+    std::vector<std::pair<std::string, std::string>> vPairs;
+    // Parsed in full before anything is stored, so a syntax error leaves the tables alone.
+    for (boost::program_options::detail::config_file_iterator it(streamConfig, setOptions), end;
+         it != end; ++it) {
+        vPairs.emplace_back("-" + it->string_key, it->value.empty() ? std::string() : it->value[0]);
+    }
+
+    {
+        std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+        for (auto& pair : vPairs) {
+            std::string& strKey = pair.first;
+            std::string& strValue = pair.second;
+            ResolveNegatedOption(strKey, strValue);
+            // First occurrence in the file wins, and the command line beats the file.
+            if (values.count(strKey) == 0)
+                values[strKey] = strValue;
+            lists[strKey].push_back(strValue);
+        }
+    }
+
+    // A datadir line in the file applies to every later lookup.
+    ResetDataDirectoryCache();
+}
+
+std::string GetArgString(const std::string& name, const std::string& strDefault)
+{
+    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    const auto it = OptionValues.find(name);
+    return it != OptionValues.end() ? it->second : strDefault;
+}
+
+int64_t GetArgInt64(const std::string& name, int64_t nDefault)
+{
+    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    const auto it = OptionValues.find(name);
+    return it != OptionValues.end() ? StringToInt64(it->second) : nDefault;
+}
+
+bool GetArgBool(const std::string& name, bool fDefault)
+{
+    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    const auto it = OptionValues.find(name);
+    if (it == OptionValues.end())
+        return fDefault;
+    // A bare flag (-foo) means on.
+    return it->second.empty() || StringToInt(it->second) != 0;
+}
+
+bool SetArgIfUnset(const std::string& name, const std::string& value)
+{
+    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    return OptionValues.emplace(name, value).second;
+}
+
+bool SetBoolArgIfUnset(const std::string& name, bool fValue)
+{
+    return SetArgIfUnset(name, fValue ? "1" : "0");
+}
+
+bool IsArgSet(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    return OptionValues.count(name) != 0;
+}
+
+std::vector<std::string> GetArgValueList(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    const auto it = OptionValueLists.find(name);
+    return it != OptionValueLists.end() ? it->second : std::vector<std::string>();
+}
+
+void SetArgValue(const std::string& name, const std::string& value)
+{
+    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    OptionValues[name] = value;
+}
+
+fs::path GetDefaultDataDirectory()
+{
+    const std::string strAppData = GetUserAppDataFolder();
+    if (strAppData.empty()) {
+        LogWriteString("GetUserAppDataFolder() failed, could not obtain requested path.\n");
+        return fs::path(".zelquent");
+    }
+    return fs::path(strAppData);
+}
+
+const fs::path& GetDataDirectory(bool fNetSpecific)
+{
+    std::lock_guard<std::recursive_mutex> lock(csDataDirCache);
+    fs::path& path = fNetSpecific ? cachedNetDataDir : cachedDataDir;
+
+    if (!path.empty())
+        return path;
+
+    std::string strDataDir;
+    bool fHaveDataDir;
+    {
+        std::lock_guard<std::recursive_mutex> lockOptions(csOptionTables);
+        const auto it = OptionValues.find("-datadir");
+        fHaveDataDir = it != OptionValues.end();
+        if (fHaveDataDir)
+            strDataDir = it->second;
+    }
+
+    fs::path pathResult;
+    if (fHaveDataDir) {
+        pathResult = fs::system_complete(fs::path(strDataDir));
+        if (!fs::is_directory(pathResult)) {
+            // Left uncached so that the next call looks again; the caller reports it.
+            path.clear();
+            return path;
+        }
+    } else {
+        pathResult = GetDefaultDataDirectory();
+    }
+    if (fNetSpecific && !BaseParams().DataDir().empty())
+        pathResult /= BaseParams().DataDir();
+
+    fs::create_directories(pathResult);
+
+    path = pathResult;
+    return path;
+}
+
+void ResetDataDirectoryCache()
+{
+    std::lock_guard<std::recursive_mutex> lock(csDataDirCache);
+    cachedDataDir.clear();
+    cachedNetDataDir.clear();
+}
+
+fs::path GetConfigFilePath()
+{
+    fs::path pathConfig(GetArgString("-conf", "zelquent.conf"));
+    if (!pathConfig.is_absolute())
+        pathConfig = GetDataDirectory(false) / pathConfig;
+    return pathConfig;
+}
+
+fs::path GetMasternodeConfigFilePath()
+{
+    fs::path pathConfig(GetArgString("-mnconf", "masternode.conf"));
+    if (!pathConfig.is_absolute())
+        pathConfig = GetDataDirectory(true) / pathConfig;
+    return pathConfig;
+}
+
+std::string FormatHelpGroup(const std::string& title)
+{
+    return title + "\n\n";
+}
+
+std::string FormatHelpOption(const std::string& option, const std::string& description)
+{
+    return "  " + option + "\n       " + WrapParagraph(description, 72, 7) + "\n\n";
+}

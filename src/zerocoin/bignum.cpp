@@ -1,0 +1,192 @@
+#include "zerocoin/bignum.h"
+
+#include "random.h"
+
+#include <cstring>
+
+CBigNum CBigNum::RandomBelow(const CBigNum& range)
+{
+    if (range < CBigNum(2)) return CBigNum(0);
+
+    const size_t nBytes = (static_cast<size_t>(range.BitSize()) + 7) / 8;
+    std::vector<unsigned char> buf(nBytes);
+    SeedRandFromPerfCounter();
+    GetRandBytes(buf.data(), static_cast<int>(buf.size()));
+
+    CBigNum ret(buf);
+    mpz_abs(ret.bn, ret.bn);
+    return ret % range;
+}
+
+CBigNum CBigNum::RandomBits(int k)
+{
+    const size_t nBytes = k > 0 ? (static_cast<size_t>(k) + 7) / 8 : 0;
+    std::vector<unsigned char> buf(nBytes);
+    if (nBytes) {
+        SeedRandFromPerfCounter();
+        GetRandBytes(buf.data(), static_cast<int>(buf.size()));
+    }
+
+    CBigNum ret(buf);
+    mpz_abs(ret.bn, ret.bn);
+    return ret % (CBigNum(1) << static_cast<unsigned int>(k > 0 ? k : 0));
+}
+
+CBigNum CBigNum::GeneratePrime(unsigned int k)
+{
+    CBigNum ret = RandomBits(static_cast<int>(k));
+    mpz_nextprime(ret.bn, ret.bn);
+    return ret;
+}
+
+unsigned long CBigNum::GetULong() const
+{
+    return mpz_getlimbn(bn, 0) & 0xffffffffUL;
+}
+
+void CBigNum::SetULong(unsigned long n)
+{
+    mpz_set_ui(bn, n & 0xffffffffUL);
+}
+
+uint256 CBigNum::GetUint256() const
+{
+    if (mpz_sizeinbase(bn, 2) > 256) {
+        throw std::range_error("cannot convert to uint256, bignum longer than 256 bits");
+    }
+    uint256 n;
+    size_t count = 0;
+    // Least significant byte first, which is the byte image of a uint256.
+    mpz_export(n.begin(), &count, -1, 1, 0, 0, bn);
+    return n;
+}
+
+void CBigNum::SetUint256(const uint256& n)
+{
+    mpz_import(bn, n.size(), -1, 1, 0, 0, n.begin());
+}
+
+void CBigNum::SetByteVector(const std::vector<unsigned char>& vch)
+{
+    if (vch.empty()) {
+        mpz_set_ui(bn, 0);
+        return;
+    }
+    std::vector<unsigned char> magnitude(vch);
+    const bool fNegative = (magnitude.back() & 0x80) != 0;
+    magnitude.back() &= 0x7f;
+    mpz_import(bn, magnitude.size(), -1, 1, 0, 0, magnitude.data());
+    if (fNegative) mpz_neg(bn, bn);
+}
+
+std::vector<unsigned char> CBigNum::GetByteVector() const
+{
+    if (mpz_sgn(bn) == 0) return {};
+
+    const size_t nBytes = (mpz_sizeinbase(bn, 2) + 7) / 8;
+    std::vector<unsigned char> vch(nBytes);
+    size_t count = 0;
+    mpz_export(vch.data(), &count, -1, 1, 0, 0, bn);
+    vch.resize(count);
+
+    const bool fNegative = mpz_sgn(bn) < 0;
+    if (vch.back() & 0x80) {
+        vch.push_back(fNegative ? 0x80 : 0x00);
+    } else if (fNegative) {
+        vch.back() |= 0x80;
+    }
+    return vch;
+}
+
+int CBigNum::SetHex(const std::string& str)
+{
+    return mpz_set_str(bn, str.c_str(), 16);
+}
+
+int CBigNum::SetDec(const std::string& str)
+{
+    return mpz_set_str(bn, str.c_str(), 10);
+}
+
+std::string CBigNum::ToString(int nBase) const
+{
+    char* text = mpz_get_str(nullptr, nBase, bn);
+    std::string ret(text);
+    void (*freefunc)(void*, size_t);
+    mp_get_memory_functions(nullptr, nullptr, &freefunc);
+    freefunc(text, ret.size() + 1);
+    return ret;
+}
+
+CBigNum& CBigNum::operator/=(const CBigNum& b)
+{
+    if (b.IsZero()) throw bignum_error("CBigNum: division by zero");
+    mpz_tdiv_q(bn, bn, b.bn);
+    return *this;
+}
+
+CBigNum& CBigNum::operator%=(const CBigNum& b)
+{
+    if (b.IsZero()) throw bignum_error("CBigNum: modulus is zero");
+    mpz_fdiv_r(bn, bn, b.bn);
+    return *this;
+}
+
+CBigNum CBigNum::Pow(const CBigNum& e) const
+{
+    CBigNum ret;
+    mpz_pow_ui(ret.bn, bn, e.GetULong());
+    return ret;
+}
+
+CBigNum CBigNum::Pow(int e) const
+{
+    return Pow(CBigNum(e));
+}
+
+CBigNum CBigNum::MulMod(const CBigNum& b, const CBigNum& m) const
+{
+    if (m.IsZero()) throw bignum_error("CBigNum::MulMod: modulus is zero");
+    CBigNum ret;
+    mpz_mul(ret.bn, bn, b.bn);
+    mpz_mod(ret.bn, ret.bn, m.bn);
+    return ret;
+}
+
+CBigNum CBigNum::PowMod(const CBigNum& e, const CBigNum& m) const
+{
+    if (m.IsZero()) throw bignum_error("CBigNum::PowMod: modulus is zero");
+    CBigNum ret;
+    if (mpz_sgn(e.bn) < 0) {
+        // A negative exponent raises the inverse to the magnitude.
+        CBigNum inverse = Inverse(m);
+        CBigNum magnitude = -e;
+        mpz_powm(ret.bn, inverse.bn, magnitude.bn, m.bn);
+    } else if (mpz_sgn(e.bn) > 0 && mpz_odd_p(m.bn)) {
+        // Constant time: exponents here are often secret.
+        mpz_powm_sec(ret.bn, bn, e.bn, m.bn);
+    } else {
+        mpz_powm(ret.bn, bn, e.bn, m.bn);
+    }
+    return ret;
+}
+
+CBigNum CBigNum::Inverse(const CBigNum& m) const
+{
+    if (m.IsZero()) throw bignum_error("CBigNum::Inverse: modulus is zero");
+    CBigNum ret;
+    if (mpz_invert(ret.bn, bn, m.bn) == 0) throw bignum_error("CBigNum::Inverse: no inverse exists");
+    return ret;
+}
+
+CBigNum CBigNum::Gcd(const CBigNum& b) const
+{
+    CBigNum ret;
+    mpz_gcd(ret.bn, bn, b.bn);
+    return ret;
+}
+
+bool CBigNum::IsPrime(int checks) const
+{
+    return mpz_probab_prime_p(bn, checks) != 0;
+}
