@@ -277,36 +277,23 @@ void CExtendedKey::SetMasterFromSeed(const unsigned char* seed, unsigned int nSe
 CExtendedPubKey CExtendedKey::GetExtendedPubKey() const
 {
     CExtendedPubKey ret;
-    ret.nDepth = nDepth;
-    std::memcpy(ret.vchFingerprint, vchFingerprint, 4);
-    ret.nChild = nChild;
-    std::memcpy(ret.vchChainCode, vchChainCode, 32);
+    static_cast<CExtendedKeyHeader&>(ret) = *this;
     ret.pubkey = key.GetPubKey();
     return ret;
 }
 
 void CExtendedKey::Encode(unsigned char code[ENCODED_SIZE]) const
 {
-    code[0] = nDepth;
-    std::memcpy(code + 1, vchFingerprint, 4);
-    code[5] = (nChild >> 24) & 0xFF;
-    code[6] = (nChild >> 16) & 0xFF;
-    code[7] = (nChild >> 8) & 0xFF;
-    code[8] = (nChild >> 0) & 0xFF;
-    std::memcpy(code + 9, vchChainCode, 32);
-    code[41] = 0;
+    EncodeHeader(code);
+    code[HEADER_SIZE] = 0;
     assert(key.size() == 32);
-    std::memcpy(code + 42, key.begin(), 32);
+    std::memcpy(code + HEADER_SIZE + 1, key.begin(), 32);
 }
 
 void CExtendedKey::Decode(const unsigned char code[ENCODED_SIZE])
 {
-    nDepth = code[0];
-    std::memcpy(vchFingerprint, code + 1, 4);
-    nChild = (static_cast<unsigned int>(code[5]) << 24) | (static_cast<unsigned int>(code[6]) << 16) |
-             (static_cast<unsigned int>(code[7]) << 8) | static_cast<unsigned int>(code[8]);
-    std::memcpy(vchChainCode, code + 9, 32);
-    key.Set(code + 42, code + ENCODED_SIZE, true);
+    DecodeHeader(code);
+    key.Set(code + HEADER_SIZE + 1, code + ENCODED_SIZE, true);
 }
 
 bool CExtendedKey::DeriveChild(CExtendedKey& out, unsigned int nChildIn) const

@@ -111,20 +111,12 @@ public:
 };
 
 /** BIP32 extended private key. */
-struct CExtendedKey {
-    static constexpr unsigned int ENCODED_SIZE = 74;
-
-    unsigned char nDepth = 0;
-    unsigned char vchFingerprint[4] = {};
-    unsigned int nChild = 0;
-    unsigned char vchChainCode[32] = {};
+struct CExtendedKey : CExtendedKeyHeader {
     CKey key;
 
     friend bool operator==(const CExtendedKey& a, const CExtendedKey& b)
     {
-        return a.nDepth == b.nDepth && std::memcmp(a.vchFingerprint, b.vchFingerprint, 4) == 0 &&
-               a.nChild == b.nChild && std::memcmp(a.vchChainCode, b.vchChainCode, 32) == 0 &&
-               a.key == b.key;
+        return static_cast<const CExtendedKeyHeader&>(a) == b && a.key == b.key;
     }
 
     void SetMasterFromSeed(const unsigned char* seed, unsigned int nSeedLen);

@@ -203,7 +203,7 @@ bool CPubKey::DeriveChild(CPubKey& pubkeyChild, unsigned char ccChild[32], unsig
     return true;
 }
 
-void CExtendedPubKey::Encode(unsigned char code[ENCODED_SIZE]) const
+void CExtendedKeyHeader::EncodeHeader(unsigned char code[HEADER_SIZE]) const
 {
     code[0] = nDepth;
     std::memcpy(code + 1, vchFingerprint, 4);
@@ -212,18 +212,28 @@ void CExtendedPubKey::Encode(unsigned char code[ENCODED_SIZE]) const
     code[7] = (nChild >> 8) & 0xFF;
     code[8] = (nChild >> 0) & 0xFF;
     std::memcpy(code + 9, vchChainCode, 32);
-    assert(pubkey.size() == CPubKey::COMPRESSED_PUBLIC_KEY_SIZE);
-    std::memcpy(code + 41, pubkey.begin(), CPubKey::COMPRESSED_PUBLIC_KEY_SIZE);
 }
 
-void CExtendedPubKey::Decode(const unsigned char code[ENCODED_SIZE])
+void CExtendedKeyHeader::DecodeHeader(const unsigned char code[HEADER_SIZE])
 {
     nDepth = code[0];
     std::memcpy(vchFingerprint, code + 1, 4);
     nChild = (static_cast<unsigned int>(code[5]) << 24) | (static_cast<unsigned int>(code[6]) << 16) |
              (static_cast<unsigned int>(code[7]) << 8) | static_cast<unsigned int>(code[8]);
     std::memcpy(vchChainCode, code + 9, 32);
-    pubkey.Set(code + 41, code + ENCODED_SIZE);
+}
+
+void CExtendedPubKey::Encode(unsigned char code[ENCODED_SIZE]) const
+{
+    EncodeHeader(code);
+    assert(pubkey.size() == CPubKey::COMPRESSED_PUBLIC_KEY_SIZE);
+    std::memcpy(code + HEADER_SIZE, pubkey.begin(), CPubKey::COMPRESSED_PUBLIC_KEY_SIZE);
+}
+
+void CExtendedPubKey::Decode(const unsigned char code[ENCODED_SIZE])
+{
+    DecodeHeader(code);
+    pubkey.Set(code + HEADER_SIZE, code + ENCODED_SIZE);
 }
 
 bool CExtendedPubKey::DeriveChild(CExtendedPubKey& out, unsigned int nChildIn) const

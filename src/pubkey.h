@@ -147,21 +147,34 @@ public:
                      const unsigned char cc[32]) const;
 };
 
-/** BIP32 extended public key. */
-struct CExtendedPubKey {
+/** What both BIP32 extended-key forms carry besides the key: the first 41 bytes of the 74. */
+struct CExtendedKeyHeader {
     static constexpr unsigned int ENCODED_SIZE = 74;
+    static constexpr unsigned int HEADER_SIZE = 41;
 
     unsigned char nDepth = 0;
     unsigned char vchFingerprint[4] = {};
     unsigned int nChild = 0;
     unsigned char vchChainCode[32] = {};
+
+    friend bool operator==(const CExtendedKeyHeader& a, const CExtendedKeyHeader& b)
+    {
+        return a.nDepth == b.nDepth && std::memcmp(a.vchFingerprint, b.vchFingerprint, 4) == 0 &&
+               a.nChild == b.nChild && std::memcmp(a.vchChainCode, b.vchChainCode, 32) == 0;
+    }
+
+    /** Depth, parent fingerprint, child number (big-endian) and chain code. */
+    void EncodeHeader(unsigned char code[HEADER_SIZE]) const;
+    void DecodeHeader(const unsigned char code[HEADER_SIZE]);
+};
+
+/** BIP32 extended public key. */
+struct CExtendedPubKey : CExtendedKeyHeader {
     CPubKey pubkey;
 
     friend bool operator==(const CExtendedPubKey& a, const CExtendedPubKey& b)
     {
-        return a.nDepth == b.nDepth && std::memcmp(a.vchFingerprint, b.vchFingerprint, 4) == 0 &&
-               a.nChild == b.nChild && std::memcmp(a.vchChainCode, b.vchChainCode, 32) == 0 &&
-               a.pubkey == b.pubkey;
+        return static_cast<const CExtendedKeyHeader&>(a) == b && a.pubkey == b.pubkey;
     }
 
     void Encode(unsigned char code[ENCODED_SIZE]) const;

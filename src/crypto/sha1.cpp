@@ -1,5 +1,7 @@
 #include "crypto/sha1.h"
 
+#include "crypto/blockbuffer.h"
+
 #include "crypto/byteorder.h"
 
 #include <cstring>
@@ -65,24 +67,7 @@ CSHA1::CSHA1() : bytes(0)
 
 CSHA1& CSHA1::Write(const unsigned char* data, size_t len)
 {
-    const unsigned char* end = data + len;
-    size_t bufsize = bytes % 64;
-    if (bufsize && bufsize + len >= 64) {
-        std::memcpy(buf + bufsize, data, 64 - bufsize);
-        bytes += 64 - bufsize;
-        data += 64 - bufsize;
-        Transform(s, buf);
-        bufsize = 0;
-    }
-    while (end - data >= 64) {
-        Transform(s, data);
-        bytes += 64;
-        data += 64;
-    }
-    if (end > data) {
-        std::memcpy(buf + bufsize, data, end - data);
-        bytes += end - data;
-    }
+    WriteThroughBlockBuffer(buf, bytes, data, len, [this](const unsigned char* block) { Transform(s, block); });
     return *this;
 }
 

@@ -1,5 +1,7 @@
 #include "crypto/sha512.h"
 
+#include "crypto/blockbuffer.h"
+
 #include "crypto/byteorder.h"
 
 #include <cstring>
@@ -105,24 +107,7 @@ CSHA512::CSHA512() : bytes(0)
 
 CSHA512& CSHA512::Write(const unsigned char* data, size_t len)
 {
-    const unsigned char* end = data + len;
-    size_t bufsize = bytes % 128;
-    if (bufsize && bufsize + len >= 128) {
-        std::memcpy(buf + bufsize, data, 128 - bufsize);
-        bytes += 128 - bufsize;
-        data += 128 - bufsize;
-        Transform(s, buf);
-        bufsize = 0;
-    }
-    while (end - data >= 128) {
-        Transform(s, data);
-        bytes += 128;
-        data += 128;
-    }
-    if (end > data) {
-        std::memcpy(buf + bufsize, data, end - data);
-        bytes += end - data;
-    }
+    WriteThroughBlockBuffer(buf, bytes, data, len, [this](const unsigned char* block) { Transform(s, block); });
     return *this;
 }
 

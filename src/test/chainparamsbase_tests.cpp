@@ -1,17 +1,12 @@
 #include "chainparamsbase.h"
 #include "util.h"
 
+#include "test/testargs.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-void ParseArgs(const std::vector<std::string>& args)
-{
-    std::vector<const char*> argv{"zelquentd"};
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    ParseCommandLineOptions(static_cast<int>(argv.size()), argv.data());
-}
 
 } // namespace
 

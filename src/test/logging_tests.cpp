@@ -8,6 +8,8 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include "test/testargs.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -20,13 +22,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-void ParseArgs(const std::vector<std::string>& args)
-{
-    std::vector<const char*> argv{"zelquentd"};
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    ParseCommandLineOptions(static_cast<int>(argv.size()), argv.data());
-}
 
 // The start-up rule for the category switch.
 void ApplyDebugOptions()

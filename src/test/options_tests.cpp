@@ -5,6 +5,8 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include "test/testargs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,13 +18,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-void ParseArgs(const std::vector<std::string>& args)
-{
-    std::vector<const char*> argv{"zelquentd"};
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    ParseCommandLineOptions(static_cast<int>(argv.size()), argv.data());
-}
 
 // A fresh data directory per test, with the option tables and caches reset around it.
 class DataDirTest : public ::testing::Test
