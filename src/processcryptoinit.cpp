@@ -4,11 +4,17 @@
 
 #include "random.h"
 
-CProcessCryptoInit::CProcessCryptoInit()
+void EnsureOpenSSLSetUp()
 {
     // Must come before any other OpenSSL call: later calls would load the
     // system's configuration file implicitly.
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    static const bool fDone = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+    (void)fDone;
+}
+
+CProcessCryptoInit::CProcessCryptoInit()
+{
+    EnsureOpenSSLSetUp();
     SeedRandFromPerfCounter();
 }
 

@@ -4,9 +4,11 @@
 #ifndef ZELQUENT_PROTOCOL_H
 #define ZELQUENT_PROTOCOL_H
 
+#include "netbase.h"
 #include "serialize.h"
 #include "uint256.h"
 
+#include <cstdint>
 #include <string>
 
 /** An inventory item: names one object (transaction, block, masternode-layer or
@@ -43,6 +45,31 @@ public:
 
     int type;
     uint256 hash;
+};
+
+/** Service flag of a peer that serves the full block chain. */
+static const uint64_t NODE_NETWORK = 1;
+
+/** A peer address record: a service with its service flags and last-seen time. */
+class CAddress : public CService
+{
+public:
+    CAddress() : CService() { Init(); }
+    CAddress(const CService& ipIn, uint64_t nServicesIn) : CService(ipIn)
+    {
+        Init();
+        nServices = nServicesIn;
+    }
+
+    // 100000000 (1973) stands for an address never seen.
+    void Init()
+    {
+        nServices = NODE_NETWORK;
+        nTime = 100000000;
+    }
+
+    uint64_t nServices;
+    uint32_t nTime;
 };
 
 #endif // ZELQUENT_PROTOCOL_H

@@ -18,8 +18,7 @@
 
 CFastRandomWords FastRandomState{{11}, {11}};
 
-// OpenSSL must be set up before anything draws from it, also in binaries other
-// than the daemon: this object sits beside the first user of the pool.
+// Every binary that draws random numbers gets the set-up and the first seed, in this order.
 static CProcessCryptoInit processCryptoInit;
 
 namespace {
@@ -82,6 +81,7 @@ int ReadSystemStatistics(std::vector<unsigned char>& vData, size_t& nSize)
 
 void SeedRandFromPerfCounter()
 {
+    EnsureOpenSSLSetUp();
     int64_t nCounter = std::chrono::steady_clock::now().time_since_epoch().count();
     RAND_add(&nCounter, sizeof(nCounter), 1.5);
     WipeMemory(&nCounter, sizeof(nCounter));
@@ -111,6 +111,7 @@ void RandAddSeedPerfmon()
 
 void GetRandBytes(unsigned char* buf, int num)
 {
+    EnsureOpenSSLSetUp();
     if (RAND_bytes(buf, num) != 1)
         RandFailure();
 }

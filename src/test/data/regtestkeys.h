@@ -1,0 +1,12 @@
+#ifndef ZELQUENT_TEST_DATA_REGTESTKEYS_H
+#define ZELQUENT_TEST_DATA_REGTESTKEYS_H
+
+// TEST USE ONLY. Secret keys (32 bytes, hex) of the alert and spork keys that the test
+// and regression-test networks share, so tests can sign alerts and sporks. Anyone with
+// this tree can sign for those networks; never reuse these keys on the main network.
+
+static const char* const REGTEST_ALERT_SECRET = "8de36d481867db1656b0c83f1ff391733d3d411dfed298bb33d1a1d369c2db3d";
+static const char* const REGTEST_SPORK_SECRET = "b12cc7eef083b5db5ec55d34ca95ca17f8372b025f7972ef7feb7e757720f79c";
+static const char* const REGTEST_SPORK_OLD_SECRET = "9642e00ed13bcbc2df82ab19a6cda2b4221bb540dfb443f355a6f270698813f2";
+
+#endif // ZELQUENT_TEST_DATA_REGTESTKEYS_H
