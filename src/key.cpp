@@ -69,6 +69,7 @@ void ExportDerPrivateKey(const secp256k1_context* ctx, unsigned char* privkey, s
     secp256k1_ec_pubkey_serialize(ctx, ptr, &pubkeylen, &pubkey, SECP256K1_EC_COMPRESSED);
     ptr += pubkeylen;
     *privkeylen = ptr - privkey;
+    assert(*privkeylen == CKey::COMPRESSED_PRIVATE_KEY_SIZE);
 }
 } // namespace
 
@@ -145,7 +146,6 @@ CPrivKey CKey::GetPrivKey() const
     privkey.resize(PRIVATE_KEY_SIZE);
     size_t privkeylen = 0;
     ExportDerPrivateKey(secp256k1_context_sign, privkey.data(), &privkeylen, keydata.data());
-    assert(privkeylen == CKey::COMPRESSED_PRIVATE_KEY_SIZE);
     privkey.resize(privkeylen);
     return privkey;
 }

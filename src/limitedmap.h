@@ -48,7 +48,9 @@ public:
         std::pair<iterator, bool> ret = map.insert(value_type(k, v));
         if (!ret.second) return;
         // Evict before filing the new item, so the new entry itself is never the victim.
-        if (nMaxSize != 0 && map.size() == nMaxSize) {
+        // With a maximum of 1 the index is still empty at the first insert; ">=" then
+        // keeps later inserts bounded (for larger maxima it is the same as "==").
+        if (nMaxSize != 0 && map.size() >= nMaxSize && !rmap.empty()) {
             rmap_iterator itFirst = rmap.begin();
             map.erase(itFirst->second);
             rmap.erase(itFirst);

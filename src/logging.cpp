@@ -51,15 +51,22 @@ void ReportOpenFailure(const char* pszWhat, const fs::path& path, int nErr)
 void OpenDebugLogNow()
 {
     fInsideLogOpen = true;
-    fs::path path;
+    fs::path pathDir;
     try {
-        path = GetDataDirectory(true) / DEBUG_LOG_NAME;
+        pathDir = GetDataDirectory(true);
     } catch (const fs::filesystem_error& e) {
         fInsideLogOpen = false;
         std::fprintf(stderr, "Error: cannot open debug log file: %s\n", e.what());
         return;
     }
     fInsideLogOpen = false;
+    // An empty path means -datadir is not a directory: never fall back to a
+    // debug.log in whatever the working directory happens to be.
+    if (pathDir.empty()) {
+        std::fprintf(stderr, "Error: cannot open debug log file: the data directory does not exist\n");
+        return;
+    }
+    const fs::path path = pathDir / DEBUG_LOG_NAME;
 
     FILE* file = std::fopen(path.string().c_str(), "a");
     if (file == nullptr) {
@@ -159,7 +166,10 @@ void TrimDebugLog()
 {
     if (!AreBaseParamsConfigured())
         return;
-    const fs::path path = GetDataDirectory(true) / DEBUG_LOG_NAME;
+    const fs::path pathDir = GetDataDirectory(true);
+    if (pathDir.empty())
+        return; // no data directory: a debug.log in the working directory is not ours
+    const fs::path path = pathDir / DEBUG_LOG_NAME;
 
     FILE* file = std::fopen(path.string().c_str(), "r");
     if (file == nullptr)

@@ -1,5 +1,6 @@
 #include "scheduler.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <utility>
@@ -11,10 +12,14 @@ namespace {
 
 typedef boost::chrono::duration<int64_t, boost::ratio<1, 10000000>> Ticks;
 
-boost::chrono::system_clock::time_point ToClockTime(CScheduler::TimePoint t)
+// A wait ends at most a day ahead. The clock counts nanoseconds, so a task due
+// after 2262 would overflow it and make the wait itself fail; the service loop
+// re-reads the time after every wake-up and simply waits again.
+boost::chrono::system_clock::time_point WaitDeadline(CScheduler::TimePoint t)
 {
+    const CScheduler::TimePoint nLimit = CScheduler::ClockNow() + INT64_C(86400) * 10000000;
     return boost::chrono::system_clock::time_point(
-        boost::chrono::duration_cast<boost::chrono::system_clock::duration>(Ticks(t)));
+        boost::chrono::duration_cast<boost::chrono::system_clock::duration>(Ticks(std::min(t, nLimit))));
 }
 
 // Releases a held lock for its lifetime and takes it back on the way out, also
@@ -69,7 +74,7 @@ void CScheduler::ServiceQueue()
                 const TimePoint deadline = mapTasks.begin()->first;
                 if (ClockNow() >= deadline)
                     break;
-                newTaskScheduled.wait_until(lock, ToClockTime(deadline));
+                newTaskScheduled.wait_until(lock, WaitDeadline(deadline));
                 if (ClockNow() >= deadline)
                     break;
             }

@@ -58,6 +58,9 @@ public:
     std::vector<CTransaction> vtx;
     std::vector<unsigned char> vchBlockSig;
 
+    // Memory only: the payee script the assembler put into this block; never serialized.
+    CScript payee;
+
     // Memory only: the merkle tree nodes, leaves first, each level behind the previous one.
     mutable std::vector<uint256> vMerkleTree;
 
@@ -87,6 +90,7 @@ public:
         CBlockHeader::SetNull();
         vtx.clear();
         vchBlockSig.clear();
+        payee.clear();
         vMerkleTree.clear();
     }
 

@@ -63,6 +63,9 @@ public:
     COutPoint prevout;
     CScript scriptSig;
     uint32_t nSequence;
+    // Memory only: the script of the output being spent, for the mixing pool. Neither
+    // serialized nor compared.
+    CScript prevPubKey;
 
     CTxIn() : nSequence(0xFFFFFFFF) {}
     explicit CTxIn(COutPoint prevoutIn, CScript scriptSigIn = CScript(), uint32_t nSequenceIn = 0xFFFFFFFF);
@@ -107,9 +110,12 @@ class CTxOut
 public:
     CAmount nValue;
     CScript scriptPubKey;
+    // Memory only: mixing rounds this output has been through; -10 until counted.
+    int nRounds;
 
     CTxOut() { SetNull(); }
-    CTxOut(const CAmount& nValueIn, CScript scriptPubKeyIn) : nValue(nValueIn), scriptPubKey(std::move(scriptPubKeyIn)) {}
+    CTxOut(const CAmount& nValueIn, CScript scriptPubKeyIn)
+        : nValue(nValueIn), scriptPubKey(std::move(scriptPubKeyIn)), nRounds(-10) {}
 
     ADD_SERIALIZE_METHODS
     template <typename Stream, typename Operation>
@@ -122,6 +128,7 @@ public:
     {
         nValue = -1;
         scriptPubKey.clear();
+        nRounds = -10;
     }
     bool IsNull() const { return nValue == -1; }
 

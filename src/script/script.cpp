@@ -1,22 +1,23 @@
 #include "script/script.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "utilstrencodings.h"
 
-namespace {
-
-// Script-number byte form: little-endian magnitude, sign in the top bit of the last byte.
-std::vector<unsigned char> EncodeScriptNumber(int64_t n)
+std::vector<unsigned char> CScriptNum::Serialize(const int64_t& value)
 {
     std::vector<unsigned char> vch;
-    if (n == 0) return vch;
-    const bool fNeg = n < 0;
-    uint64_t nAbs = fNeg ? (~static_cast<uint64_t>(n) + 1) : static_cast<uint64_t>(n);
+    if (value == 0) return vch;
+    const bool fNeg = value < 0;
+    // Unsigned negation keeps INT64_MIN well defined.
+    uint64_t nAbs = fNeg ? (~static_cast<uint64_t>(value) + 1) : static_cast<uint64_t>(value);
     while (nAbs) {
         vch.push_back(static_cast<unsigned char>(nAbs & 0xff));
         nAbs >>= 8;
     }
+    // The top bit of the last byte is the sign: make room for it when the magnitude
+    // already uses it.
     if (vch.back() & 0x80)
         vch.push_back(fNeg ? 0x80 : 0x00);
     else if (fNeg)
@@ -24,21 +25,31 @@ std::vector<unsigned char> EncodeScriptNumber(int64_t n)
     return vch;
 }
 
-// Reads at most 4 bytes as a script number (no minimal-form check) and clamps the value
-// to 32 bits; used for the text form only.
-int32_t DecodeShortScriptNumber(const std::vector<unsigned char>& vch)
+CScriptNum::CScriptNum(const std::vector<unsigned char>& vch, bool fRequireMinimal, const size_t nMaxNumSize)
 {
-    if (vch.empty()) return 0;
-    int64_t n = 0;
-    for (size_t i = 0; i < vch.size(); ++i)
-        n |= static_cast<int64_t>(vch[i]) << (8 * i);
-    if (vch.back() & 0x80) n = -(n & ~(static_cast<int64_t>(0x80) << (8 * (vch.size() - 1))));
-    if (n > INT32_MAX) return INT32_MAX;
-    if (n < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(n);
+    if (vch.size() > nMaxNumSize) throw scriptnum_error("script number overflow");
+    if (fRequireMinimal && !vch.empty()) {
+        // A last byte of 0x00 or 0x80 is only needed when the byte before it has its
+        // top bit set (otherwise that bit could carry the sign).
+        if ((vch.back() & 0x7f) == 0) {
+            if (vch.size() <= 1 || (vch[vch.size() - 2] & 0x80) == 0)
+                throw scriptnum_error("non-minimally encoded script number");
+        }
+    }
+    m_value = 0;
+    if (vch.empty()) return;
+    // At most 8 bytes here in practice (callers pass 4 or 5); the shift stays in range.
+    uint64_t nMag = 0;
+    for (size_t i = 0; i < vch.size() && i < 8; ++i)
+        nMag |= static_cast<uint64_t>(vch[i]) << (8 * i);
+    if (vch.back() & 0x80) {
+        nMag &= ~(static_cast<uint64_t>(0x80) << (8 * (vch.size() - 1)));
+        m_value = -static_cast<int64_t>(nMag);
+    } else {
+        m_value = static_cast<int64_t>(nMag);
+    }
 }
 
-} // namespace
 
 const char* GetOpcodeName(opcodetype opcode)
 {
@@ -197,7 +208,7 @@ CScript& CScript::PushInt64(int64_t n)
     else if (n == 0)
         push_back(OP_0);
     else
-        *this << EncodeScriptNumber(n);
+        *this << CScriptNum::Serialize(n);
     return *this;
 }
 
@@ -238,6 +249,97 @@ bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet) const
     return ReadOp(pc, opcodeRet, vchIgnored);
 }
 
+unsigned int CScript::GetSigOpCount(bool fAccurate) const
+{
+    unsigned int n = 0;
+    const_iterator pc = begin();
+    opcodetype lastOpcode = OP_INVALIDOPCODE;
+    opcodetype opcode;
+    while (pc < end()) {
+        if (!ReadOp(pc, opcode)) break;
+        if (opcode == OP_CHECKSIG || opcode == OP_CHECKSIGVERIFY) {
+            n++;
+        } else if (opcode == OP_CHECKMULTISIG || opcode == OP_CHECKMULTISIGVERIFY) {
+            if (fAccurate && lastOpcode >= OP_1 && lastOpcode <= OP_16)
+                n += DecodeOpN(lastOpcode);
+            else
+                n += MAX_PUBKEYS_PER_MULTISIG;
+        }
+        lastOpcode = opcode;
+    }
+    return n;
+}
+
+unsigned int CScript::GetSigOpCount(const CScript& scriptSig) const
+{
+    if (!IsPayToScriptHash()) return GetSigOpCount(true);
+
+    // The redeem script is the last push of the signature script; anything but pushes
+    // there means the spend is invalid and counts nothing.
+    const_iterator pc = scriptSig.begin();
+    std::vector<unsigned char> vData;
+    while (pc < scriptSig.end()) {
+        opcodetype opcode;
+        if (!scriptSig.ReadOp(pc, opcode, vData)) return 0;
+        if (opcode > OP_16) return 0;
+    }
+    const CScript subscript(vData.begin(), vData.end());
+    return subscript.GetSigOpCount(true);
+}
+
+bool CScript::IsPayToScriptHash() const
+{
+    return size() == 23 && (*this)[0] == OP_HASH160 && (*this)[1] == 0x14 && (*this)[22] == OP_EQUAL;
+}
+
+bool CScript::IsPayToPublicKeyHash() const
+{
+    if (size() != 25) return false;
+    // Loose by design: peers accept any 25-byte script that reads as a leading part of
+    // the template, the hash push included in any form.
+    static const opcodetype expected[] = {OP_DUP, OP_HASH160, OP_INVALIDOPCODE, OP_EQUALVERIFY, OP_CHECKSIG};
+    const_iterator pc = begin();
+    int i = 0;
+    opcodetype opcode;
+    while (pc < end()) {
+        if (i > 4) return false;
+        const bool fRead = ReadOp(pc, opcode);
+        if (i != 2 && (!fRead || opcode != expected[i])) return false;
+        ++i;
+    }
+    return true;
+}
+
+bool CScript::IsPushOnly(const_iterator pc) const
+{
+    opcodetype opcode;
+    while (pc < end()) {
+        if (!ReadOp(pc, opcode)) return false;
+        // OP_RESERVED counts as a push here; the evaluator still refuses it.
+        if (opcode > OP_16) return false;
+    }
+    return true;
+}
+
+int CScript::DeleteMatches(const CScript& pattern)
+{
+    int nFound = 0;
+    if (pattern.empty()) return nFound;
+    size_t nPos = 0;
+    opcodetype opcode;
+    do {
+        while (size() - nPos >= pattern.size() &&
+               std::equal(pattern.begin(), pattern.end(), begin() + nPos)) {
+            erase(begin() + nPos, begin() + nPos + pattern.size());
+            ++nFound;
+        }
+        const_iterator pc = begin() + nPos;
+        if (!ReadOp(pc, opcode)) break;
+        nPos = pc - begin();
+    } while (true);
+    return nFound;
+}
+
 std::string CScript::ToString() const
 {
     std::string str;
@@ -252,7 +354,7 @@ std::string CScript::ToString() const
         }
         if (opcode <= OP_PUSHDATA4) {
             if (vch.size() <= 4)
-                str += std::to_string(DecodeShortScriptNumber(vch));
+                str += std::to_string(CScriptNum(vch, false).GetInt());
             else
                 str += BytesToHex(vch);
         } else {

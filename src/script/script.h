@@ -2,17 +2,33 @@
 #define ZELQUENT_SCRIPT_SCRIPT_H
 
 // Scripts: the byte strings of opcodes and pushes that lock outputs and unlock inputs.
-// For now this holds the script type itself with its opcodes, reading one operation,
-// building pushes and the text form; the evaluator-side tests join it later.
+// The script type with its opcodes, reading one operation, building pushes, the numbers
+// of the evaluation stack, the structural tests, signature-operation counts and the
+// text form. Evaluation lives in script/interpreter.h.
 
+#include <cassert>
+#include <climits>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hash.h"
 #include "serialize.h"
+#include "uint256.h"
 
-enum opcodetype {
+// Limits the evaluator applies; they bound the work of any one script.
+static const unsigned int MAX_SCRIPT_ELEMENT_SIZE = 520; // bytes per push
+static const int MAX_OPS_PER_SCRIPT = 201;               // counted (non-push) operations
+static const int MAX_PUBKEYS_PER_MULTISIG = 20;
+static const unsigned int MAX_SCRIPT_SIZE = 10000;       // bytes per script
+static const unsigned int MAX_STACK_SIZE = 1000;         // main plus alternate stack
+
+// Lock times below this are block heights, at or above it Unix times.
+static const unsigned int LOCK_TIME_THRESHOLD = 500000000;
+
+// A fixed underlying type keeps casts of any int (a byte read, a bad value) defined.
+enum opcodetype : int {
     // pushes
     OP_0 = 0x00,
     OP_FALSE = OP_0,
@@ -154,6 +170,102 @@ enum opcodetype {
 // The text name of an opcode; "OP_UNKNOWN" for values without one.
 const char* GetOpcodeName(opcodetype opcode);
 
+// Thrown when stack bytes cannot be read as a script number.
+class scriptnum_error : public std::runtime_error
+{
+public:
+    explicit scriptnum_error(const std::string& str) : std::runtime_error(str) {}
+};
+
+/**
+ * A number on the evaluation stack. Operands read from the stack have at most 4 bytes
+ * (5 for the lock-time operand), so the 64-bit arithmetic below cannot overflow; results
+ * of up to 5 bytes may be pushed back.
+ */
+class CScriptNum
+{
+public:
+    static const size_t nDefaultMaxNumSize = 4;
+
+    explicit CScriptNum(const int64_t& n) : m_value(n) {}
+
+    // Throws scriptnum_error "script number overflow" when vch is longer than
+    // nMaxNumSize, and "non-minimally encoded script number" when fRequireMinimal is set
+    // and vch carries a needless top byte.
+    CScriptNum(const std::vector<unsigned char>& vch, bool fRequireMinimal,
+               const size_t nMaxNumSize = nDefaultMaxNumSize);
+
+    bool operator==(const int64_t& rhs) const { return m_value == rhs; }
+    bool operator!=(const int64_t& rhs) const { return m_value != rhs; }
+    bool operator<=(const int64_t& rhs) const { return m_value <= rhs; }
+    bool operator<(const int64_t& rhs) const { return m_value < rhs; }
+    bool operator>=(const int64_t& rhs) const { return m_value >= rhs; }
+    bool operator>(const int64_t& rhs) const { return m_value > rhs; }
+
+    bool operator==(const CScriptNum& rhs) const { return operator==(rhs.m_value); }
+    bool operator!=(const CScriptNum& rhs) const { return operator!=(rhs.m_value); }
+    bool operator<=(const CScriptNum& rhs) const { return operator<=(rhs.m_value); }
+    bool operator<(const CScriptNum& rhs) const { return operator<(rhs.m_value); }
+    bool operator>=(const CScriptNum& rhs) const { return operator>=(rhs.m_value); }
+    bool operator>(const CScriptNum& rhs) const { return operator>(rhs.m_value); }
+
+    CScriptNum operator+(const int64_t& rhs) const { return CScriptNum(m_value + rhs); }
+    CScriptNum operator-(const int64_t& rhs) const { return CScriptNum(m_value - rhs); }
+    CScriptNum operator+(const CScriptNum& rhs) const { return operator+(rhs.m_value); }
+    CScriptNum operator-(const CScriptNum& rhs) const { return operator-(rhs.m_value); }
+    CScriptNum& operator+=(const CScriptNum& rhs) { return operator+=(rhs.m_value); }
+    CScriptNum& operator-=(const CScriptNum& rhs) { return operator-=(rhs.m_value); }
+    CScriptNum& operator+=(const int64_t& rhs)
+    {
+        m_value += rhs;
+        return *this;
+    }
+    CScriptNum& operator-=(const int64_t& rhs)
+    {
+        m_value -= rhs;
+        return *this;
+    }
+    CScriptNum operator-() const { return CScriptNum(-m_value); }
+
+    CScriptNum& operator=(const int64_t& rhs)
+    {
+        m_value = rhs;
+        return *this;
+    }
+
+    // The value clamped to the signed 32-bit range.
+    int GetInt() const
+    {
+        if (m_value > INT_MAX) return INT_MAX;
+        if (m_value < INT_MIN) return INT_MIN;
+        return static_cast<int>(m_value);
+    }
+    int64_t GetInt64() const { return m_value; }
+
+    std::vector<unsigned char> getvch() const { return Serialize(m_value); }
+
+    // Little-endian magnitude, sign in the top bit of the last byte; 0 is empty.
+    static std::vector<unsigned char> Serialize(const int64_t& value);
+
+private:
+    int64_t m_value;
+};
+
+// OP_0 for 0, OP_1..OP_16 for 1..16; callers check the range first.
+inline opcodetype EncodeOpN(int n)
+{
+    assert(n >= 0 && n <= 16);
+    if (n == 0) return OP_0;
+    return static_cast<opcodetype>(OP_1 + n - 1);
+}
+
+// 0 for OP_0, else the small number of OP_1..OP_16.
+inline int DecodeOpN(opcodetype opcode)
+{
+    if (opcode == OP_0) return 0;
+    return static_cast<int>(opcode) - static_cast<int>(OP_1 - 1);
+}
+
 class CScript : public std::vector<unsigned char>
 {
 public:
@@ -182,6 +294,8 @@ public:
     CScript& operator<<(opcodetype opcode);
     // Appends a data push with the shortest length prefix.
     CScript& operator<<(const std::vector<unsigned char>& vch);
+    // Appends the number's byte form as a data push.
+    CScript& operator<<(const CScriptNum& b) { return *this << b.getvch(); }
     // OP_0, OP_1NEGATE and OP_1..OP_16 for the small values, else the script-number
     // bytes as a data push.
     CScript& PushInt64(int64_t n);
@@ -191,12 +305,43 @@ public:
     bool ReadOp(const_iterator& pc, opcodetype& opcodeRet, std::vector<unsigned char>& vchRet) const;
     bool ReadOp(const_iterator& pc, opcodetype& opcodeRet) const;
 
+    // Signature operations: OP_CHECKSIG(VERIFY) count 1, multisig counts 20 unless
+    // fAccurate and the key count is a small-number opcode just before it.
+    unsigned int GetSigOpCount(bool fAccurate) const;
+    // Called on an output script: for pay-to-script-hash, the accurate count of the
+    // redeem script that scriptSig pushes last; else this script's accurate count.
+    unsigned int GetSigOpCount(const CScript& scriptSig) const;
+
+    // OP_HASH160 <20 bytes> OP_EQUAL, exactly 23 bytes.
+    bool IsPayToScriptHash() const;
+    // A 25-byte script whose operations read as a leading part of
+    // OP_DUP OP_HASH160 <any> OP_EQUALVERIFY OP_CHECKSIG.
+    bool IsPayToPublicKeyHash() const;
+    // Every operation from pc on reads and is at most OP_16.
+    bool IsPushOnly(const_iterator pc) const;
+    bool IsPushOnly() const { return IsPushOnly(begin()); }
+    // Starts with OP_RETURN; such outputs never enter the coins.
+    bool IsUnspendable() const { return !empty() && (*this)[0] == OP_RETURN; }
+
+    // Removes every occurrence of pattern that starts where an operation starts;
+    // returns how many were removed.
+    int DeleteMatches(const CScript& pattern);
+
     bool IsZerocoinMint() const { return !empty() && (*this)[0] == OP_ZEROCOINMINT; }
     bool IsZerocoinSpend() const { return !empty() && (*this)[0] == OP_ZEROCOINSPEND; }
     bool IsZerocoinPublicSpend() const { return !empty() && (*this)[0] == OP_ZEROCOINPUBLICSPEND; }
 
     // Operations separated by blanks; short pushes as numbers, longer ones as hex.
     std::string ToString() const;
+};
+
+/** The id of a script: RIPEMD-160 of SHA-256 of its bytes. */
+class CScriptID : public uint160
+{
+public:
+    CScriptID() : uint160() {}
+    CScriptID(const uint160& in) : uint160(in) {}
+    explicit CScriptID(const CScript& in) : uint160(Hash160(in.begin(), in.end())) {}
 };
 
 #endif // ZELQUENT_SCRIPT_SCRIPT_H

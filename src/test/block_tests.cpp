@@ -156,6 +156,28 @@ TEST(Block, SignatureOnlyInProofOfStakeBlocks)
     EXPECT_EQ(backPos.GetHash(), blockPos.GetHash());
 }
 
+TEST(Block, PayeeIsMemoryOnly)
+{
+    CBlock block;
+    block.vtx.push_back(NumberedTx(1));
+    CDataStream ssPlain(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+    ssPlain << block;
+
+    block.payee = CScript() << OP_TRUE;
+    CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+    ss << block;
+    EXPECT_EQ(ss.str(), ssPlain.str());
+
+    const CBlock copy(block);
+    EXPECT_EQ(copy.payee, block.payee);
+
+    CBlock back;
+    back.payee = block.payee;
+    back.SetNull();
+    EXPECT_TRUE(back.payee.empty());
+    EXPECT_TRUE(CBlock(static_cast<const CBlockHeader&>(block)).payee.empty());
+}
+
 TEST(Block, MerkleRootOfOneToFourTransactions)
 {
     const uint256 h0 = NumberedTx(0).GetHash(), h1 = NumberedTx(1).GetHash(), h2 = NumberedTx(2).GetHash(),

@@ -238,6 +238,27 @@ TEST(Bip32Test, DecodeRefusesUncompressedKeyHeader)
     EXPECT_FALSE(keyDecoded.key.IsValid());
 }
 
+TEST(Bip32Test, FailedPublicDerivationLeavesChildKey)
+{
+    // A compressed header over an x that is no curve point: the point does not parse.
+    std::vector<unsigned char> vch(33, 0xFF);
+    vch[0] = 2;
+    const CPubKey parent(vch);
+    ASSERT_TRUE(parent.IsValid());
+    CKey key;
+    key.MakeNewKey(true);
+    const CPubKey before = key.GetPubKey();
+    CPubKey child = before;
+    unsigned char cc[32], ccChild[32] = {};
+    std::memset(cc, 0x42, sizeof(cc));
+    EXPECT_FALSE(parent.DeriveChild(child, ccChild, 7, cc));
+    EXPECT_TRUE(child == before);
+    // The chain code is written before the point is touched.
+    unsigned char expected[64];
+    Bip32ChildHash(cc, 7, vch[0], vch.data() + 1, expected);
+    EXPECT_EQ(BytesToHex(ccChild, ccChild + 32), BytesToHex(expected + 32, expected + 64));
+}
+
 TEST(KeyTest, SignAndVerifyBothCompressions)
 {
     for (bool fCompressed : {true, false}) {

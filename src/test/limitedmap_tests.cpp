@@ -133,6 +133,18 @@ TEST(LimitedMap, BoundHoldsOneLessAndZeroMeansUnbounded)
     EXPECT_TRUE(unbounded.IndexMatchesEntries());
 }
 
+// The first insert into a map of maximum 1 used to evict from an empty index.
+TEST(LimitedMap, MaximumOfOneStaysBounded)
+{
+    IntMap m(1);
+    for (int i = 0; i < 5; i++) {
+        m.insert(i, 10 - i);
+        ASSERT_EQ(m.size(), 1u) << i;
+        EXPECT_NE(m.find(i), m.end()) << i; // the newest entry is the one kept
+        EXPECT_TRUE(m.IndexMatchesEntries());
+    }
+}
+
 TEST(LimitedMapDeathTest, SetValueOnEndStops)
 {
     IntMap m(3);

@@ -350,3 +350,27 @@ TEST(LoggingDeathTest, FailedOpenIsReportedOnceOnStandardError)
         },
         testing::ExitedWithCode(0), "^Error: cannot open debug log file [^\n]*\n$");
 }
+
+TEST(LoggingDeathTest, NoDataDirectoryMeansNoLogInTheWorkingDirectory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const fs::path pathRoot = fs::temp_directory_path() / fs::unique_path("zelq-logcwd-%%%%-%%%%");
+            fs::create_directories(pathRoot);
+            fs::current_path(pathRoot);
+            // A stale log in the working directory must be neither trimmed nor appended to.
+            const std::string strBig(10000001, 'q');
+            fs::ofstream(pathRoot / "debug.log", std::ios_base::binary).write(strBig.data(), strBig.size());
+            ParseArgs({"-datadir=" + (pathRoot / "missing").string()});
+            SelectBaseParams(CBaseChainParams::MAIN);
+            TrimDebugLog();
+            const int n = LogFormatted("lost\n");
+            const bool fUntouched = fs::file_size(pathRoot / "debug.log") == strBig.size();
+            const bool fNothingCreated = !fs::exists(pathRoot / "missing");
+            fs::current_path(fs::temp_directory_path());
+            fs::remove_all(pathRoot);
+            std::exit(n == 0 && fUntouched && fNothingCreated ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^Error: cannot open debug log file: [^\n]*\n$");
+}

@@ -1,6 +1,7 @@
 #include "scheduler.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -171,6 +172,30 @@ TEST(Scheduler, InterruptedWaitLeavesLoopWithQueueIntact)
     EXPECT_TRUE(fInterrupted);
     CScheduler::TimePoint first = 0, last = 0;
     EXPECT_EQ(s.QueueInfo(first, last), 1U);
+}
+
+// Times past 2262 do not fit the clock's nanoseconds; waiting for them must not
+// fail the loop (it used to end with a condition error at once).
+TEST(Scheduler, FarFutureTaskWaitsQuietly)
+{
+    for (const int64_t nSeconds : {INT64_C(400) * 365 * 86400, INT64_MAX}) {
+        CScheduler s;
+        s.ScheduleAfter([] {}, nSeconds);
+        std::exception_ptr pError;
+        boost::thread t([&] {
+            try {
+                s.ServiceQueue();
+            } catch (...) {
+                pError = std::current_exception();
+            }
+        });
+        boost::this_thread::sleep_for(boost::chrono::milliseconds(20));
+        s.Stop(false);
+        t.join();
+        EXPECT_FALSE(pError) << nSeconds;
+        CScheduler::TimePoint first = 0, last = 0;
+        EXPECT_EQ(s.QueueInfo(first, last), 1U) << nSeconds;
+    }
 }
 
 TEST(Scheduler, SeveralThreadsRunEachTaskOnce)

@@ -115,6 +115,35 @@ TEST(Transaction, DefaultsAndNullForms)
     EXPECT_FALSE(COutPoint(uint256(), 0).IsNull());
 }
 
+TEST(Transaction, MemoryOnlyFieldsAreNeitherSerializedNorCompared)
+{
+    // Mixing rounds start at -10 and go back there when an output is nulled.
+    EXPECT_EQ(CTxOut().nRounds, -10);
+    CTxOut out(5 * COIN, ScriptFromHex("76"));
+    EXPECT_EQ(out.nRounds, -10);
+    out.nRounds = 3;
+    out.SetNull();
+    EXPECT_EQ(out.nRounds, -10);
+    EXPECT_TRUE(CTxIn().prevPubKey.empty());
+
+    // Neither the rounds nor the spent output's script reach the bytes or the id.
+    CMutableTransaction mtx = SampleTx();
+    mtx.vin[0].prevPubKey = ScriptFromHex("76a9");
+    mtx.vout[0].nRounds = 7;
+    CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+    ss << mtx;
+    EXPECT_EQ(BytesToHex(ss.begin(), ss.end()), SAMPLE_TX_HEX);
+    EXPECT_EQ(mtx.GetHash(), SampleTx().GetHash());
+
+    // Inputs compare without the memory-only script.
+    EXPECT_EQ(mtx.vin[0], SampleTx().vin[0]);
+
+    CTransaction txBack;
+    ss >> txBack;
+    EXPECT_TRUE(txBack.vin[0].prevPubKey.empty());
+    EXPECT_EQ(txBack.vout[0].nRounds, -10);
+}
+
 TEST(Transaction, CoinBaseAndCoinStakeClassification)
 {
     const CScript scriptMint = ScriptFromHex("c1");

@@ -1,0 +1,45 @@
+#ifndef ZELQUENT_SCRIPT_SCRIPT_ERROR_H
+#define ZELQUENT_SCRIPT_SCRIPT_ERROR_H
+
+// Why a script evaluation failed. The codes only explain a failure; whether a script
+// passes is what peers agree on. The fixed underlying type keeps a cast of any int
+// (as read back from elsewhere) well defined.
+enum ScriptError : int {
+    SCRIPT_ERR_OK = 0,
+    SCRIPT_ERR_UNKNOWN = 1,
+    SCRIPT_ERR_FALSE_RESULT = 2,
+    SCRIPT_ERR_OP_RETURN = 3,
+    SCRIPT_ERR_SCRIPT_TOO_BIG = 4,
+    SCRIPT_ERR_PUSH_TOO_BIG = 5,
+    SCRIPT_ERR_TOO_MANY_OPS = 6,
+    SCRIPT_ERR_STACK_TOO_BIG = 7,
+    SCRIPT_ERR_BAD_SIG_COUNT = 8,
+    SCRIPT_ERR_BAD_PUBKEY_COUNT = 9,
+    SCRIPT_ERR_VERIFY_FAILED = 10,
+    SCRIPT_ERR_EQUALVERIFY_FAILED = 11,
+    SCRIPT_ERR_CHECKMULTISIGVERIFY_FAILED = 12,
+    SCRIPT_ERR_CHECKSIGVERIFY_FAILED = 13,
+    SCRIPT_ERR_NUMEQUALVERIFY_FAILED = 14,
+    SCRIPT_ERR_BAD_OPCODE = 15,
+    SCRIPT_ERR_DISABLED_OPCODE = 16,
+    SCRIPT_ERR_STACK_UNDERFLOW = 17,
+    SCRIPT_ERR_ALTSTACK_UNDERFLOW = 18,
+    SCRIPT_ERR_BAD_CONDITIONAL = 19,
+    SCRIPT_ERR_NEGATIVE_LOCKTIME = 20,
+    SCRIPT_ERR_LOCKTIME_NOT_MET = 21,
+    SCRIPT_ERR_BAD_HASHTYPE = 22,
+    SCRIPT_ERR_BAD_DER = 23,
+    SCRIPT_ERR_NON_MINIMAL_PUSH = 24,
+    SCRIPT_ERR_SIG_NOT_PUSH_ONLY = 25,
+    SCRIPT_ERR_HIGH_S = 26,
+    SCRIPT_ERR_NONZERO_DUMMY = 27,
+    SCRIPT_ERR_BAD_PUBKEY_TYPE = 28,
+    SCRIPT_ERR_UPGRADABLE_NOP = 29,
+
+    SCRIPT_ERR_ERROR_COUNT
+};
+
+// The fixed text of a code; "unknown error" for any value outside the enum.
+const char* ScriptErrorString(const ScriptError error);
+
+#endif // ZELQUENT_SCRIPT_SCRIPT_ERROR_H

@@ -1,0 +1,57 @@
+// Copyright (c) The ZELQ developers
+// Distributed under the MIT software license.
+
+#ifndef ZELQUENT_SCRIPT_SIGN_H
+#define ZELQUENT_SCRIPT_SIGN_H
+
+// Producing signature scripts from a key store for the standard templates, and merging
+// two partly signed signature scripts of one input.
+
+#include "script/interpreter.h"
+#include "script/standard.h"
+
+#include <vector>
+
+class CKeyStore;
+class CTransaction;
+struct CMutableTransaction;
+
+/** Signs hash with the stored key of address and pushes signature + hash type. */
+bool Sign1(const CKeyID& address, const CKeyStore& keystore, const uint256& hash, int nHashType,
+           CScript& scriptSigRet);
+
+/** Pushes up to the required number of signatures for the keys of a multisig solution. */
+bool SignMultisig(const std::vector<std::vector<unsigned char>>& multisigdata, const CKeyStore& keystore,
+                  const uint256& hash, int nHashType, CScript& scriptSigRet);
+
+/**
+ * Builds the signature script for one output script. For pay-to-script-hash it only
+ * puts the stored redeem script in place; the caller signs that in a second round.
+ */
+bool SolveAndSign(const CKeyStore& keystore, const CScript& scriptPubKey, const uint256& hash, int nHashType,
+                  CScript& scriptSigRet, TxnOutType& whichTypeRet);
+
+/**
+ * Signs input nIn of txTo that spends an output locked by fromPubKey; true when the
+ * result verifies. The signature script is left in the input either way.
+ */
+bool SignSignature(const CKeyStore& keystore, const CScript& fromPubKey, CMutableTransaction& txTo,
+                   unsigned int nIn, int nHashType = SIGHASH_ALL);
+
+/** The same for an input spending output prevout.n of txFrom. */
+bool SignSignature(const CKeyStore& keystore, const CTransaction& txFrom, CMutableTransaction& txTo,
+                   unsigned int nIn, int nHashType = SIGHASH_ALL);
+
+/** Each stack element pushed as data, bottom first. */
+CScript ScriptFromStack(const std::vector<std::vector<unsigned char>>& stack);
+
+/** The per-template merge of two evaluated signature-script stacks. */
+CScript CombineStacks(const CScript& scriptPubKey, const CTransaction& txTo, unsigned int nIn, TxnOutType txType,
+                      const std::vector<std::vector<unsigned char>>& vSolutions,
+                      std::vector<std::vector<unsigned char>> sigs1, std::vector<std::vector<unsigned char>> sigs2);
+
+/** Merges two signature scripts of input nIn of txTo into one. */
+CScript CombineSignatures(const CScript& scriptPubKey, const CTransaction& txTo, unsigned int nIn,
+                          const CScript& scriptSig1, const CScript& scriptSig2);
+
+#endif // ZELQUENT_SCRIPT_SIGN_H
