@@ -38,31 +38,9 @@ const uint32_t GENESIS_TIME = 1623089845;
 const uint32_t GENESIS_BITS = 0x1e0ffff0;
 const uint32_t GENESIS_NONCE = 1175481;
 
-CBlock CreateGenesisBlock()
+CBlock CreateBuiltInGenesisBlock()
 {
-    const std::string strTimestamp = "Diligently We Forge From 7 June 2021 Evermore With ZELQ In Our Crypto ";
-
-    CMutableTransaction txNew;
-    txNew.vin.resize(1);
-    txNew.vout.resize(1);
-    txNew.vin[0].scriptSig.PushInt64(486604799);
-    // The 4 goes in as a one-byte data push (01 04), not as OP_4.
-    txNew.vin[0].scriptSig << std::vector<unsigned char>{4};
-    txNew.vin[0].scriptSig << std::vector<unsigned char>(strTimestamp.begin(), strTimestamp.end());
-    txNew.vout[0].nValue = 1000 * COIN;
-    txNew.vout[0].scriptPubKey << HexToBytes(GENESIS_OUTPUT_KEY);
-    txNew.vout[0].scriptPubKey << OP_CHECKSIG;
-
-    CBlock genesis;
-    genesis.vtx.push_back(CTransaction(txNew));
-    genesis.hashPrevBlock = uint256();
-    genesis.hashMerkleRoot = genesis.BuildMerkleTree();
-    genesis.nVersion = 1;
-    genesis.nTime = GENESIS_TIME;
-    genesis.nBits = GENESIS_BITS;
-    genesis.nNonce = GENESIS_NONCE;
-    genesis.nAccumulatorCheckpoint = uint256();
-    return genesis;
+    return CreateGenesisBlock(HexToBytes(GENESIS_OUTPUT_KEY), GENESIS_TIME, GENESIS_BITS, GENESIS_NONCE);
 }
 
 // Last-seen one to two weeks ago, so the seeds rank below any address actually heard of.
@@ -93,6 +71,34 @@ const MapCheckpoints mapCheckpointsRegtest = {{0, uint256(1)}};
 const CCheckpointData dataRegtest = {&mapCheckpointsRegtest, 1623089845, 0, 0};
 
 } // namespace
+
+CBlock CreateGenesisBlock(const std::vector<unsigned char>& vchOutputKey, uint32_t nTime, uint32_t nBits,
+                          uint32_t nNonce)
+{
+    const std::string strTimestamp = "Diligently We Forge From 7 June 2021 Evermore With ZELQ In Our Crypto ";
+
+    CMutableTransaction txNew;
+    txNew.vin.resize(1);
+    txNew.vout.resize(1);
+    txNew.vin[0].scriptSig.PushInt64(486604799);
+    // The 4 goes in as a one-byte data push (01 04), not as OP_4.
+    txNew.vin[0].scriptSig << std::vector<unsigned char>{4};
+    txNew.vin[0].scriptSig << std::vector<unsigned char>(strTimestamp.begin(), strTimestamp.end());
+    txNew.vout[0].nValue = 1000 * COIN;
+    txNew.vout[0].scriptPubKey << vchOutputKey;
+    txNew.vout[0].scriptPubKey << OP_CHECKSIG;
+
+    CBlock genesis;
+    genesis.vtx.push_back(CTransaction(txNew));
+    genesis.hashPrevBlock = uint256();
+    genesis.hashMerkleRoot = genesis.BuildMerkleTree();
+    genesis.nVersion = 1;
+    genesis.nTime = nTime;
+    genesis.nBits = nBits;
+    genesis.nNonce = nNonce;
+    genesis.nAccumulatorCheckpoint = uint256();
+    return genesis;
+}
 
 const zerocoin::ZerocoinParams* CChainParams::GetZerocoinParams(bool /* fUseModulusV1 */) const
 {
@@ -173,7 +179,7 @@ CMainParams::CMainParams()
     nInvalidOutPointEnforcementHeight = 999999999;
     nFakeSerialEndHeight = 0;
 
-    genesis = CreateGenesisBlock();
+    genesis = CreateBuiltInGenesisBlock();
     hashGenesisBlock = genesis.GetHash();
     assert(hashGenesisBlock == uint256("00000bf73459c1203e90c74b5a6ef06ab073dae7302138981edf2e284632ca43"));
     assert(genesis.hashMerkleRoot == uint256("e4b4590c752691ee10985e0ae91a9fcbce1ea1be5865dacfe0e271ab3510599f"));

@@ -288,4 +288,11 @@ void SelectParams(CBaseChainParams::Network network);
 /** Selects the network named by -regtest/-testnet; false (nothing selected) when both are set. */
 bool SelectParamsFromCommandLine();
 
+/**
+ * The genesis block for an output key, block time, target and nonce. Every network uses the
+ * built-in values; the nonce miner in contrib/gen-genesis calls it with its own.
+ */
+CBlock CreateGenesisBlock(const std::vector<unsigned char>& vchOutputKey, uint32_t nTime, uint32_t nBits,
+                          uint32_t nNonce);
+
 #endif // ZELQUENT_CHAINPARAMS_H

@@ -3,11 +3,8 @@
 //
 // Usage: gen_genesis <65-byte output public key as hex> <time> <bits as hex> [threads]
 //
-// The block built here must stay identical to the one the chain parameters build.
 
-#include "primitives/block.h"
-#include "primitives/transaction.h"
-#include "script/script.h"
+#include "chainparams.h"
 #include "uint256.h"
 #include "utilstrencodings.h"
 
@@ -17,31 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-static CBlock BuildGenesis(const std::vector<unsigned char>& vchOutputKey, uint32_t nTime, uint32_t nBits)
-{
-    const std::string strTimestamp = "Diligently We Forge From 7 June 2021 Evermore With ZELQ In Our Crypto ";
-    CMutableTransaction txNew;
-    txNew.vin.resize(1);
-    txNew.vout.resize(1);
-    txNew.vin[0].scriptSig.PushInt64(486604799);
-    txNew.vin[0].scriptSig << std::vector<unsigned char>{4};
-    txNew.vin[0].scriptSig << std::vector<unsigned char>(strTimestamp.begin(), strTimestamp.end());
-    txNew.vout[0].nValue = 1000 * COIN;
-    txNew.vout[0].scriptPubKey << vchOutputKey;
-    txNew.vout[0].scriptPubKey << OP_CHECKSIG;
-
-    CBlock block;
-    block.vtx.push_back(CTransaction(txNew));
-    block.hashPrevBlock = uint256();
-    block.hashMerkleRoot = block.BuildMerkleTree();
-    block.nVersion = 1;
-    block.nTime = nTime;
-    block.nBits = nBits;
-    block.nNonce = 0;
-    block.nAccumulatorCheckpoint = uint256();
-    return block;
-}
 
 int main(int argc, char** argv)
 {
@@ -59,7 +31,7 @@ int main(int argc, char** argv)
     unsigned int nThreads = argc > 4 ? static_cast<unsigned int>(std::atoi(argv[4])) : std::thread::hardware_concurrency();
     if (nThreads == 0) nThreads = 1;
 
-    const CBlock genesis = BuildGenesis(vchKey, nTime, nBits);
+    const CBlock genesis = CreateGenesisBlock(vchKey, nTime, nBits, 0);
     uint256 target;
     target.SetCompact(nBits);
 

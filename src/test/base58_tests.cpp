@@ -18,7 +18,6 @@
 
 namespace {
 
-::testing::Environment* const eccEnvironment = ::testing::AddGlobalTestEnvironment(new EccEnvironment);
 
 // Exposes the parts so tests can see what a decode left behind.
 class CBase58DataProbe : public CBase58Data

@@ -18,7 +18,6 @@
 
 namespace {
 
-::testing::Environment* const eccEnvironment = ::testing::AddGlobalTestEnvironment(new EccEnvironment);
 
 // The published vectors are made for addresses with public-key-hash version byte 0.
 const std::vector<unsigned char> VECTOR_ADDRESS_VERSION{0x00};

@@ -10,26 +10,10 @@
 #include "compressor.h"
 #include "pubkey.h"
 #include "streams.h"
+#include "test/ecc_environment.h"
 #include "utilstrencodings.h"
 
 namespace {
-
-// Key checks need the verification context for the whole run.
-class CompressorEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { handle = new CVerifyContextHandle(); }
-    void TearDown() override
-    {
-        delete handle;
-        handle = nullptr;
-    }
-
-private:
-    CVerifyContextHandle* handle = nullptr;
-};
-::testing::Environment* const compressorEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CompressorEnvironment);
 
 // The secp256k1 generator G, and -G (same x, odd y).
 const std::string strGx = "79be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";

@@ -29,7 +29,6 @@
 
 namespace {
 
-::testing::Environment* const eccEnvironment = ::testing::AddGlobalTestEnvironment(new EccEnvironment);
 
 class CoreIoTest : public ::testing::Test
 {

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 // Keeps the signing context and one verification handle for the whole test run, as the
-// daemon does between start-up and shutdown. Include it from one source per binary.
+// daemon does between start-up and shutdown. Including this header registers it once per
+// test binary.
 class EccEnvironment : public ::testing::Environment
 {
 public:
@@ -26,5 +27,7 @@ public:
 private:
     CVerifyContextHandle* handle = nullptr;
 };
+
+inline ::testing::Environment* const eccEnvironment = ::testing::AddGlobalTestEnvironment(new EccEnvironment);
 
 #endif // ZELQUENT_TEST_ECC_ENVIRONMENT_H

@@ -16,7 +16,6 @@
 
 namespace {
 
-::testing::Environment* const eccEnvironment = ::testing::AddGlobalTestEnvironment(new EccEnvironment);
 
 const unsigned int NONE = SCRIPT_FLAG_NONE;
 const unsigned int P2SH = SCRIPT_FLAG_P2SH;

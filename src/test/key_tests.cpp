@@ -4,6 +4,7 @@
 #include "hash.h"
 #include "key.h"
 #include "pubkey.h"
+#include "test/ecc_environment.h"
 #include "serialize.h"
 #include "streams.h"
 #include "uint256.h"
@@ -19,27 +20,6 @@
 
 namespace {
 
-// The signing context and one verification handle live for the whole test run, as they
-// do for the daemon between start-up and shutdown.
-class KeyEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        EllipticCurveStart();
-        handle = new CVerifyContextHandle();
-    }
-    void TearDown() override
-    {
-        delete handle;
-        EllipticCurveStop();
-    }
-
-private:
-    CVerifyContextHandle* handle = nullptr;
-};
-
-::testing::Environment* const keyEnvironment = ::testing::AddGlobalTestEnvironment(new KeyEnvironment);
 
 std::vector<unsigned char> FromHex(const std::string& str) { return HexToBytes(str); }
 

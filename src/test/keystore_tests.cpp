@@ -8,6 +8,7 @@
 #include "pubkey.h"
 #include "script/script.h"
 #include "test/ecc_environment.h"
+#include "test/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-::testing::Environment* const eccEnvironment = ::testing::AddGlobalTestEnvironment(new EccEnvironment);
 
 CKey NewKey(bool fCompressed = true)
 {
@@ -30,19 +30,6 @@ CScript ScriptOfSize(size_t nSize, unsigned char fill = 0x51)
     CScript script;
     script.assign(nSize, fill);
     return script;
-}
-
-// What the console log shows while fn runs.
-template <typename Fn>
-std::string CaptureLog(Fn fn)
-{
-    const bool fWasConsole = fLogToConsole;
-    fLogToConsole = true;
-    testing::internal::CaptureStdout();
-    fn();
-    std::string strOut = testing::internal::GetCapturedStdout();
-    fLogToConsole = fWasConsole;
-    return strOut;
 }
 
 TEST(KeyStore, KeysByPublicKeyId)

@@ -16,7 +16,6 @@
 
 namespace {
 
-::testing::Environment* const eccEnvironment = ::testing::AddGlobalTestEnvironment(new EccEnvironment);
 
 // Sets -maxsigcachesize for one test and restores the default afterwards.
 class ScopedCacheLimit
@@ -108,8 +107,8 @@ TEST(SigCache, ThroughTheInterpreter)
 {
     const ScopedCacheLimit limit(DEFAULT_MAX_SIG_CACHE_SIZE);
     const CKey key = KeyFromByte(0x04);
-    const CScript spk = CScript() << std::vector<unsigned char>(key.GetPubKey().begin(), key.GetPubKey().end())
-                                  << OP_CHECKSIG;
+    const CPubKey pub = key.GetPubKey();
+    const CScript spk = CScript() << std::vector<unsigned char>(pub.begin(), pub.end()) << OP_CHECKSIG;
     CMutableTransaction mtx;
     mtx.vin.resize(1);
     mtx.vin[0].prevout = COutPoint(GetRandUint256(), 0);
@@ -122,7 +121,8 @@ TEST(SigCache, ThroughTheInterpreter)
     sig.push_back(SIGHASH_ALL);
     const CTransaction tx(mtx);
     ScriptError err;
-    EXPECT_TRUE(VerifyScript(CScript() << sig, spk, 0xd7, CachingTransactionSignatureChecker(&tx, 0, true), &err));
+    EXPECT_TRUE(VerifyScript(CScript() << sig, spk, 0xd7, CachingTransactionSignatureChecker(&tx, 0, true), &err))
+        << ScriptErrorString(err);
     sig.pop_back();
     EXPECT_TRUE(GetSignatureCache().Get(hash, sig, key.GetPubKey())); // stored without the hash type
 }

@@ -12,6 +12,7 @@
 #include "script/script.h"
 #include "script/standard.h"
 #include "test/ecc_environment.h"
+#include "test/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +21,12 @@
 
 namespace {
 
-::testing::Environment* const eccEnvironment = ::testing::AddGlobalTestEnvironment(new EccEnvironment);
 
 typedef std::vector<unsigned char> valtype;
 
 const unsigned int STANDARD_FLAGS = SCRIPT_FLAG_P2SH | SCRIPT_FLAG_STRICT_ENCODING | SCRIPT_FLAG_STRICT_DER |
                                     SCRIPT_FLAG_NULL_DUMMY | SCRIPT_FLAG_MINIMAL_DATA |
                                     SCRIPT_FLAG_DISCOURAGE_UPGRADABLE_NOPS;
-
-template <typename Fn>
-std::string CaptureLog(Fn fn)
-{
-    const bool fWasConsole = fLogToConsole;
-    fLogToConsole = true;
-    testing::internal::CaptureStdout();
-    fn();
-    std::string strOut = testing::internal::GetCapturedStdout();
-    fLogToConsole = fWasConsole;
-    return strOut;
-}
 
 // Splits a script into its pushed items (the scripts here are push-only).
 std::vector<valtype> Pushes(const CScript& script)
