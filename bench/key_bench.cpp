@@ -4,6 +4,7 @@
 #include "hash.h"
 #include "key.h"
 #include "pubkey.h"
+#include "curve_contexts.h"
 
 #include <secp256k1.h>
 
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace {
-
-// The daemon starts the signing context and holds one verification handle for its whole
-// run; the benchmarks do the same, once, on first use.
-void EnsureCurveContexts()
-{
-    static bool fStarted = [] {
-        EllipticCurveStart();
-        static CVerifyContextHandle handle;
-        return true;
-    }();
-    (void)fStarted;
-}
 
 struct SignedMessage {
     CKey key;

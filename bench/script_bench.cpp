@@ -10,20 +10,11 @@
 #include "script/interpreter.h"
 #include "script/script.h"
 #include "script/sigcache.h"
+#include "curve_contexts.h"
 
 namespace {
 
 const unsigned int BENCH_FLAGS = 0xd7; // the memory pool's first pass
-
-void EnsureCurveContexts()
-{
-    static bool fStarted = [] {
-        EllipticCurveStart();
-        static CVerifyContextHandle handle;
-        return true;
-    }();
-    (void)fStarted;
-}
 
 CKey KeyFromByte(unsigned char b)
 {
