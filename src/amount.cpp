@@ -18,17 +18,17 @@ CAmount MulDivClamped(CAmount a, uint64_t b, uint64_t d)
 
 CFeeRate::CFeeRate(const CAmount& nFeePaid, size_t nSize)
 {
-    nSatoshisPerK = nSize > 0 ? MulDivClamped(nFeePaid, 1000, nSize) : 0;
+    nBaseUnitsPerK = nSize > 0 ? MulDivClamped(nFeePaid, 1000, nSize) : 0;
 }
 
 CAmount CFeeRate::GetFee(size_t nSize) const
 {
-    CAmount nFee = MulDivClamped(nSatoshisPerK, nSize, 1000);
-    if (nFee == 0 && nSatoshisPerK > 0) nFee = nSatoshisPerK;
+    CAmount nFee = MulDivClamped(nBaseUnitsPerK, nSize, 1000);
+    if (nFee == 0 && nBaseUnitsPerK > 0) nFee = nBaseUnitsPerK;
     return nFee;
 }
 
 std::string CFeeRate::ToString() const
 {
-    return FormatToString("%d.%08d ZELQ/kB", nSatoshisPerK / COIN, nSatoshisPerK % COIN);
+    return FormatToString("%d.%08d ZELQ/kB", nBaseUnitsPerK / COIN, nBaseUnitsPerK % COIN);
 }
