@@ -5,14 +5,14 @@
 #include "random.h"
 #include "util.h"
 
-bool CSignatureCache::Get(const uint256& hash, const std::vector<unsigned char>& vchSig, const CPubKey& pubKey) const
+bool SignatureCache::Get(const uint256& hash, const std::vector<unsigned char>& vchSig, const CPubKey& pubKey) const
 {
     const sigdata_type k(hash, vchSig, pubKey);
     std::shared_lock<std::shared_mutex> lock(cs_sigcache);
     return setValid.count(k) != 0;
 }
 
-void CSignatureCache::Set(const uint256& hash, const std::vector<unsigned char>& vchSig, const CPubKey& pubKey)
+void SignatureCache::Set(const uint256& hash, const std::vector<unsigned char>& vchSig, const CPubKey& pubKey)
 {
     // Read outside the cache lock; a change takes effect on the next store.
     const int64_t nMaxCacheSize = GetArgInt64("-maxsigcachesize", DEFAULT_MAX_SIG_CACHE_SIZE);
@@ -31,16 +31,16 @@ void CSignatureCache::Set(const uint256& hash, const std::vector<unsigned char>&
     setValid.insert(std::move(k));
 }
 
-CSignatureCache& GetSignatureCache()
+SignatureCache& GetSignatureCache()
 {
-    static CSignatureCache cache;
+    static SignatureCache cache;
     return cache;
 }
 
 bool CachingTransactionSignatureChecker::VerifySignature(const std::vector<unsigned char>& vchSig,
                                                          const CPubKey& pubkey, const uint256& sighash) const
 {
-    CSignatureCache& cache = GetSignatureCache();
+    SignatureCache& cache = GetSignatureCache();
     if (cache.Get(sighash, vchSig, pubkey)) return true;
     if (!TransactionSignatureChecker::VerifySignature(vchSig, pubkey, sighash)) return false;
     if (fStore) cache.Set(sighash, vchSig, pubkey);

@@ -21,7 +21,7 @@ static const int64_t DEFAULT_MAX_SIG_CACHE_SIZE = 50000;
  * verified. The hash commits to the transaction and input, so nothing else is kept.
  * Lookups share the lock; a store takes it alone.
  */
-class CSignatureCache
+class SignatureCache
 {
 public:
     // Ordered by hash first, so a random hash picks a random victim.
@@ -40,7 +40,7 @@ private:
 };
 
 // The process-wide cache, built on first use.
-CSignatureCache& GetSignatureCache();
+SignatureCache& GetSignatureCache();
 
 /**
  * Verifies through the process-wide cache. Memory-pool acceptance stores what

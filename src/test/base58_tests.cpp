@@ -325,6 +325,8 @@ TEST_F(Base58Test, SecretPayloadForms)
     EXPECT_TRUE(std::equal(secret32.begin(), secret32.end(), s.GetKey().begin()));
 
     EXPECT_FALSE(s.SetString(Base58CheckOf(vchSecretPrefix, wrongMarker)));
+    // A text that decodes but is no secret stays in the object as decoded.
+    EXPECT_EQ(s.ToString(), Base58CheckOf(vchSecretPrefix, wrongMarker));
     EXPECT_FALSE(s.SetString(Base58CheckOf(vchSecretPrefix, std::vector<unsigned char>(31, 7))));
     EXPECT_FALSE(s.SetString(Base58CheckOf(Params().Base58Prefix(CChainParams::PUBKEY_ADDRESS), secret32)));
 

@@ -11,6 +11,7 @@
 #include "test/ecc_environment.h"
 
 #include <gtest/gtest.h>
+#include <secp256k1.h>
 
 #include <cstring>
 #include <string>
@@ -220,6 +221,71 @@ TEST_F(Bip38Test, CheckValueAndSpareFlagBitsAreIgnored)
         ASSERT_TRUE(DecryptForVectors(v.strPass, s, keyOut, fCompressed)) << s;
         EXPECT_EQ(keyOut, key);
         EXPECT_TRUE(fCompressed);
+    }
+}
+
+// The intermediate codes published with EC_VECTORS[0] (no lot and sequence numbers) and
+// EC_VECTORS[2] (with them): a magic of 8 bytes, the owner entropy (8 bytes) and the
+// passpoint (33 bytes), in base58-check.
+const char* const EC_INTERMEDIATE_CODES[] = {
+    "passphrasepxFy57B9v8HtUsszJYKReoNDV6VHjUSGt8EVJmux9n1J3Ltf1gRxyDGXqnf9qm",
+    "passphraseaB8feaLQDENqCgr4gKZpmf4VoaT6qdjJNJiv7fsKvjqavcJxvuR1hy25aTu5sX",
+};
+
+// The step functions, chained by hand, reproduce the published passpoints and keys.
+TEST_F(Bip38Test, EcStepFunctionsReproduceVectors)
+{
+    for (size_t i = 0; i < 2; ++i) {
+        const EcVector& v = EC_VECTORS[2 * i];
+        SCOPED_TRACE(v.pszRecord);
+        std::vector<unsigned char> code;
+        ASSERT_TRUE(DecodeBase58Check(EC_INTERMEDIATE_CODES[i], code));
+        ASSERT_EQ(code.size(), 49u);
+        const std::string strRecordHex = DecodeBase58ToHex(v.pszRecord);
+        ASSERT_EQ(strRecordHex.size(), 86u);
+        const bool fLot = (HexToBytes(strRecordHex.substr(4, 2))[0] & 0x04) != 0;
+        EXPECT_EQ(fLot, i == 1);
+        const std::string strAddressHash = strRecordHex.substr(6, 8);
+        const std::string strEntropy = strRecordHex.substr(14, 16);
+        EXPECT_EQ(BytesToHex(code.begin() + 8, code.begin() + 16), strEntropy);
+
+        uint256 prefactor, passfactor;
+        Bip38PreFactor(reinterpret_cast<const unsigned char*>(v.strPass.data()), v.strPass.size(),
+                       fLot ? strEntropy.substr(0, 8) : strEntropy, prefactor);
+        if (fLot)
+            Bip38PassFactor(strEntropy, prefactor, passfactor);
+        else
+            passfactor = prefactor;
+        CPubKey passpoint;
+        ASSERT_TRUE(Bip38PassPoint(passfactor, passpoint));
+        EXPECT_EQ(BytesToHex(passpoint.begin(), passpoint.end()), BytesToHex(code.begin() + 16, code.end()));
+
+        uint512 seedbpass;
+        Bip38SeedBPass(passpoint, strAddressHash, strEntropy, seedbpass);
+        uint256 half1, half2;
+        std::memcpy(half1.begin(), seedbpass.begin(), 32);
+        std::memcpy(half2.begin(), seedbpass.begin() + 32, 32);
+        const std::vector<unsigned char> record = HexToBytes(strRecordHex);
+        uint256 block, plain;
+        std::memcpy(block.begin(), record.data() + 23, 16);
+        AesDecryptBlock(block, half2, plain);
+        unsigned char x[16];
+        for (int j = 0; j < 16; ++j)
+            x[j] = plain.begin()[j] ^ half1.begin()[16 + j];
+        block = uint256();
+        std::memcpy(block.begin(), record.data() + 15, 8);
+        std::memcpy(block.begin() + 8, x, 8);
+        AesDecryptBlock(block, half2, plain);
+        uint256 seedb, factorb;
+        for (int j = 0; j < 16; ++j)
+            seedb.begin()[j] = plain.begin()[j] ^ half1.begin()[j];
+        std::memcpy(seedb.begin() + 16, x + 8, 8);
+        Bip38FactorB(seedb, factorb);
+
+        secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+        ASSERT_EQ(secp256k1_ec_seckey_tweak_mul(ctx, factorb.begin(), passfactor.begin()), 1);
+        secp256k1_context_destroy(ctx);
+        EXPECT_EQ(factorb, KeyFromWif(v.pszWif));
     }
 }
 

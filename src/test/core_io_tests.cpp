@@ -124,6 +124,7 @@ TEST(CoreRead, ParseScriptTextTable)
         {"1000", "02e803"},
         {"-", "00"},
         {"99999999999999999999", "08ffffffffffffff7f"},
+        {"-99999999999999999999", "09000000000000008080"},
         // raw bytes
         {"0xab", "ab"},
         {"0xAB", "ab"},
@@ -167,6 +168,31 @@ TEST(CoreRead, ParseScriptTextTable)
             EXPECT_EQ(ScriptHex(ParseScriptText(c.text)), c.hex);
         }
     }
+}
+
+// Names are known exactly for OP_RESERVED and 0x61 to 0xb9, 0xc1 and 0xc2, with and
+// without "OP_"; pushes, small numbers and the rest are not.
+TEST(CoreRead, ParseScriptTextOpcodeNames)
+{
+    size_t nNamed = 0;
+    for (unsigned int op = 0; op <= 0xff; ++op) {
+        const std::string strName = GetOpcodeName(static_cast<opcodetype>(op));
+        SCOPED_TRACE(strName);
+        const bool fNamed = op == 0x50 || (op >= 0x61 && op <= 0xb9) || op == 0xc1 || op == 0xc2;
+        if (!fNamed) {
+            // The small numbers are named by their digits, which parse as numbers.
+            if (strName.compare(0, 3, "OP_") == 0) {
+                EXPECT_EQ(RuntimeErrorText([&] { ParseScriptText(strName); }), "script parse error");
+            }
+            continue;
+        }
+        ++nNamed;
+        const std::string strHex = BytesToHex(std::vector<unsigned char>{static_cast<unsigned char>(op)});
+        ASSERT_EQ(strName.compare(0, 3, "OP_"), 0);
+        EXPECT_EQ(ScriptHex(ParseScriptText(strName)), strHex);
+        EXPECT_EQ(ScriptHex(ParseScriptText(strName.substr(3))), strHex);
+    }
+    EXPECT_EQ(nNamed, 92u);
 }
 
 CMutableTransaction SpendingTx()

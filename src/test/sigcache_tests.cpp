@@ -131,7 +131,7 @@ TEST(SigCache, LimitZeroOrNegativeStoresNothing)
 {
     for (const int64_t n : {0, -1, -50000}) {
         const ScopedCacheLimit limit(n);
-        CSignatureCache cache;
+        SignatureCache cache;
         const uint256 hash = GetRandUint256();
         const std::vector<unsigned char> sig = RandomBytes(8);
         cache.Set(hash, sig, CPubKey());
@@ -142,7 +142,7 @@ TEST(SigCache, LimitZeroOrNegativeStoresNothing)
 TEST(SigCache, EvictsBeforeInsertingSoLimitPlusOneRemain)
 {
     const ScopedCacheLimit limit(1);
-    CSignatureCache cache;
+    SignatureCache cache;
     const CPubKey pub = KeyFromByte(0x05).GetPubKey();
     const std::vector<unsigned char> sig = {0x01};
     const uint256 a = GetRandUint256(), b = GetRandUint256(), c = GetRandUint256();
@@ -160,7 +160,7 @@ TEST(SigCache, EvictsBeforeInsertingSoLimitPlusOneRemain)
 
     // With a larger limit the set settles at limit + 1 entries, the newest always kept.
     const ScopedCacheLimit limit10(10);
-    CSignatureCache big;
+    SignatureCache big;
     std::vector<uint256> hashes;
     for (int i = 0; i < 200; ++i) {
         hashes.push_back(GetRandUint256());
@@ -176,7 +176,7 @@ TEST(SigCache, EvictsBeforeInsertingSoLimitPlusOneRemain)
 TEST(SigCache, ConcurrentLookupsAndStores)
 {
     const ScopedCacheLimit limit(300);
-    CSignatureCache cache;
+    SignatureCache cache;
     const CPubKey pub = KeyFromByte(0x06).GetPubKey();
 
     // A few real signatures that every thread verifies through the process-wide cache,
