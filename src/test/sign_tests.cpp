@@ -166,6 +166,36 @@ TEST_F(SignTest, FailurePathsAndTheirLogLines)
     }
 }
 
+// A store that holds private keys but cannot name their public keys, as a derived store
+// may: the key-hash spend then carries an empty push where the public key belongs.
+class CNoPubKeyStore : public CBasicKeyStore
+{
+public:
+    bool GetPubKey(const CKeyID&, CPubKey&) const override { return false; }
+};
+
+TEST_F(SignTest, KeyHashWithoutPublicKeyPushesEmptyData)
+{
+    CNoPubKeyStore store;
+    store.AddKey(keys[0]);
+    const CScript p2pkh = GetScriptForDestination(pubkeys[0].GetID());
+    Fund({p2pkh});
+
+    CScript scriptSig;
+    TxnOutType type = TX_NONSTANDARD;
+    ASSERT_TRUE(SolveAndSign(store, p2pkh, uint256(1), SIGHASH_ALL, scriptSig, type));
+    EXPECT_EQ(type, TX_PUBKEYHASH);
+    const std::vector<valtype> items = Pushes(scriptSig);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].back(), SIGHASH_ALL);
+    EXPECT_TRUE(items[1].empty());
+    EXPECT_EQ(scriptSig.back(), 0x00);
+
+    // Signed, but it cannot verify without the key.
+    EXPECT_FALSE(SignSignature(store, p2pkh, txTo, 0));
+    EXPECT_EQ(Pushes(txTo.vin[0].scriptSig).size(), 2u);
+}
+
 TEST_F(SignTest, ScriptHashWithoutKeysOrNested)
 {
     // The redeem script is known but none of its keys: it ends the signature script.

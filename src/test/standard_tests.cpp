@@ -149,6 +149,15 @@ TEST(Solver, NearMisses)
          TX_NONSTANDARD},
         {"multisig with OP_CHECKMULTISIGVERIFY", CScript() << OP_1 << key << OP_1 << OP_CHECKMULTISIGVERIFY, false,
          TX_NONSTANDARD},
+        // Only the length of a key push counts, not its header or the push opcode.
+        {"34-byte key by OP_PUSHDATA1", Raw("514c22" + std::string(68, '0') + "51ae"), true, TX_MULTISIG},
+        // The placeholder bytes are wildcards only on the template side.
+        {"placeholder for the key", Raw("feac"), false, TX_NONSTANDARD},
+        {"placeholder for the hash", Raw("76a9fd88ac"), false, TX_NONSTANDARD},
+        {"placeholders for the counts", CScript() << static_cast<opcodetype>(0xfa) << key
+                                                  << static_cast<opcodetype>(0xfa) << OP_CHECKMULTISIG,
+         false, TX_NONSTANDARD},
+        {"placeholder for the keys", Raw("51fb51ae"), false, TX_NONSTANDARD},
         {"mint of 151 bytes", MintOfSize(151), false, TX_ZEROCOINMINT},
         {"mint of one byte", MintOfSize(1), true, TX_ZEROCOINMINT},
     };
