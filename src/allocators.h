@@ -54,22 +54,17 @@ public:
         bool fLockFailed = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!size)
-                return;
-            const uint64_t base_addr = reinterpret_cast<uintptr_t>(p);
-            const uint64_t start_page = base_addr & page_mask;
-            const uint64_t end_page = (base_addr + size - 1) & page_mask;
-            for (uint64_t page = start_page; page <= end_page; page += page_size) {
+            ForEachPage(p, size, [&](uint64_t page) {
                 auto it = histogram.find(page);
                 if (it == histogram.end()) {
                     // A failed lock still counts: the later unlock is tried all the same.
-                    if (!locker.Lock(reinterpret_cast<const void*>(static_cast<uintptr_t>(page)), page_size))
+                    if (!locker.Lock(PageAddress(page), page_size))
                         fLockFailed = true;
                     histogram.insert(std::make_pair(page, 1));
                 } else {
                     it->second += 1;
                 }
-            }
+            });
         }
         if (fLockFailed)
             ReportPageLockFailure();
@@ -78,20 +73,15 @@ public:
     void UnlockRange(const void* p, size_t size)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!size)
-            return;
-        const uint64_t base_addr = reinterpret_cast<uintptr_t>(p);
-        const uint64_t start_page = base_addr & page_mask;
-        const uint64_t end_page = (base_addr + size - 1) & page_mask;
-        for (uint64_t page = start_page; page <= end_page; page += page_size) {
+        ForEachPage(p, size, [&](uint64_t page) {
             auto it = histogram.find(page);
             LOCKED_PAGE_TABLE_CHECK(it != histogram.end()); // memory that was never locked here
             it->second -= 1;
             if (it->second == 0) {
-                locker.Unlock(reinterpret_cast<const void*>(static_cast<uintptr_t>(page)), page_size);
+                locker.Unlock(PageAddress(page), page_size);
                 histogram.erase(it);
             }
-        }
+        });
     }
 
     // Number of pages currently held.
@@ -115,6 +105,21 @@ protected:
     Locker locker;
 
 private:
+    // Calls fn with the start of every page that [p, p + size) touches.
+    template <typename Fn>
+    void ForEachPage(const void* p, size_t size, Fn fn) const
+    {
+        if (!size)
+            return;
+        const uint64_t base_addr = reinterpret_cast<uintptr_t>(p);
+        const uint64_t start_page = base_addr & page_mask;
+        const uint64_t end_page = (base_addr + size - 1) & page_mask;
+        for (uint64_t page = start_page; page <= end_page; page += page_size)
+            fn(page);
+    }
+
+    static const void* PageAddress(uint64_t page) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(page)); }
+
     std::mutex mutex;
     uint64_t page_size;
     uint64_t page_mask;
