@@ -1,6 +1,8 @@
 #ifndef ZELQUENT_ALLOCATORS_H
 #define ZELQUENT_ALLOCATORS_H
 
+#include "sync.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -53,8 +54,8 @@ public:
     {
         bool fLockFailed = false;
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            ForEachPage(p, size, [&](uint64_t page) {
+            LOCK(mutex);
+            ForEachPage(p, size, [&](uint64_t page) EXCLUSIVE_LOCKS_REQUIRED(mutex) {
                 auto it = histogram.find(page);
                 if (it == histogram.end()) {
                     // A failed lock still counts: the later unlock is tried all the same.
@@ -72,8 +73,8 @@ public:
 
     void UnlockRange(const void* p, size_t size)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        ForEachPage(p, size, [&](uint64_t page) {
+        LOCK(mutex);
+        ForEachPage(p, size, [&](uint64_t page) EXCLUSIVE_LOCKS_REQUIRED(mutex) {
             auto it = histogram.find(page);
             LOCKED_PAGE_TABLE_CHECK(it != histogram.end()); // memory that was never locked here
             it->second -= 1;
@@ -87,14 +88,14 @@ public:
     // Number of pages currently held.
     size_t GetLockedPageCount()
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        LOCK(mutex);
         return histogram.size();
     }
 
     // Live blocks touching the page that holds p; 0 when the page is not held.
     int GetPageBlockCount(const void* p)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        LOCK(mutex);
         auto it = histogram.find(reinterpret_cast<uintptr_t>(p) & page_mask);
         return it == histogram.end() ? 0 : it->second;
     }
@@ -107,7 +108,7 @@ protected:
 private:
     // Calls fn with the start of every page that [p, p + size) touches.
     template <typename Fn>
-    void ForEachPage(const void* p, size_t size, Fn fn) const
+    void ForEachPage(const void* p, size_t size, Fn fn) const EXCLUSIVE_LOCKS_REQUIRED(mutex)
     {
         if (!size)
             return;
@@ -120,10 +121,10 @@ private:
 
     static const void* PageAddress(uint64_t page) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(page)); }
 
-    std::mutex mutex;
+    CMutex mutex;
     uint64_t page_size;
     uint64_t page_mask;
-    std::map<uint64_t, int32_t> histogram;
+    std::map<uint64_t, int32_t> histogram GUARDED_BY(mutex);
 };
 
 // The process-wide table, created on first use.

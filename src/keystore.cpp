@@ -22,20 +22,20 @@ bool CKeyStore::GetPubKey(const CKeyID& address, CPubKey& vchPubKeyOut) const
 
 bool CBasicKeyStore::AddKeyPubKey(const CKey& key, const CPubKey& pubkey)
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     mapPlainKeys[pubkey.GetID()] = key;
     return true;
 }
 
 bool CBasicKeyStore::HaveKey(const CKeyID& address) const
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     return mapPlainKeys.count(address) > 0;
 }
 
 bool CBasicKeyStore::GetKey(const CKeyID& address, CKey& keyOut) const
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     KeyMap::const_iterator mi = mapPlainKeys.find(address);
     if (mi == mapPlainKeys.end())
         return false;
@@ -46,7 +46,7 @@ bool CBasicKeyStore::GetKey(const CKeyID& address, CKey& keyOut) const
 void CBasicKeyStore::GetKeys(std::set<CKeyID>& setAddress) const
 {
     setAddress.clear();
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     for (const auto& entry : mapPlainKeys)
         setAddress.insert(entry.first);
 }
@@ -57,20 +57,20 @@ bool CBasicKeyStore::AddCScript(const CScript& redeemScript)
         return LogError("CBasicKeyStore::AddCScript() : redeemScripts > %i bytes are invalid",
                         MAX_REDEEM_SCRIPT_SIZE);
 
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     mapScripts[CScriptID(redeemScript)] = redeemScript;
     return true;
 }
 
 bool CBasicKeyStore::HaveCScript(const CScriptID& hash) const
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     return mapScripts.count(hash) > 0;
 }
 
 bool CBasicKeyStore::GetCScript(const CScriptID& hash, CScript& redeemScriptOut) const
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     ScriptMap::const_iterator mi = mapScripts.find(hash);
     if (mi == mapScripts.end())
         return false;
@@ -80,52 +80,52 @@ bool CBasicKeyStore::GetCScript(const CScriptID& hash, CScript& redeemScriptOut)
 
 bool CBasicKeyStore::AddWatchOnly(const CScript& dest)
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     setWatchOnly.insert(dest);
     return true;
 }
 
 bool CBasicKeyStore::RemoveWatchOnly(const CScript& dest)
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     setWatchOnly.erase(dest);
     return true;
 }
 
 bool CBasicKeyStore::HaveWatchOnly(const CScript& dest) const
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     return setWatchOnly.count(dest) > 0;
 }
 
 bool CBasicKeyStore::HaveAnyWatchOnly() const
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     return !setWatchOnly.empty();
 }
 
 bool CBasicKeyStore::AddMultiSig(const CScript& dest)
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     setMultiSig.insert(dest);
     return true;
 }
 
 bool CBasicKeyStore::RemoveMultiSig(const CScript& dest)
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     setMultiSig.erase(dest);
     return true;
 }
 
 bool CBasicKeyStore::HaveMultiSig(const CScript& dest) const
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     return setMultiSig.count(dest) > 0;
 }
 
 bool CBasicKeyStore::HaveAnyMultiSig() const
 {
-    CScopedLock lock(cs_keystore);
+    LOCK(cs_keystore);
     return !setMultiSig.empty();
 }

@@ -58,10 +58,10 @@ class CBasicKeyStore : public CKeyStore
 protected:
     // Recursive: derived stores hold it while calling the operations below.
     mutable CCriticalSection cs_keystore;
-    KeyMap mapPlainKeys;
-    ScriptMap mapScripts;
-    WatchOnlySet setWatchOnly;
-    MultiSigScriptSet setMultiSig;
+    KeyMap mapPlainKeys GUARDED_BY(cs_keystore);
+    ScriptMap mapScripts GUARDED_BY(cs_keystore);
+    WatchOnlySet setWatchOnly GUARDED_BY(cs_keystore);
+    MultiSigScriptSet setMultiSig GUARDED_BY(cs_keystore);
 
 public:
     /** Redeem scripts above this size are refused: the largest push a script may execute. */

@@ -1,6 +1,7 @@
 #include "logging.h"
 
 #include "chainparamsbase.h"
+#include "sync.h"
 #include "util.h"
 #include "utiltime.h"
 
@@ -29,7 +30,7 @@ const long TRIM_THRESHOLD_BYTES = 10000000;
 const long TRIM_KEEP_BYTES = 200000;
 
 std::once_flag debugLogOpenOnce;
-std::mutex mutexDebugLog;
+CMutex mutexDebugLog;
 // Guarded by mutexDebugLog once the one-time open has run.
 FILE* fileout = nullptr;
 fs::path pathDebugLog;
@@ -75,7 +76,7 @@ void OpenDebugLogNow()
     }
     std::setbuf(file, nullptr);
 
-    std::lock_guard<std::mutex> lock(mutexDebugLog);
+    LOCK(mutexDebugLog);
     pathDebugLog = path;
     fileout = file;
 }
@@ -122,7 +123,7 @@ int LogWriteString(const std::string& str)
 
     OpenDebugLogOnce();
 
-    std::lock_guard<std::mutex> lock(mutexDebugLog);
+    LOCK(mutexDebugLog);
     if (fileout == nullptr)
         return 0;
 
@@ -206,7 +207,7 @@ void TrimDebugLog()
     }
 
     // An open log stream still points at the replaced file.
-    std::lock_guard<std::mutex> lock(mutexDebugLog);
+    LOCK(mutexDebugLog);
     if (fileout != nullptr)
         fDebugLogReopenRequested = true;
 }

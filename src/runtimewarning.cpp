@@ -1,16 +1,16 @@
 #include "runtimewarning.h"
 
+CMutex csRuntimeWarning;
 std::string strRuntimeWarning;
-std::mutex csRuntimeWarning;
 
 void SetRuntimeWarning(const std::string& strWarning)
 {
-    std::lock_guard<std::mutex> lock(csRuntimeWarning);
+    LOCK(csRuntimeWarning);
     strRuntimeWarning = strWarning;
 }
 
 std::string GetRuntimeWarning()
 {
-    std::lock_guard<std::mutex> lock(csRuntimeWarning);
+    LOCK(csRuntimeWarning);
     return strRuntimeWarning;
 }

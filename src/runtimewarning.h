@@ -1,7 +1,8 @@
 #ifndef ZELQUENT_RUNTIMEWARNING_H
 #define ZELQUENT_RUNTIMEWARNING_H
 
-#include <mutex>
+#include "sync.h"
+
 #include <string>
 
 /**
@@ -9,8 +10,8 @@
  * warning); the node's status and RPC warnings include it. Written and read from
  * many threads: touch it only under csRuntimeWarning, or through the two helpers.
  */
-extern std::string strRuntimeWarning;
-extern std::mutex csRuntimeWarning;
+extern CMutex csRuntimeWarning;
+extern std::string strRuntimeWarning GUARDED_BY(csRuntimeWarning);
 
 void SetRuntimeWarning(const std::string& strWarning);
 std::string GetRuntimeWarning();

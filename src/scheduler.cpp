@@ -6,7 +6,6 @@
 #include <utility>
 
 #include <boost/chrono/system_clocks.hpp>
-#include <boost/thread/locks.hpp>
 
 namespace {
 
@@ -27,13 +26,13 @@ boost::chrono::system_clock::time_point WaitDeadline(CScheduler::TimePoint t)
 class ScopedUnlock
 {
 public:
-    explicit ScopedUnlock(boost::unique_lock<boost::mutex>& lockIn) : lock(lockIn) { lock.unlock(); }
+    explicit ScopedUnlock(CScopedLock<CMutex>& lockIn) : lock(lockIn) { lock.unlock(); }
     ~ScopedUnlock() { lock.lock(); }
     ScopedUnlock(const ScopedUnlock&) = delete;
     ScopedUnlock& operator=(const ScopedUnlock&) = delete;
 
 private:
-    boost::unique_lock<boost::mutex>& lock;
+    CScopedLock<CMutex>& lock;
 };
 
 void RunAndReschedule(CScheduler* s, const CScheduler::Task& f, int64_t nSeconds)
@@ -50,6 +49,7 @@ CScheduler::CScheduler() : nThreadsServicingQueue(0), fStopRequested(false), fSt
 
 CScheduler::~CScheduler()
 {
+    LOCK(newTaskMutex);
     assert(nThreadsServicingQueue == 0);
 }
 
@@ -62,7 +62,7 @@ CScheduler::TimePoint CScheduler::ClockNow()
 
 void CScheduler::ServiceQueue()
 {
-    boost::unique_lock<boost::mutex> lock(newTaskMutex);
+    WAIT_LOCK(newTaskMutex, lock);
     ++nThreadsServicingQueue;
 
     try {
@@ -103,7 +103,7 @@ void CScheduler::ServiceQueue()
 void CScheduler::Schedule(Task f, TimePoint t)
 {
     {
-        boost::unique_lock<boost::mutex> lock(newTaskMutex);
+        LOCK(newTaskMutex);
         mapTasks.insert(std::make_pair(t, std::move(f)));
     }
     newTaskScheduled.notify_one();
@@ -142,7 +142,7 @@ void CScheduler::ScheduleEvery(Task f, int64_t nSeconds)
 void CScheduler::Stop(bool fDrain)
 {
     {
-        boost::unique_lock<boost::mutex> lock(newTaskMutex);
+        LOCK(newTaskMutex);
         if (fDrain)
             fStopWhenEmpty = true;
         else
@@ -153,7 +153,7 @@ void CScheduler::Stop(bool fDrain)
 
 size_t CScheduler::QueueInfo(TimePoint& first, TimePoint& last) const
 {
-    boost::unique_lock<boost::mutex> lock(newTaskMutex);
+    LOCK(newTaskMutex);
     size_t nResult = mapTasks.size();
     if (!mapTasks.empty()) {
         first = mapTasks.begin()->first;

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <map>
 
+#include "sync.h"
+
 #include <boost/function.hpp>
 #include <boost/thread/condition_variable.hpp>
-#include <boost/thread/mutex.hpp>
 
 /**
  * Runs small jobs at given wall-clock times on threads the caller lends it through
@@ -44,14 +45,19 @@ public:
     size_t QueueInfo(TimePoint& first, TimePoint& last) const;
 
 private:
-    bool ShouldStop() const { return fStopRequested || (fStopWhenEmpty && mapTasks.empty()); }
+    bool ShouldStop() const EXCLUSIVE_LOCKS_REQUIRED(newTaskMutex)
+    {
+        return fStopRequested || (fStopWhenEmpty && mapTasks.empty());
+    }
 
-    std::multimap<TimePoint, Task> mapTasks;
-    boost::condition_variable newTaskScheduled;
-    mutable boost::mutex newTaskMutex;
-    int nThreadsServicingQueue;
-    bool fStopRequested;
-    bool fStopWhenEmpty;
+    // Leaf lock: tasks run with it released.
+    mutable CMutex newTaskMutex;
+    // Any-lock form so that waits stay interruption points of the servicing thread.
+    boost::condition_variable_any newTaskScheduled;
+    std::multimap<TimePoint, Task> mapTasks GUARDED_BY(newTaskMutex);
+    int nThreadsServicingQueue GUARDED_BY(newTaskMutex);
+    bool fStopRequested GUARDED_BY(newTaskMutex);
+    bool fStopWhenEmpty GUARDED_BY(newTaskMutex);
 };
 
 #endif // ZELQUENT_SCHEDULER_H

@@ -14,16 +14,16 @@
 
 namespace fs = boost::filesystem;
 
+CCriticalSection csOptionTables;
 OptionValueMap OptionValues;
 OptionValueListMap OptionValueLists;
-std::recursive_mutex csOptionTables;
 
 namespace {
 
 // Lock order: csDataDirCache before csOptionTables (the lookup reads -datadir).
-std::recursive_mutex csDataDirCache;
-fs::path cachedDataDir;
-fs::path cachedNetDataDir;
+CCriticalSection csDataDirCache ACQUIRED_BEFORE(csOptionTables);
+fs::path cachedDataDir GUARDED_BY(csDataDirCache);
+fs::path cachedNetDataDir GUARDED_BY(csDataDirCache);
 
 } // namespace
 
@@ -39,7 +39,7 @@ void ParseCommandLineOptions(int argc, const char* const argv[])
 {
     const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(std::locale());
 
-    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    LOCK(csOptionTables);
     OptionValues.clear();
     OptionValueLists.clear();
 
@@ -91,7 +91,7 @@ void LoadConfigFileOptions(OptionValueMap& values, OptionValueListMap& lists)
     }
 
     {
-        std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+        LOCK(csOptionTables);
         for (auto& pair : vPairs) {
             std::string& strKey = pair.first;
             std::string& strValue = pair.second;
@@ -109,21 +109,21 @@ void LoadConfigFileOptions(OptionValueMap& values, OptionValueListMap& lists)
 
 std::string GetArgString(const std::string& name, const std::string& strDefault)
 {
-    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    LOCK(csOptionTables);
     const auto it = OptionValues.find(name);
     return it != OptionValues.end() ? it->second : strDefault;
 }
 
 int64_t GetArgInt64(const std::string& name, int64_t nDefault)
 {
-    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    LOCK(csOptionTables);
     const auto it = OptionValues.find(name);
     return it != OptionValues.end() ? StringToInt64(it->second) : nDefault;
 }
 
 bool GetArgBool(const std::string& name, bool fDefault)
 {
-    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    LOCK(csOptionTables);
     const auto it = OptionValues.find(name);
     if (it == OptionValues.end())
         return fDefault;
@@ -133,7 +133,7 @@ bool GetArgBool(const std::string& name, bool fDefault)
 
 bool SetArgIfUnset(const std::string& name, const std::string& value)
 {
-    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    LOCK(csOptionTables);
     return OptionValues.emplace(name, value).second;
 }
 
@@ -144,20 +144,20 @@ bool SetBoolArgIfUnset(const std::string& name, bool fValue)
 
 bool IsArgSet(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    LOCK(csOptionTables);
     return OptionValues.count(name) != 0;
 }
 
 std::vector<std::string> GetArgValueList(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    LOCK(csOptionTables);
     const auto it = OptionValueLists.find(name);
     return it != OptionValueLists.end() ? it->second : std::vector<std::string>();
 }
 
 void SetArgValue(const std::string& name, const std::string& value)
 {
-    std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+    LOCK(csOptionTables);
     OptionValues[name] = value;
 }
 
@@ -173,7 +173,7 @@ fs::path GetDefaultDataDirectory()
 
 const fs::path& GetDataDirectory(bool fNetSpecific)
 {
-    std::lock_guard<std::recursive_mutex> lock(csDataDirCache);
+    LOCK(csDataDirCache);
     fs::path& path = fNetSpecific ? cachedNetDataDir : cachedDataDir;
 
     if (!path.empty())
@@ -182,7 +182,7 @@ const fs::path& GetDataDirectory(bool fNetSpecific)
     std::string strDataDir;
     bool fHaveDataDir;
     {
-        std::lock_guard<std::recursive_mutex> lockOptions(csOptionTables);
+        LOCK(csOptionTables);
         const auto it = OptionValues.find("-datadir");
         fHaveDataDir = it != OptionValues.end();
         if (fHaveDataDir)
@@ -211,7 +211,7 @@ const fs::path& GetDataDirectory(bool fNetSpecific)
 
 void ResetDataDirectoryCache()
 {
-    std::lock_guard<std::recursive_mutex> lock(csDataDirCache);
+    LOCK(csDataDirCache);
     cachedDataDir.clear();
     cachedNetDataDir.clear();
 }

@@ -1,11 +1,12 @@
 #ifndef ZELQUENT_UTIL_H
 #define ZELQUENT_UTIL_H
 
+#include "sync.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,9 @@
 typedef std::map<std::string, std::string> OptionValueMap;
 typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
 
-extern OptionValueMap OptionValues;
-extern OptionValueListMap OptionValueLists;
-extern std::recursive_mutex csOptionTables;
+extern CCriticalSection csOptionTables;
+extern OptionValueMap OptionValues GUARDED_BY(csOptionTables);
+extern OptionValueListMap OptionValueLists GUARDED_BY(csOptionTables);
 
 /** Empties both tables, then parses argv[1..argc-1] up to the first non-option. */
 void ParseCommandLineOptions(int argc, const char* const argv[]);

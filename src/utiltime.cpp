@@ -13,8 +13,7 @@
 
 #include <boost/chrono/system_clocks.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
 
 namespace {
 
@@ -59,13 +58,9 @@ void SleepMillis(int64_t n)
     const Deadline deadline = boost::chrono::time_point_cast<Ticks>(boost::chrono::system_clock::now()) +
                               boost::chrono::milliseconds(n);
 
-    boost::mutex mutex;
-    boost::condition_variable cond;
-    boost::unique_lock<boost::mutex> lock(mutex);
-    // Nobody notifies: the wait ends at the deadline or by interruption, and any
-    // early wake-up goes back to waiting.
+    // An interruption point: a thread-group interrupt ends the sleep early.
     while (boost::chrono::system_clock::now() < deadline)
-        cond.wait_until(lock, deadline);
+        boost::this_thread::sleep_until(deadline);
 }
 
 std::string FormatDurationText(int64_t nDurationTime)

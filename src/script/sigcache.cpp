@@ -8,7 +8,7 @@
 bool SignatureCache::Get(const uint256& hash, const std::vector<unsigned char>& vchSig, const CPubKey& pubKey) const
 {
     const sigdata_type k(hash, vchSig, pubKey);
-    std::shared_lock<std::shared_mutex> lock(cs_sigcache);
+    READ_LOCK(cs_sigcache);
     return setValid.count(k) != 0;
 }
 
@@ -19,7 +19,7 @@ void SignatureCache::Set(const uint256& hash, const std::vector<unsigned char>& 
     if (nMaxCacheSize <= 0) return;
 
     sigdata_type k(hash, vchSig, pubKey);
-    std::unique_lock<std::shared_mutex> lock(cs_sigcache);
+    LOCK(cs_sigcache);
     while (static_cast<int64_t>(setValid.size()) > nMaxCacheSize) {
         // Random eviction: the first entry whose hash is at least a random value,
         // wrapping to the start. Cheap, and an attacker cannot steer which entry goes.

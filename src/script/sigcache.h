@@ -5,11 +5,11 @@
 // when its block connects costs a set lookup instead of elliptic-curve work.
 
 #include <set>
-#include <shared_mutex>
 #include <tuple>
 #include <vector>
 
 #include "pubkey.h"
+#include "sync.h"
 #include "script/interpreter.h"
 #include "uint256.h"
 
@@ -35,8 +35,8 @@ public:
     void Set(const uint256& hash, const std::vector<unsigned char>& vchSig, const CPubKey& pubKey);
 
 private:
-    std::set<sigdata_type> setValid;
-    mutable std::shared_mutex cs_sigcache;
+    mutable CSharedMutex cs_sigcache;
+    std::set<sigdata_type> setValid GUARDED_BY(cs_sigcache);
 };
 
 // The process-wide cache, built on first use.

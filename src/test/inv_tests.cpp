@@ -32,7 +32,10 @@ class InvLogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OptionValueLists["-debug"] = {"net"};
+        {
+            LOCK(csOptionTables);
+            OptionValueLists["-debug"] = {"net"};
+        }
         fDebugCategoriesOn = true;
         fLogToConsole = true;
         fLogWithTimestamps = false;

@@ -77,7 +77,7 @@ TEST(Options, CommandLineParsing)
     };
     for (const Case& c : cases) {
         ParseArgs(c.args);
-        std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+        LOCK(csOptionTables);
         EXPECT_EQ(OptionValues, c.expected) << "first argument: " << (c.args.empty() ? "" : c.args[0]);
     }
 }

@@ -107,7 +107,7 @@ TEST(Random, SecureBytesAndHashesDiffer)
 TEST(Random, PerfmonSeedRunsAtMostEvery600Seconds)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+        LOCK(csOptionTables);
         OptionValueLists["-debug"] = {"rand"};
     }
     const bool fOldConsole = fLogToConsole, fOldCategories = fDebugCategoriesOn;
@@ -136,7 +136,7 @@ TEST(Random, PerfmonSeedRunsAtMostEvery600Seconds)
     fLogToConsole = fOldConsole;
     fDebugCategoriesOn = fOldCategories;
     {
-        std::lock_guard<std::recursive_mutex> lock(csOptionTables);
+        LOCK(csOptionTables);
         OptionValueLists.erase("-debug");
     }
 

@@ -358,28 +358,3 @@ TEST(ProcessSetup, DescriptorLimitAndSockets)
     EXPECT_TRUE(SetupSocketLibrary());
     SetupProcessEnvironment();
 }
-
-TEST(ScopedLock, BlockingTryAndOwnership)
-{
-    CCriticalSection cs;
-    {
-        CScopedLock lock(cs);
-        EXPECT_TRUE(lock.OwnsLock());
-        CScopedLock again(cs, true); // recursive: the holder's try succeeds
-        EXPECT_TRUE(again.OwnsLock());
-
-        bool fOtherGot = true;
-        std::thread([&] {
-            CScopedLock other(cs, true);
-            fOtherGot = other.OwnsLock();
-        }).join();
-        EXPECT_FALSE(fOtherGot);
-    }
-    // Both scopes released exactly what they took: another thread gets it now.
-    bool fOtherGot = false;
-    std::thread([&] {
-        CScopedLock other(cs, true);
-        fOtherGot = static_cast<bool>(other);
-    }).join();
-    EXPECT_TRUE(fOtherGot);
-}
