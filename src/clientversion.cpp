@@ -1,5 +1,7 @@
 #include "clientversion.h"
 
+#include "clientbuildinfo.h"
+
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -8,8 +10,10 @@
 #include <string>
 
 const std::string strClientName = "ZELQuent Core";
-const std::string strClientBuild = "v1.0.0.0-g";
-const std::string strClientDate = "";
+// "-g" and the commit id only when the build knows its commit: a bare "-g" would
+// read as a broken version text.
+const std::string strClientBuild = std::string("v1.0.0.0") + (*pszBuildCommit ? "-g" : "") + pszBuildCommit;
+const std::string strClientDate = pszBuildCommitDate;
 
 std::string GetClientBuildString()
 {

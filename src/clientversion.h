@@ -6,7 +6,9 @@
 
 // The client's identity, fixed at build time.
 extern const std::string strClientName;
+/** "v1.0.0.0", then "-g" and the commit id when the build came from a git checkout. */
 extern const std::string strClientBuild;
+/** The commit's date; empty outside a git checkout. */
 extern const std::string strClientDate;
 
 // major * 1000000 + minor * 10000 + revision * 100 + build

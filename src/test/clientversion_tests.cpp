@@ -1,11 +1,25 @@
 #include "clientversion.h"
 
+#include "clientbuildinfo.h"
+
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
 
 TEST(ClientVersion, BuildText)
 {
-    EXPECT_EQ(GetClientBuildString(), "v1.0.0.0-g");
-    EXPECT_EQ(strClientDate, "");
+    // The commit and its date come together from a git checkout; without one neither
+    // appears, and no dangling "-g" either.
+    if (*pszBuildCommit == '\0') {
+        EXPECT_EQ(GetClientBuildString(), "v1.0.0.0");
+        EXPECT_EQ(strClientDate, "");
+    } else {
+        EXPECT_EQ(GetClientBuildString(), std::string("v1.0.0.0-g") + pszBuildCommit);
+        EXPECT_TRUE(std::regex_match(GetClientBuildString(), std::regex("v1\\.0\\.0\\.0-g[0-9a-f]{7,40}")));
+        EXPECT_TRUE(std::regex_match(strClientDate, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
+            << strClientDate;
+    }
     EXPECT_EQ(nClientVersionNumber, 1000000);
 }
 
