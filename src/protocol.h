@@ -49,6 +49,10 @@ public:
 
 /** Service flag of a peer that serves the full block chain. */
 static const uint64_t NODE_NETWORK = 1;
+/** Service flag of a peer that serves bloom-filtered blocks and transactions (-peerbloomfilters). */
+static const uint64_t NODE_BLOOM = 4;
+/** Service flag of a peer that serves the zerocoin light-client protocol (-peerbloomfilterszc). */
+static const uint64_t NODE_BLOOM_LIGHT_ZC = 0x20;
 
 /** A peer address record: a service with its service flags and last-seen time. */
 class CAddress : public CService

@@ -1,8 +1,10 @@
 // zelquentd: the full-node daemon's entry point.
+#include "chainparams.h"
 #include "chainparamsbase.h"
 #include "clientversion.h"
 #include "compat/hangup.h"
 #include "exceptionreport.h"
+#include "initparams.h"
 #include "logging.h"
 #include "noui.h"
 #include "processsetup.h"
@@ -35,20 +37,9 @@ bool IsAcceptedArgument(const char* pszArg)
     return true;
 }
 
-/** Sets the log writer up from the options and writes the log header. */
+/** Writes the log header; the log switches are set by the parameter phase before. */
 void StartLogging()
 {
-    fLogToConsole = GetArgBool("-printtoconsole", false);
-    fLogWithTimestamps = GetArgBool("-logtimestamps", true);
-    fLogIPs = GetArgBool("-logips", false);
-
-    const std::vector<std::string> vDebug = GetArgValueList("-debug");
-    fDebugCategoriesOn = !vDebug.empty();
-    for (const std::string& strCategory : vDebug) {
-        if (strCategory == "0")
-            fDebugCategoriesOn = false;
-    }
-
     // Log rotation sends SIGHUP; the writer reopens debug.log on its next line.
     InstallHangupHandler(&fDebugLogReopenRequested);
 
@@ -64,9 +55,12 @@ void StartLogging()
     LogFormatted("Using config file %s\n", GetConfigFilePath());
 }
 
-/** The second start-up stage; for now it only brings up the log. */
+/** The second start-up stage; for now the parameter phase and the log. */
 bool AppInit2()
 {
+    StartupParameters params;
+    if (!AppInitParameterInteraction(params))
+        return false;
     StartLogging();
 
     const char* pszNotice = "zelquentd: the node cannot run yet in this build; stopping after the start-up checks.\n";
@@ -107,7 +101,7 @@ bool AppInit(int argc, char* argv[])
             std::fprintf(stderr, "Error: Invalid combination of -regtest and -testnet.\n");
             return false;
         }
-        SelectBaseParams(network);
+        SelectParams(network);
 
         for (int i = 1; i < argc; i++) {
             if (!IsAcceptedArgument(argv[i])) {
