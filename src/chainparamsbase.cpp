@@ -26,25 +26,26 @@ const CBaseChainParams& BaseParams()
     return *p;
 }
 
-void SelectBaseParams(CBaseChainParams::Network network)
+const CBaseChainParams& BaseParams(CBaseChainParams::Network network)
 {
     switch (network) {
     case CBaseChainParams::MAIN:
-        pCurrentBaseParams = &mainBaseParams;
-        break;
+        return mainBaseParams;
     case CBaseChainParams::TESTNET:
-        pCurrentBaseParams = &testNetBaseParams;
-        break;
+        return testNetBaseParams;
     case CBaseChainParams::REGTEST:
-        pCurrentBaseParams = &regTestBaseParams;
-        break;
+        return regTestBaseParams;
     case CBaseChainParams::UNITTEST:
-        pCurrentBaseParams = &unitTestBaseParams;
-        break;
+        return unitTestBaseParams;
     default:
         assert(false && "Unimplemented network");
-        return;
+        return mainBaseParams;
     }
+}
+
+void SelectBaseParams(CBaseChainParams::Network network)
+{
+    pCurrentBaseParams = &BaseParams(network);
 }
 
 CBaseChainParams::Network NetworkIdFromCommandLine()

@@ -33,6 +33,8 @@ private:
 
 /** The selected network's base parameters. Asserts that a network was selected. */
 const CBaseChainParams& BaseParams();
+/** The base parameters of one of MAIN, TESTNET, REGTEST or UNITTEST (asserts on others). */
+const CBaseChainParams& BaseParams(CBaseChainParams::Network network);
 
 /** Points the base parameters at one of MAIN, TESTNET, REGTEST or UNITTEST (asserts on others). */
 void SelectBaseParams(CBaseChainParams::Network network);

@@ -4,6 +4,7 @@
 #include "clientversion.h"
 #include "compat/hangup.h"
 #include "exceptionreport.h"
+#include "initoptions.h"
 #include "initparams.h"
 #include "logging.h"
 #include "noui.h"
@@ -75,10 +76,8 @@ bool AppInit(int argc, char* argv[])
     ParseCommandLineOptions(argc, argv);
 
     // Only the command line counts here: the configuration file is not read yet.
-    if (IsArgSet("-?") || IsArgSet("-help") || IsArgSet("-version")) {
-        const std::string strHeader = TranslateText("ZELQuent Core Daemon") + " " + TranslateText("version") +
-                                      " " + GetClientBuildString() + "\n";
-        std::fputs(strHeader.c_str(), stdout);
+    if (HelpOrVersionRequested()) {
+        std::fputs(BuildHelpOrVersionText().c_str(), stdout);
         return false;
     }
 
