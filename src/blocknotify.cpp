@@ -1,5 +1,6 @@
 #include "blocknotify.h"
 
+#include "logging.h"
 #include "shellcommand.h"
 #include "threadname.h"
 #include "ui_interface.h"
@@ -13,10 +14,15 @@ namespace {
 /** Runs the finished command on a thread of its own and lets it go. */
 void RunDetached(std::string strCommand)
 {
-    boost::thread([strCommand]() {
-        SetThreadName("zelquent-notify");
-        runCommand(strCommand);
-    }).detach();
+    try {
+        boost::thread([strCommand]() {
+            SetThreadName("zelquent-notify");
+            runCommand(strCommand);
+        }).detach();
+    } catch (const boost::thread_resource_error& e) {
+        // The tip has moved regardless; a command that cannot start is only logged.
+        LogError("%s: cannot start a thread for the notification command: %s", __func__, e.what());
+    }
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "logging.h"
 #include "noui.h"
 #include "processsetup.h"
-#include "ui_interface.h"
 #include "util.h"
 #include "utiltime.h"
 
@@ -19,7 +18,6 @@
 #include <cstdlib>
 #include <exception>
 #include <locale>
-#include <string>
 
 namespace {
 

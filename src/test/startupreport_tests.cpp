@@ -1,10 +1,10 @@
 #include "startupreport.h"
 
-#include "logging.h"
 #include "noui.h"
 #include "ui_interface.h"
 
 #include "test/ecc_environment.h"
+#include "test/logcapture.h"
 
 #include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
@@ -14,21 +14,14 @@
 
 namespace {
 
-// Runs f with the console message box connected and the log on standard output;
-// returns (log text, standard error text).
+// Runs f with the console message box connected; returns (log text, standard error text).
 template <typename F>
 std::pair<std::string, std::string> CaptureConsoleReport(F f)
 {
     boost::signals2::scoped_connection c = uiSignals.MessageBoxRequest.connect(ConsoleMessageBox);
-    const bool fOld = fLogToConsole;
-    fLogToConsole = true;
-    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    f();
-    std::string strErr = testing::internal::GetCapturedStderr();
-    std::string strLog = testing::internal::GetCapturedStdout();
-    fLogToConsole = fOld;
-    return {strLog, strErr};
+    std::string strLog = CaptureLog(f);
+    return {strLog, testing::internal::GetCapturedStderr()};
 }
 
 } // namespace
