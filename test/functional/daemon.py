@@ -1,6 +1,7 @@
 """Runs the zelquentd binary for the daemon tests: bounded in time, in a temporary
 home and data directory that are removed afterwards. Standard library only."""
 
+import difflib
 import os
 import shutil
 import subprocess
@@ -35,7 +36,7 @@ class Sandbox:
 def binary_from_argv():
     if len(sys.argv) != 2:
         sys.exit("usage: %s <path to zelquentd>" % sys.argv[0])
-    return sys.argv[1]
+    return os.path.abspath(sys.argv[1])
 
 
 class Checks:
@@ -45,7 +46,12 @@ class Checks:
         self.failures = []
 
     def equal(self, what, got, expected):
-        if got != expected:
+        if got == expected:
+            return
+        if isinstance(got, str) and isinstance(expected, str) and "\n" in expected:
+            diff = difflib.unified_diff(expected.splitlines(True), got.splitlines(True), "expected", "got")
+            self.failures.append("%s:\n%s" % (what, "".join(diff)))
+        else:
             self.failures.append("%s:\n  expected %r\n  got      %r" % (what, expected, got))
 
     def true(self, what, cond):
