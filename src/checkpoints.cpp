@@ -1,0 +1,73 @@
+#include "checkpoints.h"
+
+#include "chain.h"
+#include "chainparams.h"
+#include "utiltime.h"
+
+std::atomic<bool> fCheckpointsEnabled{true};
+
+namespace
+{
+// Work per transaction with signature checks, against 1 for one without.
+const double SIGCHECK_VERIFICATION_FACTOR = 5.0;
+} // namespace
+
+bool CheckBlockAgainstCheckpoints(int nHeight, const uint256& hash, bool fMatchesCheckpoint)
+{
+    if (!fCheckpointsEnabled)
+        return true;
+
+    const MapCheckpoints& checkpoints = *Params().GetCheckpointData().mapCheckpoints;
+    MapCheckpoints::const_iterator i = checkpoints.find(nHeight);
+    if (i == checkpoints.end())
+        return !fMatchesCheckpoint;
+    return hash == i->second;
+}
+
+int GetLastCheckpointHeight()
+{
+    if (!fCheckpointsEnabled)
+        return 0;
+    const MapCheckpoints& checkpoints = *Params().GetCheckpointData().mapCheckpoints;
+    return checkpoints.rbegin()->first;
+}
+
+CBlockIndex* GetLastCheckpointIndex()
+{
+    if (!fCheckpointsEnabled)
+        return nullptr;
+    const MapCheckpoints& checkpoints = *Params().GetCheckpointData().mapCheckpoints;
+    for (MapCheckpoints::const_reverse_iterator i = checkpoints.rbegin(); i != checkpoints.rend(); ++i) {
+        BlockMap::const_iterator mi = mapBlockIndex.find(i->second);
+        if (mi != mapBlockIndex.end())
+            return mi->second;
+    }
+    return nullptr;
+}
+
+double GuessVerificationProgress(const CBlockIndex* pindex, bool fSigchecks)
+{
+    if (pindex == nullptr)
+        return 0.0;
+
+    const int64_t nNow = GetTimeOrMock();
+    const CCheckpointData& data = Params().GetCheckpointData();
+    const double fSigcheckVerificationFactor = fSigchecks ? SIGCHECK_VERIFICATION_FACTOR : 1.0;
+
+    double fWorkBefore = 0.0;
+    double fWorkAfter = 0.0;
+    if (pindex->nChainTx <= data.nTransactionsLastCheckpoint) {
+        const double nCheapBefore = pindex->nChainTx;
+        const double nCheapAfter = data.nTransactionsLastCheckpoint - pindex->nChainTx;
+        const double nExpensiveAfter = (nNow - data.nTimeLastCheckpoint) / 86400.0 * data.fTransactionsPerDay;
+        fWorkBefore = nCheapBefore;
+        fWorkAfter = nCheapAfter + nExpensiveAfter * fSigcheckVerificationFactor;
+    } else {
+        const double nCheapBefore = data.nTransactionsLastCheckpoint;
+        const double nExpensiveBefore = pindex->nChainTx - data.nTransactionsLastCheckpoint;
+        const double nExpensiveAfter = (nNow - pindex->GetBlockTime()) / 86400.0 * data.fTransactionsPerDay;
+        fWorkBefore = nCheapBefore + nExpensiveBefore * fSigcheckVerificationFactor;
+        fWorkAfter = nExpensiveAfter * fSigcheckVerificationFactor;
+    }
+    return fWorkBefore / (fWorkBefore + fWorkAfter);
+}
