@@ -47,11 +47,15 @@ CBlockIndex* GetLastCheckpointIndex()
 
 double GuessVerificationProgress(const CBlockIndex* pindex, bool fSigchecks)
 {
+    return GuessVerificationProgress(Params().GetCheckpointData(), pindex, fSigchecks, GetTimeOrMock());
+}
+
+double GuessVerificationProgress(const CCheckpointData& data, const CBlockIndex* pindex, bool fSigchecks,
+                                 int64_t nNow)
+{
     if (pindex == nullptr)
         return 0.0;
 
-    const int64_t nNow = GetTimeOrMock();
-    const CCheckpointData& data = Params().GetCheckpointData();
     const double fSigcheckVerificationFactor = fSigchecks ? SIGCHECK_VERIFICATION_FACTOR : 1.0;
 
     double fWorkBefore = 0.0;

@@ -1,10 +1,12 @@
 #ifndef ZELQUENT_CHECKPOINTS_H
 #define ZELQUENT_CHECKPOINTS_H
 
+#include "chainparams.h"
 #include "chainstate.h"
 #include "uint256.h"
 
 #include <atomic>
+#include <cstdint>
 
 class CBlockIndex;
 
@@ -37,5 +39,9 @@ CBlockIndex* GetLastCheckpointIndex() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
  * since) fSigchecks ? 5 : 1 each.
  */
 double GuessVerificationProgress(const CBlockIndex* pindex, bool fSigchecks = true);
+
+/** The same estimate over a given checkpoint record at the time nNow (seconds). */
+double GuessVerificationProgress(const CCheckpointData& data, const CBlockIndex* pindex, bool fSigchecks,
+                                 int64_t nNow);
 
 #endif // ZELQUENT_CHECKPOINTS_H

@@ -51,7 +51,8 @@ uint32_t NextProofOfWorkTarget(const CBlockIndex* pindexLast, const CChainParams
         else
             bnAverage = (bnAverage * nCount + bnTarget) / uint256(static_cast<uint64_t>(nCount + 1));
 
-        if (nLastBlockTime > 0)
+        // Summed step by step: the time of pindexLast minus that of the last entry visited.
+        if (nCount > 1)
             nActualTimespan += nLastBlockTime - pindex->GetBlockTime();
         nLastBlockTime = pindex->GetBlockTime();
         pindex = pindex->pprev;
