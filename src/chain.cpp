@@ -19,9 +19,8 @@ int GetSkipHeight(int nHeight)
 
 CBlockIndex::CBlockIndex()
 {
-    // Fields SetNull leaves alone start at zero too.
-    nChainTrust = uint256();
-    hashProofOfStake = uint256();
+    // nChainTrust and hashProofOfStake, which SetNull leaves alone, start at zero as
+    // every uint256 does.
     SetNull();
 }
 
