@@ -49,6 +49,8 @@ zelq_find_pkgconfig(event "libevent>=2.1;libevent_pthreads>=2.1" libevent-dev)
 zelq_find_pkgconfig(zmq libzmq libzmq3-dev)
 zelq_find_pkgconfig(univalue libunivalue libunivalue-dev)
 zelq_find_plain(leveldb leveldb/db.h leveldb libleveldb-dev)
+# The in-memory environment of memory-only databases; a static helper beside LevelDB.
+zelq_find_plain(memenv leveldb/helpers/memenv.h memenv libleveldb-dev)
 zelq_find_plain(bdb db_cxx.h db_cxx-5.3 libdb5.3++-dev)
 zelq_find_plain(gmp gmp.h gmp libgmp-dev)
 zelq_find_plain(miniupnpc miniupnpc/miniupnpc.h miniupnpc libminiupnpc-dev)

@@ -1,0 +1,69 @@
+#ifndef ZELQUENT_BLOCKTREEDB_H
+#define ZELQUENT_BLOCKTREEDB_H
+
+// The persistent half of the block index, in the directory "blocks/index" of the
+// network's data directory.
+//
+// Records (integers little endian):
+//   'b' + block hash (33 bytes)   -> CDiskBlockIndex (see chain.h); the hash is not stored
+//                                    but rebuilt from the record's header fields
+//   'f' + file number (5 bytes)   -> CBlockFileInfo of that block file
+//   'l' (1 byte)                  -> number of the last block file in use (int32)
+//   'R' (1 byte)                  -> '1'; present only while a reindex is unfinished
+//   'F' + name (compact size, bytes) -> '1' or '0' (flags "txindex" and "shutdown")
+//   't' + txid (33 bytes)         -> CDiskTxPos of the transaction
+// All single writes commit without sync; the chain-state flush syncs the database.
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "blockfileinfo.h"
+#include "chainstate.h"
+#include "disktxpos.h"
+#include "leveldbwrapper.h"
+#include "uint256.h"
+
+class CDiskBlockIndex;
+
+class CBlockTreeDB : public CLevelDBWrapper
+{
+public:
+    CBlockTreeDB(size_t nCacheSize, bool fMemory = false, bool fWipe = false);
+
+    /** Under 'b' + the hash rebuilt from the record. */
+    bool WriteBlockIndex(const CDiskBlockIndex& blockindex);
+    bool WriteBlockFileInfo(int nFile, const CBlockFileInfo& info);
+    bool ReadBlockFileInfo(int nFile, CBlockFileInfo& info) const;
+    bool WriteLastBlockFile(int nFile);
+    bool ReadLastBlockFile(int& nFile) const;
+    /** true writes the marker, false erases it. */
+    bool WriteReindexing(bool fReindexing);
+    /** Sets fReindexing to whether the marker exists; always true. */
+    bool ReadReindexing(bool& fReindexing) const;
+    bool WriteFlag(const std::string& name, bool fValue);
+    /** False, fValue untouched, when the flag was never written. */
+    bool ReadFlag(const std::string& name, bool& fValue) const;
+    /** One batch for all pairs. */
+    bool WriteTxIndex(const std::vector<std::pair<uint256, CDiskTxPos>>& list);
+    bool ReadTxIndex(const uint256& txid, CDiskTxPos& pos) const;
+
+    /**
+     * Rebuilds mapBlockIndex from the 'b' records: entries are created on first mention
+     * (records come in hash order, so a child may come before its parent) and filled from
+     * their own record. False (logged) for a record that does not decode, a stored
+     * proof-of-work block whose hash misses its target, or a read error during the scan.
+     * Chain work, skip pointers and the best chain are left to the caller.
+     */
+    bool LoadBlockIndexGuts() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+};
+
+/**
+ * The block tree database. Owner: start-up creates it before the block index is loaded
+ * and shutdown deletes it after the last flush, both while no other thread uses it; the
+ * pointer is constant in between. Its writers run under cs_main.
+ */
+extern CBlockTreeDB* pblocktree;
+
+#endif // ZELQUENT_BLOCKTREEDB_H

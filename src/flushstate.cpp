@@ -1,0 +1,82 @@
+#include "flushstate.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "abortnode.h"
+#include "blockfiles.h"
+#include "blocktreedb.h"
+#include "chain.h"
+#include "coins.h"
+#include "utiltime.h"
+#include "validationinterface.h"
+#include "validationstate.h"
+
+int64_t nLastFlushTime = 0;
+
+namespace {
+
+// Free space kept for each cache entry a flush may write.
+const uint64_t nFlushBytesPerCoin = 400;
+const int64_t nPeriodicFlushMicros = 3600000000LL;
+
+} // namespace
+
+bool FlushStateToDisk(CValidationState& state, FlushMode mode)
+{
+    LOCK(cs_main);
+    try {
+        if (mode != FLUSH_ALWAYS && pcoinsTip->GetCacheSize() <= nCoinCacheSize &&
+            (mode != FLUSH_PERIODIC || GetTimeMicroseconds() <= nLastFlushTime + nPeriodicFlushMicros))
+            return true;
+
+        if (!CheckDiskSpace(nFlushBytesPerCoin * pcoinsTip->GetCacheSize()))
+            return state.Error("out of disk space");
+
+        // Index records must never point at data that is not on disk yet.
+        if (!FlushBlockFile())
+            return AbortNode(state, "Failed to commit block files");
+
+        {
+            LOCK(cs_LastBlockFile);
+            bool fWroteFileInfo = false;
+            while (!setDirtyFileInfo.empty()) {
+                const int nFile = *setDirtyFileInfo.begin();
+                if (!pblocktree->WriteBlockFileInfo(nFile, vBlockFileInfo[nFile]))
+                    return AbortNode(state, "Failed to write to block index");
+                setDirtyFileInfo.erase(setDirtyFileInfo.begin());
+                fWroteFileInfo = true;
+            }
+            if (fWroteFileInfo && !pblocktree->WriteLastBlockFile(nLastBlockFile))
+                return AbortNode(state, "Failed to write to block index");
+        }
+
+        while (!setDirtyBlockIndex.empty()) {
+            CBlockIndex* pindex = *setDirtyBlockIndex.begin();
+            if (!pblocktree->WriteBlockIndex(CDiskBlockIndex(pindex)))
+                return AbortNode(state, "Failed to write to block index");
+            setDirtyBlockIndex.erase(setDirtyBlockIndex.begin());
+        }
+
+        // The index must be durable before the coins that name its blocks are written.
+        if (!pblocktree->Sync())
+            return AbortNode(state, "Failed to write to block index");
+
+        if (!pcoinsTip->Flush())
+            return AbortNode(state, "Failed to write to coin database");
+
+        if (mode != FLUSH_IF_NEEDED)
+            GetMainSignals().SetBestChain(chainActive.GetLocator());
+
+        nLastFlushTime = GetTimeMicroseconds();
+    } catch (const std::runtime_error& e) {
+        return AbortNode(state, std::string("System error while flushing: ") + e.what());
+    }
+    return true;
+}
+
+void FlushStateToDiskAlways()
+{
+    CValidationState state;
+    FlushStateToDisk(state, FLUSH_ALWAYS);
+}

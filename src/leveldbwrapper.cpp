@@ -1,0 +1,137 @@
+#include "leveldbwrapper.h"
+
+#include <atomic>
+
+#include <leveldb/cache.h>
+#include <leveldb/env.h>
+#include <leveldb/filter_policy.h>
+#include <leveldb/helpers/memenv.h>
+
+#include "fileutil.h"
+#include "logging.h"
+
+namespace {
+
+std::atomic<leveldb::Env*> penvForTests{nullptr};
+
+leveldb::Options BuildOptions(size_t nCacheSize)
+{
+    leveldb::Options options;
+    options.block_cache = leveldb::NewLRUCache(nCacheSize >> 1);
+    // Up to two write buffers may be held in memory simultaneously.
+    options.write_buffer_size = nCacheSize >> 2;
+    options.filter_policy = leveldb::NewBloomFilterPolicy(10);
+    options.compression = leveldb::kNoCompression;
+    options.max_open_files = 64;
+    options.paranoid_checks = true;
+    options.create_if_missing = true;
+    return options;
+}
+
+} // namespace
+
+void CLevelDBWrapper::SetEnvironmentForTests(leveldb::Env* env)
+{
+    penvForTests.store(env);
+}
+
+void CLevelDBWrapper::HandleError(const leveldb::Status& status)
+{
+    if (status.ok())
+        return;
+    LogFormatted("%s\n", status.ToString());
+    if (status.IsCorruption())
+        throw leveldb_error("Database corrupted");
+    if (status.IsIOError())
+        throw leveldb_error("Database I/O error");
+    if (status.IsNotFound())
+        throw leveldb_error("Database entry missing");
+    throw leveldb_error("Unknown database error");
+}
+
+CLevelDBWrapper::CLevelDBWrapper(const boost::filesystem::path& path, size_t nCacheSize, bool fMemory, bool fWipe)
+    : penv(nullptr), pdb(nullptr)
+{
+    readoptions.verify_checksums = true;
+    iteroptions.verify_checksums = true;
+    iteroptions.fill_cache = false;
+    syncoptions.sync = true;
+    options = BuildOptions(nCacheSize);
+    if (fMemory) {
+        penv = leveldb::NewMemEnv(leveldb::Env::Default());
+        options.env = penv;
+    } else {
+        if (leveldb::Env* env = penvForTests.load())
+            options.env = env;
+        if (fWipe) {
+            LogFormatted("Wiping LevelDB in %s\n", path.string());
+            leveldb::DestroyDB(path.string(), options);
+        }
+        // A real problem with the directory surfaces when the database is opened.
+        try {
+            TryCreateDirectory(path);
+        } catch (const std::exception&) {
+        }
+        LogFormatted("Opening LevelDB in %s\n", path.string());
+    }
+    leveldb::Status status = leveldb::DB::Open(options, path.string(), &pdb);
+    try {
+        HandleError(status);
+    } catch (...) {
+        // The destructor does not run for a failed constructor.
+        delete options.filter_policy;
+        delete options.block_cache;
+        delete penv;
+        throw;
+    }
+    LogFormatted("Opened LevelDB successfully\n");
+}
+
+CLevelDBWrapper::~CLevelDBWrapper()
+{
+    delete pdb;
+    pdb = nullptr;
+    delete options.filter_policy;
+    options.filter_policy = nullptr;
+    delete options.block_cache;
+    options.block_cache = nullptr;
+    delete penv;
+    options.env = nullptr;
+}
+
+bool CLevelDBWrapper::ReadRaw(const CDataStream& ssKey, std::string& strValue) const
+{
+    leveldb::Status status = pdb->Get(readoptions, leveldb::Slice(ssKey.data(), ssKey.size()), &strValue);
+    if (status.ok())
+        return true;
+    if (status.IsNotFound())
+        return false;
+    LogFormatted("LevelDB read failure: %s\n", status.ToString());
+    HandleError(status);
+    return false; // not reached: HandleError throws for every failed status
+}
+
+bool CLevelDBWrapper::WriteBatch(CLevelDBBatch& batch, bool fSync)
+{
+    HandleError(pdb->Write(fSync ? syncoptions : writeoptions, &batch.batch));
+    return true;
+}
+
+bool CLevelDBWrapper::Sync()
+{
+    CLevelDBBatch batch;
+    return WriteBatch(batch, true);
+}
+
+leveldb::Iterator* CLevelDBWrapper::NewIterator() const
+{
+    return pdb->NewIterator(iteroptions);
+}
+
+bool ScanEndedCleanly(const leveldb::Iterator& it, const char* pszScan)
+{
+    const leveldb::Status status = it.status();
+    if (status.ok())
+        return true;
+    return LogError("%s : Deserialize or I/O error - %s", pszScan, status.ToString());
+}
