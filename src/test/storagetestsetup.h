@@ -1,0 +1,95 @@
+#ifndef ZELQUENT_TEST_STORAGETESTSETUP_H
+#define ZELQUENT_TEST_STORAGETESTSETUP_H
+
+// A fresh data directory for each test, on the unit-test network (regression test where a
+// test asks), removed afterwards.
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <memory>
+
+#include "abortnode.h"
+#include "blockfiles.h"
+#include "blocktree.h"
+#include "blocktreedb.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "coinsviewdb.h"
+#include "flushstate.h"
+#include "shutdown.h"
+#include "logging.h"
+#include "testargs.h"
+#include "util.h"
+
+class StorageTest : public ::testing::Test
+{
+protected:
+    boost::filesystem::path pathDataDir;
+
+    virtual CBaseChainParams::Network Network() const { return CBaseChainParams::UNITTEST; }
+
+    void SetUp() override
+    {
+        pathDataDir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-storage-%%%%-%%%%-%%%%");
+        boost::filesystem::create_directories(pathDataDir);
+        // The storage code's debug categories are on throughout, so their lines can be checked.
+        ParseArgs({"-datadir=" + pathDataDir.string(), "-debug=coindb", "-debug=zero"});
+        fDebugCategoriesOn = true;
+        SelectParams(Network());
+        ResetDataDirectoryCache();
+    }
+
+    void TearDown() override
+    {
+        ResetDataDirectoryCache();
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(pathDataDir, ec);
+    }
+
+    // The network-specific data directory.
+    boost::filesystem::path NetDir() const { return GetDataDirectory(); }
+};
+
+// The chain state's databases on disk in the data directory (regression-test network,
+// whose blocks need no real proof of work), with pcoinsTip over the coins database; the
+// block index, the block-file bookkeeping and the flush clock are reset afterwards.
+class ChainStorageTest : public StorageTest
+{
+protected:
+    std::unique_ptr<CCoinsViewDB> pcoinsdb;
+
+    CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
+
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        // Start-up makes the blocks directory before it opens the block tree inside it.
+        boost::filesystem::create_directories(NetDir() / "blocks");
+        pblocktree = new CBlockTreeDB(1 << 20);
+        pcoinsdb.reset(new CCoinsViewDB(1 << 20));
+        LOCK(cs_main);
+        pcoinsTip = new CCoinsViewCache(pcoinsdb.get());
+    }
+
+    void TearDown() override
+    {
+        {
+            LOCK(cs_main);
+            delete pcoinsTip;
+            pcoinsTip = nullptr;
+            nLastFlushTime = 0;
+        }
+        pcoinsdb.reset();
+        delete pblocktree;
+        pblocktree = nullptr;
+        UnloadBlockIndex();
+        UnloadBlockFileInfo();
+        SetFreeSpaceQueryForTests(nullptr);
+        fStopRequested = false;
+        StorageTest::TearDown();
+    }
+};
+
+#endif // ZELQUENT_TEST_STORAGETESTSETUP_H
