@@ -1,0 +1,67 @@
+#include "zzelq/zerocoinchecks.h"
+
+#include "logging.h"
+#include "seam.h"
+#include "validationstate.h"
+
+namespace {
+
+// Refuses everything: without the zerocoin chain state no mint or spend can be judged.
+class CZerocoinChecksUnavailable : public CZerocoinChecks
+{
+public:
+    bool CheckZerocoinMint(const CTransaction&, const CTxOut&, CValidationState& state) override
+    {
+        return state.DoS(100, LogError("CheckZerocoinMint() : zerocoin chain state is not available"));
+    }
+    bool CheckZerocoinSpend(const CTransaction&, bool, CValidationState& state, bool) override
+    {
+        return state.DoS(100, LogError("CheckZerocoinSpend() : zerocoin chain state is not available"));
+    }
+    bool CheckPublicCoinSpendEnforced(int, bool) override
+    {
+        return LogError("CheckPublicCoinSpendEnforced() : zerocoin chain state is not available");
+    }
+    bool FindTransactionInChain(const uint256&, int&) override { return false; }
+    ZerocoinSpendInputCheck CheckZerocoinSpendInput(const CTransaction&, const CTxIn&, CValidationState& state,
+                                                    const CBlockIndex*) override
+    {
+        LogError("CheckZerocoinSpendInput() : zerocoin chain state is not available");
+        state.Invalid(false, REJECT_INVALID, "bad-txns-invalid-zzelq");
+        return ZerocoinSpendInputCheck::UNPARSABLE;
+    }
+    ZerocoinMintOutputCheck CheckZerocoinMintOutput(const CTransaction&, const CTxOut&, CValidationState& state,
+                                                    const CBlockIndex*) override
+    {
+        state.DoS(100, LogError("CheckZerocoinMintOutput() : zerocoin chain state is not available"));
+        return ZerocoinMintOutputCheck::NOT_A_COIN;
+    }
+};
+
+CZerocoinChecksUnavailable defaultChecks;
+CSeamSlot<CZerocoinChecks> slot(defaultChecks);
+
+} // namespace
+
+CZerocoinChecks& GetZerocoinChecks() { return slot.Get(); }
+void SetZerocoinChecks(CZerocoinChecks* pChecks) { slot.Set(pChecks); }
+
+bool CheckZerocoinMint(const CTransaction& tx, const CTxOut& txout, CValidationState& state, bool)
+{
+    return GetZerocoinChecks().CheckZerocoinMint(tx, txout, state);
+}
+
+bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySpends, CValidationState& state, bool fSerialExempt)
+{
+    return GetZerocoinChecks().CheckZerocoinSpend(tx, fVerifySpends, state, fSerialExempt);
+}
+
+bool CheckPublicCoinSpendEnforced(int nHeight, bool fPublicSpend)
+{
+    return GetZerocoinChecks().CheckPublicCoinSpendEnforced(nHeight, fPublicSpend);
+}
+
+bool FindTransactionInChain(const uint256& txid, int& nHeightTx)
+{
+    return GetZerocoinChecks().FindTransactionInChain(txid, nHeightTx);
+}
