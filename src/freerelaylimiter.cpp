@@ -1,0 +1,39 @@
+#include "freerelaylimiter.h"
+
+#include <cmath>
+
+#include "logging.h"
+#include "util.h"
+#include "utiltime.h"
+
+bool CFreeRelayLimiter::Admit(unsigned int nSize)
+{
+    const int64_t nLimit = GetArgInt64("-limitfreerelay", DEFAULT_LIMITFREERELAY) * 10 * 1000;
+    const int64_t nNow = GetTimeOrMock();
+    LOCK(cs);
+    dFreeCount *= std::pow(DECAY_PER_SECOND, static_cast<double>(nNow - nLastTime));
+    nLastTime = nNow;
+    if (dFreeCount >= static_cast<double>(nLimit))
+        return false;
+    LogIfCategory("mempool", "Rate limit dFreeCount: %g => %g\n", dFreeCount, dFreeCount + nSize);
+    dFreeCount += nSize;
+    return true;
+}
+
+double CFreeRelayLimiter::GetCount() const
+{
+    LOCK(cs);
+    return dFreeCount;
+}
+
+CFreeRelayLimiter& GetPoolFreeRelayLimiter()
+{
+    static CFreeRelayLimiter limiter;
+    return limiter;
+}
+
+CFreeRelayLimiter& GetInputsFreeRelayLimiter()
+{
+    static CFreeRelayLimiter limiter;
+    return limiter;
+}

@@ -1,0 +1,13 @@
+#ifndef ZELQUENT_INITIALBLOCKDOWNLOAD_H
+#define ZELQUENT_INITIALBLOCKDOWNLOAD_H
+
+/**
+ * Whether the node is still catching up with the network: while blocks are imported,
+ * reindexed or verified, while the active chain is below the last checkpoint, and, until
+ * the first time it is not, while the tip is more than 144 blocks behind the best header
+ * or that header is older than -maxtipage. Once the lag test has said no it is not asked
+ * again for the rest of the process. Takes cs_main itself.
+ */
+bool IsInitialBlockDownload();
+
+#endif // ZELQUENT_INITIALBLOCKDOWNLOAD_H

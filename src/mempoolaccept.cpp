@@ -1,0 +1,411 @@
+#include "mempoolaccept.h"
+
+#include <string>
+
+#include "chainparams.h"
+#include "coins.h"
+#include "coinsviewmempool.h"
+#include "freerelaylimiter.h"
+#include "inputcheck.h"
+#include "logging.h"
+#include "masternode/instantlocks.h"
+#include "masternode/mixingbroadcasts.h"
+#include "masternode/spork.h"
+#include "primitives/transaction.h"
+#include "chainrules.h"
+#include "relaypolicy.h"
+#include "timedata.h"
+#include "txcheck.h"
+#include "txmempool.h"
+#include "util.h"
+#include "utiltime.h"
+#include "validationinterface.h"
+#include "validationstate.h"
+#include "zzelq/zerocoinchecks.h"
+
+namespace {
+
+// The version from which the lock-time check applies, once a super-majority mines it.
+const int LOCK_TIME_BLOCK_VERSION = 5;
+
+// The script flags the pool verifies with: base plus the lock-time check once enforced.
+unsigned int PoolScriptFlags(unsigned int nBaseFlags) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    if (CBlockIndex::IsSuperMajority(LOCK_TIME_BLOCK_VERSION, chainActive.Tip(),
+                                     Params().EnforceBlockUpgradeMajority()))
+        nBaseFlags |= SCRIPT_FLAG_CHECK_LOCK_TIME;
+    return nBaseFlags;
+}
+
+// An input of tx holds an instant lock for another transaction.
+bool ConflictsWithTxLock(const CTransaction& tx)
+{
+    for (const CTxIn& txin : tx.vin) {
+        uint256 txidLocked;
+        if (FindLockedOutpoint(txin.prevout, txidLocked) && txidLocked != tx.GetHash())
+            return true;
+    }
+    return false;
+}
+
+// An input of tx is already spent by a pool transaction (which is never replaced).
+bool SpendsPoolOutput(const CTxMemPool& pool, const CTransaction& tx)
+{
+    LOCK(pool.cs);
+    for (const CTxIn& txin : tx.vin)
+        if (pool.mapNextTx.count(txin.prevout))
+            return true;
+    return false;
+}
+
+/**
+ * Pulls the coins tx spends from the tip's coins and pool into view and takes the input
+ * value. Under the pool lock for the whole lookup; view ends back on viewDummy, holding
+ * the coins it fetched, so the later checks need no lock. False on a refusal, with the
+ * state filled where the rules say so. fCheckMints adds the zerocoin mint rules.
+ */
+bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFunc, bool fCheckMints,
+                     CCoinsView& viewDummy, CCoinsViewCache& view, CValidationState& state, bool* pfMissingInputs,
+                     CAmount& nValueIn) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    const int nHeight = chainActive.Height();
+    const uint256 hash = tx.GetHash();
+    LOCK(pool.cs);
+    CCoinsViewMemPool viewMemPool(pcoinsTip, pool);
+    view.SetBackend(viewMemPool);
+    const bool fOk = [&]() {
+        // Already known: in the pool, or with unspent outputs in the chain.
+        if (view.HaveCoins(hash))
+            return false;
+        for (const CTxIn& txin : tx.vin) {
+            if (!view.HaveCoins(txin.prevout.hash)) {
+                if (pfMissingInputs)
+                    *pfMissingInputs = true;
+                return false;
+            }
+            if (!ValidOutPoint(txin.prevout, nHeight))
+                return state.Invalid(LogError("%s : tried to spend invalid input %s in tx %s", pszFunc,
+                                              txin.prevout.ToString(), hash.GetHex()),
+                                     REJECT_INVALID, "bad-txns-invalid-inputs");
+        }
+        if (fCheckMints) {
+            for (const CTxOut& txout : tx.vout) {
+                if (!txout.IsZerocoinMint())
+                    continue;
+                switch (GetZerocoinChecks().CheckZerocoinMintOutput(tx, txout, state, chainActive.Tip())) {
+                case ZerocoinMintOutputCheck::VALID:
+                    break;
+                case ZerocoinMintOutputCheck::NOT_A_COIN:
+                    return state.Invalid(LogError("%s: failed final check of zerocoinmint for tx %s", pszFunc,
+                                                  hash.GetHex()),
+                                         0, "");
+                case ZerocoinMintOutputCheck::REFUSED:
+                    return state.Invalid(LogError("%s: zerocoin mint failed contextual check", pszFunc), 0, "");
+                }
+            }
+        }
+        if (!view.HaveInputs(tx))
+            return state.Invalid(LogError("%s : inputs already spent", pszFunc), REJECT_DUPLICATE,
+                                 "bad-txns-inputs-spent");
+        view.GetBestBlock();
+        nValueIn = view.GetValueIn(tx);
+        return true;
+    }();
+    view.SetBackend(viewDummy);
+    return fOk;
+}
+
+/**
+ * The zerocoin side of acceptance for a transaction whose inputs are zerocoin spends:
+ * not already in a block, every input a spend of a kind allowed at this height, each
+ * valid against the tip.
+ */
+bool CheckPoolZerocoinSpends(const CTransaction& tx, CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    const uint256 hash = tx.GetHash();
+    int nHeightTx = 0;
+    if (FindTransactionInChain(hash, nHeightTx))
+        return state.Invalid(LogError("AcceptToMemoryPool : zZELQ spend tx %s already in block %d", hash.GetHex(),
+                                      nHeightTx),
+                             REJECT_DUPLICATE, "bad-txns-inputs-spent");
+    for (const CTxIn& txin : tx.vin) {
+        if (!txin.IsZerocoinSpend() && !txin.IsZerocoinPublicSpend())
+            return state.Invalid(LogError("%s: AcceptToMemoryPool failed for tx %s, every input must be a zcspend or "
+                                          "zcpublicspend",
+                                          "AcceptToMemoryPool", hash.GetHex()),
+                                 REJECT_INVALID, "bad-txns-invalid-zzelq");
+        if (!CheckPublicCoinSpendEnforced(chainActive.Height(), txin.IsZerocoinPublicSpend()))
+            return state.Invalid(LogError("%s: AcceptToMemoryPool failed for tx %s", "AcceptToMemoryPool",
+                                          hash.GetHex()),
+                                 REJECT_INVALID, "bad-txns-invalid-zzelq");
+        switch (GetZerocoinChecks().CheckZerocoinSpendInput(tx, txin, state, chainActive.Tip())) {
+        case ZerocoinSpendInputCheck::VALID:
+            break;
+        case ZerocoinSpendInputCheck::UNPARSABLE:
+            return false;
+        case ZerocoinSpendInputCheck::REFUSED:
+            return state.Invalid(LogError("%s: ContextualCheckZerocoinSpend failed for tx %s", "AcceptToMemoryPool",
+                                          hash.GetHex()),
+                                 REJECT_INVALID, "bad-txns-invalid-zzelq");
+        }
+    }
+    return true;
+}
+
+// The relay-priority rule: a fee below the relay fee needs a priority above the free
+// threshold at the next block, unless -relaypriority is off.
+bool MeetsRelayPriority(const CCoinsViewCache& view, const CTransaction& tx, CAmount nFees, unsigned int nSize)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    if (!GetArgBool("-relaypriority", true) || nFees >= minRelayTxFee.GetFee(nSize))
+        return true;
+    return view.GetPriority(tx, chainActive.Height() + 1) > FREE_TX_PRIORITY;
+}
+
+// The fee rules both acceptance paths share: the minimum fee, then (after the caller's
+// own rules in between) the free-transaction limiter.
+bool CheckMinimumFee(const CTxMemPool& pool, CValidationState& state, const CTransaction& tx, const char* pszFunc,
+                     bool fLimitFree, CAmount nFees, unsigned int nSize)
+{
+    const CAmount txMinFee = GetMinRelayFee(pool, tx, nSize, true);
+    if (fLimitFree && !tx.HasZerocoinSpendInputs() && nFees < txMinFee)
+        return state.DoS(0, LogError("%s : not enough fees %s, %d < %d", pszFunc, tx.GetHash().ToString(), nFees,
+                                     txMinFee),
+                         REJECT_INSUFFICIENTFEE, "insufficient fee");
+    return true;
+}
+
+bool CheckFreeRelayLimit(CFreeRelayLimiter& limiter, CValidationState& state, const CTransaction& tx,
+                         const char* pszFunc, bool fLimitFree, CAmount nFees, unsigned int nSize)
+{
+    if (fLimitFree && nFees < minRelayTxFee.GetFee(nSize) && !tx.HasZerocoinSpendInputs() && !limiter.Admit(nSize))
+        return state.DoS(0, LogError("%s : free transaction rejected by rate limiter", pszFunc),
+                         REJECT_INSUFFICIENTFEE, "rate limited free transaction");
+    return true;
+}
+
+bool IsAbsurdFee(CAmount nFees, unsigned int nSize, CAmount& nLimit)
+{
+    nLimit = minRelayTxFee.GetFee(nSize) * ABSURD_FEE_MULTIPLE;
+    return nFees > nLimit;
+}
+
+} // namespace
+
+bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransaction& tx, bool fLimitFree,
+                        bool* pfMissingInputs, bool fRejectInsaneFee, bool ignoreFees)
+{
+    AssertLockHeld(cs_main);
+    if (pfMissingInputs)
+        *pfMissingInputs = false;
+
+    const uint256 hash = tx.GetHash();
+    const int nHeight = chainActive.Height();
+    const bool fZerocoinSpends = tx.HasZerocoinSpendInputs();
+
+    if (GetAdjustedTime() > GetSporkValue(SPORK_16_ZEROCOIN_MAINTENANCE_MODE) &&
+        (fZerocoinSpends || tx.HasZerocoinMintOutputs()))
+        return state.DoS(10, LogError("AcceptToMemoryPool : Zerocoin transactions are temporarily disabled for "
+                                      "maintenance"),
+                         REJECT_INVALID, "bad-tx");
+
+    // Loose transactions always get their zerocoin spends verified.
+    if (!CheckTransaction(tx, nHeight >= Params().ZerocoinStartHeight(), state, IsBlockInSerialExemptRange(nHeight),
+                          true))
+        return state.DoS(100, LogError("AcceptToMemoryPool: : CheckTransaction failed"), REJECT_INVALID, "bad-tx");
+
+    if (tx.IsCoinBase())
+        return state.DoS(100, LogError("AcceptToMemoryPool: : coinbase as individual tx"), REJECT_INVALID,
+                         "coinbase");
+    if (tx.IsCoinStake())
+        return state.DoS(100, LogError("AcceptToMemoryPool: coinstake as individual tx. txid=%s", hash.GetHex()),
+                         REJECT_INVALID, "coinstake");
+
+    if (!CheckFinalTx(tx, STANDARD_LOCKTIME_VERIFY_FLAGS))
+        return state.DoS(0, false, REJECT_NONSTANDARD, "non-final");
+
+    std::string reason;
+    if (Params().RequireStandard() && !IsStandardTx(tx, reason))
+        return state.DoS(0, LogError("AcceptToMemoryPool : nonstandard transaction: %s", reason), REJECT_NONSTANDARD,
+                         reason);
+
+    if (pool.Exists(hash)) {
+        LogFormatted("%s tx already in mempool\n", "AcceptToMemoryPool");
+        return false;
+    }
+
+    if (ConflictsWithTxLock(tx))
+        return state.DoS(0, LogError("AcceptToMemoryPool : conflicts with existing transaction lock: %s", ""),
+                         REJECT_INVALID, "tx-lock-conflict");
+
+    if (!fZerocoinSpends && SpendsPoolOutput(pool, tx))
+        return false;
+
+    CCoinsView viewDummy;
+    CCoinsViewCache view(&viewDummy);
+    CAmount nValueIn = 0;
+    if (fZerocoinSpends) {
+        nValueIn = tx.GetZerocoinSpent();
+        if (!CheckPoolZerocoinSpends(tx, state))
+            return false;
+    } else if (!FetchPoolInputs(pool, tx, "AcceptToMemoryPool", true, viewDummy, view, state, pfMissingInputs,
+                                nValueIn)) {
+        return false;
+    }
+
+    if (Params().RequireStandard() && !AreInputsStandard(tx, view))
+        return LogError("AcceptToMemoryPool: : nonstandard transaction input");
+
+    if (!fZerocoinSpends) {
+        const unsigned int nSigOps = GetLegacySigOpCount(tx) + GetP2SHSigOpCount(tx, view);
+        if (nSigOps > MAX_TX_SIGOPS)
+            return state.DoS(0, LogError("AcceptToMemoryPool : too many sigops %s, %d > %d", hash.ToString(), nSigOps,
+                                         MAX_TX_SIGOPS),
+                             REJECT_NONSTANDARD, "bad-txns-too-many-sigops");
+    }
+
+    const CAmount nFees = nValueIn - tx.GetValueOut();
+    const double dPriority = fZerocoinSpends ? 0.0 : view.GetPriority(tx, nHeight);
+    const CTxMemPoolEntry entry(tx, nFees, GetTimeOrMock(), dPriority, static_cast<unsigned int>(nHeight));
+    const unsigned int nSize = static_cast<unsigned int>(entry.GetTxSize());
+
+    if (IsMixingBroadcastTx(hash)) {
+        // Broadcast by a masternode for the mixing pool: relayed whatever its fee.
+        pool.PrioritiseTransaction(hash, hash.ToString(), MIXING_PRIORITY_DELTA, MIXING_FEE_DELTA);
+    } else if (!ignoreFees) {
+        if (!CheckMinimumFee(pool, state, tx, "AcceptToMemoryPool", fLimitFree, nFees, nSize))
+            return false;
+        if (tx.HasZerocoinMintOutputs()) {
+            if (nFees < Params().ZerocoinMintFee() * tx.CountZerocoinMintOutputs())
+                return state.DoS(0, false, REJECT_INSUFFICIENTFEE, "insufficient fee for zerocoinmint");
+        } else if (!fZerocoinSpends && !MeetsRelayPriority(view, tx, nFees, nSize)) {
+            return state.DoS(0, false, REJECT_INSUFFICIENTFEE, "insufficient priority");
+        }
+        if (!CheckFreeRelayLimit(GetPoolFreeRelayLimiter(), state, tx, "AcceptToMemoryPool", fLimitFree, nFees,
+                                 nSize))
+            return false;
+    }
+
+    CAmount nAbsurdFee = 0;
+    if (fRejectInsaneFee && IsAbsurdFee(nFees, nSize, nAbsurdFee))
+        return LogError("AcceptToMemoryPool: : insane fees %s, %d > %d", hash.ToString(), nFees, nAbsurdFee);
+
+    if (!CheckInputs(tx, state, view, true, PoolScriptFlags(STANDARD_SCRIPT_VERIFY_FLAGS), true))
+        return LogError("AcceptToMemoryPool: : ConnectInputs failed %s", hash.ToString());
+
+    // Passing the standard flags implies passing the mandatory ones; a failure here is a
+    // bug in the flag sets, and the transaction must not be taken then.
+    if (!CheckInputs(tx, state, view, true, PoolScriptFlags(MANDATORY_SCRIPT_VERIFY_FLAGS), true))
+        return LogError("AcceptToMemoryPool: : BUG! PLEASE REPORT THIS! ConnectInputs failed against MANDATORY but "
+                        "not STANDARD flags %s",
+                        hash.ToString());
+
+    pool.AddUnchecked(hash, entry);
+    SyncWithWallets(tx, nullptr);
+    if (fZerocoinSpends)
+        mapZerocoinspends[hash] = GetAdjustedTime();
+    return true;
+}
+
+bool AcceptableInputs(CTxMemPool& pool, CValidationState& state, const CTransaction& tx, bool fLimitFree,
+                      bool* pfMissingInputs, bool fRejectInsaneFee, bool fIsMixingBroadcast)
+{
+    AssertLockHeld(cs_main);
+    if (pfMissingInputs)
+        *pfMissingInputs = false;
+
+    const uint256 hash = tx.GetHash();
+    const int nHeight = chainActive.Height();
+
+    if (!CheckTransaction(tx, nHeight >= Params().ZerocoinStartHeight(), state, false, true))
+        return LogError("AcceptableInputs: : CheckTransaction failed");
+
+    if (tx.IsCoinBase())
+        return state.DoS(100, LogError("AcceptableInputs: : coinbase as individual tx"), REJECT_INVALID, "coinbase");
+
+    if (pool.Exists(hash))
+        return false;
+
+    if (ConflictsWithTxLock(tx))
+        return state.DoS(0, LogError("AcceptableInputs : conflicts with existing transaction lock: %s", ""),
+                         REJECT_INVALID, "tx-lock-conflict");
+
+    if (!tx.HasZerocoinSpendInputs() && SpendsPoolOutput(pool, tx))
+        return false;
+
+    CCoinsView viewDummy;
+    CCoinsViewCache view(&viewDummy);
+    CAmount nValueIn = 0;
+    if (!FetchPoolInputs(pool, tx, "AcceptableInputs", false, viewDummy, view, state, pfMissingInputs, nValueIn))
+        return false;
+
+    const unsigned int nSigOps = GetLegacySigOpCount(tx) + GetP2SHSigOpCount(tx, view);
+    if (nSigOps > MAX_TX_SIGOPS)
+        return state.DoS(0, LogError("AcceptableInputs : too many sigops %s, %d > %d", hash.ToString(), nSigOps,
+                                     MAX_TX_SIGOPS),
+                         REJECT_NONSTANDARD, "bad-txns-too-many-sigops");
+
+    const CAmount nFees = nValueIn - tx.GetValueOut();
+    const double dPriority = view.GetPriority(tx, nHeight);
+    const CTxMemPoolEntry entry(tx, nFees, GetTimeOrMock(), dPriority, static_cast<unsigned int>(nHeight));
+    const unsigned int nSize = static_cast<unsigned int>(entry.GetTxSize());
+
+    if (fIsMixingBroadcast) {
+        pool.PrioritiseTransaction(hash, hash.ToString(), MIXING_PRIORITY_DELTA, MIXING_FEE_DELTA);
+    } else {
+        if (!CheckMinimumFee(pool, state, tx, "AcceptableInputs", fLimitFree, nFees, nSize))
+            return false;
+        if (!MeetsRelayPriority(view, tx, nFees, nSize))
+            return state.DoS(0, false, REJECT_INSUFFICIENTFEE, "insufficient priority");
+        if (!CheckFreeRelayLimit(GetInputsFreeRelayLimiter(), state, tx, "AcceptableInputs", fLimitFree, nFees, nSize))
+            return false;
+    }
+
+    CAmount nAbsurdFee = 0;
+    if (fRejectInsaneFee && IsAbsurdFee(nFees, nSize, nAbsurdFee))
+        return LogError("AcceptableInputs: : insane fees %s, %d > %d", hash.ToString(), nFees, nAbsurdFee);
+
+    // Scripts are not verified here, so the flags only keep the call's shape.
+    if (!CheckInputs(tx, state, view, false, PoolScriptFlags(STANDARD_SCRIPT_VERIFY_FLAGS), true))
+        return LogError("AcceptableInputs: : ConnectInputs failed %s", hash.ToString());
+    return true;
+}
+
+CAmount GetMinRelayFee(const CTransaction& tx, unsigned int nBytes, bool fAllowFree)
+{
+    return GetMinRelayFee(mempool, tx, nBytes, fAllowFree);
+}
+
+CAmount GetMinRelayFee(const CTxMemPool& pool, const CTransaction& tx, unsigned int nBytes, bool fAllowFree)
+{
+    double dPriorityDelta = 0;
+    CAmount nFeeDelta = 0;
+    pool.ApplyDeltas(tx.GetHash(), dPriorityDelta, nFeeDelta);
+    if (dPriorityDelta > 0 || nFeeDelta > 0)
+        return 0;
+
+    CAmount nMinFee = minRelayTxFee.GetFee(nBytes);
+    if (fAllowFree && nBytes < FREE_TX_MAX_SIZE)
+        nMinFee = 0;
+    if (!MoneyRange(nMinFee))
+        nMinFee = Params().MaxMoneyOut();
+    return nMinFee;
+}
+
+int GetInputAge(const CTxIn& txin)
+{
+    AssertLockHeld(cs_main);
+    CCoinsView viewDummy;
+    CCoinsViewCache view(&viewDummy);
+    const CCoins* coins = nullptr;
+    {
+        LOCK(mempool.cs);
+        CCoinsViewMemPool viewMempool(pcoinsTip, mempool);
+        view.SetBackend(viewMempool);
+        coins = view.AccessCoins(txin.prevout.hash);
+        view.SetBackend(viewDummy);
+    }
+    if (coins == nullptr)
+        return -1;
+    return (chainActive.Height() + 1) - coins->nHeight;
+}

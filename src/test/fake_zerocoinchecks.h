@@ -1,0 +1,47 @@
+#ifndef ZELQUENT_TEST_FAKE_ZEROCOINCHECKS_H
+#define ZELQUENT_TEST_FAKE_ZEROCOINCHECKS_H
+
+#include "validationstate.h"
+#include "zzelq/zerocoinchecks.h"
+
+// Zerocoin checks that accept or refuse as told and record how they were asked.
+// Installed for its lifetime.
+class FakeZerocoinChecks : public CZerocoinChecks
+{
+public:
+    bool fAcceptMints = true;
+    bool fAcceptSpends = true;
+    int nSpendChecks = 0;
+    bool fLastVerifySpends = false;
+    bool fLastSerialExempt = false;
+
+    FakeZerocoinChecks() { SetZerocoinChecks(this); }
+    ~FakeZerocoinChecks() override { SetZerocoinChecks(nullptr); }
+
+    bool CheckZerocoinMint(const CTransaction&, const CTxOut&, CValidationState& state) override
+    {
+        return fAcceptMints || state.DoS(100, false);
+    }
+    bool CheckZerocoinSpend(const CTransaction&, bool fVerifySpends, CValidationState& state,
+                            bool fSerialExempt) override
+    {
+        nSpendChecks++;
+        fLastVerifySpends = fVerifySpends;
+        fLastSerialExempt = fSerialExempt;
+        return fAcceptSpends || state.DoS(100, false);
+    }
+    bool CheckPublicCoinSpendEnforced(int, bool) override { return fAcceptSpends; }
+    bool FindTransactionInChain(const uint256&, int&) override { return false; }
+    ZerocoinSpendInputCheck CheckZerocoinSpendInput(const CTransaction&, const CTxIn&, CValidationState&,
+                                                    const CBlockIndex*) override
+    {
+        return fAcceptSpends ? ZerocoinSpendInputCheck::VALID : ZerocoinSpendInputCheck::REFUSED;
+    }
+    ZerocoinMintOutputCheck CheckZerocoinMintOutput(const CTransaction&, const CTxOut&, CValidationState&,
+                                                    const CBlockIndex*) override
+    {
+        return fAcceptMints ? ZerocoinMintOutputCheck::VALID : ZerocoinMintOutputCheck::REFUSED;
+    }
+};
+
+#endif // ZELQUENT_TEST_FAKE_ZEROCOINCHECKS_H
