@@ -9,7 +9,8 @@
  * Caps the bytes of low-fee transactions let through per stretch of time: a counter of
  * bytes that decays by a factor 1 - 1/600 per second (a window of about ten minutes) and
  * refuses once it reaches -limitfreerelay thousand bytes per minute times ten. The
- * clock is GetTimeOrMock. Its lock is a leaf, taken inside cs_main.
+ * clock is GetTimeOrMock; a step back counts as no time passed. Its lock is a leaf, taken
+ * inside cs_main.
  */
 class CFreeRelayLimiter
 {

@@ -206,8 +206,11 @@ void CPolicyEstimator::Read(CAutoFile& filein, const CFeeRate& minRelayFee)
     for (CConfirmBucket& bucket : fileHistory)
         bucket.Read(filein, minRelayFee);
 
-    // Nothing above threw: take the file's state whole.
+    // Nothing above threw: take the file's state whole. The sorted samples of the old
+    // state would answer for it, so they go too.
     nLastSeenHeight = nFileHeight;
     history.swap(fileHistory);
+    vSortedFees.clear();
+    vSortedPriorities.clear();
     assert(history.size() > 0 && "history.size() > 0");
 }

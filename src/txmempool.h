@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "amount.h"
+#include "chainstate.h"
 #include "primitives/transaction.h"
 #include "sync.h"
 #include "uint256.h"
@@ -137,7 +138,7 @@ public:
     // Verifies the invariants and that every transaction connects to pcoins plus the
     // pool; does nothing (takes no lock) unless fCheckPool is on. A broken invariant
     // stops the process.
-    void Check(const CCoinsViewCache* pcoins) const;
+    void Check(const CCoinsViewCache* pcoins) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
     bool Exists(const uint256& hash) const;
     bool Lookup(const uint256& hash, CTransaction& result) const;

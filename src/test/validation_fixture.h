@@ -10,6 +10,7 @@
 #include "chainstate.h"
 #include "coins.h"
 #include "key.h"
+#include "logging.h"
 #include "keystore.h"
 #include "primitives/transaction.h"
 #include "script/sign.h"
@@ -62,7 +63,9 @@ protected:
         // A data directory of its own, so nothing is written where a node keeps its data.
         pathDataDir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-test-%%%%%%%%");
         boost::filesystem::create_directories(pathDataDir);
-        ParseArgs({"-datadir=" + pathDataDir.string()});
+        // Every log category on, so that category lines can be looked for.
+        ParseArgs({"-datadir=" + pathDataDir.string(), "-debug"});
+        fDebugCategoriesOn = true;
         ResetDataDirectoryCache();
         SelectParams(CBaseChainParams::UNITTEST);
         SetMockedTime(GENESIS_TIME + 60 * (CHAIN_HEIGHT + 10));
@@ -96,6 +99,15 @@ protected:
         SetMockedTime(0);
         ParseArgs({});
         ResetDataDirectoryCache();
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(pathDataDir, ec);
+    }
+
+    // For a death test's statement: the process will not reach TearDown, so the data
+    // directory goes now and the log goes to the console.
+    void RemoveDataDirectoryBeforeDying()
+    {
+        fLogToConsole = true;
         boost::system::error_code ec;
         boost::filesystem::remove_all(pathDataDir, ec);
     }

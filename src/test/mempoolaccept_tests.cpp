@@ -1,0 +1,664 @@
+#include "mempoolaccept.h"
+
+#include "chainrules.h"
+#include "coinsviewmempool.h"
+#include "freerelaylimiter.h"
+#include "inputcheck.h"
+#include "masternode/instantlocks.h"
+#include "masternode/mixingbroadcasts.h"
+#include "masternode/spork.h"
+#include "test/fake_zerocoinchecks.h"
+#include "test/validation_fixture.h"
+#include "txmempool.h"
+#include "validationinterface.h"
+#include "validationstate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<unsigned char> valtype;
+
+int Score(const CValidationState& state)
+{
+    int n = 0;
+    state.IsInvalid(n);
+    return n;
+}
+
+class FakeLocks : public CLockedOutpoints
+{
+public:
+    std::map<COutPoint, uint256> mapLocks;
+    FakeLocks() { SetLockedOutpoints(this); }
+    ~FakeLocks() override { SetLockedOutpoints(nullptr); }
+    bool FindLockedOutpoint(const COutPoint& outpoint, uint256& txid) const override
+    {
+        auto it = mapLocks.find(outpoint);
+        if (it == mapLocks.end())
+            return false;
+        txid = it->second;
+        return true;
+    }
+};
+
+class FakeMixing : public CMixingBroadcasts
+{
+public:
+    uint256 txid;
+    FakeMixing() { SetMixingBroadcasts(this); }
+    ~FakeMixing() override { SetMixingBroadcasts(nullptr); }
+    bool IsMixingBroadcastTx(const uint256& hash) const override { return hash == txid; }
+};
+
+class FakeSporks : public CSporkSource
+{
+public:
+    int64_t nMaintenance = 0;
+    FakeSporks() { SetSporkSource(this); }
+    ~FakeSporks() override { SetSporkSource(nullptr); }
+    int64_t GetSporkValue(int nSporkId) const override
+    {
+        return nSporkId == SPORK_16_ZEROCOIN_MAINTENANCE_MODE ? nMaintenance : GetSporkDefaultValue(nSporkId);
+    }
+};
+
+class CountingListener : public CValidationInterface
+{
+public:
+    int nSynced = 0;
+    CountingListener() { RegisterValidationInterface(this); }
+    ~CountingListener() override { UnregisterValidationInterface(this); }
+    void SyncTransaction(const CTransaction&, const CBlock* pblock) override { nSynced += pblock == nullptr; }
+};
+
+struct Outcome {
+    bool fAccepted = false;
+    bool fMissingInputs = false;
+    CValidationState state;
+};
+
+struct AcceptOptions {
+    bool fLimitFree = false;
+    bool fRejectInsaneFee = false;
+    bool ignoreFees = false;
+};
+
+class MemPoolAcceptTest : public ValidationFixture
+{
+protected:
+    // A redeem script needing no signature whose spends are large: 500 pushed bytes.
+    CScript redeemBig;
+    CScript scriptP2SHBig;
+    std::vector<CPubKey> pubkeys;
+
+    void SetUp() override
+    {
+        ValidationFixture::SetUp();
+        redeemBig = CScript() << valtype(500, 7) << OP_DROP << OP_TRUE;
+        scriptP2SHBig = GetScriptForDestination(CScriptID(redeemBig));
+        CKey k;
+        k.MakeNewKey(true);
+        pubkeys.push_back(k.GetPubKey());
+    }
+
+    Outcome Accept(const CTransaction& tx, AcceptOptions opts = AcceptOptions())
+    {
+        Outcome outcome;
+        LOCK(cs_main);
+        outcome.fAccepted = AcceptToMemoryPool(mempool, outcome.state, tx, opts.fLimitFree, &outcome.fMissingInputs,
+                                               opts.fRejectInsaneFee, opts.ignoreFees);
+        return outcome;
+    }
+
+    Outcome Acceptable(const CTransaction& tx, bool fLimitFree = false, bool fRejectInsaneFee = false,
+                       bool fIsMixingBroadcast = false)
+    {
+        Outcome outcome;
+        LOCK(cs_main);
+        outcome.fAccepted = AcceptableInputs(mempool, outcome.state, tx, fLimitFree, &outcome.fMissingInputs,
+                                             fRejectInsaneFee, fIsMixingBroadcast);
+        return outcome;
+    }
+
+    // A signed spend of an old coin of nValue paying nFee.
+    CTransaction PaidSpend(CAmount nValue = 10 * COIN, CAmount nFee = 10000, int nHeight = 1)
+    {
+        return CTransaction(Spend(Outputs(FundKey(nValue, nHeight)), {CTxOut(nValue - nFee, scriptKey)}));
+    }
+
+    // Spends of pay-to-script-hash coins with exact sizes: no signatures.
+    CMutableTransaction TrueSpend(CAmount nValue, const std::vector<CTxOut>& vout, int nHeight = 1)
+    {
+        return Spend(Outputs(FundTrue(nValue, nHeight)), vout);
+    }
+
+    // A transaction with exactly nSigOps legacy signature operations: bare 1-of-1
+    // multisig outputs count 20 each, a key-hash output 1, the rest none.
+    CTransaction SigOpsSpend(unsigned int nSigOps)
+    {
+        std::vector<CTxOut> vout(nSigOps / 20, CTxOut(10000, GetScriptForMultisig(1, pubkeys)));
+        for (unsigned int i = 0; i < nSigOps % 20; i++)
+            vout.emplace_back(10000, scriptKey);
+        vout.emplace_back(COIN / 2, scriptP2SHTrue);
+        return CTransaction(TrueSpend(COIN, vout));
+    }
+
+    // About 49,500 bytes: 90 inputs spending large-redeem coins of nValue each.
+    CTransaction BigSpend(CAmount nFee, CAmount nValue = COIN)
+    {
+        const CTransaction funding = Fund(std::vector<CTxOut>(90, CTxOut(nValue, scriptP2SHBig)), 1);
+        CMutableTransaction mtx;
+        for (uint32_t i = 0; i < 90; i++)
+            mtx.vin.emplace_back(funding.GetHash(), i,
+                                 CScript() << valtype(redeemBig.begin(), redeemBig.end()));
+        mtx.vout.emplace_back(90 * nValue - nFee, scriptKey);
+        return CTransaction(mtx);
+    }
+};
+
+struct AcceptRow {
+    const char* name;
+    std::function<CTransaction()> make;
+    AcceptOptions opts;
+    bool fAccepted;
+    bool fMissingInputs;
+    std::string reason; // empty with a valid state
+    unsigned char code;
+    int score;
+};
+
+TEST_F(MemPoolAcceptTest, Table)
+{
+    const int nHeight = chainActive.Height();
+    const std::vector<AcceptRow> rows = {
+        {"paying the fee", [this] { return PaidSpend(); }, {}, true, false, "", 0, 0},
+        {"already in the pool",
+         [this] {
+             const CTransaction tx = PaidSpend();
+             EXPECT_TRUE(Accept(tx).fAccepted);
+             return tx;
+         },
+         {}, false, false, "", 0, 0},
+        {"spends what a pool transaction spends",
+         [this] {
+             const CTransaction funding = FundKey(10 * COIN);
+             EXPECT_TRUE(Accept(CTransaction(Spend(Outputs(funding), {CTxOut(9 * COIN, scriptKey)}))).fAccepted);
+             return CTransaction(Spend(Outputs(funding), {CTxOut(8 * COIN, scriptKey)}));
+         },
+         {}, false, false, "", 0, 0},
+        {"missing inputs",
+         [this] {
+             CMutableTransaction unknown;
+             unknown.vin.emplace_back(COutPoint(ArithHash(999), 0));
+             unknown.vout.emplace_back(COIN, scriptKey);
+             return CTransaction(Spend(Outputs(CTransaction(unknown)), {CTxOut(COIN / 2, scriptKey)}));
+         },
+         {}, false, true, "", 0, 0},
+        {"an output already spent in the chain",
+         [this] {
+             const CTransaction funding = Fund({CTxOut(COIN, scriptKey), CTxOut(COIN, scriptKey)}, 1);
+             LOCK(cs_main);
+             pcoinsTip->ModifyCoins(funding.GetHash())->Spend(0);
+             return CTransaction(Spend({{funding, 0}}, {CTxOut(COIN / 2, scriptKey)}));
+         },
+         {}, false, false, "bad-txns-inputs-spent", REJECT_DUPLICATE, 0},
+        {"already confirmed", [this] { return FundKey(COIN); }, {}, false, false, "", 0, 0},
+        {"fails CheckTransaction",
+         [this] {
+             CMutableTransaction mtx = Spend(Outputs(FundKey(COIN)), {});
+             return CTransaction(mtx);
+         },
+         {}, false, false, "bad-tx", REJECT_INVALID, 110},
+        {"coinbase",
+         [this] {
+             CMutableTransaction mtx;
+             mtx.vin.emplace_back(COutPoint(), CScript() << OP_0 << OP_0);
+             mtx.vout.emplace_back(COIN, scriptKey);
+             return CTransaction(mtx);
+         },
+         {}, false, false, "coinbase", REJECT_INVALID, 100},
+        {"coinstake",
+         [this] {
+             return CTransaction(Spend(Outputs(FundKey(COIN)), {CTxOut(0, CScript()), CTxOut(COIN, scriptKey)}));
+         },
+         {}, false, false, "coinstake", REJECT_INVALID, 100},
+        {"locked to the next block",
+         [this, nHeight] {
+             const CTransaction funding = FundKey(COIN);
+             CMutableTransaction mtx;
+             mtx.vin.emplace_back(funding.GetHash(), 0, CScript(), 0);
+             mtx.vout.emplace_back(COIN - 10000, scriptKey);
+             mtx.nLockTime = static_cast<uint32_t>(nHeight + 1);
+             SignInputs(mtx, Outputs(funding));
+             return CTransaction(mtx);
+         },
+         {}, false, false, "non-final", REJECT_NONSTANDARD, 0},
+        {"non-standard",
+         [this] {
+             const CTransaction funding = FundKey(COIN);
+             CMutableTransaction mtx;
+             mtx.nVersion = 2;
+             mtx.vin.emplace_back(funding.GetHash(), 0);
+             mtx.vout.emplace_back(COIN - 10000, scriptKey);
+             SignInputs(mtx, Outputs(funding));
+             return CTransaction(mtx);
+         },
+         {}, false, false, "version", REJECT_NONSTANDARD, 0},
+        {"non-standard input",
+         [this] {
+             const CTransaction funding = Fund({CTxOut(COIN, CScript() << OP_TRUE)}, 1);
+             CMutableTransaction mtx;
+             mtx.vin.emplace_back(funding.GetHash(), 0);
+             mtx.vout.emplace_back(COIN - 10000, scriptKey);
+             return CTransaction(mtx);
+         },
+         {}, false, false, "", 0, 0},
+        {"a broken signature",
+         [this] {
+             CMutableTransaction mtx = Spend(Outputs(FundKey(COIN)), {CTxOut(COIN - 10000, scriptKey)});
+             CScript& scriptSig = mtx.vin[0].scriptSig;
+             scriptSig[1 + scriptSig[0] - 2] ^= 0x01;
+             return CTransaction(mtx);
+         },
+         {}, false, false, "mandatory-script-verify-flag-failed (Script evaluated without error but finished with a "
+                          "false/empty top stack element)",
+         REJECT_INVALID, 100},
+        {"a signature failing only the standard flags",
+         [this] { return CTransaction(Spend(Outputs(FundKey(COIN)), {CTxOut(COIN - 10000, scriptKey)}, 0)); }, {},
+         false, false, "non-mandatory-script-verify-flag (Signature hash type missing or not understood)",
+         REJECT_NONSTANDARD, 0},
+        {"too big to be free", [this] { return BigSpend(0); }, {true, false, false}, false, false, "insufficient fee",
+         REJECT_INSUFFICIENTFEE, 0},
+        {"big and paying the relay fee", [this] { return BigSpend(minRelayTxFee.GetFee(60000)); },
+         {true, false, false}, true, false, "", 0, 0},
+        {"free from a young coin",
+         [this] { return PaidSpend(COIN, 0, chainActive.Height()); }, {}, false, false, "insufficient priority",
+         REJECT_INSUFFICIENTFEE, 0},
+        {"free from an old coin", [this] { return PaidSpend(100 * COIN, 0, 1); }, {}, true, false, "", 0, 0},
+        {"free from a young coin with the fee rules off",
+         [this] { return PaidSpend(COIN, 0, chainActive.Height()); }, {false, false, true}, true, false, "", 0, 0},
+        {"8,000 signature operations", [this] { return SigOpsSpend(8000); }, {}, true, false, "", 0, 0},
+        {"8,001 signature operations", [this] { return SigOpsSpend(8001); }, {}, false, false,
+         "bad-txns-too-many-sigops", REJECT_NONSTANDARD, 0},
+        {"only a null-data output",
+         [this] {
+             return CTransaction(TrueSpend(COIN, {CTxOut(0, CScript() << OP_RETURN << valtype(20, 3))}));
+         },
+         {}, true, false, "", 0, 0},
+    };
+
+    for (const AcceptRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        mempool.Clear();
+        const CTransaction tx = row.make();
+        const unsigned long nPoolBefore = mempool.Size();
+        const Outcome outcome = Accept(tx, row.opts);
+        EXPECT_EQ(outcome.fAccepted, row.fAccepted);
+        EXPECT_EQ(outcome.fMissingInputs, row.fMissingInputs);
+        EXPECT_EQ(outcome.state.IsValid(), row.reason.empty());
+        EXPECT_EQ(outcome.state.GetRejectReason(), row.reason);
+        EXPECT_EQ(outcome.state.GetRejectCode(), row.code);
+        EXPECT_EQ(Score(outcome.state), row.score);
+        EXPECT_EQ(mempool.Exists(tx.GetHash()), row.fAccepted || row.name == std::string("already in the pool"));
+        EXPECT_EQ(mempool.Size(), nPoolBefore + (row.fAccepted ? 1 : 0));
+    }
+}
+
+TEST_F(MemPoolAcceptTest, AcceptedTransactionsReachTheListenersAndTheView)
+{
+    CountingListener listener;
+    const CMutableTransaction opReturnOnly =
+        TrueSpend(COIN, {CTxOut(0, CScript() << OP_RETURN << valtype(20, 3))});
+    const CTransaction tx(opReturnOnly);
+    ASSERT_TRUE(Accept(tx).fAccepted);
+    EXPECT_EQ(listener.nSynced, 1);
+
+    // The pool's view shows the transaction with no outputs at all.
+    LOCK(cs_main);
+    CCoinsViewMemPool view(pcoinsTip, mempool);
+    CCoins coins;
+    EXPECT_TRUE(view.GetCoins(tx.GetHash(), coins));
+    EXPECT_TRUE(coins.vout.empty());
+
+    // A pool transaction's outputs may be spent by the next one.
+    const CTransaction parent = PaidSpend();
+    ASSERT_TRUE(Accept(parent).fAccepted);
+    const CTransaction child(Spend({{parent, 0}}, {CTxOut(parent.vout[0].nValue - 10000, scriptKey)}));
+    EXPECT_TRUE(Accept(child).fAccepted);
+    mempool.SetCheckPool(true);
+    mempool.Check(pcoinsTip);
+}
+
+TEST_F(MemPoolAcceptTest, AbsurdFeeBoundary)
+{
+    // The spend's size is known before its fee is: no signature.
+    CMutableTransaction mtx = TrueSpend(COIN, {CTxOut(0, scriptKey)});
+    const unsigned int nSize = static_cast<unsigned int>(::GetSerializeSize(CTransaction(mtx), SER_TYPE_NETWORK,
+                                                                            NETWORK_PROTOCOL_VERSION));
+    const CAmount nLimit = minRelayTxFee.GetFee(nSize) * 10000;
+
+    mtx.vout[0].nValue = COIN - nLimit;
+    const Outcome atLimit = Accept(CTransaction(mtx), {false, true, false});
+    EXPECT_TRUE(atLimit.fAccepted);
+
+    CMutableTransaction over = TrueSpend(COIN, {CTxOut(COIN - nLimit - 1, scriptKey)});
+    const Outcome overLimit = Accept(CTransaction(over), {false, true, false});
+    EXPECT_FALSE(overLimit.fAccepted);
+    EXPECT_TRUE(overLimit.state.IsValid());
+    // Without the refusal asked for, it is merely generous.
+    EXPECT_TRUE(Accept(CTransaction(over), {false, false, false}).fAccepted);
+}
+
+TEST_F(MemPoolAcceptTest, FreeRelayLimiterOverMockTime)
+{
+    SetOption("-limitfreerelay", "1"); // 10,000 bytes
+    SetOption("-relaypriority", "0");
+    // Far from any earlier use of the limiter, which then decays to nothing.
+    SetMockedTime(GetTimeOrMock() + 10000000);
+
+    unsigned int nAdmitted = 0;
+    Outcome outcome;
+    for (int i = 0; i < 200; i++) {
+        const CTransaction tx(TrueSpend(COIN, {CTxOut(COIN, scriptKey)}));
+        outcome = Accept(tx, {true, false, false});
+        if (!outcome.fAccepted)
+            break;
+        nAdmitted += static_cast<unsigned int>(::GetSerializeSize(tx, SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION));
+    }
+    EXPECT_FALSE(outcome.fAccepted);
+    EXPECT_EQ(outcome.state.GetRejectReason(), "rate limited free transaction");
+    EXPECT_EQ(outcome.state.GetRejectCode(), REJECT_INSUFFICIENTFEE);
+    EXPECT_GE(nAdmitted, 10000u);
+    EXPECT_LT(nAdmitted, 10100u);
+
+    // Paying the relay fee is never limited; and after a while the counter has decayed.
+    EXPECT_TRUE(Accept(PaidSpend(COIN, 10000), {true, false, false}).fAccepted);
+    SetMockedTime(GetTimeOrMock() + 60);
+    EXPECT_TRUE(Accept(CTransaction(TrueSpend(COIN, {CTxOut(COIN, scriptKey)})), {true, false, false}).fAccepted);
+}
+
+TEST(FreeRelayLimiterTest, CountsDecayWithTime)
+{
+    CFreeRelayLimiter limiter;
+    SetMockedTime(1000000);
+    // The default: 30 thousand bytes a minute, times ten.
+    EXPECT_TRUE(limiter.Admit(100000));
+    EXPECT_TRUE(limiter.Admit(100000));
+    EXPECT_TRUE(limiter.Admit(100000));
+    EXPECT_FALSE(limiter.Admit(1));
+    EXPECT_DOUBLE_EQ(limiter.GetCount(), 300000.0);
+
+    // The counter halves in about 415 seconds.
+    SetMockedTime(1000000 + 415);
+    EXPECT_NEAR(limiter.GetCount() * std::pow(CFreeRelayLimiter::DECAY_PER_SECOND, 415), 150000.0, 300.0);
+    EXPECT_TRUE(limiter.Admit(1000));
+    EXPECT_NEAR(limiter.GetCount(), 150000.0 + 1000.0, 300.0);
+
+    // A clock that steps back leaves the counter as it is.
+    SetMockedTime(1000000 - 10000000);
+    EXPECT_TRUE(limiter.Admit(0));
+    EXPECT_NEAR(limiter.GetCount(), 151000.0, 300.0);
+    SetMockedTime(0);
+}
+
+TEST_F(MemPoolAcceptTest, PrioritisationChangesAcceptance)
+{
+    // A large free transaction of old coins needs the minimum fee...
+    const CTransaction big = BigSpend(0, 1000 * COIN);
+    const Outcome refused = Accept(big, {true, false, false});
+    EXPECT_FALSE(refused.fAccepted);
+    EXPECT_EQ(refused.state.GetRejectReason(), "insufficient fee");
+    // ...unless it is prioritised.
+    mempool.PrioritiseTransaction(big.GetHash(), big.GetHash().ToString(), 0.0, 1);
+    EXPECT_EQ(GetMinRelayFee(big, 49000, true), 0);
+    EXPECT_TRUE(Accept(big, {true, false, false}).fAccepted);
+}
+
+TEST_F(MemPoolAcceptTest, MinimumRelayFee)
+{
+    const CTransaction tx = PaidSpend();
+    EXPECT_EQ(GetMinRelayFee(tx, 48999, true), 0);
+    EXPECT_EQ(GetMinRelayFee(tx, 49000, true), minRelayTxFee.GetFee(49000));
+    EXPECT_EQ(GetMinRelayFee(tx, 1000, false), minRelayTxFee.GetFee(1000));
+
+    // A negative priority delta or fee delta changes nothing; a positive one frees it.
+    mempool.PrioritiseTransaction(tx.GetHash(), "tx", -5.0, -5);
+    EXPECT_EQ(GetMinRelayFee(tx, 1000, false), minRelayTxFee.GetFee(1000));
+    mempool.PrioritiseTransaction(tx.GetHash(), "tx", 10.0, 0);
+    EXPECT_EQ(GetMinRelayFee(tx, 1000, false), 0);
+
+    // Out of range becomes the maximum money.
+    const CFeeRate saved = minRelayTxFee;
+    minRelayTxFee = CFeeRate(-1000);
+    EXPECT_EQ(GetMinRelayFee(PaidSpend(), 1000, false), Params().MaxMoneyOut());
+    minRelayTxFee = saved;
+}
+
+TEST_F(MemPoolAcceptTest, InputAge)
+{
+    const CTransaction funding = FundKey(COIN, 40);
+    const CTransaction spend = PaidSpend();
+    ASSERT_TRUE(Accept(spend).fAccepted);
+    LOCK(cs_main);
+    EXPECT_EQ(GetInputAge(CTxIn(funding.GetHash(), 0)), chainActive.Height() + 1 - 40);
+    EXPECT_LT(GetInputAge(CTxIn(spend.GetHash(), 0)), 0);
+    EXPECT_EQ(GetInputAge(CTxIn(ArithHash(31337), 0)), -1);
+}
+
+TEST_F(MemPoolAcceptTest, MasternodeSeams)
+{
+    // An input locked for another transaction.
+    FakeLocks locks;
+    const CTransaction tx = PaidSpend();
+    locks.mapLocks[tx.vin[0].prevout] = ArithHash(1);
+    Outcome outcome = Accept(tx);
+    EXPECT_FALSE(outcome.fAccepted);
+    EXPECT_EQ(outcome.state.GetRejectReason(), "tx-lock-conflict");
+    EXPECT_EQ(Score(outcome.state), 0);
+    // Locked for this very transaction is fine.
+    locks.mapLocks[tx.vin[0].prevout] = tx.GetHash();
+    EXPECT_TRUE(Accept(tx).fAccepted);
+
+    // A mixing broadcast is prioritised and needs no fee.
+    FakeMixing mixing;
+    const CTransaction free = PaidSpend(COIN, 0, chainActive.Height());
+    mixing.txid = free.GetHash();
+    EXPECT_TRUE(Accept(free, {true, false, false}).fAccepted);
+    double dPriority = 0;
+    CAmount nFee = 0;
+    mempool.ApplyDeltas(free.GetHash(), dPriority, nFee);
+    EXPECT_EQ(dPriority, 1000.0);
+    EXPECT_EQ(nFee, COIN / 10);
+}
+
+TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
+{
+    FakeZerocoinChecks zerocoin;
+    FakeSporks sporks;
+    sporks.nMaintenance = 4070908800LL;
+
+    CMutableTransaction spend;
+    spend.vin.emplace_back(COutPoint(uint256(), 0xFFFFFFFF), CScript() << OP_ZEROCOINSPEND << valtype(8, 1), 5);
+    spend.vout.emplace_back(5 * COIN - COIN / 100, scriptKey);
+    const CTransaction tx(spend);
+
+    // The tip is two days old: blocks would not verify the spend now, the pool always does.
+    SetMockedTime(chainActive.Tip()->GetBlockTime() + 2 * 86400);
+    ASSERT_TRUE(Accept(tx).fAccepted);
+    EXPECT_TRUE(zerocoin.fLastVerifySpends);
+    {
+        LOCK(cs_main);
+        EXPECT_EQ(mapZerocoinspends.count(tx.GetHash()), 1u);
+        mapZerocoinspends.clear();
+    }
+    EXPECT_EQ(mempool.GetTotalTxSize(), ::GetSerializeSize(tx, SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION));
+
+    // A spend the chain refuses.
+    mempool.Clear();
+    zerocoin.fAcceptSpends = false;
+    Outcome refused = Accept(tx);
+    EXPECT_FALSE(refused.fAccepted);
+    EXPECT_EQ(refused.state.GetRejectReason(), "bad-tx");
+
+    // Under maintenance every zerocoin part is refused first.
+    zerocoin.fAcceptSpends = true;
+    sporks.nMaintenance = GetTimeOrMock() - 1;
+    CMutableTransaction mint = Spend(Outputs(FundKey(2 * COIN)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 2))});
+    for (const CTransaction& zerocoinTx : {tx, CTransaction(mint)}) {
+        Outcome maintenance = Accept(zerocoinTx);
+        EXPECT_FALSE(maintenance.fAccepted);
+        EXPECT_EQ(maintenance.state.GetRejectReason(), "bad-tx");
+        EXPECT_EQ(Score(maintenance.state), 10);
+    }
+    // With maintenance over, a mint pays the mint fee per mint output.
+    sporks.nMaintenance = 4070908800LL;
+    EXPECT_TRUE(Accept(CTransaction(mint)).fAccepted);
+    CMutableTransaction cheapMint =
+        Spend(Outputs(FundKey(COIN + COIN / 100 - 1)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 2))});
+    Outcome cheap = Accept(CTransaction(cheapMint));
+    EXPECT_FALSE(cheap.fAccepted);
+    EXPECT_EQ(cheap.state.GetRejectReason(), "insufficient fee for zerocoinmint");
+}
+
+// Without the zerocoin chain state every zerocoin transaction is refused.
+TEST_F(MemPoolAcceptTest, ZerocoinRefusedWhileUnbuilt)
+{
+    CMutableTransaction mint =
+        Spend(Outputs(FundKey(2 * COIN)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 2))});
+    Outcome outcome = Accept(CTransaction(mint));
+    EXPECT_FALSE(outcome.fAccepted);
+    EXPECT_EQ(outcome.state.GetRejectReason(), "bad-tx");
+}
+
+struct AcceptableRow {
+    const char* name;
+    std::function<CTransaction()> make;
+    bool fLimitFree;
+    bool fAccepted;
+    bool fMissingInputs;
+    std::string reason;
+    int score;
+};
+
+TEST_F(MemPoolAcceptTest, AcceptableInputsTable)
+{
+    const std::vector<AcceptableRow> rows = {
+        {"paying the fee", [this] { return PaidSpend(); }, true, true, false, "", 0},
+        {"already in the pool",
+         [this] {
+             const CTransaction tx = PaidSpend();
+             EXPECT_TRUE(Accept(tx).fAccepted);
+             return tx;
+         },
+         false, false, false, "", 0},
+        {"missing inputs",
+         [this] {
+             CMutableTransaction mtx;
+             mtx.vin.emplace_back(COutPoint(ArithHash(888), 1));
+             mtx.vout.emplace_back(COIN, scriptKey);
+             return CTransaction(mtx);
+         },
+         false, false, true, "", 0},
+        {"spends what a pool transaction spends",
+         [this] {
+             const CTransaction funding = FundKey(10 * COIN);
+             EXPECT_TRUE(Accept(CTransaction(Spend(Outputs(funding), {CTxOut(9 * COIN, scriptKey)}))).fAccepted);
+             return CTransaction(Spend(Outputs(funding), {CTxOut(8 * COIN, scriptKey)}));
+         },
+         false, false, false, "", 0},
+        {"spends a pool transaction's output",
+         [this] {
+             const CTransaction parent = PaidSpend();
+             EXPECT_TRUE(Accept(parent).fAccepted);
+             return CTransaction(Spend({{parent, 0}}, {CTxOut(parent.vout[0].nValue - 10000, scriptKey)}));
+         },
+         false, true, false, "", 0},
+        {"8,000 signature operations", [this] { return SigOpsSpend(8000); }, false, true, false, "", 0},
+        {"8,001 signature operations", [this] { return SigOpsSpend(8001); }, false, false, false,
+         "bad-txns-too-many-sigops", 0},
+        {"invalid scripts are not looked at",
+         [this] {
+             CMutableTransaction mtx = Spend(Outputs(FundKey(COIN)), {CTxOut(COIN - 10000, scriptKey)});
+             mtx.vin[0].scriptSig = CScript() << OP_0;
+             return CTransaction(mtx);
+         },
+         false, true, false, "", 0},
+        {"free without the fee limit still needs priority",
+         [this] { return PaidSpend(COIN, 0, chainActive.Height()); }, false, false, false, "insufficient priority", 0},
+        {"too big to be free", [this] { return BigSpend(0); }, true, false, false, "insufficient fee", 0},
+        {"coinbase",
+         [] {
+             CMutableTransaction mtx;
+             mtx.vin.emplace_back(COutPoint(), CScript() << OP_0 << OP_0);
+             mtx.vout.emplace_back(COIN, CScript() << OP_TRUE);
+             return CTransaction(mtx);
+         },
+         false, false, false, "coinbase", 100},
+        {"fails CheckTransaction as CheckTransaction says",
+         [this] { return CTransaction(Spend(Outputs(FundKey(COIN)), {})); }, false, false, false,
+         "bad-txns-vout-empty", 10},
+        // Non-standard and non-final transactions are not its business.
+        {"non-standard version",
+         [this] {
+             const CTransaction funding = FundKey(COIN);
+             CMutableTransaction mtx;
+             mtx.nVersion = 2;
+             mtx.vin.emplace_back(funding.GetHash(), 0);
+             mtx.vout.emplace_back(COIN - 10000, scriptKey);
+             return CTransaction(mtx);
+         },
+         false, true, false, "", 0},
+    };
+
+    for (const AcceptableRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        mempool.Clear();
+        const CTransaction tx = row.make();
+        const unsigned long nPoolBefore = mempool.Size();
+        const Outcome outcome = Acceptable(tx, row.fLimitFree);
+        EXPECT_EQ(outcome.fAccepted, row.fAccepted);
+        EXPECT_EQ(outcome.fMissingInputs, row.fMissingInputs);
+        EXPECT_EQ(outcome.state.IsValid(), row.reason.empty());
+        EXPECT_EQ(outcome.state.GetRejectReason(), row.reason);
+        EXPECT_EQ(Score(outcome.state), row.score);
+        // It never stores anything.
+        EXPECT_EQ(mempool.Size(), nPoolBefore);
+    }
+}
+
+TEST_F(MemPoolAcceptTest, AcceptableInputsPrioritisesMixingBroadcastsEvenWhenRefused)
+{
+    CMutableTransaction mtx = TrueSpend(COIN, {CTxOut(COIN / 2, scriptKey)});
+    const CTransaction tx(mtx);
+    // An absurd fee, refused only after the prioritisation.
+    const Outcome outcome = Acceptable(tx, false, true, true);
+    EXPECT_FALSE(outcome.fAccepted);
+    EXPECT_TRUE(outcome.state.IsValid());
+    double dPriority = 0;
+    CAmount nFee = 0;
+    mempool.ApplyDeltas(tx.GetHash(), dPriority, nFee);
+    EXPECT_EQ(dPriority, 1000.0);
+    EXPECT_EQ(nFee, COIN / 10);
+}
+
+TEST_F(MemPoolAcceptTest, AcceptableInputsHasItsOwnLimiter)
+{
+    SetOption("-limitfreerelay", "1");
+    SetOption("-relaypriority", "0");
+    SetMockedTime(GetTimeOrMock() + 20000000);
+    // Fill the pool's limiter; the input test's own one is untouched by it.
+    Outcome outcome;
+    for (int i = 0; i < 200 && (i == 0 || outcome.fAccepted); i++)
+        outcome = Accept(CTransaction(TrueSpend(COIN, {CTxOut(COIN, scriptKey)})), {true, false, false});
+    ASSERT_EQ(outcome.state.GetRejectReason(), "rate limited free transaction");
+    EXPECT_TRUE(Acceptable(CTransaction(TrueSpend(COIN, {CTxOut(COIN, scriptKey)})), true).fAccepted);
+}
+
+} // namespace
