@@ -69,6 +69,7 @@ bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFu
                      CAmount& nValueIn) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     const int nHeight = chainActive.Height();
+    const CBlockIndex* pindexTip = chainActive.Tip();
     const uint256 hash = tx.GetHash();
     LOCK(pool.cs);
     CCoinsViewMemPool viewMemPool(pcoinsTip, pool);
@@ -92,7 +93,7 @@ bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFu
             for (const CTxOut& txout : tx.vout) {
                 if (!txout.IsZerocoinMint())
                     continue;
-                switch (GetZerocoinChecks().CheckZerocoinMintOutput(tx, txout, state, chainActive.Tip())) {
+                switch (GetZerocoinChecks().CheckZerocoinMintOutput(tx, txout, state, pindexTip)) {
                 case ZerocoinMintOutputCheck::VALID:
                     break;
                 case ZerocoinMintOutputCheck::NOT_A_COIN:

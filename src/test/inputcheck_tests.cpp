@@ -185,7 +185,7 @@ TEST_F(InputCheckTest, CoinbaseAndCoinstakeMaturity)
 {
     // The next block is at height 101; maturity is 20 blocks.
     const int nMaturity = Params().CoinbaseMaturity();
-    const int nSpendHeight = chainActive.Height() + 1;
+    const int nSpendHeight = TipHeight() + 1;
     for (bool fCoinStake : {false, true}) {
         for (int nDepth : {nMaturity - 1, nMaturity}) {
             SCOPED_TRACE(std::to_string(fCoinStake) + " " + std::to_string(nDepth));

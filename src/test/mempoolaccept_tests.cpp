@@ -176,7 +176,7 @@ struct AcceptRow {
 
 TEST_F(MemPoolAcceptTest, Table)
 {
-    const int nHeight = chainActive.Height();
+    const int nHeight = TipHeight();
     const std::vector<AcceptRow> rows = {
         {"paying the fee", [this] { return PaidSpend(); }, {}, true, false, "", 0, 0},
         {"already in the pool",
@@ -279,11 +279,11 @@ TEST_F(MemPoolAcceptTest, Table)
         {"big and paying the relay fee", [this] { return BigSpend(minRelayTxFee.GetFee(60000)); },
          {true, false, false}, true, false, "", 0, 0},
         {"free from a young coin",
-         [this] { return PaidSpend(COIN, 0, chainActive.Height()); }, {}, false, false, "insufficient priority",
+         [this] { return PaidSpend(COIN, 0, TipHeight()); }, {}, false, false, "insufficient priority",
          REJECT_INSUFFICIENTFEE, 0},
         {"free from an old coin", [this] { return PaidSpend(100 * COIN, 0, 1); }, {}, true, false, "", 0, 0},
         {"free from a young coin with the fee rules off",
-         [this] { return PaidSpend(COIN, 0, chainActive.Height()); }, {false, false, true}, true, false, "", 0, 0},
+         [this] { return PaidSpend(COIN, 0, TipHeight()); }, {false, false, true}, true, false, "", 0, 0},
         {"8,000 signature operations", [this] { return SigOpsSpend(8000); }, {}, true, false, "", 0, 0},
         {"8,001 signature operations", [this] { return SigOpsSpend(8001); }, {}, false, false,
          "bad-txns-too-many-sigops", REJECT_NONSTANDARD, 0},
@@ -468,7 +468,7 @@ TEST_F(MemPoolAcceptTest, MasternodeSeams)
 
     // A mixing broadcast is prioritised and needs no fee.
     FakeMixing mixing;
-    const CTransaction free = PaidSpend(COIN, 0, chainActive.Height());
+    const CTransaction free = PaidSpend(COIN, 0, TipHeight());
     mixing.txid = free.GetHash();
     EXPECT_TRUE(Accept(free, {true, false, false}).fAccepted);
     double dPriority = 0;
@@ -490,7 +490,7 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
     const CTransaction tx(spend);
 
     // The tip is two days old: blocks would not verify the spend now, the pool always does.
-    SetMockedTime(chainActive.Tip()->GetBlockTime() + 2 * 86400);
+    SetMockedTime(TipTime() + 2 * 86400);
     ASSERT_TRUE(Accept(tx).fAccepted);
     EXPECT_TRUE(zerocoin.fLastVerifySpends);
     {
@@ -591,7 +591,7 @@ TEST_F(MemPoolAcceptTest, AcceptableInputsTable)
          },
          false, true, false, "", 0},
         {"free without the fee limit still needs priority",
-         [this] { return PaidSpend(COIN, 0, chainActive.Height()); }, false, false, false, "insufficient priority", 0},
+         [this] { return PaidSpend(COIN, 0, TipHeight()); }, false, false, false, "insufficient priority", 0},
         {"too big to be free", [this] { return BigSpend(0); }, true, false, false, "insufficient fee", 0},
         {"coinbase",
          [] {

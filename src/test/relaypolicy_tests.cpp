@@ -46,7 +46,7 @@ TEST_F(RelayPolicyTest, IsStandardTxTable)
     const CScript nullData = CScript() << OP_RETURN << valtype(40, 7);
     // The smallest non-dust value of a key-hash output: 3 x the fee for 34 + 148 bytes.
     const CAmount nDust = 3 * minRelayTxFee.GetFee(34 + DUST_SPEND_INPUT_SIZE);
-    const int nNextHeight = chainActive.Height() + 1;
+    const int nNextHeight = TipHeight() + 1;
 
     const std::vector<StandardRow> rows = {
         {"standard", [](CMutableTransaction&) {}, ""},

@@ -258,7 +258,7 @@ TEST_F(CheckTransactionTest, ZerocoinSpendVerificationFollowsTheTipAgeForBlocks)
     CMutableTransaction spend = PlainTx();
     spend.vin = {ZerocoinSpendIn()};
     const CTransaction tx(spend);
-    const int64_t nTipTime = chainActive.Tip()->GetBlockTime();
+    const int64_t nTipTime = TipTime();
 
     struct {
         int64_t nNow;
@@ -318,7 +318,7 @@ TEST_F(CheckTransactionTest, Finality)
     EXPECT_TRUE(CheckFinalTx(make(static_cast<uint32_t>(nHeight), 0), 0));
     EXPECT_FALSE(CheckFinalTx(make(static_cast<uint32_t>(nHeight + 1), 0), -5));
     const int64_t nMedian = chainActive.Tip()->GetPastMedianTime();
-    EXPECT_EQ(nMedian, chainActive.Tip()->GetBlockTime() - 5 * 60);
+    EXPECT_EQ(nMedian, TipTime() - 5 * 60);
     EXPECT_TRUE(CheckFinalTx(make(static_cast<uint32_t>(nMedian - 1), 0), LOCKTIME_MEDIAN_TIME_PAST));
     EXPECT_FALSE(CheckFinalTx(make(static_cast<uint32_t>(nMedian), 0), LOCKTIME_MEDIAN_TIME_PAST));
     EXPECT_TRUE(CheckFinalTx(make(static_cast<uint32_t>(nMedian), 0), 0));

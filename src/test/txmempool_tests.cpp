@@ -259,13 +259,19 @@ TEST_F(MemPoolTest, CheckPassesOnASoundPool)
     const CTransaction txD(Spend({{txA, 1}}, {CTxOut(COIN / 4, scriptKey)}));
     pool.AddUnchecked(txD.GetHash(), Entry(txD));
     pool.SetCheckPool(true);
-    LOCK(cs_main);
-    const std::string strLog = CaptureLog([&] { pool.Check(pcoinsTip); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        pool.Check(pcoinsTip);
+    });
     EXPECT_EQ(strLog, "Checking mempool with 4 transactions and 4 inputs\n");
 
     // Switched off it logs nothing.
     pool.SetCheckPool(false);
-    EXPECT_EQ(CaptureLog([&] { pool.Check(pcoinsTip); }), "");
+    EXPECT_EQ(CaptureLog([&] {
+                  LOCK(cs_main);
+                  pool.Check(pcoinsTip);
+              }),
+              "");
 }
 
 class MemPoolDeathTest : public MemPoolTest

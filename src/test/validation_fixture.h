@@ -80,7 +80,20 @@ protected:
         pcoinsTip = coinsTip.get();
         ExtendChain(CHAIN_HEIGHT + 1);
         mempool.Clear();
+        LOCK(mempool.cs);
         mempool.mapDeltas.clear();
+    }
+
+    static int TipHeight()
+    {
+        LOCK(cs_main);
+        return chainActive.Height();
+    }
+
+    static int64_t TipTime()
+    {
+        LOCK(cs_main);
+        return chainActive.Tip()->GetBlockTime();
     }
 
     void TearDown() override

@@ -1,0 +1,277 @@
+#include <benchmark/benchmark.h>
+
+#include <list>
+#include <memory>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/thread/thread.hpp>
+
+#include "blocktree.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "checkqueue.h"
+#include "coins.h"
+#include "curve_contexts.h"
+#include "inputcheck.h"
+#include "key.h"
+#include "keystore.h"
+#include "mempoolaccept.h"
+#include "primitives/transaction.h"
+#include "script/sign.h"
+#include "script/standard.h"
+#include "scriptcheck.h"
+#include "txmempool.h"
+#include "util.h"
+#include "validationstate.h"
+
+namespace {
+
+const int CHAIN_HEIGHT = 100;
+
+// The unit-test network with a chain of CHAIN_HEIGHT + 1 entries and an in-memory coins
+// cache as the tip's coins, built once for the binary. Logs go to a data directory of
+// its own.
+struct BenchChainState {
+    CCoinsView viewEmpty;
+    std::unique_ptr<CCoinsViewCache> coins;
+    CBasicKeyStore keystore;
+    CScript scriptKey;
+    uint32_t nFunding = 0;
+    boost::filesystem::path dir;
+
+    ~BenchChainState()
+    {
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(dir, ec);
+    }
+
+    BenchChainState()
+    {
+        EnsureCurveContexts();
+        dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-bench-%%%%%%%%");
+        boost::filesystem::create_directories(dir);
+        SetArgValue("-datadir", dir.string());
+        SelectParams(CBaseChainParams::UNITTEST);
+
+        CKey key;
+        key.MakeNewKey(true);
+        keystore.AddKey(key);
+        scriptKey = GetScriptForDestination(key.GetPubKey().GetID());
+
+        LOCK(cs_main);
+        coins.reset(new CCoinsViewCache(&viewEmpty));
+        pcoinsTip = coins.get();
+        for (int h = 0; h <= CHAIN_HEIGHT; h++) {
+            uint256 hash;
+            *(hash.begin()) = static_cast<unsigned char>(h);
+            *(hash.begin() + 1) = static_cast<unsigned char>(h >> 8);
+            *(hash.begin() + 31) = 0xbe;
+            CBlockIndex* pindex = InsertBlockIndex(hash);
+            pindex->pprev = chainActive.Tip();
+            pindex->nHeight = h;
+            pindex->nTime = 1600000000 + 60 * h;
+            pindex->nVersion = 4;
+            pindex->BuildSkip();
+            chainActive.SetTip(pindex);
+        }
+        pindexBestHeader = chainActive.Tip();
+        coins->SetBestBlock(chainActive.Tip()->GetBlockHash());
+    }
+
+    // A chain transaction at height 1 with n key outputs of nValue each.
+    CTransaction Fund(size_t n, CAmount nValue)
+    {
+        CMutableTransaction mtx;
+        uint256 hash;
+        *(hash.begin()) = 0xf0;
+        *(hash.begin() + 1) = static_cast<unsigned char>(nFunding);
+        *(hash.begin() + 2) = static_cast<unsigned char>(nFunding >> 8);
+        mtx.vin.emplace_back(hash, nFunding++);
+        mtx.vout.assign(n, CTxOut(nValue, scriptKey));
+        const CTransaction tx(mtx);
+        LOCK(cs_main);
+        coins->ModifyCoins(tx.GetHash())->FromTx(tx, 1);
+        return tx;
+    }
+
+    // Spends each given output of funding with one signed input, paying nFee.
+    CTransaction Spend(const CTransaction& funding, const std::vector<uint32_t>& vOutputs, CAmount nFee)
+    {
+        CMutableTransaction mtx;
+        CAmount nIn = 0;
+        for (uint32_t n : vOutputs) {
+            mtx.vin.emplace_back(funding.GetHash(), n);
+            nIn += funding.vout[n].nValue;
+        }
+        mtx.vout.emplace_back(nIn - nFee, scriptKey);
+        for (unsigned int i = 0; i < mtx.vin.size(); i++)
+            SignSignature(keystore, funding, mtx, i);
+        return CTransaction(mtx);
+    }
+};
+
+BenchChainState& ChainState()
+{
+    static BenchChainState state;
+    return state;
+}
+
+const size_t POOL_BENCH_COINS = 10000;
+
+// The coins of the acceptance benchmarks: one output of each of 10,000 transactions.
+const std::vector<CTransaction>& PoolBenchFunding()
+{
+    static const std::vector<CTransaction> vFunding = [] {
+        std::vector<CTransaction> v;
+        for (size_t i = 0; i < POOL_BENCH_COINS; i++)
+            v.push_back(ChainState().Fund(1, COIN));
+        return v;
+    }();
+    return vFunding;
+}
+
+std::vector<CTransaction> SignPoolSpends(CAmount nFee)
+{
+    std::vector<CTransaction> vtx;
+    vtx.reserve(POOL_BENCH_COINS);
+    for (const CTransaction& funding : PoolBenchFunding())
+        vtx.push_back(ChainState().Spend(funding, {0}, nFee));
+    return vtx;
+}
+
+void AcceptAll(benchmark::State& state, const std::vector<CTransaction>& vtx)
+{
+    LOCK(cs_main);
+    for (const CTransaction& tx : vtx) {
+        CValidationState validation;
+        if (!AcceptToMemoryPool(mempool, validation, tx, false, nullptr)) {
+            state.SkipWithError("a prepared transaction was refused");
+            return;
+        }
+    }
+}
+
+// Every iteration spends the 10,000 coins with signatures the cache has never seen
+// (their fee differs per iteration), as transactions arriving from peers would.
+void AcceptToMemoryPoolColdSigCache(benchmark::State& state)
+{
+    CAmount nFee = 10000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mempool.Clear();
+        const std::vector<CTransaction> vtx = SignPoolSpends(++nFee);
+        state.ResumeTiming();
+        AcceptAll(state, vtx);
+    }
+    mempool.Clear();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(POOL_BENCH_COINS));
+}
+BENCHMARK(AcceptToMemoryPoolColdSigCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same transactions every iteration, their signatures already in the cache (as after
+// a transaction is offered again, e.g. when a block is disconnected).
+void AcceptToMemoryPoolWarmSigCache(benchmark::State& state)
+{
+    SetArgValue("-maxsigcachesize", "200000");
+    const std::vector<CTransaction> vtx = SignPoolSpends(9999);
+    AcceptAll(state, vtx);
+    for (auto _ : state) {
+        state.PauseTiming();
+        mempool.Clear();
+        state.ResumeTiming();
+        AcceptAll(state, vtx);
+    }
+    mempool.Clear();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(POOL_BENCH_COINS));
+}
+BENCHMARK(AcceptToMemoryPoolWarmSigCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A 1,000-transaction block against a 50,000-entry pool: the estimator's sampling and
+// the removals. Transactions need no validity here: they only have to be distinct.
+void RemoveForBlock(benchmark::State& state)
+{
+    CTxMemPool pool{CFeeRate(DEFAULT_MIN_RELAY_TX_FEE)};
+    std::vector<CTransaction> vPool;
+    for (uint32_t i = 0; i < 50000; i++) {
+        CMutableTransaction mtx;
+        uint256 hash;
+        *(hash.begin()) = 0xaa;
+        *(hash.begin() + 1) = static_cast<unsigned char>(i);
+        *(hash.begin() + 2) = static_cast<unsigned char>(i >> 8);
+        mtx.vin.emplace_back(hash, i);
+        mtx.vout.emplace_back(COIN, ChainState().scriptKey);
+        vPool.emplace_back(mtx);
+    }
+    const std::vector<CTransaction> vBlock(vPool.begin(), vPool.begin() + 1000);
+    unsigned int nHeight = 1000;
+    for (const CTransaction& tx : vPool)
+        pool.AddUnchecked(tx.GetHash(), CTxMemPoolEntry(tx, 20000, 0, 0.0, nHeight - 1));
+
+    for (auto _ : state) {
+        std::list<CTransaction> conflicts;
+        pool.RemoveForBlock(vBlock, nHeight, conflicts);
+        state.PauseTiming();
+        ++nHeight;
+        for (const CTransaction& tx : vBlock)
+            pool.AddUnchecked(tx.GetHash(), CTxMemPoolEntry(tx, 20000, 0, 0.0, nHeight - 1 - (tx.vin[0].prevout.n % 30)));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(vBlock.size()));
+}
+BENCHMARK(RemoveForBlock)->Unit(benchmark::kMillisecond);
+
+// One transaction of 100 signed inputs. The signatures are never stored in the cache, so
+// every run verifies all of them.
+const CTransaction& HundredInputs()
+{
+    static const CTransaction tx = [] {
+        std::vector<uint32_t> vOutputs;
+        for (uint32_t i = 0; i < 100; i++)
+            vOutputs.push_back(i);
+        return ChainState().Spend(ChainState().Fund(100, COIN), vOutputs, 10000);
+    }();
+    return tx;
+}
+
+void CheckInputsHundredInline(benchmark::State& state)
+{
+    const CTransaction& tx = HundredInputs();
+    LOCK(cs_main);
+    for (auto _ : state) {
+        CValidationState validation;
+        if (!CheckInputs(tx, validation, *pcoinsTip, true, STANDARD_SCRIPT_VERIFY_FLAGS, false))
+            state.SkipWithError("inputs refused");
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(CheckInputsHundredInline)->Unit(benchmark::kMillisecond);
+
+// The same on a queue with eight worker threads; the master helps as in block connection.
+void CheckInputsHundredOnEightWorkers(benchmark::State& state)
+{
+    const CTransaction& tx = HundredInputs();
+    CCheckQueue<CScriptCheck> queue(SCRIPT_CHECK_BATCH_SIZE);
+    boost::thread_group workers;
+    for (int i = 0; i < 8; i++)
+        workers.create_thread([&queue] { queue.Thread(); });
+    {
+        LOCK(cs_main);
+        for (auto _ : state) {
+            CValidationState validation;
+            std::vector<CScriptCheck> vChecks;
+            CCheckQueueControl<CScriptCheck> control(&queue);
+            if (!CheckInputs(tx, validation, *pcoinsTip, true, STANDARD_SCRIPT_VERIFY_FLAGS, false, &vChecks))
+                state.SkipWithError("inputs refused");
+            control.Add(vChecks);
+            if (!control.Wait())
+                state.SkipWithError("a script failed");
+        }
+    }
+    workers.interrupt_all();
+    workers.join_all();
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(CheckInputsHundredOnEightWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
