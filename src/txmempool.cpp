@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 
+#include "blocktree.h"
 #include "chainparams.h"
 #include "clientversion.h"
 #include "coins.h"
@@ -18,6 +19,11 @@
 #include "validationstate.h"
 
 CTxMemPool mempool{CFeeRate(DEFAULT_MIN_RELAY_TX_FEE)};
+
+void AddMemPoolUnloadStep()
+{
+    AddUnloadBlockIndexStep([] { mempool.Clear(); });
+}
 
 namespace {
 

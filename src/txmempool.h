@@ -174,4 +174,7 @@ public:
  */
 extern CTxMemPool mempool;
 
+/** Makes UnloadBlockIndex empty the process-wide pool as well. Owner: start-up, once. */
+void AddMemPoolUnloadStep();
+
 #endif // ZELQUENT_TXMEMPOOL_H

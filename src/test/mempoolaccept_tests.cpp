@@ -84,6 +84,25 @@ struct Outcome {
     CValidationState state;
 };
 
+// What a refusal or acceptance should look like; an empty reason means a valid state.
+struct Expected {
+    bool fAccepted;
+    bool fMissingInputs;
+    std::string reason;
+    unsigned char code;
+    int score;
+};
+
+void ExpectOutcome(const Outcome& outcome, const Expected& expected)
+{
+    EXPECT_EQ(outcome.fAccepted, expected.fAccepted);
+    EXPECT_EQ(outcome.fMissingInputs, expected.fMissingInputs);
+    EXPECT_EQ(outcome.state.IsValid(), expected.reason.empty());
+    EXPECT_EQ(outcome.state.GetRejectReason(), expected.reason);
+    EXPECT_EQ(outcome.state.GetRejectCode(), expected.code);
+    EXPECT_EQ(Score(outcome.state), expected.score);
+}
+
 struct AcceptOptions {
     bool fLimitFree = false;
     bool fRejectInsaneFee = false;
@@ -167,11 +186,7 @@ struct AcceptRow {
     const char* name;
     std::function<CTransaction()> make;
     AcceptOptions opts;
-    bool fAccepted;
-    bool fMissingInputs;
-    std::string reason; // empty with a valid state
-    unsigned char code;
-    int score;
+    Expected expected;
 };
 
 TEST_F(MemPoolAcceptTest, Table)
@@ -299,15 +314,10 @@ TEST_F(MemPoolAcceptTest, Table)
         mempool.Clear();
         const CTransaction tx = row.make();
         const unsigned long nPoolBefore = mempool.Size();
-        const Outcome outcome = Accept(tx, row.opts);
-        EXPECT_EQ(outcome.fAccepted, row.fAccepted);
-        EXPECT_EQ(outcome.fMissingInputs, row.fMissingInputs);
-        EXPECT_EQ(outcome.state.IsValid(), row.reason.empty());
-        EXPECT_EQ(outcome.state.GetRejectReason(), row.reason);
-        EXPECT_EQ(outcome.state.GetRejectCode(), row.code);
-        EXPECT_EQ(Score(outcome.state), row.score);
-        EXPECT_EQ(mempool.Exists(tx.GetHash()), row.fAccepted || row.name == std::string("already in the pool"));
-        EXPECT_EQ(mempool.Size(), nPoolBefore + (row.fAccepted ? 1 : 0));
+        ExpectOutcome(Accept(tx, row.opts), row.expected);
+        const bool fAccepted = row.expected.fAccepted;
+        EXPECT_EQ(mempool.Exists(tx.GetHash()), fAccepted || row.name == std::string("already in the pool"));
+        EXPECT_EQ(mempool.Size(), nPoolBefore + (fAccepted ? 1 : 0));
     }
 }
 
@@ -541,23 +551,20 @@ struct AcceptableRow {
     const char* name;
     std::function<CTransaction()> make;
     bool fLimitFree;
-    bool fAccepted;
-    bool fMissingInputs;
-    std::string reason;
-    int score;
+    Expected expected;
 };
 
 TEST_F(MemPoolAcceptTest, AcceptableInputsTable)
 {
     const std::vector<AcceptableRow> rows = {
-        {"paying the fee", [this] { return PaidSpend(); }, true, true, false, "", 0},
+        {"paying the fee", [this] { return PaidSpend(); }, true, true, false, "", 0, 0},
         {"already in the pool",
          [this] {
              const CTransaction tx = PaidSpend();
              EXPECT_TRUE(Accept(tx).fAccepted);
              return tx;
          },
-         false, false, false, "", 0},
+         false, false, false, "", 0, 0},
         {"missing inputs",
          [this] {
              CMutableTransaction mtx;
@@ -565,34 +572,36 @@ TEST_F(MemPoolAcceptTest, AcceptableInputsTable)
              mtx.vout.emplace_back(COIN, scriptKey);
              return CTransaction(mtx);
          },
-         false, false, true, "", 0},
+         false, false, true, "", 0, 0},
         {"spends what a pool transaction spends",
          [this] {
              const CTransaction funding = FundKey(10 * COIN);
              EXPECT_TRUE(Accept(CTransaction(Spend(Outputs(funding), {CTxOut(9 * COIN, scriptKey)}))).fAccepted);
              return CTransaction(Spend(Outputs(funding), {CTxOut(8 * COIN, scriptKey)}));
          },
-         false, false, false, "", 0},
+         false, false, false, "", 0, 0},
         {"spends a pool transaction's output",
          [this] {
              const CTransaction parent = PaidSpend();
              EXPECT_TRUE(Accept(parent).fAccepted);
              return CTransaction(Spend({{parent, 0}}, {CTxOut(parent.vout[0].nValue - 10000, scriptKey)}));
          },
-         false, true, false, "", 0},
-        {"8,000 signature operations", [this] { return SigOpsSpend(8000); }, false, true, false, "", 0},
+         false, true, false, "", 0, 0},
+        {"8,000 signature operations", [this] { return SigOpsSpend(8000); }, false, true, false, "", 0, 0},
         {"8,001 signature operations", [this] { return SigOpsSpend(8001); }, false, false, false,
-         "bad-txns-too-many-sigops", 0},
+         "bad-txns-too-many-sigops", REJECT_NONSTANDARD, 0},
         {"invalid scripts are not looked at",
          [this] {
              CMutableTransaction mtx = Spend(Outputs(FundKey(COIN)), {CTxOut(COIN - 10000, scriptKey)});
              mtx.vin[0].scriptSig = CScript() << OP_0;
              return CTransaction(mtx);
          },
-         false, true, false, "", 0},
+         false, true, false, "", 0, 0},
         {"free without the fee limit still needs priority",
-         [this] { return PaidSpend(COIN, 0, TipHeight()); }, false, false, false, "insufficient priority", 0},
-        {"too big to be free", [this] { return BigSpend(0); }, true, false, false, "insufficient fee", 0},
+         [this] { return PaidSpend(COIN, 0, TipHeight()); }, false, false, false, "insufficient priority",
+         REJECT_INSUFFICIENTFEE, 0},
+        {"too big to be free", [this] { return BigSpend(0); }, true, false, false, "insufficient fee",
+         REJECT_INSUFFICIENTFEE, 0},
         {"coinbase",
          [] {
              CMutableTransaction mtx;
@@ -600,10 +609,10 @@ TEST_F(MemPoolAcceptTest, AcceptableInputsTable)
              mtx.vout.emplace_back(COIN, CScript() << OP_TRUE);
              return CTransaction(mtx);
          },
-         false, false, false, "coinbase", 100},
+         false, false, false, "coinbase", REJECT_INVALID, 100},
         {"fails CheckTransaction as CheckTransaction says",
          [this] { return CTransaction(Spend(Outputs(FundKey(COIN)), {})); }, false, false, false,
-         "bad-txns-vout-empty", 10},
+         "bad-txns-vout-empty", REJECT_INVALID, 10},
         // Non-standard and non-final transactions are not its business.
         {"non-standard version",
          [this] {
@@ -614,7 +623,7 @@ TEST_F(MemPoolAcceptTest, AcceptableInputsTable)
              mtx.vout.emplace_back(COIN - 10000, scriptKey);
              return CTransaction(mtx);
          },
-         false, true, false, "", 0},
+         false, true, false, "", 0, 0},
     };
 
     for (const AcceptableRow& row : rows) {
@@ -622,12 +631,7 @@ TEST_F(MemPoolAcceptTest, AcceptableInputsTable)
         mempool.Clear();
         const CTransaction tx = row.make();
         const unsigned long nPoolBefore = mempool.Size();
-        const Outcome outcome = Acceptable(tx, row.fLimitFree);
-        EXPECT_EQ(outcome.fAccepted, row.fAccepted);
-        EXPECT_EQ(outcome.fMissingInputs, row.fMissingInputs);
-        EXPECT_EQ(outcome.state.IsValid(), row.reason.empty());
-        EXPECT_EQ(outcome.state.GetRejectReason(), row.reason);
-        EXPECT_EQ(Score(outcome.state), row.score);
+        ExpectOutcome(Acceptable(tx, row.fLimitFree), row.expected);
         // It never stores anything.
         EXPECT_EQ(mempool.Size(), nPoolBefore);
     }

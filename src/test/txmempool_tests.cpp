@@ -1,5 +1,6 @@
 #include "txmempool.h"
 
+#include "blocktree.h"
 #include "coins.h"
 #include "coinsviewmempool.h"
 #include "logging.h"
@@ -224,6 +225,20 @@ TEST_F(MemPoolTest, ClearCountsAsAnUpdateAndKeepsPrioritisation)
     double dPriority = 0;
     CAmount nFee = 0;
     pool.ApplyDeltas(txA.GetHash(), dPriority, nFee);
+    EXPECT_EQ(nFee, 1);
+}
+
+TEST_F(MemPoolTest, UnloadingTheBlockIndexEmptiesTheProcessWidePool)
+{
+    AddMemPoolUnloadStep();
+    mempool.AddUnchecked(txA.GetHash(), Entry(txA));
+    mempool.PrioritiseTransaction(txA.GetHash(), "a", 1.0, 1);
+    UnloadBlockIndex();
+    EXPECT_EQ(mempool.Size(), 0u);
+    // Prioritisation is no block-index state; it stays.
+    double dPriority = 0;
+    CAmount nFee = 0;
+    mempool.ApplyDeltas(txA.GetHash(), dPriority, nFee);
     EXPECT_EQ(nFee, 1);
 }
 
