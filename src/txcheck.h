@@ -20,7 +20,7 @@ static const unsigned int MAX_TRANSACTION_SIZE = 150000;
 /** Allowed length of a coinbase's signature script. */
 static const unsigned int MIN_COINBASE_SCRIPT_SIZE = 2;
 static const unsigned int MAX_COINBASE_SCRIPT_SIZE = 150;
-/** A zerocoin spend's accumulator is checked only when the tip is younger than this (blocks). */
+/** In blocks, a zerocoin spend's accumulator is checked only while the tip is younger than this (s). */
 static const int64_t ZEROCOIN_SPEND_CHECK_TIP_AGE = 86400;
 /** CheckFinalTx flag: judge time locks against the tip's median time past. */
 static const int LOCKTIME_MEDIAN_TIME_PAST = (1 << 1);
