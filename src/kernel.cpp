@@ -224,7 +224,8 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
     // A zerocoin stake's depth rule stands in for the time rules.
     if (!stake->IsZerocoin() && nPreviousBlockHeight >= Params().ZerocoinPublicSpendHeight() - 1) {
         if (nTxTime < nBlockFromTime) {
-            LogError("CheckStakeKernelHash() : nTime violation - nBlockFromTime=%d nTimeTx=%d", nBlockFromTime, nTxTime);
+            LogError("CheckStakeKernelHash() : nTime violation - nBlockFromTime=%d nTimeTx=%d", nBlockFromTime,
+                     nTxTime);
             return StakeInvalid(state, "bad-cs-time");
         }
         if (nBlockFromTime + nStakeMinAge > nTxTime) {

@@ -143,7 +143,8 @@ TEST(BlockSignature, ZerocoinStakeUsesTheSpendsKeyAndNeverThrows)
     SelectParams(CBaseChainParams::UNITTEST);
     const CKey key = MakeKey();
     const std::vector<unsigned char> vchSpend = {0xc2, 0, 0, 0, 1, 2, 3};
-    CBlock block = StakeBlock(CScript() << OP_TRUE, CTxIn(COutPoint(uint256(), 0), CScript(vchSpend.begin(), vchSpend.end())));
+    const CTxIn txinSpend(COutPoint(uint256(), 0), CScript(vchSpend.begin(), vchSpend.end()));
+    CBlock block = StakeBlock(CScript() << OP_TRUE, txinSpend);
     ASSERT_TRUE(block.IsProofOfStake());
     ASSERT_TRUE(SignBlockWithKey(block, key));
 

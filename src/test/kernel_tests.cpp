@@ -121,7 +121,10 @@ TEST_F(KernelTest, SearchKeepsTheMinimumAge)
     for (const Case& c : vCases) {
         uint32_t nTimeTx = c.nTimeTx;
         const std::string strLog =
-            CaptureLog([&] { CheckStakeKernelHash(&stake, 0x1d00ffff, T0, nTimeTx, hashProof); });
+            CaptureLog([&] {
+                LOCK(cs_main);
+                CheckStakeKernelHash(&stake, 0x1d00ffff, T0, nTimeTx, hashProof);
+            });
         EXPECT_EQ(strLog, c.strLog) << c.nTimeTx;
     }
 }
@@ -134,7 +137,10 @@ TEST_F(KernelTest, RegTestSearchSkipsTheTimeRules)
     FakeStakeInput stake;
     uint256 hashProof;
     uint32_t nTimeTx = T0 - 100;
-    const std::string strLog = CaptureLog([&] { CheckStakeKernelHash(&stake, 0x1d00ffff, T0, nTimeTx, hashProof); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        CheckStakeKernelHash(&stake, 0x1d00ffff, T0, nTimeTx, hashProof);
+    });
     EXPECT_EQ(strLog, "");
     EXPECT_EQ(mapKernelSearchTimes.size(), 1u);
 }
@@ -161,7 +167,8 @@ TEST_F(KernelTest, SearchReturnsTheLatestHittingTime)
         if (nLatestHit) {
             EXPECT_EQ(nTimeTx, nLatestHit);
             uint256 hashExpected;
-            CheckKernelHash(stake.GetUniqueness(), stake.nValue, stake.nModifier, bnTarget, T0, nLatestHit, hashExpected);
+            CheckKernelHash(stake.GetUniqueness(), stake.nValue, stake.nModifier, bnTarget, T0, nLatestHit,
+                            hashExpected);
             EXPECT_EQ(hashProof, hashExpected);
         } else {
             EXPECT_EQ(nTimeTx, nStart);
@@ -199,7 +206,10 @@ TEST_F(KernelTest, FailedModifierLeavesSearchTimes)
     stake.fModifier = false;
     uint32_t nTimeTx = T0 + 5000;
     uint256 hashProof;
-    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(CheckStakeKernelHash(&stake, 0x1d00ffff, T0, nTimeTx, hashProof)); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(CheckStakeKernelHash(&stake, 0x1d00ffff, T0, nTimeTx, hashProof));
+    });
     EXPECT_EQ(strLog, "ERROR: failed to get kernel stake modifier\n");
     ASSERT_EQ(mapKernelSearchTimes.size(), 1u);
     EXPECT_EQ(mapKernelSearchTimes.begin()->first, 7u);

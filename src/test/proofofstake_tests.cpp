@@ -172,7 +172,10 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
         CValidationState state;
         std::unique_ptr<CStakeInput> stake;
         bool fResult = true;
-        const std::string strLog = CaptureLog([&] { fResult = Check(block, state, stake); });
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = Check(block, state, stake);
+        });
         EXPECT_FALSE(fResult) << c.strName;
         if (c.nDoS < 0) {
             EXPECT_TRUE(state.IsError()) << c.strName;
@@ -217,7 +220,10 @@ TEST_F(ProofOfStakeTest, ZerocoinStakesNeedTheirSpendTypeAndStartHeight)
         zerocoin.spend.nSpendType = c.nSpendType;
         CValidationState state;
         std::unique_ptr<CStakeInput> stake;
-        const std::string strLog = CaptureLog([&] { EXPECT_FALSE(Check(block, state, stake)); });
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            EXPECT_FALSE(Check(block, state, stake));
+        });
         int nDoS = 0;
         EXPECT_TRUE(state.IsInvalid(nDoS));
         EXPECT_EQ(nDoS, 100);
@@ -258,13 +264,19 @@ TEST_F(ProofOfStakeTest, ZerocoinStakeDepthAndChecksum)
         zerocoin.nCheckpointChecksum = c.nCheckpointChecksum;
         CZKovStake stake(zerocoin.spend);
         bool fResult = false;
-        const std::string strLog = CaptureLog([&] { fResult = ContextualCheckZerocoinStake(nTip, &stake); });
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = ContextualCheckZerocoinStake(nTip, &stake);
+        });
         EXPECT_EQ(fResult, c.fPass) << c.nOriginHeight;
         EXPECT_NE(strLog.find(c.strLog), std::string::npos) << strLog;
     }
     // A plain stake input is no zerocoin stake.
     CKovStake plain;
-    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(ContextualCheckZerocoinStake(nTip, &plain)); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(ContextualCheckZerocoinStake(nTip, &plain));
+    });
     EXPECT_EQ(strLog, "ERROR: ContextualCheckZerocoinStake: dynamic_cast of stake ptr failed\n");
 }
 
@@ -283,6 +295,9 @@ TEST_F(ProofOfStakeTest, RegTestTimeRulesStartBelowThePublicSpendHeight)
     uint256 hashProofOfStake;
     EXPECT_TRUE(CheckProofOfStake(block, hashProofOfStake, stake, 348, state));
     const std::string strLog =
-        CaptureLog([&] { EXPECT_FALSE(CheckProofOfStake(block, hashProofOfStake, stake, 349, state)); });
+        CaptureLog([&] {
+            LOCK(cs_main);
+            EXPECT_FALSE(CheckProofOfStake(block, hashProofOfStake, stake, 349, state));
+        });
     EXPECT_NE(strLog.find("min age violation"), std::string::npos) << strLog;
 }

@@ -125,12 +125,18 @@ TEST_F(StakeInputTest, PlainStakeOriginMustBeOnTheActiveChain)
     stakeOff.SetFundingOutput(txFunding, 0);
     EXPECT_EQ(stakeOff.GetIndexFrom(), nullptr);
     uint64_t nModifier = 0;
-    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(stakeOff.GetModifier(nModifier)); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(stakeOff.GetModifier(nModifier));
+    });
     EXPECT_EQ(strLog, "ERROR: GetModifier: failed to get index from\n");
 
     // Not found at all.
     storage.mapTx.clear();
-    const std::string strMissing = CaptureLog([&] { EXPECT_EQ(stakeOff.GetIndexFrom(), nullptr); });
+    const std::string strMissing = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_EQ(stakeOff.GetIndexFrom(), nullptr);
+    });
     EXPECT_EQ(strMissing, "GetIndexFrom : failed to find tx " + txFunding.GetHash().GetHex() + "\n");
 }
 
@@ -187,7 +193,10 @@ TEST_F(StakeInputTest, ZerocoinModifierNeedsABlockMoreThanAnHourLater)
     SetZerocoinChainSource(&zerocoin);
     CZKovStake stake(FiveCoinSpend());
     uint64_t nModifier = 0;
-    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(stake.GetModifier(nModifier)); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(stake.GetModifier(nModifier));
+    });
     EXPECT_EQ(strLog, "");
 
     CBlock block;
@@ -208,7 +217,10 @@ TEST_F(StakeInputTest, ZerocoinProducingStepsFailClosedWithoutAZerocoinWallet)
     CZKovStake stake(FiveCoinSpend());
     CTxIn txIn;
     std::vector<CTxOut> vout;
-    std::string strLog = CaptureLog([&] { EXPECT_FALSE(stake.CreateTxIn(wallet, txIn)); });
+    std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(stake.CreateTxIn(wallet, txIn));
+    });
     EXPECT_NE(strLog.find("ERROR: CreateTxIn: failed to fetch mint associated with serial hash " +
                           stake.GetSerialHash().GetHex()),
               std::string::npos)

@@ -95,7 +95,7 @@ TEST_F(StakeModifierTest, ThreeCandidatesFillThreeBitsOnceEach)
     ParseArgs({"-printstakemodifier"});
     uint64_t nModifier = 0;
     bool fGenerated = false;
-    const std::string strLog = CaptureLog([&] {
+    const std::string strLog = CaptureLog([&] { LOCK(cs_main);
         ASSERT_TRUE(ComputeNextStakeModifier(chainActive.Tip(), nModifier, fGenerated));
     });
     ParseArgs({});
@@ -168,7 +168,10 @@ TEST_F(StakeModifierTest, NoGenerationDownToGenesisFails)
     pindex1->nHeight = 1;
     uint64_t nModifier = 0;
     bool fGenerated = false;
-    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(ComputeNextStakeModifier(pindex1, nModifier, fGenerated)); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(ComputeNextStakeModifier(pindex1, nModifier, fGenerated));
+    });
     EXPECT_EQ(strLog, "ERROR: GetLastStakeModifier: no generation at genesis block\n"
                       "ERROR: ComputeNextStakeModifier: unable to get last modifier\n");
     EXPECT_FALSE(fGenerated);
@@ -198,10 +201,15 @@ TEST_F(StakeModifierTest, KernelModifierComesFromTheFirstGenerationAnIntervalLat
     EXPECT_EQ(nTime, static_cast<int64_t>(t + 3000));
 
     // The tip's coin has nothing after it yet; an unknown hash is not indexed.
-    std::string strLog = CaptureLog(
-        [&] { EXPECT_FALSE(GetKernelStakeModifier(pindexLater->GetBlockHash(), nModifier, nHeight, nTime)); });
+    std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(GetKernelStakeModifier(pindexLater->GetBlockHash(), nModifier, nHeight, nTime));
+    });
     EXPECT_EQ(strLog, "ERROR: Null pindexNext\n\n");
-    strLog = CaptureLog([&] { EXPECT_FALSE(GetKernelStakeModifier(EntryHash(99), nModifier, nHeight, nTime)); });
+    strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(GetKernelStakeModifier(EntryHash(99), nModifier, nHeight, nTime));
+    });
     EXPECT_EQ(strLog, "ERROR: GetKernelStakeModifier() : block not indexed\n");
 }
 
