@@ -181,23 +181,23 @@ CAmount CZKovStake::GetValue()
 
 bool CZKovStake::CreateTxOuts(CStakingWallet& wallet, std::vector<CTxOut>& vout, CAmount)
 {
-    const ZerocoinDenomination denomStaked = ZerocoinDenominationFromAmount(GetValue());
-    CTxOut outMint;
-    uint256 hashMint;
-    if (!wallet.CreateZerocoinOutput(denomStaked, outMint, hashMint))
-        return LogError("%s: failed to create zZELQ output", "CreateTxOuts");
-    vout.push_back(outMint);
-    if (!wallet.StoreMint(hashMint))
-        return LogError("%s: failed to database the staked zZELQ", "CreateTxOuts");
-
-    for (int i = 0; i < 3; i++) {
-        CTxOut outReward;
-        uint256 hashReward;
-        if (!wallet.CreateZerocoinOutput(ZQ_ONE, outReward, hashReward))
+    // A new mint output of the denomination, appended and stored; outputs appended
+    // before a failure stay, and the caller drops the transaction.
+    auto AddMint = [&](ZerocoinDenomination denomination, const char* pszStoreError) {
+        CTxOut outMint;
+        uint256 hashMint;
+        if (!wallet.CreateZerocoinOutput(denomination, outMint, hashMint))
             return LogError("%s: failed to create zZELQ output", "CreateTxOuts");
-        vout.push_back(outReward);
-        if (!wallet.StoreMint(hashReward))
-            return LogError("%s: failed to database mint reward", "CreateTxOuts");
+        vout.push_back(outMint);
+        if (!wallet.StoreMint(hashMint))
+            return LogError(pszStoreError, "CreateTxOuts");
+        return true;
+    };
+    if (!AddMint(ZerocoinDenominationFromAmount(GetValue()), "%s: failed to database the staked zZELQ"))
+        return false;
+    for (int i = 0; i < 3; i++) {
+        if (!AddMint(ZQ_ONE, "%s: failed to database mint reward"))
+            return false;
     }
     return true;
 }
