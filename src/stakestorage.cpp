@@ -1,6 +1,6 @@
 #include "stakestorage.h"
 
-#include "logging.h"
+#include "blockrecords.h"
 
 #include <atomic>
 
@@ -10,14 +10,14 @@ CDefaultStakeStorage defaultStakeStorage;
 std::atomic<CStakeStorage*> pInstalledStakeStorage{nullptr};
 } // namespace
 
-bool CDefaultStakeStorage::GetTransaction(const uint256&, CTransaction&, uint256&) const
+bool CDefaultStakeStorage::GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const
 {
-    return LogError("%s: block storage not available", "GetTransaction");
+    return ::GetTransaction(hash, tx, hashBlock, true);
 }
 
-bool CDefaultStakeStorage::ReadBlockFromDisk(CBlock&, const CDiskBlockPos&) const
+bool CDefaultStakeStorage::ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos) const
 {
-    return LogError("%s: block storage not available", "ReadBlockFromDisk");
+    return ::ReadBlockFromDisk(block, pos);
 }
 
 CStakeStorage& GetStakeStorage()

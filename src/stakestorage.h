@@ -8,10 +8,8 @@
 
 /**
  * The block storage reads that proof of stake makes: the funding transaction of a stake
- * and the stored block it came from. Block storage is a layer of its own; until it is
- * part of this build the default source fails closed ("%s: block storage not available"),
- * so no stake is accepted on data that was never read. Tests install sources that keep
- * blocks in memory.
+ * (slow search allowed) and the stored block it came from. The default source reads block
+ * storage (blockrecords.h); tests install sources that keep blocks in memory.
  */
 class CStakeStorage
 {
@@ -29,7 +27,7 @@ public:
     virtual bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos) const = 0;
 };
 
-/** No block storage: nothing is found and nothing can be read. */
+/** Block storage: GetTransaction and ReadBlockFromDisk of blockrecords.h. */
 class CDefaultStakeStorage : public CStakeStorage
 {
 public:
@@ -39,7 +37,7 @@ public:
 
 /**
  * The installed source (the default one until something else is installed). Owner:
- * start-up, once block storage is open; tests. The pointer is atomic; the object must
+ * tests; the daemon keeps the default. The pointer is atomic; the object must
  * outlive its installation. Null reinstalls the default.
  */
 CStakeStorage& GetStakeStorage();

@@ -82,15 +82,21 @@ public:
     CKey keyStaker;
     int nBlocksStored = 0;
 
-    /** Selects the network, empties the block index and installs the storage. */
+    /** Holds the staker's key, made from a fixed secret (the curve contexts must run). */
+    StakingTestChain()
+    {
+        const std::string strSecret = "staker";
+        const uint256 hashSecret = Hash(strSecret.begin(), strSecret.end());
+        keyStaker.Set(hashSecret.begin(), hashSecret.end(), true);
+        keystore.AddKey(keyStaker);
+    }
+
+    /** Selects the network, empties the block index and installs the in-memory storage. */
     void UseNetwork(CBaseChainParams::Network network)
     {
         SelectParams(network);
         UnloadBlockIndex();
         SetStakeStorage(&storage);
-        const uint256 hashSecret = Hash(std::string("staker").begin(), std::string("staker").end());
-        keyStaker.Set(hashSecret.begin(), hashSecret.end(), true);
-        keystore.AddKey(keyStaker);
     }
 
     CScript StakerScriptKeyHash() const { return GetScriptForDestination(keyStaker.GetPubKey().GetID()); }
