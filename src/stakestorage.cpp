@@ -2,12 +2,12 @@
 
 #include "blockrecords.h"
 
-#include <atomic>
+#include "seam.h"
 
 namespace
 {
 CDefaultStakeStorage defaultStakeStorage;
-std::atomic<CStakeStorage*> pInstalledStakeStorage{nullptr};
+CSeamSlot<CStakeStorage> stakeStorageSlot(defaultStakeStorage);
 } // namespace
 
 bool CDefaultStakeStorage::GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const
@@ -22,11 +22,10 @@ bool CDefaultStakeStorage::ReadBlockFromDisk(CBlock& block, const CDiskBlockPos&
 
 CStakeStorage& GetStakeStorage()
 {
-    CStakeStorage* pStorage = pInstalledStakeStorage.load();
-    return pStorage ? *pStorage : defaultStakeStorage;
+    return stakeStorageSlot.Get();
 }
 
 void SetStakeStorage(CStakeStorage* pStorage)
 {
-    pInstalledStakeStorage.store(pStorage);
+    stakeStorageSlot.Set(pStorage);
 }

@@ -1,14 +1,14 @@
 #include "zzelq/zerocoinchain.h"
 
 #include "logging.h"
+#include "seam.h"
 
-#include <atomic>
 #include <stdexcept>
 
 namespace
 {
 CDefaultZerocoinChainSource defaultZerocoinChainSource;
-std::atomic<CZerocoinChainSource*> pInstalledZerocoinChainSource{nullptr};
+CSeamSlot<CZerocoinChainSource> zerocoinChainSlot(defaultZerocoinChainSource);
 } // namespace
 
 bool CDefaultZerocoinChainSource::TxInToZerocoinSpend(const CTxIn&, int, CParsedCoinSpend&) const
@@ -28,13 +28,12 @@ bool CDefaultZerocoinChainSource::ParseChecksum(const uint256&, ZerocoinDenomina
 
 CZerocoinChainSource& GetZerocoinChainSource()
 {
-    CZerocoinChainSource* pSource = pInstalledZerocoinChainSource.load();
-    return pSource ? *pSource : defaultZerocoinChainSource;
+    return zerocoinChainSlot.Get();
 }
 
 void SetZerocoinChainSource(CZerocoinChainSource* pSource)
 {
-    pInstalledZerocoinChainSource.store(pSource);
+    zerocoinChainSlot.Set(pSource);
 }
 
 bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend)
