@@ -280,10 +280,14 @@ extern "C" void RejectHTTPRequest(struct evhttp_request* req, void*)
 
 extern "C" void LogLibeventMessage(int severity, const char* msg)
 {
+    // Some messages end in a line break of their own.
+    std::string strMessage(msg != nullptr ? msg : "");
+    while (!strMessage.empty() && strMessage.back() == '\n')
+        strMessage.pop_back();
     if (severity >= EVENT_LOG_WARN)
-        LogFormatted("libevent: %s\n", msg);
+        LogFormatted("libevent: %s\n", strMessage);
     else
-        LogIfCategory("libevent", "libevent: %s\n", msg);
+        LogIfCategory("libevent", "libevent: %s\n", strMessage);
 }
 
 extern "C" void KeepLoopCallback(evutil_socket_t, short, void*) {}
