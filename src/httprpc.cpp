@@ -27,9 +27,16 @@ const int MAX_DELAYED_REFUSALS = 32;
 
 /**
  * "user:password" that decoded Basic credentials must equal. Written by StartHTTPRPC
- * before the HTTP threads start and only read afterwards, so it needs no lock.
+ * before the HTTP threads start and only read afterwards, so it needs no lock. Kept until
+ * the process ends: built on first use and never destroyed, since a worker may still check
+ * a request after the handler stopped, and a static destructor would run after the main
+ * thread's lock records are gone.
  */
-LockedString strRPCCredentials;
+LockedString& RPCCredentials()
+{
+    static LockedString* pstrCredentials = new LockedString();
+    return *pstrCredentials;
+}
 
 /** Owned from StartHTTPRPC to StopHTTPRPC (start-up and shutdown thread). */
 std::unique_ptr<HTTPRPCTimerInterface> httpRPCTimerInterface;
@@ -44,7 +51,7 @@ bool InitRPCAuthentication()
     const LockedString strPassword = TakeSecretArg("-rpcpassword");
     if (strPassword.empty()) {
         LogFormatted("No rpcpassword set - using random cookie authentication\n");
-        if (!GenerateAuthCookie(&strRPCCredentials)) {
+        if (!GenerateAuthCookie(&RPCCredentials())) {
             const std::string strMessage = TranslateText("Error: A fatal internal error occurred, see debug.log for details");
             if (uiSignals.MessageBoxRequest.empty())
                 LogFormatted("%s\n", strMessage);
@@ -55,9 +62,10 @@ bool InitRPCAuthentication()
         return true;
     }
     const std::string strUser = GetArgString("-rpcuser", "");
-    strRPCCredentials.assign(strUser.data(), strUser.size());
-    strRPCCredentials += ":";
-    strRPCCredentials += strPassword;
+    LockedString& strCredentials = RPCCredentials();
+    strCredentials.assign(strUser.data(), strUser.size());
+    strCredentials += ":";
+    strCredentials += strPassword;
     return true;
 }
 
@@ -91,7 +99,8 @@ void WriteJSONErrorReply(HTTPRequest* req, const UniValue& objError, const UniVa
 
 bool CheckRPCAuthorization(const std::string& strAuth)
 {
-    if (strRPCCredentials.empty())
+    const LockedString& strCredentials = RPCCredentials();
+    if (strCredentials.empty())
         return false;
     if (strAuth.compare(0, 6, "Basic ") != 0)
         return false;
@@ -108,7 +117,7 @@ bool CheckRPCAuthorization(const std::string& strAuth)
     LockedString strBase64;
     strBase64.assign(strAuth.data() + nBegin, nEnd - nBegin);
     const LockedString strUserPass = LockedBase64Decode(strBase64);
-    return TimingResistantEqual(strUserPass, strRPCCredentials);
+    return TimingResistantEqual(strUserPass, strCredentials);
 }
 
 bool HandleJSONRPCRequest(HTTPRequest* req, const std::string&)

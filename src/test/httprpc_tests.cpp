@@ -2,6 +2,7 @@
 
 #include "httpserver.h"
 #include "rpc/server.h"
+#include "rpc/timer.h"
 #include "utilstrencodings.h"
 
 #include "test/httptestserver.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +189,25 @@ TEST_F(HTTPRPCTest, RefusedLoginsHoldNoWorker)
     ASSERT_TRUE(again.SendRaw(strWrong));
     ASSERT_TRUE(again.ReadReply(reply));
     EXPECT_EQ(reply.nStatus, 401);
+}
+
+TEST_F(HTTPRPCTest, TimersRunOnTheLoopUntilTheHandlerStops)
+{
+    ASSERT_TRUE(StartRPCServer({"-rpcpassword=pw"}));
+    std::promise<std::thread::id> promiseRan;
+    RPCRunLater("soon", [&promiseRan]() { promiseRan.set_value(std::this_thread::get_id()); }, 0);
+    std::future<std::thread::id> futureRan = promiseRan.get_future();
+    ASSERT_EQ(futureRan.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(futureRan.get(), std::this_thread::get_id());
+
+    StopHTTPRPC();
+    EXPECT_EQ(Call("POST", "/", "{}", "Authorization: " + Basic(":pw") + "\r\n").nStatus, 404);
+    try {
+        RPCRunLater("late", []() {}, 1);
+        ADD_FAILURE() << "a timer without a factory";
+    } catch (const UniValue& objError) {
+        EXPECT_EQ(objError.write(), "{\"code\":-32603,\"message\":\"No timer handler registered for RPC\"}");
+    }
 }
 
 TEST_F(HTTPRPCTest, NoHeaderIsRefusedAtOnceAndQuietly)

@@ -256,6 +256,15 @@ class Node:
         except subprocess.TimeoutExpired:
             raise TestFailure("node%d did not exit within %.0f s" % (self.index, timeout))
 
+    def start_expecting_failure(self, timeout=DEFAULT_TIMEOUT):
+        """Starts the node, expects it to end with status 1, returns what it wrote to stderr."""
+        offset = os.path.getsize(self.stderr_path) if os.path.exists(self.stderr_path) else 0
+        self.start(wait=False)
+        check_equal(self.wait_for_exit(timeout), 1, "node%d exit status" % self.index)
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            f.seek(offset)
+            return f.read()
+
     def stop(self, timeout=DEFAULT_TIMEOUT):
         """Asks the node to stop over RPC and waits for its exit status."""
         check_equal(self.rpc("stop"), "ZELQuent server stopping", "stop reply")

@@ -4,7 +4,7 @@
 import http.client
 import sys
 
-from daemon import check, check_equal, main
+from daemon import TestFailure, check, check_equal, main
 
 
 def status_from(node, address, method, auth):
@@ -34,6 +34,18 @@ def test(env):
     check_equal(status_from(node, "127.0.0.1", "DELETE", auth=True), 405, "DELETE from loopback")
     check_equal(status_from(node, "127.0.0.1", "POST", auth=True), 200, "POST from loopback")
     node.stop()
+
+    # -rpcbind alone is ignored: only the loopback addresses are bound.
+    node = env.add_node(["-rpcbind=%s" % address])
+    try:
+        status_from(node, address, "POST", auth=True)
+        raise TestFailure("the server listens on %s without -rpcallowip" % address)
+    except ConnectionRefusedError:
+        pass
+    check_equal(status_from(node, "127.0.0.1", "POST", auth=True), 200, "loopback without -rpcallowip")
+    node.stop()
+    check("WARNING: option -rpcbind was ignored because -rpcallowip was not specified" in node.debug_log(),
+          "ignored -rpcbind warning")
 
     # Admitting everything is warned about, and so is listening everywhere without -rpcbind.
     node = env.add_node(["-rpcallowip=0.0.0.0/0"])

@@ -72,6 +72,31 @@ def cookie(env):
     check_equal(status, 401, "old cookie")
     node.stop()
 
+    # With a password no cookie is written, and the old one stays as it was.
+    with open(path, encoding="ascii") as f:
+        last_cookie = f.read()
+    node.user, node.password = "u", secrets.token_hex(8)
+    with open(os.path.join(node.datadir, "zelquent.conf"), "w", encoding="utf-8") as conf:
+        conf.write("rpcuser=%s\nrpcpassword=%s\n" % (node.user, node.password))
+    node.start()
+    node.stop()
+    with open(path, encoding="ascii") as f:
+        check_equal(f.read(), last_cookie, "cookie after a start with a password")
+
+
+def cookie_not_written(env):
+    """A cookie that cannot be written ends start-up, after the HTTP server was set up."""
+    node = env.add_node(use_cookie=True, start=False)
+    node.extra_args.append("-rpccookiefile=" + os.path.join(env.tmpdir, "missing", "dir", "cookie"))
+    started = time.monotonic()
+    stderr = node.start_expecting_failure()
+    check(time.monotonic() - started < 15, "the failed start-up took too long")
+    check("Error: A fatal internal error occurred, see debug.log for details" in stderr, "fatal error shown")
+    check("Unable to start HTTP server. See debug log for details." in stderr, "start-up error shown")
+    log = node.debug_log()
+    check("Unable to open cookie authentication file" in log, "cookie failure logged")
+    check("Shutdown: done" in log, "the shutdown after the failed start-up ran to its end")
+
 
 def secrets_stay_out_of_the_log(env):
     marker = "MARKER-" + secrets.token_hex(8)
@@ -97,6 +122,7 @@ def secrets_stay_out_of_the_log(env):
 def test(env):
     refusals_hold_no_worker(env)
     cookie(env)
+    cookie_not_written(env)
     secrets_stay_out_of_the_log(env)
 
 

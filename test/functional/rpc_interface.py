@@ -18,6 +18,7 @@ CASES = [
      "help: unknown command: nosuch"),
     ("no header", "POST", {"method": "help", "id": 3}, "none", 401, None, None),
     ("lower-case scheme", "POST", {"method": "help", "id": 4}, "lower", 401, None, None),
+    ("wrong password", "POST", {"method": "help", "id": 4}, "wrong", 401, None, None),
     ("GET", "GET", None, "good", 405, None, None),
     ("GET without credentials", "GET", None, "none", 405, None, None),
     ("invalid request", "POST", {"id": 5}, "good", 400, -32600, "Missing method"),
@@ -39,6 +40,7 @@ def run_cases(node):
         "good": node.auth(),
         "none": None,
         "lower": "basic " + node.auth()[len("Basic "):],
+        "wrong": basic_auth(node.user, node.password + "x"),
     }
     conn = node.connection(auth=None)
     for what, method, body, auth, status, code, expected in CASES:
@@ -128,7 +130,10 @@ def size_limits(node):
 
 
 def test(env):
-    node = env.add_node()
+    # Only the low 16 bits of -rpcport count.
+    node = env.add_node(start=False)
+    node.extra_args.append("-rpcport=%d" % (node.rpc_port + 65536))
+    node.start()
     run_cases(node)
     keep_alive(node)
     size_limits(node)
