@@ -44,7 +44,7 @@ std::unique_ptr<HTTPRPCTimerInterface> httpRPCTimerInterface;
 /** Refusals handed to the event loop and not sent yet; counted by workers and the loop. */
 std::atomic<int> nDelayedRefusals{0};
 
-/** Fills strRPCCredentials from -rpcuser/-rpcpassword, or from a new cookie. */
+/** Fills the credentials from -rpcuser/-rpcpassword, or from a new cookie. */
 bool InitRPCAuthentication()
 {
     // The password leaves the option tables here, once, and stays only in locked memory.
