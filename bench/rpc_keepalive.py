@@ -3,8 +3,7 @@
 connections with 1, 4, 16 and 64 clients, against one daemon at the default -rpcthreads and
 -rpcworkqueue.
 
-    python3 bench/rpc_keepalive.py --zelquentd build/src/zelquentd \
-        --client build/bench/bench_rpc_keepalive [--seconds 5]
+    python3 bench/rpc_keepalive.py build/src/zelquentd --client build/bench/bench_rpc_keepalive [--seconds 5]
 """
 
 import json
@@ -13,7 +12,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "test", "functional"))
-import framework  # noqa: E402
+import daemon  # noqa: E402
 
 SECONDS = "5"
 CLIENT = None
@@ -32,7 +31,7 @@ def bench(env):
     for r in rows:
         print("%7d  %10.0f %10.0f  %7.3f  %7.3f  %8d" % (r["clients"], r["requests_per_second"], r["ok_per_second"],
                                                         r["p50_ms"], r["p99_ms"], r["not_200"]))
-        framework.check(r["requests"] > 0, "no request completed with %d clients" % r["clients"])
+        daemon.check(r["requests"] > 0, "no request completed with %d clients" % r["clients"])
 
 
 if __name__ == "__main__":
@@ -51,4 +50,4 @@ if __name__ == "__main__":
         print("rpc_keepalive: --client is required", file=sys.stderr)
         sys.exit(2)
     sys.argv = [sys.argv[0]] + args
-    framework.main(bench, timeout=600)
+    daemon.main(bench, timeout=600)

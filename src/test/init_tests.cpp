@@ -1,5 +1,6 @@
 #include "init.h"
 
+#include "chainstate.h"
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"
 #include "rpc/server.h"
@@ -48,24 +49,62 @@ TEST(StartupHooks, WalletCommandsNeedAWallet)
     SetWalletInterface(nullptr);
 }
 
-TEST(StartupHooks, StoppedHookReleasesBlockWaiters)
+TEST(StartupHooks, StoppedHookReleasesEveryWaiter)
 {
     StartRPC();
-    std::atomic<bool> fReturned{false};
-    // A block wait without a time-out, as the block-wait commands do it.
-    boost::thread waiter([&fReturned]() {
+    std::atomic<int> nReturned{0};
+    // Waits without a time-out: a block-wait command, and the block-template long poll.
+    boost::thread blockWaiter([&nReturned]() {
         WAIT_LOCK(cs_notifiedBlock, lock);
         while (IsRPCRunning())
             cond_notifiedBlock.wait(lock);
-        fReturned = true;
+        nReturned++;
+    });
+    boost::thread longPoller([&nReturned]() {
+        WAIT_LOCK(csBestBlock, lock);
+        while (IsRPCRunning())
+            cvBlockChange.wait(lock);
+        nReturned++;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(fReturned);
+    EXPECT_EQ(nReturned, 0);
 
     InterruptRPC();
     HandleRPCStopped();
-    EXPECT_TRUE(waiter.try_join_for(boost::chrono::seconds(10)));
-    EXPECT_TRUE(fReturned);
+    EXPECT_TRUE(blockWaiter.try_join_for(boost::chrono::seconds(10)));
+    EXPECT_TRUE(longPoller.try_join_for(boost::chrono::seconds(10)));
+    EXPECT_EQ(nReturned, 2);
+}
+
+TEST(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
+{
+    // One indexed block, as the block index holds it.
+    const uint256 hash(0x1234);
+    CBlockIndex entry;
+    entry.nHeight = 7;
+    {
+        LOCK(cs_main);
+        entry.phashBlock = &mapBlockIndex.emplace(hash, &entry).first->first;
+    }
+    auto Notified = []() {
+        LOCK(cs_notifiedBlock);
+        return std::make_pair(notifiedBlock.hash, notifiedBlock.height);
+    };
+
+    HandleRPCStarted();
+    uiSignals.ChainTipChanged(uint256(0x9999)); // not in the index: nothing changes
+    EXPECT_EQ(Notified(), std::make_pair(uint256(), 0));
+    uiSignals.ChainTipChanged(hash);
+    EXPECT_EQ(Notified(), std::make_pair(hash, 7));
+
+    HandleRPCStopped();
+    entry.nHeight = 8;
+    uiSignals.ChainTipChanged(hash);
+    EXPECT_EQ(Notified(), std::make_pair(hash, 7));
+    {
+        LOCK(cs_main);
+        mapBlockIndex.erase(hash);
+    }
 }
 
 TEST(Shutdown, RequestFlags)
