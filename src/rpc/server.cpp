@@ -129,12 +129,9 @@ std::string RunJSONRPCBatch(const UniValue& batch, const CRPCTable& table)
     UniValue replies(UniValue::VARR);
     for (size_t i = 0; i < batch.size(); i++) {
         const UniValue& element = batch[i];
-        if (!IsRPCRunning()) {
-            // Shutdown must not wait for the rest of a long batch.
-            const UniValue& id = element.isObject() ? find_value(element, "id") : NullUniValue;
-            replies.push_back(MakeJSONRPCReply(NullUniValue, JSONRPCError(RPC_INTERNAL_ERROR, "Shutdown in progress"), id));
-            continue;
-        }
+        // Shutdown must not wait for the rest of a long batch: what has not run gets no reply.
+        if (!IsRPCRunning())
+            break;
         JSONRequest jreq;
         try {
             jreq.parse(element);

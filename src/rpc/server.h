@@ -81,8 +81,8 @@ extern const CRPCTable g_rpcTable;
 
 /**
  * Runs every element of a batch in order and returns the reply array as compact JSON
- * and "\n". A failing element never stops the batch; once the RPC layer is stopping the
- * remaining elements are answered with an error instead of being run.
+ * and "\n". A failing element never stops the batch; once the RPC layer is stopping it
+ * ends between elements, and the elements not run get no reply (their ids tell).
  */
 std::string RunJSONRPCBatch(const UniValue& batch, const CRPCTable& table = g_rpcTable);
 

@@ -205,9 +205,7 @@ TEST(RPCBatch, StopsBetweenElementsOnceInterrupted)
     EXPECT_EQ(RunJSONRPCBatch(Params("[{\"method\":\"echo\",\"id\":1},{\"method\":\"interrupt\",\"id\":2},"
                                      "{\"method\":\"echo\",\"id\":3},7]"),
                               testTable),
-              "[{\"result\":[],\"error\":null,\"id\":1},{\"result\":true,\"error\":null,\"id\":2},"
-              "{\"result\":null,\"error\":{\"code\":-32603,\"message\":\"Shutdown in progress\"},\"id\":3},"
-              "{\"result\":null,\"error\":{\"code\":-32603,\"message\":\"Shutdown in progress\"},\"id\":null}]\n");
+              "[{\"result\":[],\"error\":null,\"id\":1},{\"result\":true,\"error\":null,\"id\":2}]\n");
     EXPECT_FALSE(IsRPCRunning());
 }
 

@@ -9,17 +9,29 @@ import time
 from daemon import check, check_equal, main
 
 
-def requests_in_flight(node, count):
-    """Starts clients sending long batches; returns their threads."""
-    batch = json.dumps([{"method": "help"}] * 200000)
+BATCH = 1000000
+
+
+def batch_seconds(node, elements):
+    conn = node.connection(timeout=600)
+    started = time.monotonic()
+    conn.request(json.dumps([{"method": "help"}] * elements))
+    conn.close()
+    return time.monotonic() - started
+
+
+def requests_in_flight(node, count, replies):
+    """Starts clients sending long batches; each appends the length of its reply array."""
+    batch = json.dumps([{"method": "help"}] * BATCH)
 
     def client():
         try:
-            conn = node.connection(timeout=60)
-            conn.request(batch)
+            conn = node.connection(timeout=600)
+            status, _, data = conn.request(batch)
+            replies.append((status, len(json.loads(data))))
             conn.close()
-        except Exception:
-            pass  # the daemon may close the connection while it stops
+        except Exception as e:
+            replies.append((None, repr(e)))
 
     threads = [threading.Thread(target=client, daemon=True) for _ in range(count)]
     for t in threads:
@@ -27,32 +39,34 @@ def requests_in_flight(node, count):
     return threads
 
 
-def test(env):
-    # stop with batches running on every worker and more waiting in the queue.
-    node = env.add_node(["-rpcthreads=2"])
-    threads = requests_in_flight(node, 6)
+def stops_promptly(node, request_stop):
+    """Long batches run on two workers while the node is asked to stop: they end between
+    elements, so the node is gone well before a batch could have finished."""
+    # How long a whole batch would take here (build types and sanitizers differ a lot).
+    full_batch = batch_seconds(node, BATCH // 20) * 20
+    replies = []
+    threads = requests_in_flight(node, 2, replies)
     time.sleep(0.5)
     started = time.monotonic()
-    check_equal(node.rpc("stop"), "ZELQuent server stopping", "stop")
-    check_equal(node.wait_for_exit(timeout=15), 0, "exit status after stop")
+    request_stop()
+    check_equal(node.wait_for_exit(timeout=max(60, full_batch * 2)), 0, "exit status")
     elapsed = time.monotonic() - started
-    check(elapsed < 10, "stop took %.1f s" % elapsed)
+    check(elapsed < max(5.0, full_batch / 2), "stopping took %.1f s; a whole batch takes %.1f s" % (elapsed, full_batch))
     for t in threads:
-        t.join(timeout=30)
-    log = node.debug_log()
-    check("Shutdown: done" in log, "the shutdown ran to its end")
+        t.join(timeout=60)
+    for status, count in replies:
+        check(status == 200 and count < BATCH, "a batch in flight ran to its end: %r" % ((status, count),))
+    check(node.debug_log().count("Shutdown: done") >= 1, "the shutdown ran to its end")
 
+
+def test(env):
+    # Three workers: the stop command finds a free one beside the two batches.
+    node = env.add_node(["-rpcthreads=3"])
+    stops_promptly(node, lambda: check_equal(node.rpc("stop"), "ZELQuent server stopping", "stop"))
     # A terminating signal asks for the same ordered shutdown.
     node.start()
-    threads = requests_in_flight(node, 2)
-    time.sleep(0.3)
-    started = time.monotonic()
-    node.process.send_signal(signal.SIGTERM)
-    check_equal(node.wait_for_exit(timeout=15), 0, "exit status after SIGTERM")
-    check(time.monotonic() - started < 10, "SIGTERM took too long")
-    for t in threads:
-        t.join(timeout=30)
-    check(node.debug_log().count("Shutdown: done") == 2, "the second shutdown ran to its end")
+    stops_promptly(node, lambda: node.process.send_signal(signal.SIGTERM))
+    check_equal(node.debug_log().count("Shutdown: done"), 2, "shutdowns")
 
 
 if __name__ == "__main__":
