@@ -1,21 +1,20 @@
 #include "wallet/walletinterface.h"
 
-#include <atomic>
+#include "seam.h"
 
 namespace {
 
 CNoWallet noWallet;
-std::atomic<CWalletInterface*> pwalletInterface{nullptr};
+CSeamSlot<CWalletInterface> walletSlot(noWallet);
 
 } // namespace
 
 CWalletInterface& GetWalletInterface()
 {
-    CWalletInterface* p = pwalletInterface.load();
-    return p != nullptr ? *p : noWallet;
+    return walletSlot.Get();
 }
 
 void SetWalletInterface(CWalletInterface* pwallet)
 {
-    pwalletInterface = pwallet;
+    walletSlot.Set(pwallet);
 }

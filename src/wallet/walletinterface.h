@@ -8,8 +8,7 @@
  * wallet does.
  *
  * Owner: start-up installs an implementation before the servers start (the wallet, once
- * built); tests install fakes. The installed pointer is atomic; the object must outlive
- * every caller.
+ * built); tests install fakes. The object must outlive every caller.
  */
 class CWalletInterface
 {
