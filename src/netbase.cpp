@@ -356,31 +356,26 @@ bool CService::SetSockAddr(const struct sockaddr* paddr)
 
 bool CService::GetSockAddr(struct sockaddr* paddr, socklen_t* plen) const
 {
-    if (IsIPv4()) {
-        if (*plen < static_cast<socklen_t>(sizeof(struct sockaddr_in)))
-            return false;
-        *plen = sizeof(struct sockaddr_in);
+    const bool fIPv4 = IsIPv4();
+    if (!fIPv4 && !IsIPv6())
+        return false; // an onion address has no socket address
+    const socklen_t nNeeded = fIPv4 ? sizeof(struct sockaddr_in) : sizeof(struct sockaddr_in6);
+    if (*plen < nNeeded)
+        return false;
+    *plen = nNeeded;
+    std::memset(paddr, 0, nNeeded);
+    if (fIPv4) {
         struct sockaddr_in* paddrin = reinterpret_cast<struct sockaddr_in*>(paddr);
-        std::memset(paddrin, 0, *plen);
-        if (!GetInAddr(&paddrin->sin_addr))
-            return false;
+        GetInAddr(&paddrin->sin_addr);
         paddrin->sin_family = AF_INET;
         paddrin->sin_port = htons(port);
-        return true;
-    }
-    if (IsIPv6()) {
-        if (*plen < static_cast<socklen_t>(sizeof(struct sockaddr_in6)))
-            return false;
-        *plen = sizeof(struct sockaddr_in6);
+    } else {
         struct sockaddr_in6* paddrin6 = reinterpret_cast<struct sockaddr_in6*>(paddr);
-        std::memset(paddrin6, 0, *plen);
-        if (!GetIn6Addr(&paddrin6->sin6_addr))
-            return false;
+        GetIn6Addr(&paddrin6->sin6_addr);
         paddrin6->sin6_family = AF_INET6;
         paddrin6->sin6_port = htons(port);
-        return true;
     }
-    return false;
+    return true;
 }
 
 std::vector<unsigned char> CService::GetKey() const
