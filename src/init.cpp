@@ -6,6 +6,7 @@
 #include "compat/hangup.h"
 #include "compat/stopsignal.h"
 #include "exceptionreport.h"
+#include "fileutil.h"
 #include "httprpc.h"
 #include "httpserver.h"
 #include "initoptions.h"
