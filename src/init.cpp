@@ -13,6 +13,7 @@
 #include "initparams.h"
 #include "key.h"
 #include "logging.h"
+#include "logsetup.h"
 #include "processsetup.h"
 #include "pubkey.h"
 #include "rpc/blockchange.h"
@@ -195,6 +196,8 @@ bool AppInit(int argc, char* argv[])
             return false;
         }
         SelectParams(network);
+        // From here on the log writes to debug.log in the network's data directory.
+        SetDebugLogPath(DebugLogPathInDataDirectory());
 
         for (int i = 1; i < argc; i++) {
             if (!IsAcceptedArgument(argv[i])) {
