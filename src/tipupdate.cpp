@@ -61,10 +61,11 @@ void UpdateTip(CBlockIndex* pindexNew)
     mempool.AddTransactionsUpdated(1);
 
     const CBlockIndex* pindexTip = chainActive.Tip();
-    LogFormatted("UpdateTip: new best=%s  height=%d version=%d  log2_work=%.8g  tx=%lu  date=%s progress=%f  cache=%u\n",
-                 pindexTip->GetBlockHash().ToString(), chainActive.Height(), pindexTip->nVersion, Log2Work(pindexTip),
-                 static_cast<unsigned long>(pindexTip->nChainTx), BlockDate(pindexTip),
-                 GuessVerificationProgress(pindexTip), pcoinsTip != nullptr ? pcoinsTip->GetCacheSize() : 0u);
+    LogFormatted(
+        "UpdateTip: new best=%s  height=%d version=%d  log2_work=%.8g  tx=%lu  date=%s progress=%f  cache=%u\n",
+        pindexTip->GetBlockHash().ToString(), chainActive.Height(), pindexTip->nVersion, Log2Work(pindexTip),
+        static_cast<unsigned long>(pindexTip->nChainTx), BlockDate(pindexTip), GuessVerificationProgress(pindexTip),
+        pcoinsTip != nullptr ? pcoinsTip->GetCacheSize() : 0u);
     {
         LOCK(csBestBlock);
         cvBlockChange.notify_all();
@@ -86,10 +87,10 @@ void CheckForkWarningConditions()
     if (pindexBestForkTip != nullptr && chainActive.Height() - pindexBestForkTip->nHeight >= FORK_TIP_HORIZON)
         pindexBestForkTip = nullptr;
 
-    const bool fWarn = pindexBestForkTip != nullptr ||
-                       (pindexBestInvalid != nullptr &&
-                        pindexBestInvalid->nChainWork >
-                            pindexTip->nChainWork + GetBlockProof(*pindexTip) * INVALID_CHAIN_LEAD_BLOCKS);
+    const bool fWarn =
+        pindexBestForkTip != nullptr ||
+        (pindexBestInvalid != nullptr &&
+         pindexBestInvalid->nChainWork > pindexTip->nChainWork + GetBlockProof(*pindexTip) * INVALID_CHAIN_LEAD_BLOCKS);
     if (!fWarn) {
         fLargeWorkForkFound = false;
         fLargeWorkInvalidChainFound = false;
@@ -128,8 +129,7 @@ void CheckForkWarningConditionsOnNewFork(CBlockIndex* pindexNewForkTip)
         pfork = pfork->pprev;
     }
 
-    if (pfork != nullptr &&
-        (pindexBestForkTip == nullptr || pindexBestForkTip->nHeight < pindexNewForkTip->nHeight) &&
+    if (pfork != nullptr && (pindexBestForkTip == nullptr || pindexBestForkTip->nHeight < pindexNewForkTip->nHeight) &&
         pindexNewForkTip->nChainWork - pfork->nChainWork > GetBlockProof(*pfork) * FORK_WORK_BLOCKS &&
         chainActive.Height() - pindexNewForkTip->nHeight < FORK_TIP_HORIZON) {
         pindexBestForkTip = pindexNewForkTip;

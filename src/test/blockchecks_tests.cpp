@@ -122,9 +122,8 @@ protected:
         }
         CMutableTransaction mtx = MakeSpend();
         mtx.vout[0].scriptPubKey = Repeated(nChunk, OP_NOP);
-        const uint64_t nWithChunk =
-            block.GetSerializeSize(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION) +
-            ::GetSerializeSize(CTransaction(mtx), SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+        const uint64_t nWithChunk = block.GetSerializeSize(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION) +
+                                    ::GetSerializeSize(CTransaction(mtx), SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
         mtx.vout[0].scriptPubKey.resize(nChunk + (nSize - nWithChunk));
         block.vtx.push_back(CTransaction(mtx));
         block.hashMerkleRoot = block.BuildMerkleTree();
@@ -305,7 +304,7 @@ TEST_F(BlockChecksTest, RefusedBlocksAreKeptForTheReprocessingWindowOnly)
     const int64_t nNow = GetTimeOrMock();
     {
         LOCK(cs_main);
-        mapRejectedBlocks[uint256(1)] = nNow - REJECTED_BLOCK_KEEP_SECONDS;     // out of the window
+        mapRejectedBlocks[uint256(1)] = nNow - REJECTED_BLOCK_KEEP_SECONDS;      // out of the window
         mapRejectedBlocks[uint256(2)] = nNow - REJECTED_BLOCK_KEEP_SECONDS + 10; // still in it
         mapRejectedBlocks[block.GetHash()] = nNow - 10;
     }
@@ -551,7 +550,10 @@ TEST_F(CheckWorkTest, ToleranceUpToTheForkHeightThenExact)
         const CBlockIndex* pindexParent = Parent(c.nParentHeight);
         const CBlock block = Scaled(pindexParent, c.fStake, c.dFactor);
         bool fResult = false;
-        const std::string strLog = CaptureLog([&] { fResult = CheckWork(block, pindexParent); });
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = CheckWork(block, pindexParent);
+        });
         EXPECT_EQ(fResult, c.fPasses) << strLog;
         if (!c.fPasses) {
             const bool fExact = c.fStake || c.nParentHeight >= DGW_TOLERANT_HEIGHT;
@@ -562,7 +564,10 @@ TEST_F(CheckWorkTest, ToleranceUpToTheForkHeightThenExact)
         }
     }
 
-    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(CheckWork(MakeBlock(pindexGenesis), nullptr)); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(CheckWork(MakeBlock(pindexGenesis), nullptr));
+    });
     EXPECT_NE(strLog.find("ERROR: CheckWork : null pindexPrev for block "), std::string::npos);
 }
 
@@ -586,7 +591,10 @@ TEST_F(BlockChecksTest, ContextualHeaderRules)
     auto Contextual = [&](const CBlockHeader& header, const CBlockIndex* pindexPrev) {
         state = CValidationState();
         bool fResult = false;
-        strLog = CaptureLog([&] { fResult = ContextualCheckBlockHeader(header, state, pindexPrev); });
+        strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = ContextualCheckBlockHeader(header, state, pindexPrev);
+        });
         return fResult;
     };
 
@@ -597,16 +605,17 @@ TEST_F(BlockChecksTest, ContextualHeaderRules)
     CBlock block = MakeBlock(pindexTip);
     block.nBits ^= 1;
     EXPECT_FALSE(Contextual(block, pindexTip));
-    ExpectRejected(state, {"bad-diffbits", REJECT_INVALID, 100, false, "ContextualCheckBlockHeader : incorrect proof of work"},
+    ExpectRejected(state,
+                   {"bad-diffbits", REJECT_INVALID, 100, false, "ContextualCheckBlockHeader : incorrect proof of work"},
                    strLog);
 
     // A fork as deep as -maxreorg is refused with a light score; one block less is not.
     SetArgValue("-maxreorg", "5");
     EXPECT_FALSE(Contextual(MakeBlock(pindexTip->GetAncestor(4)), pindexTip->GetAncestor(4)));
-    ExpectRejected(state,
-                   {"", 0, 1, false,
-                    "ContextualCheckBlockHeader: forked chain older than max reorganization depth (height 5)"},
-                   strLog);
+    ExpectRejected(
+        state,
+        {"", 0, 1, false, "ContextualCheckBlockHeader: forked chain older than max reorganization depth (height 5)"},
+        strLog);
     EXPECT_TRUE(Contextual(MakeBlock(pindexTip->GetAncestor(5)), pindexTip->GetAncestor(5))) << strLog;
 
     // Every version below 5 is refused at once (the majority needed is 0).
@@ -636,12 +645,17 @@ TEST_F(UnitTestBlockChecksTest, ContextualHeaderRefusesTimesNotAfterTheMedian)
     block.nTime = static_cast<uint32_t>(pindexTip->GetPastMedianTime());
     CValidationState state;
     bool fResult = true;
-    const std::string strLog = CaptureLog([&] { fResult = ContextualCheckBlockHeader(block, state, pindexTip); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        fResult = ContextualCheckBlockHeader(block, state, pindexTip);
+    });
     EXPECT_FALSE(fResult);
-    ExpectRejected(state, {"time-too-old", REJECT_INVALID, 0, false, "ContextualCheckBlockHeader : block's timestamp is too early"},
-                   strLog);
-    EXPECT_NE(strLog.find("Block time = " + std::to_string(block.nTime) + " , GetMedianTimePast = " +
-                          std::to_string(pindexTip->GetPastMedianTime()) + " \n"),
+    ExpectRejected(
+        state,
+        {"time-too-old", REJECT_INVALID, 0, false, "ContextualCheckBlockHeader : block's timestamp is too early"},
+        strLog);
+    EXPECT_NE(strLog.find("Block time = " + std::to_string(block.nTime) +
+                          " , GetMedianTimePast = " + std::to_string(pindexTip->GetPastMedianTime()) + " \n"),
               std::string::npos);
 
     block.nTime += 1;
@@ -656,7 +670,10 @@ TEST_F(BlockChecksTest, ContextualBlockRules)
     const int nHeight = pindexTip->nHeight + 1;
     auto Contextual = [&](const CBlock& block, CValidationState& state, std::string& strLog) {
         bool fResult = false;
-        strLog = CaptureLog([&] { fResult = ContextualCheckBlock(block, state, pindexTip); });
+        strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = ContextualCheckBlock(block, state, pindexTip);
+        });
         return fResult;
     };
     CValidationState state;
@@ -669,8 +686,10 @@ TEST_F(BlockChecksTest, ContextualBlockRules)
     locked.vin[0].nSequence = 0;
     state = CValidationState();
     EXPECT_FALSE(Contextual(MakeBlock(pindexTip, {locked}), state, strLog));
-    ExpectRejected(state, {"bad-txns-nonfinal", REJECT_INVALID, 10, false, "ContextualCheckBlock : contains a non-final transaction"},
-                   strLog);
+    ExpectRejected(
+        state,
+        {"bad-txns-nonfinal", REJECT_INVALID, 10, false, "ContextualCheckBlock : contains a non-final transaction"},
+        strLog);
     locked.nLockTime = static_cast<uint32_t>(nHeight - 1);
     state = CValidationState();
     EXPECT_TRUE(Contextual(MakeBlock(pindexTip, {locked}), state, strLog)) << strLog;
@@ -678,8 +697,7 @@ TEST_F(BlockChecksTest, ContextualBlockRules)
     // The coinbase must start with the height; a longer script is fine.
     const Rejection badHeight{"bad-cb-height", REJECT_INVALID, 100, false,
                               "ContextualCheckBlock : block height mismatch in coinbase"};
-    const std::vector<CScript> wrong = {CScript().PushInt64(nHeight + 1) << OP_0, CScript() << OP_0 << OP_0,
-                                        CScript()};
+    const std::vector<CScript> wrong = {CScript().PushInt64(nHeight + 1) << OP_0, CScript() << OP_0 << OP_0, CScript()};
     for (const CScript& scriptSig : wrong) {
         SCOPED_TRACE(scriptSig.ToString());
         CBlock block = MakeBlock(pindexTip);

@@ -53,8 +53,8 @@ TEST(MasternodeShare, SixtyPerCentTruncated)
         {500 * COIN, 300 * COIN},
         {1000 * COIN, 600 * COIN},
         {1, 0},
-        {7, 4},            // 4.2
-        {9, 5},            // 5.4
+        {7, 4}, // 4.2
+        {9, 5}, // 5.4
         {0, 0},
     };
     for (const auto& c : cases)
@@ -155,7 +155,10 @@ TEST_F(SupplyRecountTest, ReplaysFromGenesisAndStoresEveryEntry)
     LOCK(cs_main);
     BuildChain(5);
     bool fResult = false;
-    const std::string strLog = CaptureLog([&] { fResult = RecalculateZELQSupply(0); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        fResult = RecalculateZELQSupply(0);
+    });
     EXPECT_TRUE(fResult);
     EXPECT_NE(strLog.find("RecalculateZELQSupply : block 0...\n"), std::string::npos);
 
@@ -291,7 +294,10 @@ TEST_F(UnitTestSupplyRecountTest, RecountHeightAdjustsItsOwnEntryOnly)
     ModifiableParams()->SetZerocoinRecalculationHeight(3);
     ModifiableParams()->SetInvalidAmountFiltered(7 * COIN);
 
-    const std::string strLog = CaptureLog([&] { EXPECT_TRUE(RecalculateZELQSupply(0)); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_TRUE(RecalculateZELQSupply(0));
+    });
     CAmount nRunning = 0;
     for (int h = 0; h <= 3; h++)
         nRunning += vDelta[h];
@@ -328,12 +334,12 @@ TEST_F(SupplyRecountTest, InvalidUtxoValueCountsOnlyUnspentPlainOutputs)
         pcoinsTip->ModifyCoins(tx.GetHash())->Spend(COutPoint(tx.GetHash(), 1), undo);
     }
     setInvalidOutPoints = {
-        COutPoint(tx.GetHash(), 0),     // counted
-        COutPoint(tx.GetHash(), 1),     // spent
-        COutPoint(tx.GetHash(), 2),     // a zerocoin mint
-        COutPoint(tx.GetHash(), 3),     // no such output
-        COutPoint(uint256(99), 0),      // no such transaction
-        COutPoint(other.GetHash(), 0),  // counted
+        COutPoint(tx.GetHash(), 0),    // counted
+        COutPoint(tx.GetHash(), 1),    // spent
+        COutPoint(tx.GetHash(), 2),    // a zerocoin mint
+        COutPoint(tx.GetHash(), 3),    // no such output
+        COutPoint(uint256(99), 0),     // no such transaction
+        COutPoint(other.GetHash(), 0), // counted
     };
     const unsigned int nCacheSize = pcoinsTip->GetCacheSize();
     EXPECT_EQ(GetInvalidUtxoValue(), 16 * COIN);

@@ -16,7 +16,10 @@ protected:
         EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {
         bool fResult = false;
-        strLog = CaptureLog([&] { fResult = AcceptBlockHeader(block, state, ppindex); });
+        strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = AcceptBlockHeader(block, state, ppindex);
+        });
         return fResult;
     }
 };
@@ -139,10 +142,10 @@ TEST_F(HeaderAcceptTest, ParentMustBeKnownAndNotFailed)
     EXPECT_EQ(nScore, 100);
     EXPECT_EQ(stateChild.GetRejectReason(), "bad-prevblk");
     EXPECT_EQ(stateChild.GetRejectCode(), REJECT_INVALID);
-    EXPECT_NE(strLog.find("ERROR: AcceptBlockHeader : prev block height=2 hash=" +
-                          pindexParent->GetBlockHash().ToString() + " is invalid, unable to add block " +
-                          child.GetHash().ToString() + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        strLog.find("ERROR: AcceptBlockHeader : prev block height=2 hash=" + pindexParent->GetBlockHash().ToString() +
+                    " is invalid, unable to add block " + child.GetHash().ToString() + "\n"),
+        std::string::npos);
     EXPECT_EQ(mapBlockIndex.count(child.GetHash()), 0u);
 }
 
@@ -174,7 +177,10 @@ TEST_F(HeaderAcceptTest, ProofOfStakeHeaderTakesItsRecordedKernelHash)
     // the zero is now in the map.
     const CBlock alone = MakeStakeBlock(chainActive.Tip());
     CBlockIndex* pindex = nullptr;
-    std::string strLog = CaptureLog([&] { pindex = Accept(alone); });
+    std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        pindex = Accept(alone);
+    });
     ASSERT_NE(pindex, nullptr);
     EXPECT_TRUE(pindex->IsProofOfStake());
     EXPECT_EQ(pindex->prevoutStake, alone.vtx[1].vin[0].prevout);
@@ -185,7 +191,10 @@ TEST_F(HeaderAcceptTest, ProofOfStakeHeaderTakesItsRecordedKernelHash)
 
     const CBlock checked = MakeStakeBlock(pindex);
     mapProofOfStake[checked.GetHash()] = uint256(777);
-    strLog = CaptureLog([&] { pindex = Accept(checked); });
+    strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        pindex = Accept(checked);
+    });
     EXPECT_EQ(pindex->hashProofOfStake, uint256(777));
     EXPECT_EQ(strLog.find("hashProofOfStake not found"), std::string::npos);
 }

@@ -118,7 +118,10 @@ TEST_F(TipUpdateTest, LogsTheNewTipAndWakesTheWaiters)
     std::string strLog;
     {
         LOCK(cs_main);
-        strLog = CaptureLog([&] { UpdateTip(pindexNew); });
+        strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            UpdateTip(pindexNew);
+        });
         EXPECT_EQ(chainActive.Tip(), pindexNew);
         const std::string strExpected = textformat::FormatToString(
             "UpdateTip: new best=%s  height=%d version=%d  log2_work=%.8g  tx=%lu  date=%s progress=%f  cache=%u\n",
@@ -141,7 +144,10 @@ TEST_F(TipUpdateTest, ObsoleteVersionWarningOnceMoreThanHalfAreNewer)
     // 50 of the last 100 above version 5: counted, no warning.
     CBlock block = MakeBlock(chainActive.Tip());
     block.nVersion = 6;
-    std::string strLog = CaptureLog([&] { UpdateTip(Accept(block)); });
+    std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        UpdateTip(Accept(block));
+    });
     EXPECT_NE(strLog.find("SetBestChain: 50 of last 100 blocks above version 5\n"), std::string::npos) << strLog;
     EXPECT_EQ(GetRuntimeWarning(), "");
 
@@ -149,14 +155,20 @@ TEST_F(TipUpdateTest, ObsoleteVersionWarningOnceMoreThanHalfAreNewer)
     block = MakeBlock(chainActive.Tip());
     block.nVersion = 6;
     fImporting = true;
-    strLog = CaptureLog([&] { UpdateTip(Accept(block)); });
+    strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        UpdateTip(Accept(block));
+    });
     fImporting = false;
     EXPECT_EQ(strLog.find("SetBestChain"), std::string::npos);
 
     // 52 of the last 100 now (the 51st came in during the import): warned.
     block = MakeBlock(chainActive.Tip());
     block.nVersion = 6;
-    strLog = CaptureLog([&] { UpdateTip(Accept(block)); });
+    strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        UpdateTip(Accept(block));
+    });
     EXPECT_NE(strLog.find("SetBestChain: 52 of last 100 blocks above version 5\n"), std::string::npos);
     EXPECT_EQ(GetRuntimeWarning(), "Warning: This version is obsolete, upgrade required!");
     EXPECT_EQ(AlertLines(1), "Warning: This version is obsolete, upgrade required\n");
@@ -166,7 +178,10 @@ TEST_F(TipUpdateTest, ObsoleteVersionWarningOnceMoreThanHalfAreNewer)
     // Once warned, the count is not taken again.
     block = MakeBlock(chainActive.Tip());
     block.nVersion = 6;
-    strLog = CaptureLog([&] { UpdateTip(Accept(block)); });
+    strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        UpdateTip(Accept(block));
+    });
     EXPECT_EQ(strLog.find("SetBestChain"), std::string::npos);
     boost::this_thread::sleep_for(boost::chrono::milliseconds(200));
     EXPECT_EQ(AlertLines(1), "Warning: This version is obsolete, upgrade required\n");
@@ -197,7 +212,10 @@ TEST_F(ForkWarningTest, LargeForkIsFoundNotifiedAndForgotten)
 
     // ...eight are.
     CBlockIndex* pindexFork = Accept(MakeBlock(pindexSmall));
-    const std::string strLog = CaptureLog([&] { CheckForkWarningConditionsOnNewFork(pindexFork); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        CheckForkWarningConditionsOnNewFork(pindexFork);
+    });
     EXPECT_EQ(pindexBestForkTip, pindexFork);
     EXPECT_EQ(pindexBestForkBase, pindexBase);
     EXPECT_TRUE(fLargeWorkForkFound);
@@ -246,7 +264,10 @@ TEST_F(ForkWarningTest, InvalidChainWithMoreWorkThanSixBlocks)
     LOCK(cs_main);
     // A branch from height 90 ending six blocks' work above the tip: not yet a warning.
     CBlockIndex* pindexSix = Extend(16, pindexTip->GetAncestor(90), false);
-    std::string strLog = CaptureLog([&] { InvalidChainFound(pindexSix); });
+    std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        InvalidChainFound(pindexSix);
+    });
     EXPECT_EQ(pindexBestInvalid, pindexSix);
     EXPECT_FALSE(fLargeWorkInvalidChainFound);
     EXPECT_NE(strLog.find(textformat::FormatToString(
@@ -263,7 +284,10 @@ TEST_F(ForkWarningTest, InvalidChainWithMoreWorkThanSixBlocks)
 
     // Seven: warned, without a notification (there is no fork base).
     CBlockIndex* pindexSeven = Accept(MakeBlock(pindexSix));
-    strLog = CaptureLog([&] { InvalidChainFound(pindexSeven); });
+    strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        InvalidChainFound(pindexSeven);
+    });
     EXPECT_EQ(pindexBestInvalid, pindexSeven);
     EXPECT_TRUE(fLargeWorkInvalidChainFound);
     EXPECT_NE(strLog.find("CheckForkWarningConditions: Warning: Found invalid chain at least ~6 blocks longer than "
