@@ -1,5 +1,6 @@
 #include "headeraccept.h"
 
+#include "stakemodifier.h"
 #include "test/headerchain.h"
 #include "test/logcapture.h"
 
@@ -197,6 +198,48 @@ TEST_F(HeaderAcceptTest, ProofOfStakeHeaderTakesItsRecordedKernelHash)
     });
     EXPECT_EQ(pindex->hashProofOfStake, uint256(777));
     EXPECT_EQ(strLog.find("hashProofOfStake not found"), std::string::npos);
+}
+
+TEST_F(HeaderAcceptTest, EveryEntryCarriesItsStakeModifier)
+{
+    LOCK(cs_main);
+    CBlockIndex* pindexFirst = Extend(1);
+    EXPECT_EQ(pindexFirst->nStakeModifier, STAKE_MODIFIER_START_VALUE);
+    EXPECT_TRUE(pindexFirst->GeneratedStakeModifier());
+    EXPECT_EQ(pindexFirst->nStakeModifierChecksum, StakeModifierChecksum(pindexFirst));
+
+    // Later proof-of-work entries: what the stake modifier gives for their parents, chained
+    // into the checksum.
+    for (int i = 0; i < 40; i++) {
+        CBlockIndex* pindexParent = chainActive.Tip();
+        uint64_t nExpected = 0;
+        bool fGenerated = false;
+        ASSERT_TRUE(ComputeNextStakeModifier(pindexParent, nExpected, fGenerated));
+        CBlockIndex* pindex = Extend(1);
+        EXPECT_EQ(pindex->nStakeModifier, nExpected);
+        EXPECT_EQ(pindex->GeneratedStakeModifier(), fGenerated);
+        EXPECT_EQ(pindex->nStakeModifierChecksum, StakeModifierChecksum(pindex));
+    }
+    // The genesis entry has no parent to take one from.
+    EXPECT_EQ(pindexGenesis->nStakeModifier, 0u);
+}
+
+TEST_F(HeaderAcceptTest, FailedStakeModifierIsLoggedOnly)
+{
+    LOCK(cs_main);
+    Extend(3);
+    // No entry generated a modifier: the next one cannot be derived.
+    for (CBlockIndex* pindex = chainActive.Tip(); pindex != nullptr; pindex = pindex->pprev)
+        pindex->nFlags &= ~BLOCK_STAKE_MODIFIER;
+    CBlockIndex* pindex = nullptr;
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        pindex = Accept(MakeBlock(chainActive.Tip()));
+    });
+    ASSERT_NE(pindex, nullptr);
+    EXPECT_NE(strLog.find("AddToBlockIndex() : ComputeNextStakeModifier() failed \n"), std::string::npos) << strLog;
+    EXPECT_TRUE(pindex->IsValid(BLOCK_VALID_TREE));
+    EXPECT_EQ(pindex->nStakeModifier, 0u);
 }
 
 } // namespace
