@@ -25,7 +25,7 @@
 #include "util.h"
 #include "utiltime.h"
 #include "validationstate.h"
-#include "wallet/blockhooks.h"
+#include "wallet/walletinterface.h"
 
 #include <memory>
 #include <stdexcept>
@@ -233,11 +233,13 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
         masternodeHooks.BudgetNewBlock();
     }
 
-    CWalletBlockHooks& walletHooks = GetWalletBlockHooks();
-    if (walletHooks.IsMultiSendEnabled())
-        walletHooks.MultiSend();
-    if (walletHooks.IsAutoCombineDustEnabled())
-        walletHooks.AutoCombineDust();
+    CWalletInterface& wallet = GetWalletInterface();
+    if (wallet.IsWalletLoaded()) {
+        if (wallet.IsMultiSendEnabled())
+            wallet.MultiSend();
+        if (wallet.IsAutoCombineDustEnabled())
+            wallet.AutoCombineDust();
+    }
 
     int nActiveHeight;
     {

@@ -38,7 +38,6 @@ std::map<uint256, int64_t> mapZerocoinspends;
 std::map<CBigNum, CAmount> mapInvalidSerials;
 std::map<COutPoint, COutPoint> mapInvalidOutPoints;
 
-std::map<unsigned int, unsigned int> mapHashedBlocks;
 unsigned int nStakeMinAge = 3600;
 std::atomic<int64_t> nReserveBalance{0};
 

@@ -128,8 +128,6 @@ extern std::map<COutPoint, COutPoint> mapInvalidOutPoints GUARDED_BY(cs_main);
 
 // --- Staking -------------------------------------------------------------------------
 
-/** Height -> time the staking loop last searched for a kernel on top of it. */
-extern std::map<unsigned int, unsigned int> mapHashedBlocks GUARDED_BY(cs_main);
 /** Minimum age in seconds of a staked output; constant. */
 extern unsigned int nStakeMinAge;
 /** Amount kept out of staking (-reservebalance); changed at run time by the wallet. */

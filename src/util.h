@@ -1,6 +1,7 @@
 #ifndef ZELQUENT_UTIL_H
 #define ZELQUENT_UTIL_H
 
+#include "allocators.h"
 #include "sync.h"
 
 #include <boost/filesystem/path.hpp>
@@ -57,6 +58,12 @@ bool IsArgSet(const std::string& name);
 std::vector<std::string> GetArgValueList(const std::string& name);
 /** Replaces the value in force; for run-time writers such as the mining-control RPC. */
 void SetArgValue(const std::string& name, const std::string& value);
+
+/**
+ * Takes a secret option out of both tables: returns its value in locked memory, wipes
+ * the table copies and removes the name (later readers see it absent). Empty when absent.
+ */
+LockedString TakeSecretArg(const std::string& name);
 
 /**
  * The data directory, network-specific (with the selected network's sub-folder) or

@@ -1,0 +1,245 @@
+#include "kernel.h"
+
+#include "chain.h"
+#include "chainparams.h"
+#include "hashwriter.h"
+#include "logging.h"
+#include "primitives/block.h"
+#include "script/interpreter.h"
+#include "stakeinput.h"
+#include "stakestorage.h"
+#include "utiltime.h"
+#include "validationstate.h"
+#include "zzelq/zerocoinchain.h"
+
+#include <stdexcept>
+
+std::map<unsigned int, unsigned int> mapKernelSearchTimes;
+
+namespace
+{
+/** The script checks of a coin-stake's first input: pay-to-script-hash, strict encoding
+ *  and DER, null dummy, minimal pushes, upgradable no-ops refused (0xd7). */
+const unsigned int STAKE_INPUT_SCRIPT_FLAGS = SCRIPT_FLAG_P2SH | SCRIPT_FLAG_STRICT_ENCODING | SCRIPT_FLAG_STRICT_DER |
+                                              SCRIPT_FLAG_NULL_DUMMY | SCRIPT_FLAG_MINIMAL_DATA |
+                                              SCRIPT_FLAG_DISCOURAGE_UPGRADABLE_NOPS;
+
+bool IsRegTest()
+{
+    return Params().NetworkID() == CBaseChainParams::REGTEST;
+}
+
+/** A broken rule: score 100. */
+bool StakeInvalid(CValidationState& state, const std::string& strReason)
+{
+    return state.DoS(100, false, REJECT_INVALID, strReason);
+}
+
+/** A failure this node's own state may cause: no score, and the block is not marked. */
+bool StakeUnavailable(CValidationState& state, const std::string& strReason)
+{
+    return state.Error(strReason);
+}
+} // namespace
+
+bool IsStakeTargetHit(const uint256& hashKernel, CAmount nValueIn, const uint256& bnTarget)
+{
+    uint256 bnWeightedTarget(static_cast<uint64_t>(nValueIn) / 100);
+    bnWeightedTarget *= bnTarget;
+    return hashKernel < bnWeightedTarget;
+}
+
+bool CheckKernelHash(const CDataStream& ssUniqueness, CAmount nValueIn, uint64_t nStakeModifier,
+                     const uint256& bnTarget, uint32_t nTimeBlockFrom, uint32_t nTimeTx, uint256& hashProofOfStake)
+{
+    CHashWriter ss(SER_TYPE_HASH, 0);
+    ss << nStakeModifier << nTimeBlockFrom << ssUniqueness << nTimeTx;
+    hashProofOfStake = ss.GetHash();
+    return IsStakeTargetHit(hashProofOfStake, nValueIn, bnTarget);
+}
+
+bool CheckStakeKernelHash(CStakeInput* stakeInput, uint32_t nBits, uint32_t nTimeBlockFrom, uint32_t& nTimeTx,
+                          uint256& hashProofOfStake)
+{
+    AssertLockHeld(cs_main);
+    if (!IsRegTest()) {
+        if (nTimeTx < nTimeBlockFrom)
+            return LogError("CheckStakeKernelHash() : nTime violation");
+        if (nTimeBlockFrom + nStakeMinAge > nTimeTx)
+            return LogError("CheckStakeKernelHash() : min age violation - nTimeBlockFrom=%d nStakeMinAge=%d nTimeTx=%d",
+                            nTimeBlockFrom, nStakeMinAge, nTimeTx);
+    }
+
+    uint256 bnTarget;
+    bnTarget.SetCompact(nBits);
+
+    uint64_t nStakeModifier = 0;
+    if (!stakeInput->GetModifier(nStakeModifier))
+        return LogError("failed to get kernel stake modifier");
+
+    const int nHeightStart = chainActive.Height();
+    const CDataStream ssUniqueness = stakeInput->GetUniqueness();
+    const CAmount nValueIn = stakeInput->GetValue();
+    bool fSuccess = false;
+    for (int i = 0; i < KERNEL_SEARCH_TIMESTAMPS; i++) {
+        // A new tip makes every result of this search stale.
+        if (chainActive.Height() != nHeightStart)
+            break;
+        const uint32_t nTryTime = nTimeTx + KERNEL_SEARCH_TIMESTAMPS - i;
+        if (CheckKernelHash(ssUniqueness, nValueIn, nStakeModifier, bnTarget, nTimeBlockFrom, nTryTime,
+                            hashProofOfStake)) {
+            fSuccess = true;
+            nTimeTx = nTryTime;
+            break;
+        }
+    }
+
+    mapKernelSearchTimes.clear();
+    if (chainActive.Tip())
+        mapKernelSearchTimes[chainActive.Tip()->nHeight] = static_cast<unsigned int>(GetTimeOrMock());
+    return fSuccess;
+}
+
+bool ContextualCheckZerocoinStake(int nPreviousBlockHeight, CStakeInput* stake)
+{
+    AssertLockHeld(cs_main);
+    const char* const pszFunction = "ContextualCheckZerocoinStake";
+    if (nPreviousBlockHeight < Params().ZerocoinV2Height())
+        return LogError("%s: zZELQ stake block is less than allowed start height", pszFunction);
+
+    CZKovStake* zStake = dynamic_cast<CZKovStake*>(stake);
+    if (!zStake)
+        return LogError("%s: dynamic_cast of stake ptr failed", pszFunction);
+
+    const CBlockIndex* pindexFrom = zStake->GetIndexFrom();
+    if (!pindexFrom)
+        return LogError("%s: failed to get index associated with zZELQ stake checksum", pszFunction);
+
+    const int nStakeDepth = Params().ZerocoinRequiredStakeDepth();
+    if (chainActive.Height() - pindexFrom->nHeight < nStakeDepth)
+        return LogError("%s: zZELQ stake does not have required confirmation depth. Current height %d,  stakeInput "
+                        "height %d.",
+                        pszFunction, chainActive.Height(), pindexFrom->nHeight);
+
+    // The stake must carry the checksum of the checkpoint nStakeDepth blocks back.
+    const CBlockIndex* pindexCheckpoint = chainActive[nPreviousBlockHeight - nStakeDepth];
+    if (!pindexCheckpoint)
+        return LogError("%s: no active-chain block at height %d", pszFunction, nPreviousBlockHeight - nStakeDepth);
+    uint32_t nChecksumCheckpoint = 0;
+    if (!ParseChecksum(pindexCheckpoint->nAccumulatorCheckpoint, ZerocoinDenominationFromAmount(zStake->GetValue()),
+                       nChecksumCheckpoint))
+        return false;
+    if (nChecksumCheckpoint != zStake->GetAccumulatorChecksum())
+        return LogError("%s: accumulator checksum is different than the block 200 blocks previous. stake=%d "
+                        "block200=%d",
+                        pszFunction, zStake->GetAccumulatorChecksum(), nChecksumCheckpoint);
+    return true;
+}
+
+bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::unique_ptr<CStakeInput>& stake,
+                       int nPreviousBlockHeight, CValidationState& state)
+{
+    AssertLockHeld(cs_main);
+    const char* const pszFunction = "CheckProofOfStake";
+    const CTransaction tx = block.vtx.size() > 1 ? block.vtx[1] : CTransaction();
+    if (!tx.IsCoinStake()) {
+        LogError("CheckProofOfStake() : called on non-coinstake %s", tx.GetHash().GetHex());
+        return StakeInvalid(state, "bad-cs-not-coinstake");
+    }
+
+    const CTxIn& txin = tx.vin[0];
+    if (txin.IsZerocoinSpend()) {
+        CParsedCoinSpend spend;
+        std::string strError;
+        switch (ParseStakeSpend(txin, chainActive.Height(), spend, strError)) {
+        case StakeSpendParse::OK:
+            break;
+        case StakeSpendParse::MALFORMED:
+            LogError("%s: failed to parse zerocoin spend: %s", pszFunction, strError);
+            return StakeInvalid(state, "bad-cs-zerocoin-spend");
+        case StakeSpendParse::UNAVAILABLE:
+            LogError("%s: %s", pszFunction, strError);
+            return StakeUnavailable(state, "cs-zerocoin-unavailable");
+        }
+        if (spend.nSpendType != ZEROCOIN_SPEND_TYPE_STAKE) {
+            LogError("%s: spend is using the wrong SpendType (%d)", pszFunction, static_cast<int>(spend.nSpendType));
+            return StakeInvalid(state, "bad-cs-spendtype");
+        }
+        try {
+            stake.reset(new CZKovStake(spend));
+        } catch (const std::range_error& e) {
+            LogError("%s: %s", pszFunction, e.what());
+            return StakeInvalid(state, "bad-cs-zerocoin-spend");
+        }
+        if (!ContextualCheckZerocoinStake(nPreviousBlockHeight, stake.get())) {
+            LogError("%s: staked zZELQ fails context checks", pszFunction);
+            return StakeInvalid(state, "bad-cs-zerocoin-stake");
+        }
+    } else {
+        CTransaction txPrev;
+        uint256 hashBlockPrev;
+        if (!GetStakeStorage().GetTransaction(txin.prevout.hash, txPrev, hashBlockPrev)) {
+            LogError("CheckProofOfStake() : INFO: read txPrev failed, tx id prev: %s, block id %s",
+                     txin.prevout.hash.GetHex(), block.GetHash().GetHex());
+            return StakeUnavailable(state, "cs-prevtx-not-found");
+        }
+        if (txin.prevout.n >= txPrev.vout.size()) {
+            LogError("CheckProofOfStake() : coinstake %s spends output %u of %s, which has %u outputs",
+                     tx.GetHash().GetHex(), txin.prevout.n, txin.prevout.hash.GetHex(),
+                     static_cast<unsigned int>(txPrev.vout.size()));
+            return StakeInvalid(state, "bad-cs-prevout-index");
+        }
+        if (!VerifyScript(txin.scriptSig, txPrev.vout[txin.prevout.n].scriptPubKey, STAKE_INPUT_SCRIPT_FLAGS,
+                          TransactionSignatureChecker(&tx, 0), nullptr)) {
+            LogError("CheckProofOfStake() : VerifySignature failed on coinstake %s", tx.GetHash().GetHex());
+            return StakeInvalid(state, "bad-cs-signature");
+        }
+        std::unique_ptr<CKovStake> kovStake(new CKovStake());
+        kovStake->SetFundingOutput(txPrev, txin.prevout.n);
+        stake = std::move(kovStake);
+    }
+
+    const CBlockIndex* pindexFrom = stake->GetIndexFrom();
+    if (!pindexFrom) {
+        LogError("%s: Failed to find the block index for stake origin", pszFunction);
+        return StakeUnavailable(state, "cs-origin-not-found");
+    }
+    CBlock blockFrom;
+    if (!GetStakeStorage().ReadBlockFromDisk(blockFrom, pindexFrom->GetBlockPos())) {
+        LogError("CheckProofOfStake(): INFO: failed to find block");
+        return StakeUnavailable(state, "cs-origin-unreadable");
+    }
+
+    uint256 bnTarget;
+    bnTarget.SetCompact(block.nBits);
+
+    uint64_t nStakeModifier = 0;
+    if (!stake->GetModifier(nStakeModifier)) {
+        LogError("%s failed to get modifier for stake input\n", pszFunction);
+        return StakeUnavailable(state, "cs-modifier-unavailable");
+    }
+
+    const uint32_t nBlockFromTime = blockFrom.nTime;
+    const uint32_t nTxTime = block.nTime;
+    // A zerocoin stake's depth rule stands in for the time rules.
+    if (!stake->IsZerocoin() && nPreviousBlockHeight >= Params().ZerocoinPublicSpendHeight() - 1) {
+        if (nTxTime < nBlockFromTime) {
+            LogError("CheckStakeKernelHash() : nTime violation - nBlockFromTime=%d nTimeTx=%d", nBlockFromTime,
+                     nTxTime);
+            return StakeInvalid(state, "bad-cs-time");
+        }
+        if (nBlockFromTime + nStakeMinAge > nTxTime) {
+            LogError("CheckStakeKernelHash() : min age violation - nBlockFromTime=%d nStakeMinAge=%d nTimeTx=%d",
+                     nBlockFromTime, nStakeMinAge, nTxTime);
+            return StakeInvalid(state, "bad-cs-min-age");
+        }
+    }
+
+    if (!CheckKernelHash(stake->GetUniqueness(), stake->GetValue(), nStakeModifier, bnTarget, nBlockFromTime, nTxTime,
+                         hashProofOfStake)) {
+        LogError("CheckProofOfStake() : INFO: check kernel failed on coinstake %s, hashProof=%s \n",
+                 tx.GetHash().GetHex(), hashProofOfStake.GetHex());
+        return StakeInvalid(state, "bad-cs-kernel");
+    }
+    return true;
+}

@@ -1,0 +1,303 @@
+#include "kernel.h"
+
+#include "blocksignature.h"
+#include "chain.h"
+#include "validationstate.h"
+
+#include "test/logcapture.h"
+#include "test/stakingsetup.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace
+{
+const uint32_t T0 = 1600000000;
+const CAmount STAKE_VALUE = 1000 * COIN;
+
+/** A zerocoin chain state that parses every spend into the fields given. */
+class FakeZerocoinChain : public CZerocoinChainSource
+{
+public:
+    CParsedCoinSpend spend;
+    int nChecksumHeight = 0;
+    uint32_t nCheckpointChecksum = 0;
+
+    bool TxInToZerocoinSpend(const CTxIn&, int, CParsedCoinSpend& spendOut) const override
+    {
+        spendOut = spend;
+        return true;
+    }
+    int GetChecksumHeight(uint32_t, ZerocoinDenomination) const override { return nChecksumHeight; }
+    bool ParseChecksum(const uint256&, ZerocoinDenomination, uint32_t& nChecksum) const override
+    {
+        nChecksum = nCheckpointChecksum;
+        return true;
+    }
+};
+
+/** A coin-stake whose first input is a zerocoin spend with the given script. */
+CBlock ZerocoinStakeBlock(const std::vector<unsigned char>& vchScript)
+{
+    CMutableTransaction txCoinStake;
+    txCoinStake.vin.push_back(CTxIn(COutPoint(uint256(), 0), CScript(vchScript.begin(), vchScript.end()), 5));
+    txCoinStake.vout.push_back(CTxOut(0, CScript()));
+    txCoinStake.vout.push_back(CTxOut(5 * COIN, CScript() << OP_TRUE));
+    CBlock block;
+    block.vtx.resize(1);
+    block.vtx.push_back(CTransaction(txCoinStake));
+    return block;
+}
+
+class ProofOfStakeTest : public StakingChainSetup
+{
+protected:
+    CTransaction txFunding;
+    uint32_t nBits = 0;
+    const CBlockIndex* pindexFunding = nullptr;
+
+    /** Genesis, a block paying STAKE_VALUE to the staker's key hash, then nAfter blocks. */
+    void BuildChain(int nAfter) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+    {
+        AddPowBlock(T0);
+        pindexFunding = AddPowBlock(T0 + 60, {CTxOut(STAKE_VALUE, StakerScriptKeyHash())});
+        txFunding = storage.mapBlocks[std::make_pair(0, pindexFunding->nDataPos)].vtx[0];
+        AddPowBlocks(nAfter);
+        nBits = TargetForOdds(STAKE_VALUE, 200);
+    }
+
+    /** Checks the block on the tip; the state of the check in state. */
+    bool Check(const CBlock& block, CValidationState& state, std::unique_ptr<CStakeInput>& stake)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+    {
+        uint256 hashProofOfStake;
+        return CheckProofOfStake(block, hashProofOfStake, stake, chainActive.Height(), state);
+    }
+};
+} // namespace
+
+TEST_F(ProofOfStakeTest, StakedBlockFromTheHelperPasses)
+{
+    LOCK(cs_main);
+    BuildChain(70);
+    CBlock block;
+    ASSERT_TRUE(CreateStakedBlock(txFunding, 0, nBits, chainActive.Tip()->nTime + 1, block));
+    EXPECT_TRUE(block.IsProofOfStake());
+    // The key-hash output is staked into a pay-to-public-key output.
+    TxnOutType whichType;
+    std::vector<std::vector<unsigned char>> vSolutions;
+    ASSERT_TRUE(Solver(block.vtx[1].vout[1].scriptPubKey, whichType, vSolutions));
+    EXPECT_EQ(whichType, TX_PUBKEY);
+
+    CValidationState state;
+    std::unique_ptr<CStakeInput> stake;
+    uint256 hashProofOfStake;
+    ASSERT_TRUE(CheckProofOfStake(block, hashProofOfStake, stake, chainActive.Height(), state));
+    EXPECT_TRUE(state.IsValid());
+    ASSERT_TRUE(stake);
+    EXPECT_FALSE(stake->IsZerocoin());
+    EXPECT_EQ(stake->GetIndexFrom(), pindexFunding);
+    EXPECT_NE(hashProofOfStake, uint256());
+    EXPECT_TRUE(CheckBlockSignature(block));
+}
+
+TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
+{
+    LOCK(cs_main);
+    BuildChain(70);
+    CBlock blockGood;
+    ASSERT_TRUE(CreateStakedBlock(txFunding, 0, nBits, chainActive.Tip()->nTime + 1, blockGood));
+    const uint32_t nTimeFrom = pindexFunding->nTime;
+
+    struct Case {
+        std::string strName;
+        std::function<void(CBlock&)> fnCraft;
+        int nDoS; // -1: error mode, no score
+        std::string strReason;
+        std::string strLog;
+    };
+    auto CoinStake = [](CBlock& block, const std::function<void(CMutableTransaction&)>& fn) {
+        CMutableTransaction tx(block.vtx[1]);
+        fn(tx);
+        block.vtx[1] = CTransaction(tx);
+    };
+    const Case vCases[] = {
+        {"wrong kernel", [&](CBlock& b) { b.nBits = TargetForOdds(STAKE_VALUE, 1000000000000ULL); }, 100,
+         "bad-cs-kernel", "check kernel failed on coinstake"},
+        {"stale modifier",
+         [&](CBlock&) EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
+             for (int h = pindexFunding->nHeight + 1; h <= chainActive.Height(); h++)
+                 chainActive[h]->nStakeModifier ^= 1;
+         },
+         100, "bad-cs-kernel", "check kernel failed on coinstake"},
+        {"bad input signature",
+         [&](CBlock& b) { CoinStake(b, [](CMutableTransaction& tx) { tx.vin[0].scriptSig = CScript() << OP_0; }); },
+         100, "bad-cs-signature", "VerifySignature failed on coinstake"},
+        {"out-of-range input",
+         [&](CBlock& b) { CoinStake(b, [](CMutableTransaction& tx) { tx.vin[0].prevout.n = 5; }); }, 100,
+         "bad-cs-prevout-index", "spends output 5 of"},
+        {"unknown funding transaction",
+         [&](CBlock& b) { CoinStake(b, [](CMutableTransaction& tx) { tx.vin[0].prevout.hash = uint256(123); }); },
+         -1, "cs-prevtx-not-found", "read txPrev failed, tx id prev: " + uint256(123).GetHex()},
+        {"too young", [&](CBlock& b) { b.nTime = nTimeFrom + 3599; }, 100, "bad-cs-min-age",
+         "min age violation - nBlockFromTime=1600000060 nStakeMinAge=3600 nTimeTx=1600003659"},
+        {"before its coin", [&](CBlock& b) { b.nTime = nTimeFrom - 1; }, 100, "bad-cs-time",
+         "nTime violation - nBlockFromTime=1600000060 nTimeTx=1600000059"},
+        {"no coin-stake", [&](CBlock& b) { b.vtx.resize(1); }, 100, "bad-cs-not-coinstake",
+         "called on non-coinstake"},
+        {"origin off the active chain",
+         [&](CBlock&) { storage.mapTx[txFunding.GetHash()].second = uint256(5); }, -1, "cs-origin-not-found",
+         "Failed to find the block index for stake origin"},
+        {"origin block unreadable",
+         [&](CBlock&) { storage.mapBlocks.erase(std::make_pair(0, pindexFunding->nDataPos)); }, -1,
+         "cs-origin-unreadable", "failed to find block"},
+        {"zerocoin without chain state", [&](CBlock& b) { b = ZerocoinStakeBlock({0xc2, 1, 2, 3, 4}); }, -1,
+         "cs-zerocoin-unavailable", "zerocoin chain state not available"},
+        {"zerocoin script shorter than its prefix", [&](CBlock& b) { b = ZerocoinStakeBlock({0xc2}); }, 100,
+         "bad-cs-zerocoin-spend", "zerocoin spend script too short"},
+    };
+    for (const Case& c : vCases) {
+        // Each case starts from the same chain and storage.
+        const auto mapTxSaved = storage.mapTx;
+        const auto mapBlocksSaved = storage.mapBlocks;
+        std::vector<uint64_t> vModifiers;
+        for (int h = 0; h <= chainActive.Height(); h++)
+            vModifiers.push_back(chainActive[h]->nStakeModifier);
+
+        CBlock block = blockGood;
+        c.fnCraft(block);
+        CValidationState state;
+        std::unique_ptr<CStakeInput> stake;
+        bool fResult = true;
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = Check(block, state, stake);
+        });
+        EXPECT_FALSE(fResult) << c.strName;
+        if (c.nDoS < 0) {
+            EXPECT_TRUE(state.IsError()) << c.strName;
+        } else {
+            int nDoS = 0;
+            EXPECT_TRUE(state.IsInvalid(nDoS)) << c.strName;
+            EXPECT_EQ(nDoS, c.nDoS) << c.strName;
+            EXPECT_EQ(state.GetRejectCode(), REJECT_INVALID) << c.strName;
+        }
+        EXPECT_EQ(state.GetRejectReason(), c.strReason) << c.strName;
+        EXPECT_NE(strLog.find(c.strLog), std::string::npos) << c.strName << ": " << strLog;
+
+        storage.mapTx = mapTxSaved;
+        storage.mapBlocks = mapBlocksSaved;
+        for (int h = 0; h <= chainActive.Height(); h++)
+            chainActive[h]->nStakeModifier = vModifiers[h];
+    }
+}
+
+TEST_F(ProofOfStakeTest, ZerocoinStakesNeedTheirSpendTypeAndStartHeight)
+{
+    LOCK(cs_main);
+    BuildChain(5);
+    FakeZerocoinChain zerocoin;
+    zerocoin.spend.denomination = ZQ_FIVE;
+    zerocoin.spend.bnSerial = CBigNum(12345);
+    SetZerocoinChainSource(&zerocoin);
+    const CBlock block = ZerocoinStakeBlock({0xc2, 1, 2, 3, 4});
+
+    struct Case {
+        uint8_t nSpendType;
+        std::string strReason;
+        std::string strLog;
+    };
+    const Case vCases[] = {
+        {0, "bad-cs-spendtype", "ERROR: CheckProofOfStake: spend is using the wrong SpendType (0)\n"},
+        {1, "bad-cs-zerocoin-stake",
+         "ERROR: ContextualCheckZerocoinStake: zZELQ stake block is less than allowed start height\n"
+         "ERROR: CheckProofOfStake: staked zZELQ fails context checks\n"},
+    };
+    for (const Case& c : vCases) {
+        zerocoin.spend.nSpendType = c.nSpendType;
+        CValidationState state;
+        std::unique_ptr<CStakeInput> stake;
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            EXPECT_FALSE(Check(block, state, stake));
+        });
+        int nDoS = 0;
+        EXPECT_TRUE(state.IsInvalid(nDoS));
+        EXPECT_EQ(nDoS, 100);
+        EXPECT_EQ(state.GetRejectReason(), c.strReason);
+        EXPECT_EQ(strLog, c.strLog);
+    }
+}
+
+TEST_F(ProofOfStakeTest, ZerocoinStakeDepthAndChecksum)
+{
+    UseNetwork(CBaseChainParams::REGTEST);
+    LOCK(cs_main);
+    BuildChain(510);
+    FakeZerocoinChain zerocoin;
+    zerocoin.spend.denomination = ZQ_FIVE;
+    zerocoin.spend.nAccumulatorChecksum = 77;
+    zerocoin.spend.bnSerial = CBigNum(12345);
+    zerocoin.spend.nSpendType = ZEROCOIN_SPEND_TYPE_STAKE;
+    zerocoin.nCheckpointChecksum = 77;
+    SetZerocoinChainSource(&zerocoin);
+
+    const int nTip = chainActive.Height();
+    struct Case {
+        int nOriginHeight;
+        uint32_t nCheckpointChecksum;
+        bool fPass;
+        std::string strLog;
+    };
+    const Case vCases[] = {
+        {nTip - 199, 77, false, "zZELQ stake does not have required confirmation depth. Current height 511,  "
+                                "stakeInput height 312."},
+        {nTip - 200, 77, true, ""},
+        {nTip - 200, 78, false, "accumulator checksum is different than the block 200 blocks previous. stake=77 "
+                                "block200=78"},
+    };
+    for (const Case& c : vCases) {
+        zerocoin.nChecksumHeight = c.nOriginHeight;
+        zerocoin.nCheckpointChecksum = c.nCheckpointChecksum;
+        CZKovStake stake(zerocoin.spend);
+        bool fResult = false;
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = ContextualCheckZerocoinStake(nTip, &stake);
+        });
+        EXPECT_EQ(fResult, c.fPass) << c.nOriginHeight;
+        EXPECT_NE(strLog.find(c.strLog), std::string::npos) << strLog;
+    }
+    // A plain stake input is no zerocoin stake.
+    CKovStake plain;
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(ContextualCheckZerocoinStake(nTip, &plain));
+    });
+    EXPECT_EQ(strLog, "ERROR: ContextualCheckZerocoinStake: dynamic_cast of stake ptr failed\n");
+}
+
+TEST_F(ProofOfStakeTest, RegTestTimeRulesStartBelowThePublicSpendHeight)
+{
+    UseNetwork(CBaseChainParams::REGTEST);
+    LOCK(cs_main);
+    BuildChain(3);
+    // The regtest search has no age rule: a kernel right after the coin's block.
+    CBlock block;
+    ASSERT_TRUE(CreateStakedBlock(txFunding, 0, nBits, pindexFunding->nTime + 1, block));
+    ASSERT_LT(block.nTime, pindexFunding->nTime + 3600);
+
+    CValidationState state;
+    std::unique_ptr<CStakeInput> stake;
+    uint256 hashProofOfStake;
+    EXPECT_TRUE(CheckProofOfStake(block, hashProofOfStake, stake, 348, state));
+    const std::string strLog =
+        CaptureLog([&] {
+            LOCK(cs_main);
+            EXPECT_FALSE(CheckProofOfStake(block, hashProofOfStake, stake, 349, state));
+        });
+    EXPECT_NE(strLog.find("min age violation"), std::string::npos) << strLog;
+}

@@ -1,0 +1,67 @@
+#ifndef ZELQUENT_WALLET_STAKINGWALLET_H
+#define ZELQUENT_WALLET_STAKINGWALLET_H
+
+#include "amount.h"
+#include "key.h"
+#include "pubkey.h"
+#include "uint256.h"
+#include "zerocoin/bignum.h"
+#include "zerocoin/denominations.h"
+
+#include <cstdint>
+#include <string>
+
+class CBlockIndex;
+class CTxIn;
+class CTxOut;
+
+/**
+ * What a stake input asks of the wallet that stakes it: the staking keys, the stake split
+ * threshold and, for a zerocoin stake, the wallet's mints. The wallet is not built yet;
+ * it will implement this interface. Until then the zerocoin operations fail closed in
+ * this base class ("%s: zerocoin wallet not available"): a wallet without a zerocoin
+ * part has no mint to stake, spend or store.
+ *
+ * Mints are named by their stake hash (the hash of the serial, as a zerocoin stake input
+ * carries it); a mint made for a coin-stake output is named by the id its creator returns.
+ */
+class CStakingWallet
+{
+public:
+    virtual ~CStakingWallet() = default;
+
+    /** The private key held under the id; false when the wallet has none. Takes the
+     *  key store's own lock. */
+    virtual bool GetKey(const CKeyID& keyID, CKey& keyOut) const = 0;
+
+    /** The stake split threshold in whole coins (2000 unless set). */
+    virtual int64_t GetStakeSplitThreshold() const = 0;
+
+    /** The serial number of the wallet's mint with that stake hash; false for none. */
+    virtual bool GetMintSerialFromStakeHash(const uint256& hashStake, CBigNum& bnSerial) const;
+
+    /**
+     * Builds a spend of the mint with that stake hash into txIn (previous outpoint,
+     * signature script and sequence) against hashTxOut, the coin-stake built so far. With
+     * fPublicSpend a public coin spend (nSpendType and pindexCheckpoint unused), else a
+     * zero-knowledge spend of that type against the checkpoint. On failure strStatus says
+     * why.
+     */
+    virtual bool MintToTxIn(const uint256& hashStake, const uint256& hashTxOut, CTxIn& txIn,
+                            std::string& strStatus, uint8_t nSpendType, const CBlockIndex* pindexCheckpoint,
+                            bool fPublicSpend);
+
+    /** A new mint output of the denomination; hashMint names its record for StoreMint. */
+    virtual bool CreateZerocoinOutput(ZerocoinDenomination denomination, CTxOut& out, uint256& hashMint);
+
+    /** Adds the record of a mint made by CreateZerocoinOutput to the mint tracker. */
+    virtual bool StoreMint(const uint256& hashMint);
+
+    /** The pubcoin hash of the tracked mint with that stake hash; false for none. */
+    virtual bool GetPubcoinHashFromStakeHash(const uint256& hashStake, uint256& hashPubcoin) const;
+
+    /** Marks the tracked mint used, with txid as its pending spend. */
+    virtual bool SetPubcoinUsed(const uint256& hashPubcoin, const uint256& txid);
+};
+
+#endif // ZELQUENT_WALLET_STAKINGWALLET_H

@@ -1,0 +1,93 @@
+#ifndef ZELQUENT_ZZELQ_ZEROCOINCHAIN_H
+#define ZELQUENT_ZZELQ_ZEROCOINCHAIN_H
+
+#include "amount.h"
+#include "pubkey.h"
+#include "uint256.h"
+#include "zerocoin/bignum.h"
+#include "zerocoin/denominations.h"
+
+#include <cstdint>
+
+class CTxIn;
+
+/**
+ * What proof of stake reads of the zerocoin chain state and of the zerocoin library.
+ * Neither is built yet; until they are, proof of stake reaches them through this seam.
+ * The default source answers that no zerocoin data can be read, so a zerocoin stake is
+ * refused everywhere (its spend never parses) rather than accepted on made-up data.
+ */
+
+/** The stake type of a zerocoin spend: the only type that may stake. */
+static const uint8_t ZEROCOIN_SPEND_TYPE_STAKE = 1;
+
+/** The fields of a parsed zerocoin spend that staking and block signatures read. */
+struct CParsedCoinSpend {
+    ZerocoinDenomination denomination = ZQ_ERROR;
+    uint32_t nAccumulatorChecksum = 0;
+    CBigNum bnSerial;
+    /** The spender's public key: the key that signs a zerocoin-staked block. */
+    CPubKey pubkey;
+    uint8_t nSpendType = 0;
+};
+
+class CZerocoinChainSource
+{
+public:
+    virtual ~CZerocoinChainSource() = default;
+
+    /**
+     * Parses the coin spend carried in the input's signature script after its first
+     * 4 bytes, with the zerocoin parameters that apply at nHeight. False when the spend
+     * cannot be read; spend data cut short may also throw the stream's read error.
+     */
+    virtual bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend) const = 0;
+
+    /**
+     * The height of the first active-chain block at or above the zerocoin start height
+     * whose accumulator checkpoint holds the checksum for the denomination; 0 when none
+     * is found; -1 when the chain state cannot be read. The caller holds cs_main.
+     */
+    virtual int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination) const = 0;
+
+    /** The 32-bit checksum of the denomination cut out of an accumulator checkpoint;
+     *  false when it cannot be computed. */
+    virtual bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination,
+                               uint32_t& nChecksum) const = 0;
+};
+
+/** No zerocoin chain state: spends do not parse ("%s: zerocoin chain state not
+ *  available"), no checksum has a height (-1) and no checksum can be cut out. */
+class CDefaultZerocoinChainSource : public CZerocoinChainSource
+{
+public:
+    bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend) const override;
+    int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination) const override;
+    bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination,
+                       uint32_t& nChecksum) const override;
+};
+
+/**
+ * The installed source (the default one until something else is installed). Owner:
+ * start-up installs the zerocoin chain state once it exists; tests install fakes. The
+ * pointer is atomic; the object must outlive its installation. Null reinstalls the
+ * default.
+ */
+CZerocoinChainSource& GetZerocoinChainSource();
+void SetZerocoinChainSource(CZerocoinChainSource* pSource);
+
+/** The installed source's answers. */
+bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend);
+int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination);
+bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination, uint32_t& nChecksum);
+
+/**
+ * The version of a coin serial: 2 when the top four bits of its 256-bit form are all set
+ * or the serial is longer than 256 bits, else 1.
+ */
+int GetSerialVersion(const CBigNum& bnSerial);
+
+/** The denomination whose value in base units is the amount; ZQ_ERROR for any other. */
+ZerocoinDenomination ZerocoinDenominationFromAmount(CAmount nAmount);
+
+#endif // ZELQUENT_ZZELQ_ZEROCOINCHAIN_H
