@@ -17,7 +17,7 @@
 #include "peerstate.h"
 #include "test/ecc_environment.h"
 #include "test/regtestblocks.h"
-#include "test/regtestchain.h"
+#include "test/regtestchainfile.h"
 #include "test/storagetestsetup.h"
 #include "txmempool.h"
 #include "validationstate.h"

@@ -7,7 +7,7 @@
 #include "chainparams.h"
 #include "key.h"
 #include "pubkey.h"
-#include "test/regtestchain.h"
+#include "test/regtestchainfile.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_TEST_REGTESTCHAIN_H
-#define ZELQUENT_TEST_REGTESTCHAIN_H
+#ifndef ZELQUENT_TEST_REGTESTCHAINFILE_H
+#define ZELQUENT_TEST_REGTESTCHAINFILE_H
 
 // Whole regression-test chains for tests, benchmarks and the chain tool: proof-of-work
 // blocks on the network's genesis block with spends signed by the fixed test keys, built
@@ -45,4 +45,4 @@ typedef std::function<std::vector<unsigned char>(size_t n)> ImportFileFiller;
 bool WriteImportFile(const std::string& strPath, const std::vector<CBlock>& vBlocks,
                      const ImportFileFiller& filler = nullptr);
 
-#endif // ZELQUENT_TEST_REGTESTCHAIN_H
+#endif // ZELQUENT_TEST_REGTESTCHAINFILE_H

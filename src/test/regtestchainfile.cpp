@@ -1,4 +1,4 @@
-#include "test/regtestchain.h"
+#include "test/regtestchainfile.h"
 
 #include "blockreward.h"
 #include "chain.h"
