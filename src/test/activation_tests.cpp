@@ -2,7 +2,9 @@
 
 #include "blockfiles.h"
 #include "blocktree.h"
+#include "checkpoints.h"
 #include "mempoolaccept.h"
+#include "reorg.h"
 #include "test/logcapture.h"
 #include "ui_interface.h"
 #include "validationinterface.h"

@@ -104,8 +104,9 @@ protected:
         SetPeerNetwork(&network);
         SetPeerStates(&peers);
         AddRegtestCoinKeys(keystore);
-        if (SetUpGenesis())
+        if (SetUpGenesis()) {
             ASSERT_TRUE(LoadBlockIndex());
+        }
     }
 
     void TearDown() override

@@ -40,21 +40,36 @@ private:
     std::vector<std::unique_ptr<CBlockIndex>> entries;
 };
 
+/** An output nobody can spend (so the coins drop it) holding nBytes of script. */
+CTxOut PaddingOutput(size_t nBytes)
+{
+    std::vector<unsigned char> vch(nBytes > 0 ? nBytes : 1, 0x5a);
+    vch[0] = OP_RETURN;
+    return CTxOut(0, CScript(vch.begin(), vch.end()));
+}
+
 } // namespace
 
 CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransaction>& vtx, uint32_t nExtraNonce,
-                             size_t nPayKey)
+                             size_t nPayKey, size_t nPadBytes)
 {
     const int nHeight = pprev != nullptr ? pprev->nHeight + 1 : 0;
-    const CTransaction coinbase =
+    CTransaction coinbase =
         CreateRegtestCoinbase(nHeight, RegtestCoinScript(nPayKey), GetBlockValue(nHeight - 1), nExtraNonce);
+    if (nPadBytes > 0) {
+        CMutableTransaction mtx(coinbase);
+        mtx.vout.push_back(PaddingOutput(nPadBytes));
+        coinbase = CTransaction(mtx);
+    }
     CBlock block = CreateRegtestBlock(pprev, coinbase, vtx);
-    if (!MineRegtestBlock(block))
-        throw std::runtime_error("no nonce meets the regression-test target");
+    // A network that skips the proof-of-work check takes the block as it is; mining every
+    // block to the genesis block's target would take a quarter second each.
+    if (!Params().SkipProofOfWorkCheck() && !MineRegtestBlock(block))
+        throw std::runtime_error("no nonce meets the target");
     return block;
 }
 
-std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce)
+std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t nPadBytes)
 {
     const CChainParams& params = Params();
     if (nLength < 0 || nLength > params.LastProofOfWorkHeight())
@@ -77,21 +92,24 @@ std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce)
         if (nMaturedHeight >= 1) {
             const CTransaction& coinbase = vBlocks[nMaturedHeight - 1].vtx[0];
             const CAmount nHalf = coinbase.vout[0].nValue / 2;
-            const CTransaction txSpend =
-                SignSpend(keystore, {SpentOutput(coinbase, 0)},
-                          {CTxOut(nHalf, RegtestCoinScript(nHeight % nKeys)),
-                           CTxOut(coinbase.vout[0].nValue - nHalf - CHAIN_SPEND_FEE,
-                                  RegtestCoinScript((nHeight + 1) % nKeys))});
+            std::vector<CTxOut> vout = {CTxOut(nHalf, RegtestCoinScript(nHeight % nKeys)),
+                                        CTxOut(coinbase.vout[0].nValue - nHalf - CHAIN_SPEND_FEE,
+                                               RegtestCoinScript((nHeight + 1) % nKeys))};
+            if (nPadBytes > 0)
+                vout.push_back(PaddingOutput(nPadBytes));
+            const CTransaction txSpend = SignSpend(keystore, {SpentOutput(coinbase, 0)}, vout);
             vtx.push_back(txSpend);
             if (fHavePrevSpend) {
                 const CTxOut& out = txPrevSpend.vout[1];
-                vtx.push_back(SignSpend(keystore, {SpentOutput(txPrevSpend, 1)},
-                                        {CTxOut(out.nValue - CHAIN_SPEND_FEE, RegtestCoinScript(nHeight % nKeys))}));
+                std::vector<CTxOut> voutNext = {CTxOut(out.nValue - CHAIN_SPEND_FEE, RegtestCoinScript(nHeight % nKeys))};
+                if (nPadBytes > 0)
+                    voutNext.push_back(PaddingOutput(nPadBytes));
+                vtx.push_back(SignSpend(keystore, {SpentOutput(txPrevSpend, 1)}, voutNext));
             }
             txPrevSpend = txSpend;
             fHavePrevSpend = true;
         }
-        vBlocks.push_back(MineRegtestChildBlock(pprev, vtx, nExtraNonce, nHeight % nKeys));
+        vBlocks.push_back(MineRegtestChildBlock(pprev, vtx, nExtraNonce, nHeight % nKeys, nPadBytes));
         pprev = index.Add(vBlocks.back(), pprev);
     }
     return vBlocks;

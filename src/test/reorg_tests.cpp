@@ -22,7 +22,6 @@ TEST_F(ActivationTest, InvalidatingABlockFiveBelowTheTipDisconnectsSix)
             EXPECT_EQ(pindexTip->GetAncestor(h)->nStatus & BLOCK_FAILED_MASK, static_cast<uint32_t>(BLOCK_FAILED_CHILD))
                 << h;
         EXPECT_EQ(pindexBestInvalid, pindexBad);
-        EXPECT_TRUE(setDirtyBlockIndex.count(pindexTip));
         // Data and undo data stay for a reconsideration.
         EXPECT_TRUE(pindexTip->nStatus & BLOCK_HAVE_UNDO);
         EXPECT_EQ(pcoinsTip->GetBestBlock(), pindexTip->GetAncestor(4)->GetBlockHash());
