@@ -99,6 +99,13 @@ const std::vector<CBlock>& FullPowChain()
     return vBlocks;
 }
 
+void AbortUnlessTipIs(const CBlock& block)
+{
+    LOCK(cs_main);
+    if (chainActive.Tip() == nullptr || chainActive.Tip()->GetBlockHash() != block.GetHash())
+        std::abort();
+}
+
 void ProcessOrAbort(const CBlock& block)
 {
     CValidationState state;
@@ -152,28 +159,26 @@ void ReorganiseFiftyBlocks(benchmark::State& state)
     static const std::vector<CBlock> vBranch = BuildRegtestChain(51, 1);
     for (auto _ : state) {
         state.PauseTiming();
-        BenchChainState chain;
-        for (const CBlock& block : vActive)
-            ProcessOrAbort(block);
         {
-            LOCK(cs_main);
-            for (const CBlock& block : vBranch) {
-                CValidationState stateStore;
-                CBlockIndex* pindex = nullptr;
-                if (!AcceptBlock(block, stateStore, &pindex, nullptr, false))
-                    std::abort();
+            BenchChainState chain;
+            for (const CBlock& block : vActive)
+                ProcessOrAbort(block);
+            {
+                LOCK(cs_main);
+                for (const CBlock& block : vBranch) {
+                    CValidationState stateStore;
+                    CBlockIndex* pindex = nullptr;
+                    if (!AcceptBlock(block, stateStore, &pindex, nullptr, false))
+                        std::abort();
+                }
             }
-        }
-        state.ResumeTiming();
-        CValidationState stateReorg;
-        if (!ActivateBestChain(stateReorg))
-            std::abort();
-        state.PauseTiming();
-        {
-            LOCK(cs_main);
-            if (chainActive.Tip()->GetBlockHash() != vBranch.back().GetHash())
+            state.ResumeTiming();
+            CValidationState stateReorg;
+            if (!ActivateBestChain(stateReorg))
                 std::abort();
-        }
+            state.PauseTiming();
+            AbortUnlessTipIs(vBranch.back());
+        } // the node goes while the clock stands
         state.ResumeTiming();
     }
 }
@@ -204,16 +209,14 @@ void ImportHundredMegabytes(benchmark::State& state)
 
     for (auto _ : state) {
         state.PauseTiming();
-        BenchChainState chain;
-        FILE* file = std::fopen(pathFile.string().c_str(), "rb");
-        state.ResumeTiming();
-        if (!LoadExternalBlockFile(file))
-            std::abort();
-        state.PauseTiming();
         {
-            LOCK(cs_main);
-            if (chainActive.Tip()->GetBlockHash() != vBlocks.back().GetHash())
+            BenchChainState chain;
+            FILE* file = std::fopen(pathFile.string().c_str(), "rb");
+            state.ResumeTiming();
+            if (!LoadExternalBlockFile(file))
                 std::abort();
+            state.PauseTiming();
+            AbortUnlessTipIs(vBlocks.back());
         }
         state.ResumeTiming();
     }
