@@ -353,7 +353,10 @@ TEST_F(ConnectBlockTest, TestBlockValidity)
     // A parent that is no longer the tip: refused, the state untouched.
     chain->Extend();
     state = CValidationState();
-    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(TestBlockValidity(state, good, pindexTip)); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(TestBlockValidity(state, good, pindexTip));
+    });
     EXPECT_TRUE(state.IsValid());
     EXPECT_NE(strLog.find("TestBlockValidity : No longer working on chain tip\n"), std::string::npos);
 }
@@ -438,7 +441,10 @@ TEST_F(ConnectBlockTest, ZerocoinSpendAlreadyInTheChain)
         ASSERT_TRUE(fClean);
         fVerifyingBlocks = fVerifying;
         const std::string strLog =
-            CaptureLog([&] { EXPECT_EQ(ConnectBlock(block, state, pindex, view, true), fVerifying); });
+            CaptureLog([&] {
+                LOCK(cs_main);
+                EXPECT_EQ(ConnectBlock(block, state, pindex, view, true), fVerifying);
+            });
         if (!fVerifying) {
             EXPECT_EQ(state.GetRejectReason(), "bad-txns-inputs-missingorspent");
             EXPECT_NE(strLog.find(FormatToString("ConnectBlock : txid %s already exists in block %d , trying to "
