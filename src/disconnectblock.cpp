@@ -54,6 +54,19 @@ bool CollectZerocoinRecords(const CTransaction& tx, CValidationState& state, CBl
     return true;
 }
 
+/** One erasure; a thrown database error counts as failed. */
+template <typename Erase>
+bool EraseRecord(const char* pszFailure, Erase erase)
+{
+    try {
+        if (erase())
+            return true;
+    } catch (const std::runtime_error& e) {
+        return LogError("%s: %s", pszFailure, e.what());
+    }
+    return LogError(pszFailure);
+}
+
 /** Erases the records and resets the wallet's own spent mints. */
 bool EraseZerocoinRecords(const CBlockZerocoinRecords& records)
 {
@@ -62,23 +75,14 @@ bool EraseZerocoinRecords(const CBlockZerocoinRecords& records)
     assert(zerocoinDB != nullptr);
     CWalletZerocoinSpends& wallet = GetWalletZerocoinSpends();
     for (const CBigNum& bnSerial : records.vSerials) {
-        try {
-            if (!zerocoinDB->EraseCoinSpend(bnSerial))
-                return LogError("failed to erase spent zerocoin in block");
-        } catch (const std::runtime_error& e) {
-            return LogError("failed to erase spent zerocoin in block: %s", e.what());
-        }
+        if (!EraseRecord("failed to erase spent zerocoin in block", [&] { return zerocoinDB->EraseCoinSpend(bnSerial); }))
+            return false;
         if (wallet.IsMyZerocoinSpend(bnSerial) && !wallet.SetMintUnspent(bnSerial))
             LogFormatted("%s: failed to automatically reset mint\n", "DisconnectBlock");
     }
-    for (const CBigNum& bnValue : records.vMintValues) {
-        try {
-            if (!zerocoinDB->EraseCoinMint(bnValue))
-                return LogError("DisconnectBlock(): Failed to erase coin mint");
-        } catch (const std::runtime_error& e) {
-            return LogError("DisconnectBlock(): Failed to erase coin mint: %s", e.what());
-        }
-    }
+    for (const CBigNum& bnValue : records.vMintValues)
+        if (!EraseRecord("DisconnectBlock(): Failed to erase coin mint", [&] { return zerocoinDB->EraseCoinMint(bnValue); }))
+            return false;
     return true;
 }
 

@@ -87,6 +87,12 @@ protected:
         return fp;
     }
 
+    static CCoinsView* CoinsTip()
+    {
+        LOCK(cs_main);
+        return pcoinsTip;
+    }
+
     static CBlockIndex* Tip()
     {
         LOCK(cs_main);

@@ -353,7 +353,10 @@ TEST_F(ConnectBlockTest, TestBlockValidity)
     // A parent that is no longer the tip: refused, the state untouched.
     chain->Extend();
     state = CValidationState();
-    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(TestBlockValidity(state, good, pindexTip)); });
+    const std::string strLog = CaptureLog([&] {
+        LOCK(cs_main);
+        EXPECT_FALSE(TestBlockValidity(state, good, pindexTip));
+    });
     EXPECT_TRUE(state.IsValid());
     EXPECT_NE(strLog.find("TestBlockValidity : No longer working on chain tip\n"), std::string::npos);
 }
@@ -438,7 +441,10 @@ TEST_F(ConnectBlockTest, ZerocoinSpendAlreadyInTheChain)
         ASSERT_TRUE(fClean);
         fVerifyingBlocks = fVerifying;
         const std::string strLog =
-            CaptureLog([&] { EXPECT_EQ(ConnectBlock(block, state, pindex, view, true), fVerifying); });
+            CaptureLog([&] {
+                LOCK(cs_main);
+                EXPECT_EQ(ConnectBlock(block, state, pindex, view, true), fVerifying);
+            });
         if (!fVerifying) {
             EXPECT_EQ(state.GetRejectReason(), "bad-txns-inputs-missingorspent");
             EXPECT_NE(strLog.find(FormatToString("ConnectBlock : txid %s already exists in block %d , trying to "
@@ -465,6 +471,39 @@ TEST_F(ConnectBlockTest, RefusedPublicSpendEnforcementMakesTheBlockInvalid)
     EXPECT_EQ(nDoS, 100);
     EXPECT_EQ(state.GetRejectCode(), REJECT_INVALID);
     EXPECT_EQ(state.GetRejectReason(), "bad-txns-invalid-zzelq");
+}
+
+class ConnectBlockInMemoryTest : public RegtestMemoryChainTest
+{
+};
+
+TEST_F(ConnectBlockInMemoryTest, ChainOfSpendsWithoutStorage)
+{
+    const CTransaction funding = chain->Fund({CTxOut(100 * COIN, RegtestCoinScript(0))});
+    const CTransaction tx1 = chain->Spend({{funding, 0}}, {CTxOut(99 * COIN, RegtestCoinScript(1))});
+    const CTransaction tx2 = chain->Spend({{tx1, 0}}, {CTxOut(98 * COIN, RegtestCoinScript(2))});
+    CBlockIndex* pindex1 = chain->Extend({tx1});
+    CBlockIndex* pindex2 = chain->Extend({tx2});
+    ASSERT_NE(pindex2, nullptr);
+
+    // Spent once, the funding cannot be spent again.
+    CValidationState state;
+    const CBlock doubleSpend =
+        chain->CreateBlock({chain->Spend({{funding, 0}}, {CTxOut(90 * COIN, RegtestCoinScript(3))})});
+    CBlockIndex* pindex = chain->Store(doubleSpend, state);
+    ASSERT_NE(pindex, nullptr);
+    EXPECT_FALSE(chain->Connect(doubleSpend, pindex, state));
+    EXPECT_EQ(state.GetRejectReason(), "bad-txns-inputs-missingorspent");
+
+    LOCK(cs_main);
+    EXPECT_EQ(chainActive.Tip(), pindex2);
+    EXPECT_EQ(pcoinsTip->GetBestBlock(), pindex2->GetBlockHash());
+    EXPECT_TRUE(pcoinsTip->AccessCoins(tx2.GetHash())->IsAvailable(0));
+    EXPECT_EQ(pindex1->nMint, GetBlockValue(0) + COIN);
+    EXPECT_EQ(pindex2->nMoneySupply, pindex1->nMoneySupply + GetBlockValue(1));
+    // Nothing went to disk.
+    EXPECT_FALSE(boost::filesystem::exists(GetBlockPosFilename(CDiskBlockPos(0, 0), "blk")));
+    EXPECT_FALSE(pindex2->nStatus & BLOCK_HAVE_UNDO);
 }
 
 TEST(BlockUndoSize, CountsTheSerializedRecord)

@@ -29,7 +29,10 @@ protected:
             fnChange(view);
         CValidationState state;
         bool fResult = false;
-        strLog = CaptureLog([&] { fResult = DisconnectBlock(block, state, chainActive.Tip(), view, pfClean); });
+        strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = DisconnectBlock(block, state, chainActive.Tip(), view, pfClean);
+        });
         return fResult;
     }
 };

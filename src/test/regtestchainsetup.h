@@ -1,9 +1,10 @@
 #ifndef ZELQUENT_TEST_REGTESTCHAINSETUP_H
 #define ZELQUENT_TEST_REGTESTCHAINSETUP_H
 
-// A regression-test chain for each test, over the chain-state databases of a fresh data
-// directory (ChainStorageTest) plus a zerocoin database: the genesis block is connected,
-// the chain is ready to grow. Reopen closes and reopens everything, as a restart would.
+// A regression-test chain for each test, the genesis block connected and the chain ready to
+// grow: on disk over the chain-state databases of a fresh data directory (ChainStorageTest)
+// plus a zerocoin database, where CloseAndReopen closes and reopens everything as a restart
+// would; or in memory, over a coins cache on an empty view.
 
 #include <memory>
 
@@ -70,6 +71,40 @@ protected:
         pcoinsdb.reset(new CCoinsViewDB(1 << 20));
         LOCK(cs_main);
         pcoinsTip = new CCoinsViewCache(pcoinsdb.get());
+    }
+};
+
+class RegtestMemoryChainTest : public StorageTest
+{
+protected:
+    CCoinsView viewEmpty;
+    std::unique_ptr<CCoinsViewCache> coinsTip;
+    std::unique_ptr<RegtestChain> chain;
+
+    CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
+
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        {
+            LOCK(cs_main);
+            coinsTip.reset(new CCoinsViewCache(&viewEmpty));
+            pcoinsTip = coinsTip.get();
+        }
+        chain.reset(new RegtestChain(RegtestChain::Storage::IN_MEMORY));
+        chain->Genesis();
+    }
+
+    void TearDown() override
+    {
+        chain.reset();
+        UnloadBlockIndex();
+        {
+            LOCK(cs_main);
+            pcoinsTip = nullptr;
+        }
+        coinsTip.reset();
+        StorageTest::TearDown();
     }
 };
 

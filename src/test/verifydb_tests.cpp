@@ -81,7 +81,7 @@ protected:
         bool fResult = false;
         const std::string strLog = CaptureLog([&] {
             CVerifyDB verify;
-            fResult = verify.VerifyDB(pcoinsTip, nLevel, nDepth);
+            fResult = verify.VerifyDB(CoinsTip(), nLevel, nDepth);
         });
         if (pstrLog != nullptr)
             *pstrLog = strLog;
@@ -304,7 +304,7 @@ TEST_F(VerifyDBZerocoinTest, RecordsSurviveEveryWayOut)
         boost::thread thread([&] {
             try {
                 CVerifyDB verify;
-                verify.VerifyDB(pcoinsTip, 4, 6);
+                verify.VerifyDB(CoinsTip(), 4, 6);
             } catch (const boost::thread_interrupted&) {
                 fInterrupted = true;
             }
