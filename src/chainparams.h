@@ -45,8 +45,11 @@ struct CCheckpointData {
 typedef unsigned char MessageStartChars[4];
 
 /**
- * Everything that tells the four networks apart. One object per network is built
- * before main; start-up selects one and every subsystem reads it through Params().
+ * Everything that tells the four networks apart. One object per network, built on its
+ * first use (never before main: building one reads the clock and draws random numbers);
+ * start-up selects one (SelectParams) before other threads run, and every subsystem
+ * reads it through Params(). Constant once built; only the unit tests change the
+ * unit-test network's values, through ModifiableParams(), between cases.
  * The objects are never destroyed through a base pointer, hence no virtual destructor.
  */
 class CChainParams

@@ -6,12 +6,14 @@
 #include "compat/hangup.h"
 #include "compat/stopsignal.h"
 #include "exceptionreport.h"
+#include "fileutil.h"
 #include "httprpc.h"
 #include "httpserver.h"
 #include "initoptions.h"
 #include "initparams.h"
 #include "key.h"
 #include "logging.h"
+#include "logsetup.h"
 #include "processsetup.h"
 #include "pubkey.h"
 #include "rpc/blockchange.h"
@@ -194,6 +196,8 @@ bool AppInit(int argc, char* argv[])
             return false;
         }
         SelectParams(network);
+        // From here on the log writes to debug.log in the network's data directory.
+        SetDebugLogPath(DebugLogPathInDataDirectory());
 
         for (int i = 1; i < argc; i++) {
             if (!IsAcceptedArgument(argv[i])) {

@@ -21,6 +21,8 @@
  *
  * The tables are written at run time too (RPC commands), so every accessor below
  * takes csOptionTables. Code that reads the maps directly must hold it as well.
+ * Owner: start-up fills them (ParseCommandLineOptions, LoadConfigFileOptions); later
+ * writers go through SetArgValue and SetArgIfUnset; tests reset them by parsing again.
  */
 typedef std::map<std::string, std::string> OptionValueMap;
 typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;

@@ -1,5 +1,7 @@
 #include "rpc/protocol.h"
 
+#include "logsetup.h"
+
 #include "test/logcapture.h"
 #include "test/testargs.h"
 
@@ -95,10 +97,9 @@ TEST(RPCProtocol, ParamsAbsentOrNullAreEmpty)
 TEST(RPCProtocol, MethodIsLoggedFiltered)
 {
     ParseArgs({"-debug=rpc"});
-    const bool fWasOn = fDebugCategoriesOn;
-    fDebugCategoriesOn = true;
+    SetLogCategories(DebugCategoriesFromOptions());
     std::string strLog;
-    // A new thread builds its category set from the options now in force.
+    // A new thread builds its category set from the list handed above.
     std::thread t([&strLog]() {
         strLog = CaptureLog([]() {
             JSONRequest a;
@@ -108,7 +109,7 @@ TEST(RPCProtocol, MethodIsLoggedFiltered)
         });
     });
     t.join();
-    fDebugCategoriesOn = fWasOn;
+    SetLogCategories({});
     ParseArgs({});
     EXPECT_EQ(strLog, "ThreadRPCServer method=help\n");
 }
