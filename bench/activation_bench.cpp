@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -48,13 +47,12 @@ public:
     {
         fs::create_directories(path);
         const std::string strArg = "-datadir=" + path.string();
-        std::vector<const char*> argv = {"bench_zelquent", strArg.c_str()};
-        if (fBenchLog)
-            argv.push_back("-debug=bench");
-        ParseCommandLineOptions(static_cast<int>(argv.size()), argv.data());
-        fDebugCategoriesOn = fBenchLog;
+        const char* argv[] = {"bench_zelquent", strArg.c_str()};
+        ParseCommandLineOptions(2, argv);
         SelectParams(CBaseChainParams::REGTEST);
         ResetDataDirectoryCache();
+        SetDebugLogPath((GetDataDirectory() / "debug.log").string());
+        SetLogCategories(fBenchLog ? std::vector<std::string>{"bench"} : std::vector<std::string>{});
         fs::create_directories(GetDataDirectory() / "blocks");
         pblocktree = new CBlockTreeDB(8 << 20);
         zerocoinDB = new CZerocoinDB(1 << 20);
@@ -84,6 +82,8 @@ public:
         UnloadBlockIndex();
         UnloadBlockFileInfo();
         ClearBlocksAwaitingParent();
+        SetLogCategories({});
+        SetDebugLogPath("");
         ResetDataDirectoryCache();
         boost::system::error_code ec;
         fs::remove_all(path, ec);
@@ -115,8 +115,8 @@ void ProcessOrAbort(const CBlock& block)
 
 // 1,000 blocks through ProcessNewBlock: stored, connected, flushed as needed. The network
 // ends proof of work at height 250, so four fresh nodes take 250 blocks each. Connection
-// runs with -debug=bench; the last block's "bench" lines (totals over all blocks so far)
-// are shown on the console once.
+// logs its "bench" lines (-debug=bench) to each node's debug.log; those of the last block
+// (with the totals over all blocks so far) are shown on the console once.
 void ConnectThousandRegtestBlocks(benchmark::State& state)
 {
     const std::vector<CBlock>& vBlocks = FullPowChain();
@@ -128,16 +128,11 @@ void ConnectThousandRegtestBlocks(benchmark::State& state)
             BenchChainState chain(true);
             const bool fShow = !fShownBenchLines && nRound == nRounds - 1;
             state.ResumeTiming();
-            // A thread of its own reads the -debug categories afresh.
-            std::thread worker([&] {
-                for (size_t i = 0; i < vBlocks.size(); i++) {
-                    const bool fLast = fShow && i + 1 == vBlocks.size();
-                    fLogToConsole = fLast;
-                    ProcessOrAbort(vBlocks[i]);
-                    fLogToConsole = false;
-                }
-            });
-            worker.join();
+            for (size_t i = 0; i < vBlocks.size(); i++) {
+                fLogToConsole = fShow && i + 1 == vBlocks.size();
+                ProcessOrAbort(vBlocks[i]);
+            }
+            fLogToConsole = false;
             state.PauseTiming();
             fShownBenchLines = fShownBenchLines || fShow;
         }

@@ -92,12 +92,9 @@ protected:
 
     void SetUp() override
     {
-        // A thread reads the enabled log categories once; the first test fixes them for the
-        // binary, so the import's "reindex" lines are on beside the storage ones.
-        ParseArgs({"-debug=coindb", "-debug=zero", "-debug=reindex"});
-        fDebugCategoriesOn = true;
-        LogCategoryEnabled("reindex");
         ChainStorageTest::SetUp();
+        // The import's "reindex" lines beside the storage ones.
+        SetLogCategories({"coindb", "zero", "reindex"});
         zerocoinDB = new CZerocoinDB(1 << 20);
         fCheckBlockIndex = true;
         mempool.SetCheckPool(true);
