@@ -26,6 +26,7 @@
 
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <list>
 #include <vector>
@@ -38,7 +39,7 @@ const int MAX_BLOCKS_PER_STEP = 32;
 const unsigned int BLOCK_SIZE_NOTICE_BYTES = 1000000;
 /** ...when its time is at most this many seconds before the adjusted time. */
 const int64_t BLOCK_SIZE_NOTICE_MAX_AGE = 299;
-/** A peer of unknown starting height is sent new tips above this far below it. */
+/** A peer is sent a new tip whose height is above its starting height less this. */
 const int RELAY_HEIGHT_MARGIN = 2000;
 
 // Accumulated times of block connection (microseconds), for the "bench" log lines only.
@@ -131,10 +132,9 @@ void InvalidBlockFound(CBlockIndex* pindex, const CValidationState& state) EXCLU
  */
 void ForgetCorruptBlockData(CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
-    LogFormatted("%s: block %s at height %d failed in a way its stored data may explain (%s); its data is "
+    LogFormatted("%s: block %s at height %d failed in a way damaged stored data may explain; its data is "
                  "dropped so that it can be stored again\n",
-                 "ForgetCorruptBlockData", pindex->GetBlockHash().ToString(), pindex->nHeight,
-                 "corruption possible");
+                 "ForgetCorruptBlockData", pindex->GetBlockHash().ToString(), pindex->nHeight);
 
     pindex->nStatus &= ~static_cast<uint32_t>(BLOCK_HAVE_DATA | BLOCK_HAVE_UNDO | BLOCK_VALID_MASK);
     pindex->nStatus |= BLOCK_VALID_TREE;
@@ -148,16 +148,9 @@ void ForgetCorruptBlockData(CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_mai
     setDirtyBlockIndex.insert(pindex);
 
     // Its descendants: their ancestry now lacks data.
-    for (std::multimap<CBlockIndex*, CBlockIndex*>::iterator it = mapBlocksUnlinked.begin();
-         it != mapBlocksUnlinked.end();) {
-        if (it->second == pindex)
-            it = mapBlocksUnlinked.erase(it);
-        else
-            ++it;
-    }
     for (BlockMap::value_type& entry : mapBlockIndex) {
         CBlockIndex* pindexDesc = entry.second;
-        if (pindexDesc == pindex || pindexDesc->nHeight <= pindex->nHeight ||
+        if (pindexDesc->nHeight <= pindex->nHeight ||
             pindexDesc->GetAncestor(pindex->nHeight) != pindex)
             continue;
         setBlockIndexCandidates.erase(pindexDesc);
