@@ -1,45 +1,11 @@
 #ifndef ZELQUENT_AMOUNT_H
 #define ZELQUENT_AMOUNT_H
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "serialize.h"
-
-// Coin amounts, counted in the smallest unit.
+// Coin amounts, counted in the smallest unit. The fee rate over them is in feerate.h.
 typedef int64_t CAmount;
 
 static const CAmount COIN = 100000000;
-
-// A fee rate: base units per 1,000 bytes. Serialized as that one int64.
-class CFeeRate
-{
-    CAmount nBaseUnitsPerK = 0;
-
-public:
-    CFeeRate() {}
-    explicit CFeeRate(const CAmount& nBaseUnitsPerKIn) : nBaseUnitsPerK(nBaseUnitsPerKIn) {}
-    // The rate of a transaction of nSize bytes paying nFeePaid; 0 for size 0.
-    CFeeRate(const CAmount& nFeePaid, size_t nSize);
-
-    // The fee for nSize bytes; a positive rate never yields a zero fee.
-    CAmount GetFee(size_t nSize) const;
-    CAmount GetFeePerK() const { return nBaseUnitsPerK; }
-    // "<coins>.<8 digits> ZELQ/kB"
-    std::string ToString() const;
-
-    friend bool operator<(const CFeeRate& a, const CFeeRate& b) { return a.nBaseUnitsPerK < b.nBaseUnitsPerK; }
-    friend bool operator>(const CFeeRate& a, const CFeeRate& b) { return a.nBaseUnitsPerK > b.nBaseUnitsPerK; }
-    friend bool operator==(const CFeeRate& a, const CFeeRate& b) { return a.nBaseUnitsPerK == b.nBaseUnitsPerK; }
-    friend bool operator!=(const CFeeRate& a, const CFeeRate& b) { return a.nBaseUnitsPerK != b.nBaseUnitsPerK; }
-    friend bool operator<=(const CFeeRate& a, const CFeeRate& b) { return a.nBaseUnitsPerK <= b.nBaseUnitsPerK; }
-    friend bool operator>=(const CFeeRate& a, const CFeeRate& b) { return a.nBaseUnitsPerK >= b.nBaseUnitsPerK; }
-
-    template <typename Stream>
-    void Serialize(Stream& s) const { ::Serialize(s, nBaseUnitsPerK); }
-    template <typename Stream>
-    void Unserialize(Stream& s) { ::Unserialize(s, nBaseUnitsPerK); }
-};
 
 #endif // ZELQUENT_AMOUNT_H

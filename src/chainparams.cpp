@@ -10,6 +10,7 @@
 #include "utilstrencodings.h"
 #include "utiltime.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <stdexcept>
@@ -342,50 +343,69 @@ void CUnitTestParams::SetSkipProofOfWorkCheck(bool fSkipProofOfWorkCheckIn)
 {
     fSkipProofOfWorkCheck = fSkipProofOfWorkCheckIn;
 }
+void CUnitTestParams::SetZerocoinStartHeight(int nZerocoinStartHeightIn)
+{
+    nZerocoinStartHeight = nZerocoinStartHeightIn;
+}
+void CUnitTestParams::SetZerocoinRecalculationHeight(int nZerocoinRecalculationHeightIn)
+{
+    nZerocoinRecalculationHeight = nZerocoinRecalculationHeightIn;
+}
+void CUnitTestParams::SetInvalidAmountFiltered(CAmount nInvalidAmountFilteredIn)
+{
+    nInvalidAmountFiltered = nInvalidAmountFilteredIn;
+}
 
 namespace {
-CMainParams mainParams;
-CTestNetParams testNetParams;
-CRegTestParams regTestParams;
-CUnitTestParams unitTestParams;
+// Each network's parameters are built on first use, never before main: building them reads
+// the clock and draws random numbers (the fixed seeds' last-seen times). Constant once
+// built, except the unit-test network's, which only the unit tests change (between cases).
+template <typename NetworkParams>
+NetworkParams& BuiltOnFirstUse()
+{
+    static NetworkParams params;
+    return params;
+}
 
-// Set once on the main thread during start-up, read without a lock afterwards.
-const CChainParams* pCurrentParams = nullptr;
+// The selected network. Written by start-up (SelectParams) before other threads run, and
+// by the unit tests between cases; atomic, so a reader on any thread sees one whole value.
+std::atomic<const CChainParams*> pCurrentParams{nullptr};
 } // namespace
 
 const CChainParams& Params()
 {
-    assert(pCurrentParams && "pCurrentParams");
-    return *pCurrentParams;
+    const CChainParams* p = pCurrentParams.load(std::memory_order_acquire);
+    assert(p && "pCurrentParams");
+    return *p;
 }
 
 const CChainParams& Params(CBaseChainParams::Network network)
 {
     switch (network) {
     case CBaseChainParams::MAIN:
-        return mainParams;
+        return BuiltOnFirstUse<CMainParams>();
     case CBaseChainParams::TESTNET:
-        return testNetParams;
+        return BuiltOnFirstUse<CTestNetParams>();
     case CBaseChainParams::REGTEST:
-        return regTestParams;
+        return BuiltOnFirstUse<CRegTestParams>();
     case CBaseChainParams::UNITTEST:
-        return unitTestParams;
+        return BuiltOnFirstUse<CUnitTestParams>();
     default:
         assert(false && "Unimplemented network");
-        return mainParams;
+        return BuiltOnFirstUse<CMainParams>();
     }
 }
 
 CModifiableParams* ModifiableParams()
 {
-    assert(pCurrentParams == &unitTestParams && "pCurrentParams == &unitTestParams");
-    return &unitTestParams;
+    assert(pCurrentParams.load() == &BuiltOnFirstUse<CUnitTestParams>() && "pCurrentParams == &unitTestParams");
+    return &BuiltOnFirstUse<CUnitTestParams>();
 }
 
 void SelectParams(CBaseChainParams::Network network)
 {
     SelectBaseParams(network);
-    pCurrentParams = &Params(network);
+    pCurrentParams.store(&Params(network), std::memory_order_release);
 }
 
 bool SelectParamsFromCommandLine()

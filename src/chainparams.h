@@ -45,8 +45,11 @@ struct CCheckpointData {
 typedef unsigned char MessageStartChars[4];
 
 /**
- * Everything that tells the four networks apart. One object per network is built
- * before main; start-up selects one and every subsystem reads it through Params().
+ * Everything that tells the four networks apart. One object per network, built on its
+ * first use (never before main: building one reads the clock and draws random numbers);
+ * start-up selects one (SelectParams) before other threads run, and every subsystem
+ * reads it through Params(). Constant once built; only the unit tests change the
+ * unit-test network's values, through ModifiableParams(), between cases.
  * The objects are never destroyed through a base pointer, hence no virtual destructor.
  */
 class CChainParams
@@ -228,6 +231,9 @@ public:
     virtual void SetDefaultConsistencyChecks(bool fDefaultConsistencyChecksIn) = 0;
     virtual void SetAllowMinDifficultyBlocks(bool fAllowMinDifficultyBlocksIn) = 0;
     virtual void SetSkipProofOfWorkCheck(bool fSkipProofOfWorkCheckIn) = 0;
+    virtual void SetZerocoinStartHeight(int nZerocoinStartHeightIn) = 0;
+    virtual void SetZerocoinRecalculationHeight(int nZerocoinRecalculationHeightIn) = 0;
+    virtual void SetInvalidAmountFiltered(CAmount nInvalidAmountFilteredIn) = 0;
 
 protected:
     ~CModifiableParams() {}
@@ -271,6 +277,9 @@ public:
     void SetDefaultConsistencyChecks(bool fDefaultConsistencyChecksIn) override;
     void SetAllowMinDifficultyBlocks(bool fAllowMinDifficultyBlocksIn) override;
     void SetSkipProofOfWorkCheck(bool fSkipProofOfWorkCheckIn) override;
+    void SetZerocoinStartHeight(int nZerocoinStartHeightIn) override;
+    void SetZerocoinRecalculationHeight(int nZerocoinRecalculationHeightIn) override;
+    void SetInvalidAmountFiltered(CAmount nInvalidAmountFilteredIn) override;
 };
 
 /** The selected network's parameters; asserts that one was selected. */

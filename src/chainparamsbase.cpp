@@ -3,18 +3,22 @@
 #include "util.h"
 
 #include <atomic>
-
 #include <cassert>
 
 namespace {
 
-// Regression test inherits the test network's port, unit test the main network's.
-const CBaseChainParams mainBaseParams(37019, "");
-const CBaseChainParams testNetBaseParams(47019, "testnet4");
-const CBaseChainParams regTestBaseParams(testNetBaseParams.RPCPort(), "regtest");
-const CBaseChainParams unitTestBaseParams(mainBaseParams.RPCPort(), "unittest");
+const int MAIN_RPC_PORT = 37019;
+const int TESTNET_RPC_PORT = 47019;
 
-// Atomic because the log writer asks for it from any thread.
+// Constants: built before main from literals alone. Regression test inherits the test
+// network's port, unit test the main network's.
+const CBaseChainParams mainBaseParams(MAIN_RPC_PORT, "");
+const CBaseChainParams testNetBaseParams(TESTNET_RPC_PORT, "testnet4");
+const CBaseChainParams regTestBaseParams(TESTNET_RPC_PORT, "regtest");
+const CBaseChainParams unitTestBaseParams(MAIN_RPC_PORT, "unittest");
+
+// The selected network. Written by start-up (SelectBaseParams) before other threads run,
+// and by the unit tests between cases; atomic, so any thread reads one whole value.
 std::atomic<const CBaseChainParams*> pCurrentBaseParams{nullptr};
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "amount.h"
 #include "chain.h"
+#include "feerate.h"
 #include "primitives/transaction.h"
 #include "script/script.h"
 #include "sync.h"

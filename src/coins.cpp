@@ -1,12 +1,7 @@
 #include "coins.h"
 
-#include <cstdlib>
-#include <stdexcept>
 #include <tuple>
 #include <utility>
-
-#include "logging.h"
-#include "ui_interface.h"
 
 void CCoins::FromTx(const CTransaction& tx, int nHeightIn)
 {
@@ -289,24 +284,5 @@ CCoinsModifier::~CCoinsModifier()
     if ((pEntry->second.flags & CCoinsCacheEntry::FRESH) && pEntry->second.coins.IsPruned()) {
         // Created and emptied within this cache's life: nothing below needs to hear of it.
         cache.cacheCoins.erase(cache.cacheCoins.find(pEntry->first));
-    }
-}
-
-// --- the database error catcher ------------------------------------------------------------
-
-bool CCoinsViewErrorCatcher::GetCoins(const uint256& txid, CCoins& coins) const
-{
-    try {
-        return CCoinsViewBacked::GetCoins(txid, coins);
-    } catch (const std::runtime_error& e) {
-        // Nothing sensible can run on after a failed read: tell the user, then stop at once.
-        try {
-            uiSignals.MessageBoxRequest(TranslateText("Error reading from database, shutting down."), "",
-                                        STYLE_ERROR);
-        } catch (...) {
-            // No front end to tell (or it failed): the process must still stop.
-        }
-        LogFormatted("Error reading from database: %s\n", e.what());
-        std::abort();
     }
 }

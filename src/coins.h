@@ -290,13 +290,4 @@ public:
     friend class CCoinsModifier;
 };
 
-// Sits over the database view: a read error there cannot be recovered from, so it stops
-// the process at once instead of letting a half-read chain state be used.
-class CCoinsViewErrorCatcher : public CCoinsViewBacked
-{
-public:
-    explicit CCoinsViewErrorCatcher(CCoinsView* viewIn) : CCoinsViewBacked(viewIn) {}
-    bool GetCoins(const uint256& txid, CCoins& coins) const override;
-};
-
 #endif // ZELQUENT_COINS_H

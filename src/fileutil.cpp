@@ -3,12 +3,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <boost/filesystem/operations.hpp>
 
 #include "compat/fdlimit.h"
 #include "compat/fileops.h"
 #include "logging.h"
+
+void textformat::ArgKind<boost::filesystem::path>::Write(std::ostream& out, const char*,
+                                                       const boost::filesystem::path& path)
+{
+    const std::string& strNative = path.string();
+    std::string strQuoted;
+    strQuoted.reserve(strNative.size() + 2);
+    strQuoted += '"';
+    for (const char c : strNative) {
+        if (c == '"' || c == '&') strQuoted += '&';
+        strQuoted += c;
+    }
+    strQuoted += '"';
+    out << strQuoted;
+}
 
 bool RenameReplacingFile(const boost::filesystem::path& src, const boost::filesystem::path& dest)
 {

@@ -3,8 +3,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 
 #include <boost/filesystem/path.hpp>
+
+#include "textformat.h"
+
+/** A file-system path as a formatter argument: quoted, with "&" escaping '"' and '&'. */
+template <>
+struct textformat::ArgKind<boost::filesystem::path> : textformat::NoIntegerValue<boost::filesystem::path> {
+    static void Write(std::ostream& out, const char*, const boost::filesystem::path& path);
+};
 
 /** Renames, replacing an existing file of the target name; true on success. */
 bool RenameReplacingFile(const boost::filesystem::path& src, const boost::filesystem::path& dest);

@@ -4,6 +4,7 @@
 #include "compat/dataexec.h"
 #include "fileutil.h"
 #include "logging.h"
+#include "logsetup.h"
 #include "processsetup.h"
 #include "script/standard.h"
 #include "startupreport.h"
@@ -96,12 +97,13 @@ bool ApplyConnectionLimit(StartupParameters& params)
     return true;
 }
 
+// Hands the log writer its categories; an empty list (no -debug, or "0") turns them off.
 void ApplyDebugSwitch()
 {
-    const std::vector<std::string> vDebug = GetArgValueList("-debug");
-    fDebugCategoriesOn = !vDebug.empty();
-    if (GetArgBool("-nodebug", false) || std::find(vDebug.begin(), vDebug.end(), "0") != vDebug.end())
-        fDebugCategoriesOn = false;
+    std::vector<std::string> vCategories = DebugCategoriesFromOptions();
+    if (GetArgBool("-nodebug", false))
+        vCategories.clear();
+    SetLogCategories(vCategories);
 }
 
 bool RefuseLegacyOptions()

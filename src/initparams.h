@@ -2,6 +2,7 @@
 #define ZELQUENT_INITPARAMS_H
 
 #include "amount.h"
+#include "feerate.h"
 #include "protocol.h"
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "key.h"
 
 #include "crypto/hmac_sha512.h"
+#include "curvecontext.h"
 #include "hash.h"
 #include "random.h"
 
@@ -15,9 +16,10 @@
 #include <cassert>
 
 namespace {
-// Made and randomized once at start-up, read-only afterwards; signing may run on many
+// Created and blinded by EllipticCurveStart, destroyed by EllipticCurveStop (both on the
+// main thread at start-up and shutdown); read-only between, so signing may run on many
 // threads at once with it.
-secp256k1_context* secp256k1_context_sign = nullptr;
+CCurveContext contextSign(SECP256K1_CONTEXT_SIGN, true);
 
 // Fixed parts of the 214-byte SEC 1 ECPrivateKey we write: explicit secp256k1 domain
 // parameters and the compressed public key.
@@ -115,7 +117,7 @@ int ImportDerPrivateKey(const secp256k1_context* ctx, unsigned char* out32, cons
 
 bool CKey::Check(const unsigned char* vch)
 {
-    return secp256k1_ec_seckey_verify(secp256k1_context_sign, vch);
+    return secp256k1_ec_seckey_verify(contextSign.Get(), vch);
 }
 
 void CKey::MakeNewKey(bool fCompressedIn)
@@ -129,7 +131,7 @@ void CKey::MakeNewKey(bool fCompressedIn)
 
 bool CKey::SetPrivKey(const CPrivKey& vchPrivKey, bool fCompressedIn)
 {
-    if (!ImportDerPrivateKey(secp256k1_context_sign, keydata.data(), vchPrivKey.data(), vchPrivKey.size())) {
+    if (!ImportDerPrivateKey(contextSign.Get(), keydata.data(), vchPrivKey.data(), vchPrivKey.size())) {
         // The secret is zero now; a key left valid would trip the signing assertion later.
         fValid = false;
         return false;
@@ -145,7 +147,7 @@ CPrivKey CKey::GetPrivKey() const
     CPrivKey privkey;
     privkey.resize(PRIVATE_KEY_SIZE);
     size_t privkeylen = 0;
-    ExportDerPrivateKey(secp256k1_context_sign, privkey.data(), &privkeylen, keydata.data());
+    ExportDerPrivateKey(contextSign.Get(), privkey.data(), &privkeylen, keydata.data());
     privkey.resize(privkeylen);
     return privkey;
 }
@@ -161,11 +163,11 @@ CPubKey CKey::GetPubKey() const
 {
     assert(fValid);
     secp256k1_pubkey pubkey;
-    const int ret = secp256k1_ec_pubkey_create(secp256k1_context_sign, &pubkey, keydata.data());
+    const int ret = secp256k1_ec_pubkey_create(contextSign.Get(), &pubkey, keydata.data());
     assert(ret);
     unsigned char pub[CPubKey::PUBLIC_KEY_SIZE];
     size_t clen = CPubKey::PUBLIC_KEY_SIZE;
-    secp256k1_ec_pubkey_serialize(secp256k1_context_sign, pub, &clen, &pubkey,
+    secp256k1_ec_pubkey_serialize(contextSign.Get(), pub, &clen, &pubkey,
                                   fCompressed ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
     CPubKey result(pub, pub + clen);
     assert(result.size() == clen);
@@ -185,10 +187,10 @@ bool CKey::Sign(const uint256& hash, std::vector<unsigned char>& vchSig, uint32_
     extra_entropy[2] = (test_case >> 16) & 0xFF;
     extra_entropy[3] = (test_case >> 24) & 0xFF;
     secp256k1_ecdsa_signature sig;
-    const int ret = secp256k1_ecdsa_sign(secp256k1_context_sign, &sig, hash.begin(), keydata.data(),
+    const int ret = secp256k1_ecdsa_sign(contextSign.Get(), &sig, hash.begin(), keydata.data(),
                                          secp256k1_nonce_function_rfc6979, test_case ? extra_entropy : nullptr);
     assert(ret);
-    secp256k1_ecdsa_signature_serialize_der(secp256k1_context_sign, vchSig.data(), &nSigLen, &sig);
+    secp256k1_ecdsa_signature_serialize_der(contextSign.Get(), vchSig.data(), &nSigLen, &sig);
     vchSig.resize(nSigLen);
     return true;
 }
@@ -200,10 +202,10 @@ bool CKey::SignCompact(const uint256& hash, std::vector<unsigned char>& vchSig) 
     vchSig.resize(65);
     int rec = -1;
     secp256k1_ecdsa_recoverable_signature sig;
-    const int ret = secp256k1_ecdsa_sign_recoverable(secp256k1_context_sign, &sig, hash.begin(), keydata.data(),
+    const int ret = secp256k1_ecdsa_sign_recoverable(contextSign.Get(), &sig, hash.begin(), keydata.data(),
                                                      secp256k1_nonce_function_rfc6979, nullptr);
     assert(ret);
-    secp256k1_ecdsa_recoverable_signature_serialize_compact(secp256k1_context_sign, &vchSig[1], &rec, &sig);
+    secp256k1_ecdsa_recoverable_signature_serialize_compact(contextSign.Get(), &vchSig[1], &rec, &sig);
     assert(rec != -1);
     vchSig[0] = 27 + rec + (fCompressed ? 4 : 0);
     return true;
@@ -225,7 +227,7 @@ bool CKey::VerifyPubKey(const CPubKey& pubkey) const
 
 bool CKey::LoadWithPubKey(const CPrivKey& privkey, const CPubKey& vchPubKey, bool fSkipCheck)
 {
-    if (!ImportDerPrivateKey(secp256k1_context_sign, keydata.data(), privkey.data(), privkey.size())) {
+    if (!ImportDerPrivateKey(contextSign.Get(), keydata.data(), privkey.data(), privkey.size())) {
         fValid = false;
         return false;
     }
@@ -257,7 +259,7 @@ bool CKey::DeriveChild(CKey& keyChild, unsigned char ccChild[32], unsigned int n
     }
     std::memcpy(ccChild, vout.data() + 32, 32);
     std::memcpy(keyChild.keydata.data(), keydata.data(), 32);
-    const bool ret = secp256k1_ec_seckey_tweak_add(secp256k1_context_sign, keyChild.keydata.data(), vout.data());
+    const bool ret = secp256k1_ec_seckey_tweak_add(contextSign.Get(), keyChild.keydata.data(), vout.data());
     keyChild.fCompressed = true;
     keyChild.fValid = ret;
     return ret;
@@ -307,25 +309,13 @@ bool CExtendedKey::DeriveChild(CExtendedKey& out, unsigned int nChildIn) const
 
 void EllipticCurveStart()
 {
-    assert(secp256k1_context_sign == nullptr);
-    secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_SIGN);
-    assert(ctx != nullptr);
-    {
-        // Blind the context's internal values against side channels.
-        LockedByteVector vseed(32);
-        GetRandBytes(vseed.data(), 32);
-        const int ret = secp256k1_context_randomize(ctx, vseed.data());
-        assert(ret);
-    }
-    secp256k1_context_sign = ctx;
+    const int nUsersBefore = contextSign.Acquire();
+    assert(nUsersBefore == 0 && "EllipticCurveStart called twice");
 }
 
 void EllipticCurveStop()
 {
-    secp256k1_context* ctx = secp256k1_context_sign;
-    secp256k1_context_sign = nullptr;
-    if (ctx)
-        secp256k1_context_destroy(ctx);
+    contextSign.Release();
 }
 
 bool EllipticCurveSanityCheck()

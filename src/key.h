@@ -126,9 +126,12 @@ struct CExtendedKey : CExtendedKeyHeader {
     bool DeriveChild(CExtendedKey& out, unsigned int nChild) const;
 };
 
-/** Creates and randomizes the process-wide signing context; called once at start-up. */
+/**
+ * Creates and blinds the process-wide signing context (a CCurveContext, curvecontext.h);
+ * called once by start-up, before any thread signs. Asserts when called twice.
+ */
 void EllipticCurveStart();
-/** Destroys the signing context. */
+/** Destroys the signing context; shutdown calls it after the last signer stopped. */
 void EllipticCurveStop();
 /** Start-up self-test: a fresh key must sign and verify against its own public key. */
 bool EllipticCurveSanityCheck();

@@ -1,92 +1,75 @@
 #include "logging.h"
 
-#include "chainparamsbase.h"
 #include "sync.h"
-#include "util.h"
 #include "utiltime.h"
 
-#include <boost/filesystem/operations.hpp>
-
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <set>
-#include <vector>
 
-namespace fs = boost::filesystem;
-
-bool fLogToConsole = false;
-bool fLogWithTimestamps = false;
-bool fLogIPs = false;
-bool fDebugCategoriesOn = false;
+std::atomic<bool> fLogToConsole{false};
+std::atomic<bool> fLogWithTimestamps{false};
+std::atomic<bool> fLogIPs{false};
+std::atomic<bool> fDebugCategoriesOn{false};
 std::atomic<bool> fDebugLogReopenRequested{false};
 
 namespace {
 
-const char* const DEBUG_LOG_NAME = "debug.log";
 const long TRIM_THRESHOLD_BYTES = 10000000;
 const long TRIM_KEEP_BYTES = 200000;
 
-std::once_flag debugLogOpenOnce;
+// A leaf lock: nothing that locks is called while it is held.
 CMutex mutexDebugLog;
-// Guarded by mutexDebugLog once the one-time open has run.
-FILE* fileout = nullptr;
-fs::path pathDebugLog;
-bool fAtLineStart = true;
+std::string strDebugLogPath GUARDED_BY(mutexDebugLog);
+FILE* fileout GUARDED_BY(mutexDebugLog) = nullptr;
+// Set by the first open attempt at the current path; a failed open is not retried.
+bool fOpenTried GUARDED_BY(mutexDebugLog) = false;
+bool fAtLineStart GUARDED_BY(mutexDebugLog) = true;
 
-// Set while this thread opens the log: anything it logs meanwhile (the data-directory
-// lookup may) is dropped instead of re-entering the once-flag.
-thread_local bool fInsideLogOpen = false;
+// The handed category list; a leaf lock. The generation counts hand-overs, so that a
+// thread knows when its copy is out of date without taking the lock.
+CMutex csLogCategories;
+std::vector<std::string> vLogCategories GUARDED_BY(csLogCategories);
+std::atomic<uint64_t> nLogCategoriesGeneration{0};
 
-// Built on the thread's first category check; later option changes do not reach it.
-thread_local std::unique_ptr<std::set<std::string>> threadDebugCategories;
+struct ThreadCategories {
+    uint64_t nGeneration;
+    std::set<std::string> setCategories;
+};
+thread_local std::unique_ptr<ThreadCategories> threadDebugCategories;
 
-void ReportOpenFailure(const char* pszWhat, const fs::path& path, int nErr)
+void ReportOpenFailure(const char* pszWhat, const std::string& strPath, int nErr)
 {
-    std::fprintf(stderr, "Error: %s debug log file %s: %s\n", pszWhat, path.string().c_str(),
-                 std::strerror(nErr));
+    std::fprintf(stderr, "Error: %s debug log file %s: %s\n", pszWhat, strPath.c_str(), std::strerror(nErr));
 }
 
-void OpenDebugLogNow()
+// Opens the file on the first write after a path was handed.
+bool EnsureDebugLogOpen() EXCLUSIVE_LOCKS_REQUIRED(mutexDebugLog)
 {
-    fInsideLogOpen = true;
-    fs::path pathDir;
-    try {
-        pathDir = GetDataDirectory(true);
-    } catch (const fs::filesystem_error& e) {
-        fInsideLogOpen = false;
-        std::fprintf(stderr, "Error: cannot open debug log file: %s\n", e.what());
-        return;
-    }
-    fInsideLogOpen = false;
-    // An empty path means -datadir is not a directory: never fall back to a
-    // debug.log in whatever the working directory happens to be.
-    if (pathDir.empty()) {
-        std::fprintf(stderr, "Error: cannot open debug log file: the data directory does not exist\n");
-        return;
-    }
-    const fs::path path = pathDir / DEBUG_LOG_NAME;
-
-    FILE* file = std::fopen(path.string().c_str(), "a");
+    if (fileout != nullptr)
+        return true;
+    if (strDebugLogPath.empty() || fOpenTried)
+        return false;
+    fOpenTried = true;
+    FILE* file = std::fopen(strDebugLogPath.c_str(), "a");
     if (file == nullptr) {
-        ReportOpenFailure("cannot open", path, errno);
-        return;
+        ReportOpenFailure("cannot open", strDebugLogPath, errno);
+        return false;
     }
     std::setbuf(file, nullptr);
-
-    LOCK(mutexDebugLog);
-    pathDebugLog = path;
     fileout = file;
+    return true;
 }
 
-// Caller holds mutexDebugLog. A failed reopen keeps the old stream.
-void ReopenDebugLog()
+// A failed reopen keeps the old stream.
+void ReopenDebugLog() EXCLUSIVE_LOCKS_REQUIRED(mutexDebugLog)
 {
-    FILE* file = std::fopen(pathDebugLog.string().c_str(), "a");
+    FILE* file = std::fopen(strDebugLogPath.c_str(), "a");
     if (file == nullptr) {
-        ReportOpenFailure("cannot reopen", pathDebugLog, errno);
+        ReportOpenFailure("cannot reopen", strDebugLogPath, errno);
         return;
     }
     std::setbuf(file, nullptr);
@@ -105,9 +88,32 @@ std::string logging_detail::FormatErrorText(const char* pszError, const char* ps
     return str;
 }
 
+void SetDebugLogPath(const std::string& strPath)
+{
+    LOCK(mutexDebugLog);
+    strDebugLogPath = strPath;
+    if (fileout != nullptr) {
+        if (!strPath.empty())
+            fDebugLogReopenRequested = true;
+    } else {
+        fOpenTried = false;
+    }
+}
+
+void SetLogCategories(const std::vector<std::string>& vCategories)
+{
+    {
+        LOCK(csLogCategories);
+        vLogCategories = vCategories;
+        nLogCategoriesGeneration++;
+    }
+    fDebugCategoriesOn = !vCategories.empty();
+}
+
 void OpenDebugLogOnce()
 {
-    std::call_once(debugLogOpenOnce, OpenDebugLogNow);
+    LOCK(mutexDebugLog);
+    EnsureDebugLogOpen();
 }
 
 int LogWriteString(const std::string& str)
@@ -118,13 +124,8 @@ int LogWriteString(const std::string& str)
         return static_cast<int>(nWritten);
     }
 
-    if (!AreBaseParamsConfigured() || fInsideLogOpen)
-        return 0;
-
-    OpenDebugLogOnce();
-
     LOCK(mutexDebugLog);
-    if (fileout == nullptr)
+    if (!EnsureDebugLogOpen())
         return 0;
 
     if (fDebugLogReopenRequested.exchange(false))
@@ -146,33 +147,31 @@ bool LogCategoryEnabled(const char* category)
     if (!fDebugCategoriesOn)
         return false;
 
-    if (!threadDebugCategories) {
-        const std::vector<std::string> vDebug = GetArgValueList("-debug");
-        auto setCategories = std::make_unique<std::set<std::string>>(vDebug.begin(), vDebug.end());
-        // The product category stands for the masternode-network and zerocoin ones.
-        if (setCategories->count("zelquent")) {
-            for (const char* psz : {"obfuscation", "roruro", "masternode", "mnpayments", "zero",
-                                    "mnbudget", "precompute", "staking"})
-                setCategories->insert(psz);
+    if (!threadDebugCategories || threadDebugCategories->nGeneration != nLogCategoriesGeneration.load()) {
+        auto pCategories = std::make_unique<ThreadCategories>();
+        {
+            LOCK(csLogCategories);
+            pCategories->nGeneration = nLogCategoriesGeneration.load();
+            pCategories->setCategories.insert(vLogCategories.begin(), vLogCategories.end());
         }
-        threadDebugCategories = std::move(setCategories);
+        threadDebugCategories = std::move(pCategories);
     }
 
-    // A bare -debug (empty name) enables every category.
-    return threadDebugCategories->count(std::string()) != 0 ||
-           threadDebugCategories->count(category) != 0;
+    const std::set<std::string>& setCategories = threadDebugCategories->setCategories;
+    return setCategories.count(std::string()) != 0 || setCategories.count(category) != 0;
 }
 
 void TrimDebugLog()
 {
-    if (!AreBaseParamsConfigured())
+    std::string strPath;
+    {
+        LOCK(mutexDebugLog);
+        strPath = strDebugLogPath;
+    }
+    if (strPath.empty())
         return;
-    const fs::path pathDir = GetDataDirectory(true);
-    if (pathDir.empty())
-        return; // no data directory: a debug.log in the working directory is not ours
-    const fs::path path = pathDir / DEBUG_LOG_NAME;
 
-    FILE* file = std::fopen(path.string().c_str(), "r");
+    FILE* file = std::fopen(strPath.c_str(), "r");
     if (file == nullptr)
         return;
 
@@ -190,19 +189,16 @@ void TrimDebugLog()
 
     // Write the tail beside the log and rename it over the log, so that a failure at
     // any step leaves the old log whole.
-    const fs::path pathTemp = path.string() + ".tmp";
-    FILE* fileTemp = std::fopen(pathTemp.string().c_str(), "w");
+    const std::string strTemp = strPath + ".tmp";
+    FILE* fileTemp = std::fopen(strTemp.c_str(), "w");
     if (fileTemp == nullptr)
         return;
     bool fOk = std::fwrite(vchTail.data(), 1, vchTail.size(), fileTemp) == vchTail.size();
     fOk = std::fflush(fileTemp) == 0 && fOk;
     fOk = std::fclose(fileTemp) == 0 && fOk;
 
-    boost::system::error_code ec;
-    if (fOk)
-        fs::rename(pathTemp, path, ec);
-    if (!fOk || ec) {
-        fs::remove(pathTemp, ec);
+    if (!fOk || std::rename(strTemp.c_str(), strPath.c_str()) != 0) {
+        std::remove(strTemp.c_str());
         return;
     }
 

@@ -6,23 +6,44 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 /**
  * The debug log. Every text goes through LogWriteString, to standard output with
- * -printtoconsole, else to debug.log in the network-specific data directory. Texts
- * written before a network is selected are dropped (console output still works).
+ * -printtoconsole, else to the file that start-up handed over (debug.log in the
+ * network-specific data directory). Texts written before that are dropped (console
+ * output still works).
+ *
+ * The writer depends on the formatter and the clock only: start-up reads the options and
+ * the data directory and hands it the results (logsetup.h). Owner of every setting below:
+ * start-up, before other threads run; tests change them between cases. All are atomic
+ * because any thread reads them on every log call.
  */
 
 /** Texts go to standard output instead of debug.log (-printtoconsole). */
-extern bool fLogToConsole;
+extern std::atomic<bool> fLogToConsole;
 /** Prefix each debug.log line with "%Y-%m-%d %H:%M:%S " (-logtimestamps). */
-extern bool fLogWithTimestamps;
+extern std::atomic<bool> fLogWithTimestamps;
 /** Peer IP addresses may appear in log lines (-logips). */
-extern bool fLogIPs;
-/** Category log calls may write at all: a non-empty -debug list without "0". */
-extern bool fDebugCategoriesOn;
+extern std::atomic<bool> fLogIPs;
+/** Category log calls may write at all; SetLogCategories sets it. */
+extern std::atomic<bool> fDebugCategoriesOn;
 /** Reopen debug.log before the next write; set from the SIGHUP handler. */
 extern std::atomic<bool> fDebugLogReopenRequested;
+
+/**
+ * Hands the writer the file it appends to. The file opens on the next write, once: a
+ * failed open is reported on standard error and not retried. An empty path keeps the
+ * texts dropped. A new path while a file is open takes effect on the next write.
+ */
+void SetDebugLogPath(const std::string& strPath);
+
+/**
+ * Hands the writer the enabled debug categories; the empty name enables every one. A
+ * non-empty list turns category logging on, an empty one off. Each thread keeps its own
+ * copy, made on its first category check after the list was handed.
+ */
+void SetLogCategories(const std::vector<std::string>& vCategories);
 
 /** Writes one finished text; returns the bytes of it written, 0 when dropped. */
 int LogWriteString(const std::string& str);
@@ -30,10 +51,10 @@ int LogWriteString(const std::string& str);
 /** Whether a category's lines are written; a null category always is. */
 bool LogCategoryEnabled(const char* category);
 
-/** Opens debug.log once per process; later calls do nothing. */
+/** Opens the handed file unless an open was already tried; nothing without a path. */
 void OpenDebugLogOnce();
 
-/** Cuts debug.log to its last 200000 bytes when it has grown past 10000000 bytes. */
+/** Cuts the handed file to its last 200000 bytes when it has grown past 10000000 bytes. */
 void TrimDebugLog();
 
 namespace logging_detail {

@@ -12,6 +12,7 @@
 #include <boost/circular_buffer.hpp>
 
 #include "amount.h"
+#include "feerate.h"
 
 class CAutoFile;
 class CTxMemPoolEntry;

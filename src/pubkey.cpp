@@ -3,6 +3,7 @@
 
 #include "pubkey.h"
 
+#include "curvecontext.h"
 #include "hash.h"
 
 #include <secp256k1.h>
@@ -13,9 +14,9 @@
 #include <cassert>
 
 namespace {
-// Created by the first CVerifyContextHandle, destroyed by the last; read-only between.
-secp256k1_context* secp256k1_context_verify = nullptr;
-int nVerifyContextHandles = 0;
+// Created by the first CVerifyContextHandle, destroyed by the last (start-up and shutdown
+// hold one); read-only between.
+CCurveContext contextVerify(SECP256K1_CONTEXT_VERIFY, false);
 
 // A length byte of a DER integer: the short form, or 0x80 + k followed by k big-endian
 // bytes. Zero length bytes are skipped; four or more significant ones are refused.
@@ -118,7 +119,7 @@ bool CPubKey::IsFullyValid() const
     if (!IsValid())
         return false;
     secp256k1_pubkey pubkey;
-    return secp256k1_ec_pubkey_parse(secp256k1_context_verify, &pubkey, vch, size());
+    return secp256k1_ec_pubkey_parse(contextVerify.Get(), &pubkey, vch, size());
 }
 
 bool CPubKey::Verify(const uint256& hash, const std::vector<unsigned char>& vchSig) const
@@ -127,21 +128,21 @@ bool CPubKey::Verify(const uint256& hash, const std::vector<unsigned char>& vchS
         return false;
     secp256k1_pubkey pubkey;
     secp256k1_ecdsa_signature sig;
-    if (!secp256k1_ec_pubkey_parse(secp256k1_context_verify, &pubkey, vch, size()))
+    if (!secp256k1_ec_pubkey_parse(contextVerify.Get(), &pubkey, vch, size()))
         return false;
-    if (!ParseDerSignatureLax(secp256k1_context_verify, &sig, vchSig.data(), vchSig.size()))
+    if (!ParseDerSignatureLax(contextVerify.Get(), &sig, vchSig.data(), vchSig.size()))
         return false;
     // The library only accepts low S; the low-S rule itself is policy, enforced via HasLowS.
-    secp256k1_ecdsa_signature_normalize(secp256k1_context_verify, &sig, &sig);
-    return secp256k1_ecdsa_verify(secp256k1_context_verify, &sig, hash.begin(), &pubkey);
+    secp256k1_ecdsa_signature_normalize(contextVerify.Get(), &sig, &sig);
+    return secp256k1_ecdsa_verify(contextVerify.Get(), &sig, hash.begin(), &pubkey);
 }
 
 bool CPubKey::HasLowS(const std::vector<unsigned char>& vchSig)
 {
     secp256k1_ecdsa_signature sig;
-    if (!ParseDerSignatureLax(secp256k1_context_verify, &sig, vchSig.data(), vchSig.size()))
+    if (!ParseDerSignatureLax(contextVerify.Get(), &sig, vchSig.data(), vchSig.size()))
         return false;
-    return !secp256k1_ecdsa_signature_normalize(secp256k1_context_verify, nullptr, &sig);
+    return !secp256k1_ecdsa_signature_normalize(contextVerify.Get(), nullptr, &sig);
 }
 
 bool CPubKey::RecoverCompact(const uint256& hash, const std::vector<unsigned char>& vchSig)
@@ -152,15 +153,15 @@ bool CPubKey::RecoverCompact(const uint256& hash, const std::vector<unsigned cha
     const int nRecId = (nHeader - 27) & 3;
     const bool fComp = ((nHeader - 27) & 4) != 0;
     secp256k1_ecdsa_recoverable_signature sig;
-    if (!secp256k1_ecdsa_recoverable_signature_parse_compact(secp256k1_context_verify, &sig,
+    if (!secp256k1_ecdsa_recoverable_signature_parse_compact(contextVerify.Get(), &sig,
                                                              &vchSig[1], nRecId))
         return false;
     secp256k1_pubkey pubkey;
-    if (!secp256k1_ecdsa_recover(secp256k1_context_verify, &pubkey, &sig, hash.begin()))
+    if (!secp256k1_ecdsa_recover(contextVerify.Get(), &pubkey, &sig, hash.begin()))
         return false;
     unsigned char pub[PUBLIC_KEY_SIZE];
     size_t publen = PUBLIC_KEY_SIZE;
-    secp256k1_ec_pubkey_serialize(secp256k1_context_verify, pub, &publen, &pubkey,
+    secp256k1_ec_pubkey_serialize(contextVerify.Get(), pub, &publen, &pubkey,
                                   fComp ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
     Set(pub, pub + publen);
     return true;
@@ -171,11 +172,11 @@ bool CPubKey::MakeUncompressed()
     if (!IsValid())
         return false;
     secp256k1_pubkey pubkey;
-    if (!secp256k1_ec_pubkey_parse(secp256k1_context_verify, &pubkey, vch, size()))
+    if (!secp256k1_ec_pubkey_parse(contextVerify.Get(), &pubkey, vch, size()))
         return false;
     unsigned char pub[PUBLIC_KEY_SIZE];
     size_t publen = PUBLIC_KEY_SIZE;
-    secp256k1_ec_pubkey_serialize(secp256k1_context_verify, pub, &publen, &pubkey,
+    secp256k1_ec_pubkey_serialize(contextVerify.Get(), pub, &publen, &pubkey,
                                   SECP256K1_EC_UNCOMPRESSED);
     Set(pub, pub + publen);
     return true;
@@ -191,13 +192,13 @@ bool CPubKey::DeriveChild(CPubKey& pubkeyChild, unsigned char ccChild[32], unsig
     Bip32ChildHash(cc, nChild, vch[0], vch + 1, out);
     std::memcpy(ccChild, out + 32, 32);
     secp256k1_pubkey pubkey;
-    if (!secp256k1_ec_pubkey_parse(secp256k1_context_verify, &pubkey, vch, size()))
+    if (!secp256k1_ec_pubkey_parse(contextVerify.Get(), &pubkey, vch, size()))
         return false;
-    if (!secp256k1_ec_pubkey_tweak_add(secp256k1_context_verify, &pubkey, out))
+    if (!secp256k1_ec_pubkey_tweak_add(contextVerify.Get(), &pubkey, out))
         return false;
     unsigned char pub[COMPRESSED_PUBLIC_KEY_SIZE];
     size_t publen = COMPRESSED_PUBLIC_KEY_SIZE;
-    secp256k1_ec_pubkey_serialize(secp256k1_context_verify, pub, &publen, &pubkey,
+    secp256k1_ec_pubkey_serialize(contextVerify.Get(), pub, &publen, &pubkey,
                                   SECP256K1_EC_COMPRESSED);
     pubkeyChild.Set(pub, pub + publen);
     return true;
@@ -247,20 +248,10 @@ bool CExtendedPubKey::DeriveChild(CExtendedPubKey& out, unsigned int nChildIn) c
 
 CVerifyContextHandle::CVerifyContextHandle()
 {
-    if (nVerifyContextHandles == 0) {
-        assert(secp256k1_context_verify == nullptr);
-        secp256k1_context_verify = secp256k1_context_create(SECP256K1_CONTEXT_VERIFY);
-        assert(secp256k1_context_verify != nullptr);
-    }
-    nVerifyContextHandles++;
+    contextVerify.Acquire();
 }
 
 CVerifyContextHandle::~CVerifyContextHandle()
 {
-    nVerifyContextHandles--;
-    if (nVerifyContextHandles == 0) {
-        assert(secp256k1_context_verify != nullptr);
-        secp256k1_context_destroy(secp256k1_context_verify);
-        secp256k1_context_verify = nullptr;
-    }
+    contextVerify.Release();
 }

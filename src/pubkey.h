@@ -184,7 +184,8 @@ struct CExtendedPubKey : CExtendedKeyHeader {
 
 /**
  * Keeps the process-wide verification context alive: the first handle creates it, the
- * last one destroys it. Handles are made and dropped on the main thread only.
+ * last one destroys it (a CCurveContext, curvecontext.h). Start-up holds one from before
+ * the first verification until after the last thread that verifies has stopped.
  */
 class CVerifyContextHandle
 {

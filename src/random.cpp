@@ -18,9 +18,6 @@
 
 CFastRandomWords FastRandomState{{11}, {11}};
 
-// Every binary that draws random numbers gets the set-up and the first seed, in this order.
-static CProcessCryptoInit processCryptoInit;
-
 namespace {
 
 std::atomic<int64_t> nLastPerfmonTime{0};

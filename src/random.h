@@ -26,7 +26,8 @@ uint256 GetRandUint256();
 /**
  * State of the fast, non-cryptographic generator (for choices that need speed, not
  * secrecy). Shared without a lock: interleaved updates only perturb the sequence,
- * but each word is read and written atomically.
+ * but each word is read and written atomically. Starts at the fixed state (a constant);
+ * SeedFastRandom reseeds or resets it.
  */
 struct CFastRandomWords {
     std::atomic<uint32_t> z;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "amount.h"
+#include "feerate.h"
 #include "chainstate.h"
 
 class CCoinsViewCache;

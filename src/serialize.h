@@ -705,6 +705,35 @@ public:
     int GetVersion() const { return nVersion; }
 };
 
+// Appends the serialized bytes to a byte vector: one serialized image built where the
+// full in-memory stream (streams.h) is not needed.
+class CVectorWriter
+{
+    std::vector<unsigned char>& vch;
+    const int nType;
+    const int nVersion;
+
+public:
+    CVectorWriter(int nTypeIn, int nVersionIn, std::vector<unsigned char>& vchIn)
+        : vch(vchIn), nType(nTypeIn), nVersion(nVersionIn) {}
+
+    void write(const char* pch, size_t n)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(pch);
+        vch.insert(vch.end(), p, p + n);
+    }
+
+    template <typename T>
+    CVectorWriter& operator<<(const T& obj)
+    {
+        ::Serialize(*this, obj);
+        return *this;
+    }
+
+    int GetType() const { return nType; }
+    int GetVersion() const { return nVersion; }
+};
+
 // Compact sizes and VarInts are counted without building their bytes.
 inline void WriteCompactSize(CSizeComputer& s, uint64_t n) { s.AddCompactSize(n); }
 template <typename I>

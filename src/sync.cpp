@@ -27,11 +27,32 @@ struct LockPlace {
 
 typedef std::vector<LockPlace> LockStack;
 
-// The locks this thread holds, oldest first.
-LockStack& ThreadLocks()
+// The locks this thread holds, oldest first. The stack is reached through a trivially
+// destructible pointer: after the thread's owner object is gone (the main thread's goes
+// before static destructors run, which may still lock), the pointer is null and nothing
+// is tracked, instead of touching a destroyed vector.
+struct ThreadLockStackOwner {
+    LockStack* pStack;
+    ~ThreadLockStackOwner();
+};
+
+thread_local LockStack* pThreadLocks = nullptr;
+thread_local bool fThreadLocksGone = false;
+
+ThreadLockStackOwner::~ThreadLockStackOwner()
 {
-    thread_local LockStack stack;
-    return stack;
+    pThreadLocks = nullptr;
+    fThreadLocksGone = true;
+    delete pStack;
+}
+
+LockStack* ThreadLocks()
+{
+    if (!pThreadLocks && !fThreadLocksGone) {
+        thread_local ThreadLockStackOwner owner{new LockStack()};
+        pThreadLocks = owner.pStack;
+    }
+    return pThreadLocks;
 }
 
 // Every (held, taken) pair seen so far, with the stack at the moment the second lock
@@ -84,7 +105,9 @@ void SetChecking(bool fOn)
 
 void Enter(const void* mutex, const char* name, const char* file, int line, bool fTry)
 {
-    LockStack& stack = ThreadLocks();
+    LockStack* pStack = ThreadLocks();
+    if (!pStack) return;
+    LockStack& stack = *pStack;
     bool fReentry = false;
     for (const LockPlace& place : stack)
         if (place.mutex == mutex) fReentry = true;
@@ -112,7 +135,9 @@ void Enter(const void* mutex, const char* name, const char* file, int line, bool
 
 void Leave(const void* mutex)
 {
-    LockStack& stack = ThreadLocks();
+    LockStack* pStack = ThreadLocks();
+    if (!pStack) return;
+    LockStack& stack = *pStack;
     // Usually the newest; a lock released out of order is found further down. A lock
     // taken before checking was switched on is simply not there.
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
@@ -139,16 +164,18 @@ void Forget(const void* mutex)
 
 bool Holds(const void* mutex)
 {
-    for (const LockPlace& place : ThreadLocks())
+    const LockStack* pStack = ThreadLocks();
+    if (!pStack) return false;
+    for (const LockPlace& place : *pStack)
         if (place.mutex == mutex) return true;
     return false;
 }
 
 void AssertHeld(const void* mutex, const char* name, const char* file, int line)
 {
-    if (!IsChecking() || Holds(mutex)) return;
+    if (!IsChecking() || Holds(mutex) || !ThreadLocks()) return;
     std::fprintf(stderr, "Assertion failed: lock %s not held in %s:%d; locks held:\n%s", name, file, line,
-                 Describe(ThreadLocks()).c_str());
+                 Describe(*ThreadLocks()).c_str());
     std::fflush(stderr);
     std::abort();
 }

@@ -213,20 +213,6 @@ void FormatCStringArg(std::ostream& out, const char* pszSpecEnd, const char* psz
         out << psz;
 }
 
-void ArgKind<boost::filesystem::path>::Write(std::ostream& out, const char*, const boost::filesystem::path& path)
-{
-    const std::string& strNative = path.string();
-    std::string strQuoted;
-    strQuoted.reserve(strNative.size() + 2);
-    strQuoted += '"';
-    for (const char c : strNative) {
-        if (c == '"' || c == '&') strQuoted += '&';
-        strQuoted += c;
-    }
-    strQuoted += '"';
-    out << strQuoted;
-}
-
 FormatCursor::FormatCursor(std::ostream& outIn, const char* pszFormat)
     : out(outIn),
       pszPos(pszFormat),

@@ -10,14 +10,13 @@
 // not fit its arguments raises std::runtime_error with a "textformat: " text.
 //
 // Argument kinds are chosen at compile time through textformat::ArgKind<T>. A type
-// outside this library (the zerocoin big number) adds its kind by specialising
-// ArgKind next to its own definition, so this header never depends on it:
+// outside this library (the zerocoin big number, file-system paths in fileutil.h) adds
+// its kind by specialising ArgKind next to its own definition, so this header never
+// depends on it:
 //
 //   template <> struct textformat::ArgKind<CBigNum> : textformat::NoIntegerValue<CBigNum> {
 //       static void Write(std::ostream& out, const char*, const CBigNum& bn) { out << bn.ToString(10); }
 //   };
-
-#include <boost/filesystem/path.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -135,12 +134,6 @@ struct ArgKind<T, std::enable_if_t<std::is_pointer_v<T> &&
 template <>
 struct ArgKind<std::string> : NoIntegerValue<std::string> {
     static void Write(std::ostream& out, const char*, const std::string& s) { out << s; }
-};
-
-// Filesystem path: quoted, with "&" escaping '"' and '&'.
-template <>
-struct ArgKind<boost::filesystem::path> : NoIntegerValue<boost::filesystem::path> {
-    static void Write(std::ostream& out, const char*, const boost::filesystem::path& path);
 };
 
 template <>

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "amount.h"
+#include "feerate.h"
 #include "chainstate.h"
 #include "primitives/transaction.h"
 #include "sync.h"

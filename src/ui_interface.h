@@ -10,8 +10,6 @@
 
 #include "uint256.h"
 
-class CWallet;
-
 /** Kind of change carried by change notifications (alerts here, wallet entries elsewhere). */
 enum ChangeType {
     CHANGE_NEW = 0,
@@ -31,6 +29,9 @@ const unsigned int STYLE_SECURE = 0x40000000;
 /**
  * Broadcast signals from the node core to whatever front end is connected. Handlers
  * run in connection order, on the raising thread.
+ *
+ * The hub knows no type above this layer: the wallet-loaded notification carries the
+ * wallet, so the wallet (src/wallet/) declares it beside its loader when it is built.
  */
 class CUISignalHub
 {
@@ -52,9 +53,6 @@ public:
     /** An alert was accepted (CHANGE_NEW) or a cancelled one dropped (CHANGE_DELETED). */
     boost::signals2::signal<void(const uint256& hash, ChangeType status)> AlertStatusChanged;
 
-    /** A wallet was loaded. */
-    boost::signals2::signal<void(CWallet* wallet)> WalletLoaded;
-
     /** Progress of a long job (title, percent 0 to 100). */
     boost::signals2::signal<void(const std::string& title, int nProgress)> ProgressUpdate;
 
@@ -71,6 +69,11 @@ public:
     boost::signals2::signal<void()> BanListChanged;
 };
 
+/**
+ * The process-wide hub. Built before main with every signal empty (it runs no code of
+ * ours); the signals lock themselves. Owner: start-up connects the console handlers
+ * (ConnectConsoleHandlers); subsystems raise and connect as they start.
+ */
 extern CUISignalHub uiSignals;
 
 /** Every user-facing text passes here: the front end's translation, else the text itself. */

@@ -161,6 +161,25 @@ void SetArgValue(const std::string& name, const std::string& value)
     OptionValues[name] = value;
 }
 
+LockedString TakeSecretArg(const std::string& name)
+{
+    LockedString strSecret;
+    LOCK(csOptionTables);
+    const auto it = OptionValues.find(name);
+    if (it != OptionValues.end()) {
+        strSecret.assign(it->second.data(), it->second.size());
+        WipeMemory(&it->second[0], it->second.size());
+        OptionValues.erase(it);
+    }
+    const auto itList = OptionValueLists.find(name);
+    if (itList != OptionValueLists.end()) {
+        for (std::string& strValue : itList->second)
+            WipeMemory(&strValue[0], strValue.size());
+        OptionValueLists.erase(itList);
+    }
+    return strSecret;
+}
+
 fs::path GetDefaultDataDirectory()
 {
     const std::string strAppData = GetUserAppDataFolder();

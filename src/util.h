@@ -1,6 +1,7 @@
 #ifndef ZELQUENT_UTIL_H
 #define ZELQUENT_UTIL_H
 
+#include "allocators.h"
 #include "sync.h"
 
 #include <boost/filesystem/path.hpp>
@@ -20,6 +21,8 @@
  *
  * The tables are written at run time too (RPC commands), so every accessor below
  * takes csOptionTables. Code that reads the maps directly must hold it as well.
+ * Owner: start-up fills them (ParseCommandLineOptions, LoadConfigFileOptions); later
+ * writers go through SetArgValue and SetArgIfUnset; tests reset them by parsing again.
  */
 typedef std::map<std::string, std::string> OptionValueMap;
 typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
@@ -57,6 +60,12 @@ bool IsArgSet(const std::string& name);
 std::vector<std::string> GetArgValueList(const std::string& name);
 /** Replaces the value in force; for run-time writers such as the mining-control RPC. */
 void SetArgValue(const std::string& name, const std::string& value);
+
+/**
+ * Takes a secret option out of both tables: returns its value in locked memory, wipes
+ * the table copies and removes the name (later readers see it absent). Empty when absent.
+ */
+LockedString TakeSecretArg(const std::string& name);
 
 /**
  * The data directory, network-specific (with the selected network's sub-folder) or

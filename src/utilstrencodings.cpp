@@ -224,6 +224,25 @@ std::vector<unsigned char> Base64ToBytes(const char* p, bool* pfInvalid)
     return vchRet;
 }
 
+bool IsStrictBase64(const char* p, size_t n)
+{
+    if (n % 4 != 0)
+        return false;
+    size_t nPad = 0;
+    while (nPad < 2 && nPad < n && p[n - 1 - nPad] == '=')
+        nPad++;
+    for (size_t i = 0; i < n - nPad; i++) {
+        if (Base64Value(p[i]) == -1)
+            return false;
+    }
+    // The last data character of a padded group carries bits beyond the data: they must be 0.
+    if (nPad == 1)
+        return (Base64Value(p[n - 2]) & 3) == 0;
+    if (nPad == 2)
+        return (Base64Value(p[n - 3]) & 15) == 0;
+    return true;
+}
+
 std::string Base64ToString(const std::string& str)
 {
     const std::vector<unsigned char> vch = Base64ToBytes(str.c_str());

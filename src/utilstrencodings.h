@@ -77,6 +77,9 @@ std::string BytesToBase64(const unsigned char* pch, size_t len);
 std::string BytesToBase64(const std::string& str);
 std::vector<unsigned char> Base64ToBytes(const char* p, bool* pfInvalid = nullptr);
 std::string Base64ToString(const std::string& str);
+// Whether the n characters are padded standard base64 and nothing else: groups of four
+// alphabet characters, "=" only as the last one or two, and no bits set beyond the data.
+bool IsStrictBase64(const char* p, size_t n);
 
 std::string BytesToBase32(const unsigned char* pch, size_t len);
 std::string BytesToBase32(const std::string& str);
@@ -117,5 +120,21 @@ enum class SafeTextRule {
 // Keeps only the characters of the rule's set, in order: for untrusted text
 // that is logged or shown.
 std::string FilterToSafeChars(const std::string& str, SafeTextRule rule = SafeTextRule::General);
+
+// Secrets
+
+// Whether two byte strings are equal, in time that depends only on the length of a (the
+// caller's input): every byte of a is compared, and the lengths are compared at full
+// width, so no prefix, extension or repetition of b matches.
+template <typename StringA, typename StringB>
+bool TimingResistantEqual(const StringA& a, const StringB& b)
+{
+    if (b.size() == 0)
+        return a.size() == 0;
+    size_t nAccumulator = a.size() ^ b.size();
+    for (size_t i = 0; i < a.size(); i++)
+        nAccumulator |= static_cast<size_t>(static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i % b.size()]));
+    return nAccumulator == 0;
+}
 
 #endif // ZELQUENT_UTILSTRENCODINGS_H

@@ -42,3 +42,19 @@ int CompatGrowFile(int fd, uint64_t nSize)
     // this only adds zeros at the end).
     return CompatSetFileSize(fd, nSize);
 }
+
+int CompatCreatePrivateFile(const char* pszPath, FILE** pfile)
+{
+    const int fd = open(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return errno;
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int nErr = errno;
+        close(fd);
+        return nErr;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    *pfile = file;
+    return 0;
+}

@@ -9,7 +9,6 @@
 #include "amount.h"
 #include "script/script.h"
 #include "serialize.h"
-#include "streams.h"
 #include "uint256.h"
 #include "version.h"
 
@@ -77,9 +76,9 @@ public:
     template <typename Spend, typename std::enable_if<!serdetail::IsBaseUint<Spend>::value, int>::type = 0>
     CTxIn(const Spend& spend, int nDenomination)
     {
-        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-        ss << spend;
-        SetZerocoinSpend(reinterpret_cast<const unsigned char*>(ss.data()), ss.size(), nDenomination);
+        std::vector<unsigned char> vchSpend;
+        CVectorWriter(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION, vchSpend) << spend;
+        SetZerocoinSpend(vchSpend.data(), vchSpend.size(), nDenomination);
     }
 
     ADD_SERIALIZE_METHODS

@@ -17,7 +17,7 @@
 
 /** Largest whole null-data output script (OP_RETURN included) relayed by default. */
 static const unsigned int DEFAULT_DATACARRIER_SIZE = 83;
-/** Set once at start-up from -datacarriersize, before any transaction is checked. */
+/** Constant after start-up: start-up sets it from -datacarriersize before any transaction is checked. */
 extern unsigned nDatacarrierSizeLimit;
 
 enum TxnOutType {

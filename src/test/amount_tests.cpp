@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "amount.h"
+#include "feerate.h"
 #include "streams.h"
 #include "utilstrencodings.h"
 

@@ -12,6 +12,7 @@
 
 #include "clientversion.h"
 #include "coins.h"
+#include "coinserrorcatcher.h"
 #include "streams.h"
 #include "ui_interface.h"
 #include "undo.h"

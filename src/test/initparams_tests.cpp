@@ -196,7 +196,7 @@ TEST_F(ParameterPhaseTest, SettingsFromOptions)
     const Field scriptThreads = [](const StartupParameters& p) { return p.nScriptCheckThreads; };
     const Field timeout = [](const StartupParameters& p) { return p.nConnectTimeout; };
     const Field services = [](const StartupParameters& p) { return static_cast<int64_t>(p.nLocalServices); };
-    const Field debug = [](const StartupParameters&) { return fDebugCategoriesOn; };
+    const Field debug = [](const StartupParameters&) { return fDebugCategoriesOn.load(); };
     const Field datacarrier = [](const StartupParameters&) { return nDatacarrierSizeLimit; };
     const Field minRelay = [](const StartupParameters& p) { return p.minRelayTxFee.GetFeePerK(); };
     const Field payFee = [](const StartupParameters& p) { return p.payTxFee.GetFeePerK(); };

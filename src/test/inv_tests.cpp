@@ -7,7 +7,6 @@
 #include "serialize.h"
 #include "version.h"
 #include "logging.h"
-#include "util.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +31,14 @@ class InvLogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        {
-            LOCK(csOptionTables);
-            OptionValueLists["-debug"] = {"net"};
-        }
-        fDebugCategoriesOn = true;
+        SetLogCategories({"net"});
         fLogToConsole = true;
         fLogWithTimestamps = false;
     }
     void TearDown() override
     {
         fLogToConsole = false;
-        fDebugCategoriesOn = false;
+        SetLogCategories({});
     }
 
     template <typename F>

@@ -2,6 +2,7 @@
 
 #include "chainparamsbase.h"
 #include "compat/hangup.h"
+#include "logsetup.h"
 #include "util.h"
 #include "utiltime.h"
 
@@ -23,14 +24,10 @@ namespace fs = boost::filesystem;
 namespace {
 
 
-// The start-up rule for the category switch.
+// What start-up hands the writer from the -debug options.
 void ApplyDebugOptions()
 {
-    const std::vector<std::string> vDebug = GetArgValueList("-debug");
-    fDebugCategoriesOn = !vDebug.empty();
-    for (const std::string& s : vDebug)
-        if (s == "0")
-            fDebugCategoriesOn = false;
+    SetLogCategories(DebugCategoriesFromOptions());
 }
 
 std::string ReadFile(const fs::path& path)
@@ -71,6 +68,7 @@ void EnsureLogReady()
         ParseArgs({"-datadir=" + TheLogDir().pathRoot.string()});
         SelectBaseParams(CBaseChainParams::REGTEST);
         ResetDataDirectoryCache();
+        SetDebugLogPath(DebugLogPathInDataDirectory());
     }
     // Finish any partial line so that each test starts at a line start.
     LogWriteString("\n");
@@ -343,6 +341,7 @@ TEST(LoggingDeathTest, FailedOpenIsReportedOnceOnStandardError)
             fs::create_directories(pathRoot / "debug.log"); // a folder where the file should be
             ParseArgs({"-datadir=" + pathRoot.string()});
             SelectBaseParams(CBaseChainParams::MAIN);
+            SetDebugLogPath(DebugLogPathInDataDirectory());
             const int n1 = LogFormatted("first\n");
             const int n2 = LogFormatted("second\n");
             fs::remove_all(pathRoot);
@@ -364,6 +363,7 @@ TEST(LoggingDeathTest, NoDataDirectoryMeansNoLogInTheWorkingDirectory)
             fs::ofstream(pathRoot / "debug.log", std::ios_base::binary).write(strBig.data(), strBig.size());
             ParseArgs({"-datadir=" + (pathRoot / "missing").string()});
             SelectBaseParams(CBaseChainParams::MAIN);
+            SetDebugLogPath(DebugLogPathInDataDirectory());
             TrimDebugLog();
             const int n = LogFormatted("lost\n");
             const bool fUntouched = fs::file_size(pathRoot / "debug.log") == strBig.size();

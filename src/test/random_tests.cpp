@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "logging.h"
-#include "util.h"
 #include "utiltime.h"
 
 namespace {
@@ -106,15 +105,11 @@ TEST(Random, SecureBytesAndHashesDiffer)
 
 TEST(Random, PerfmonSeedRunsAtMostEvery600Seconds)
 {
-    {
-        LOCK(csOptionTables);
-        OptionValueLists["-debug"] = {"rand"};
-    }
-    const bool fOldConsole = fLogToConsole, fOldCategories = fDebugCategoriesOn;
+    const bool fOldConsole = fLogToConsole;
     fLogToConsole = true;
-    fDebugCategoriesOn = true;
+    SetLogCategories({"rand"});
 
-    // A fresh thread builds its category set from the options set above.
+    // A fresh thread builds its category set from the list handed above.
     std::string strLog;
     std::thread([&] {
         const int64_t T = 2000000000;
@@ -134,11 +129,7 @@ TEST(Random, PerfmonSeedRunsAtMostEvery600Seconds)
     }).join();
 
     fLogToConsole = fOldConsole;
-    fDebugCategoriesOn = fOldCategories;
-    {
-        LOCK(csOptionTables);
-        OptionValueLists.erase("-debug");
-    }
+    SetLogCategories({});
 
     size_t nLines = 0;
     for (size_t pos = 0; (pos = strLog.find("RandAddSeedPerfmon: ", pos)) != std::string::npos; ++pos) {

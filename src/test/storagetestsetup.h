@@ -20,6 +20,7 @@
 #include "flushstate.h"
 #include "shutdown.h"
 #include "logging.h"
+#include "logsetup.h"
 #include "testargs.h"
 #include "util.h"
 
@@ -36,7 +37,7 @@ protected:
         boost::filesystem::create_directories(pathDataDir);
         // The storage code's debug categories are on throughout, so their lines can be checked.
         ParseArgs({"-datadir=" + pathDataDir.string(), "-debug=coindb", "-debug=zero"});
-        fDebugCategoriesOn = true;
+        SetLogCategories(DebugCategoriesFromOptions());
         SelectParams(Network());
         ResetDataDirectoryCache();
     }

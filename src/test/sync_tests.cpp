@@ -159,6 +159,27 @@ TEST_F(LockOrderTest, DestroyedMutexTakesItsOrdersAlong)
     c->~CCriticalSection();
 }
 
+namespace {
+CCriticalSection csLateLock;
+
+// Locks in its destructor, which runs after the thread's lock record is gone when it
+// was built before the thread's first lock.
+struct LocksWhenDestroyed {
+    ~LocksWhenDestroyed() { LOCK(csLateLock); }
+};
+} // namespace
+
+TEST_F(LockOrderTest, LockingAfterTheThreadRecordIsGoneIsSafe)
+{
+    std::thread([] {
+        thread_local LocksWhenDestroyed late;
+        (void)&late;
+        LOCK(csLateLock);
+    }).join();
+    LOCK(csLateLock);
+    EXPECT_TRUE(lockorder::Holds(&csLateLock));
+}
+
 using LockOrderDeathTest = LockOrderTest;
 
 TEST_F(LockOrderDeathTest, InvertedOrderReportsBothOrders)

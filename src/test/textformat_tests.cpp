@@ -3,6 +3,8 @@
 
 #include "textformat.h"
 
+#include "fileutil.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/path.hpp>

@@ -11,6 +11,7 @@
 #include "coins.h"
 #include "key.h"
 #include "logging.h"
+#include "logsetup.h"
 #include "keystore.h"
 #include "primitives/transaction.h"
 #include "script/sign.h"
@@ -65,7 +66,7 @@ protected:
         boost::filesystem::create_directories(pathDataDir);
         // Every log category on, so that category lines can be looked for.
         ParseArgs({"-datadir=" + pathDataDir.string(), "-debug"});
-        fDebugCategoriesOn = true;
+        SetLogCategories(DebugCategoriesFromOptions());
         ResetDataDirectoryCache();
         SelectParams(CBaseChainParams::UNITTEST);
         SetMockedTime(GENESIS_TIME + 60 * (CHAIN_HEIGHT + 10));

@@ -1,12 +1,34 @@
-"""Runs the zelquentd binary for the daemon tests: bounded in time, in a temporary
-home and data directory that are removed afterwards. Standard library only."""
+"""Framework of the daemon tests: real zelquentd processes, standard library only.
 
+Two ways to use it:
+- one-shot runs (help, version, refused options): Sandbox runs the binary in a temporary
+  home and data directory, Checks collects failures;
+- running nodes: a test file calls main() with a function taking a TestEnvironment, which
+  starts nodes in data directories below a temporary directory on free loopback ports,
+  talks JSON-RPC to them and stops them. Every wait is bounded; nodes still running at the
+  end are killed; on failure the directory is kept and the end of each node's debug.log is
+  printed for diagnosis.
+
+Every test file takes the path of zelquentd as its argument:
+
+    python3 test/functional/<test>.py build/src/zelquentd [--tmpdir DIR] [--keep]
+"""
+
+import argparse
+import base64
 import difflib
+import http.client
+import json
 import os
+import secrets
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import time
+import traceback
 
 TIMEOUT_SECONDS = 60
 
@@ -64,3 +86,276 @@ class Checks:
         if self.failures:
             sys.exit(1)
         print("ok")
+
+
+# --- Running nodes -----------------------------------------------------------------
+
+DEFAULT_TIMEOUT = 30.0
+
+
+class TestFailure(Exception):
+    pass
+
+
+class RPCError(Exception):
+    """A JSON-RPC error reply: the HTTP status, the error code and message."""
+
+    def __init__(self, status, code, message):
+        super().__init__("%d %s: %s" % (status, code, message))
+        self.status = status
+        self.code = code
+        self.message = message
+
+
+def check(condition, text="check failed"):
+    if not condition:
+        raise TestFailure(text)
+
+
+def check_equal(actual, expected, what="value"):
+    if actual != expected:
+        raise TestFailure("%s: expected %r, got %r" % (what, expected, actual))
+
+
+def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(interval)
+    raise TestFailure("timed out after %.0f s waiting for %s" % (timeout, what))
+
+
+def free_port():
+    """A loopback port that is free at the moment of the call."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def basic_auth(user, password):
+    return "Basic " + base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
+
+
+class RPCConnection:
+    """One keep-alive HTTP connection to a node's RPC port."""
+
+    def __init__(self, port, auth, host="127.0.0.1", timeout=DEFAULT_TIMEOUT):
+        self.auth = auth
+        self.conn = http.client.HTTPConnection(host, port, timeout=timeout)
+        self.next_id = 0
+
+    def close(self):
+        self.conn.close()
+
+    def request(self, body, headers=None, method="POST", path="/"):
+        """Sends one request; returns (status, headers dict in lower case, body bytes)."""
+        if isinstance(body, str):
+            body = body.encode()
+        all_headers = {"Content-Type": "application/json"}
+        if self.auth is not None:
+            all_headers["Authorization"] = self.auth
+        if headers:
+            all_headers.update(headers)
+        self.conn.request(method, path, body=body, headers=all_headers)
+        response = self.conn.getresponse()
+        data = response.read()
+        return response.status, {k.lower(): v for k, v in response.getheaders()}, data
+
+    def call(self, method, *params):
+        """Runs one command; returns its result or raises RPCError."""
+        self.next_id += 1
+        status, _, data = self.request(json.dumps({"method": method, "params": list(params), "id": self.next_id}))
+        reply = json.loads(data)
+        if reply["error"] is not None:
+            raise RPCError(status, reply["error"]["code"], reply["error"]["message"])
+        check_equal(status, 200, "status of a successful call")
+        check_equal(reply["id"], self.next_id, "reply id")
+        return reply["result"]
+
+
+class Node:
+    """One zelquentd process on the regression-test network."""
+
+    def __init__(self, env, index, extra_args, use_cookie):
+        self.env = env
+        self.index = index
+        self.datadir = os.path.join(env.tmpdir, "node%d" % index)
+        self.netdir = os.path.join(self.datadir, "regtest")
+        self.rpc_port = free_port()
+        self.p2p_port = free_port()
+        self.extra_args = list(extra_args)
+        self.user = None if use_cookie else "u%d" % index
+        self.password = None if use_cookie else secrets.token_hex(16)
+        self.process = None
+        self.stderr_path = os.path.join(self.datadir, "stderr.txt")
+        os.makedirs(self.datadir, exist_ok=True)
+        # The password goes into the configuration file: on the command line others could read it.
+        with open(os.path.join(self.datadir, "zelquent.conf"), "w", encoding="utf-8") as conf:
+            if not use_cookie:
+                conf.write("rpcuser=%s\nrpcpassword=%s\n" % (self.user, self.password))
+
+    @property
+    def debug_log_path(self):
+        return os.path.join(self.netdir, "debug.log")
+
+    def debug_log(self):
+        try:
+            with open(self.debug_log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def args(self):
+        return [self.env.zelquentd, "-regtest", "-datadir=" + self.datadir, "-rpcport=%d" % self.rpc_port,
+                "-port=%d" % self.p2p_port] + self.extra_args
+
+    def start(self, wait=True):
+        self.stderr_file = open(self.stderr_path, "ab")
+        # A home of its own, so that the default data directory is never the user's.
+        env = dict(os.environ, HOME=self.env.home)
+        self.process = subprocess.Popen(self.args(), stdout=subprocess.DEVNULL, stderr=self.stderr_file, env=env)
+        if wait:
+            self.wait_for_rpc()
+        return self
+
+    def auth(self):
+        if self.password is not None:
+            return basic_auth(self.user, self.password)
+        with open(os.path.join(self.netdir, ".cookie"), encoding="ascii") as f:
+            user, password = f.read().split(":", 1)
+        return basic_auth(user, password)
+
+    def connection(self, auth=True, timeout=DEFAULT_TIMEOUT):
+        """A new connection; auth may be True (the node's credentials), None or a header value."""
+        header = self.auth() if auth is True else auth
+        return RPCConnection(self.rpc_port, header, timeout=timeout)
+
+    def rpc(self, method, *params):
+        conn = self.connection()
+        try:
+            return conn.call(method, *params)
+        finally:
+            conn.close()
+
+    def wait_for_rpc(self, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise TestFailure("node%d exited with status %d during start-up" % (self.index, self.process.returncode))
+            try:
+                self.rpc("help")
+                return
+            except (OSError, http.client.HTTPException, FileNotFoundError, ValueError):
+                time.sleep(0.05)
+        raise TestFailure("node%d did not answer RPC within %.0f s" % (self.index, timeout))
+
+    def wait_for_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("node%d did not exit within %.0f s" % (self.index, timeout))
+
+    def start_expecting_failure(self, timeout=DEFAULT_TIMEOUT):
+        """Starts the node, expects it to end with status 1, returns what it wrote to stderr."""
+        offset = os.path.getsize(self.stderr_path) if os.path.exists(self.stderr_path) else 0
+        self.start(wait=False)
+        check_equal(self.wait_for_exit(timeout), 1, "node%d exit status" % self.index)
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            f.seek(offset)
+            return f.read()
+
+    def stop(self, timeout=DEFAULT_TIMEOUT):
+        """Asks the node to stop over RPC and waits for its exit status."""
+        check_equal(self.rpc("stop"), "ZELQuent server stopping", "stop reply")
+        status = self.wait_for_exit(timeout)
+        check_equal(status, 0, "node%d exit status" % self.index)
+        return status
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait(timeout=DEFAULT_TIMEOUT)
+
+
+class TestEnvironment:
+    def __init__(self, zelquentd, tmpdir):
+        self.zelquentd = zelquentd
+        self.tmpdir = tmpdir
+        self.home = os.path.join(tmpdir, "home")
+        os.makedirs(self.home, exist_ok=True)
+        self.nodes = []
+
+    def add_node(self, extra_args=(), use_cookie=False, start=True):
+        node = Node(self, len(self.nodes), extra_args, use_cookie)
+        self.nodes.append(node)
+        if start:
+            node.start()
+        return node
+
+    def non_loopback_address(self):
+        """An IPv4 address of this host outside 127.0.0.0/8, or None."""
+        # The source address the host would use toward a few destinations; nothing is sent.
+        for target in ("198.51.100.1", "10.255.255.254", "172.31.255.254"):
+            try:
+                with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+                    s.connect((target, 9))
+                    address = s.getsockname()[0]
+            except OSError:
+                continue
+            if not address.startswith("127.") and address != "0.0.0.0":
+                return address
+        return None
+
+
+def _on_alarm(signum, frame):
+    raise TestFailure("the test ran out of time")
+
+
+def main(test_function, timeout=240):
+    parser = argparse.ArgumentParser(description=(test_function.__doc__ or "").strip())
+    parser.add_argument("zelquentd", help="path of the zelquentd binary")
+    parser.add_argument("--tmpdir", default=None, help="parent of the test's temporary directory")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    opts = parser.parse_args()
+
+    if opts.tmpdir:
+        os.makedirs(opts.tmpdir, exist_ok=True)
+    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    tmpdir = tempfile.mkdtemp(prefix="zelq-%s-" % name, dir=opts.tmpdir)
+    env = TestEnvironment(os.path.abspath(opts.zelquentd), tmpdir)
+
+    signal.signal(signal.SIGALRM, _on_alarm)
+    signal.alarm(timeout)
+    failed = True
+    try:
+        test_function(env)
+        failed = False
+    except Exception:
+        traceback.print_exc()
+    finally:
+        signal.alarm(0)
+        for node in env.nodes:
+            if node.running():
+                print("node%d still running: killed" % node.index, file=sys.stderr)
+                node.kill()
+                failed = True
+        if failed:
+            for node in env.nodes:
+                log = node.debug_log().splitlines()[-40:]
+                print("--- node%d debug.log (last %d lines) %s" % (node.index, len(log), node.debug_log_path),
+                      file=sys.stderr)
+                print("\n".join(log), file=sys.stderr)
+                try:
+                    with open(node.stderr_path, encoding="utf-8", errors="replace") as f:
+                        print("--- node%d standard error\n%s" % (node.index, f.read()), file=sys.stderr)
+                except FileNotFoundError:
+                    pass
+            print("kept %s" % tmpdir, file=sys.stderr)
+        elif not opts.keep:
+            shutil.rmtree(tmpdir, ignore_errors=True)
+    print("%s: %s" % (name, "FAILED" if failed else "passed"))
+    sys.exit(1 if failed else 0)

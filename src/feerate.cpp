@@ -1,4 +1,4 @@
-#include "amount.h"
+#include "feerate.h"
 
 #include <limits>
 

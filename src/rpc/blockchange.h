@@ -1,0 +1,45 @@
+#ifndef ZELQUENT_RPC_BLOCKCHANGE_H
+#define ZELQUENT_RPC_BLOCKCHANGE_H
+
+#include "sync.h"
+#include "uint256.h"
+
+#include <boost/thread/condition_variable.hpp>
+
+#include <cstdint>
+
+/**
+ * The block-change notification of the block-wait commands: the latest announced tip
+ * and the condition those commands sleep on. While the RPC layer runs, start-up connects
+ * RPCNotifyBlockChange to the UI hub's block-tip signal; the commands wait while the RPC
+ * layer runs, and when it stops WakeBlockWaiters releases every waiter so that the HTTP
+ * server's wait for its workers ends.
+ *
+ * Lock order: cs_main, then cs_notifiedBlock, which a waiting command holds alone.
+ */
+struct NotifiedBlock {
+    uint256 hash;
+    int32_t height = 0;
+};
+
+/** Leaf lock: a waiting command holds it alone. */
+extern CMutex cs_notifiedBlock;
+/** The latest announced tip; hash zero and height 0 before the first announcement. */
+extern NotifiedBlock notifiedBlock GUARDED_BY(cs_notifiedBlock);
+/** Waited on with cs_notifiedBlock (WAIT_LOCK), so waits stay interruption points. */
+extern boost::condition_variable_any cond_notifiedBlock;
+
+/**
+ * Records the indexed block of that hash as the latest tip (a hash the index does not
+ * hold changes nothing) and wakes every waiter. Takes cs_main for the lookup.
+ */
+void RPCNotifyBlockChange(const uint256& hashBlock);
+
+/**
+ * Wakes every waiter of cond_notifiedBlock. The notification is made under
+ * cs_notifiedBlock: a waiter that tested the RPC running flag before it was cleared is
+ * either asleep already (and woken) or tests it again after this call.
+ */
+void WakeBlockWaiters();
+
+#endif // ZELQUENT_RPC_BLOCKCHANGE_H

@@ -1,0 +1,56 @@
+#include "rpc/protocol.h"
+
+#include "logging.h"
+#include "utilstrencodings.h"
+
+void JSONRequest::parse(const UniValue& valRequest)
+{
+    if (!valRequest.isObject())
+        throw JSONRPCError(RPC_INVALID_REQUEST, "Invalid Request object");
+    const UniValue& request = valRequest.get_obj();
+
+    id = find_value(request, "id");
+
+    const UniValue& valMethod = find_value(request, "method");
+    if (valMethod.isNull())
+        throw JSONRPCError(RPC_INVALID_REQUEST, "Missing method");
+    if (!valMethod.isStr())
+        throw JSONRPCError(RPC_INVALID_REQUEST, "Method must be a string");
+    method = valMethod.get_str();
+    // The block template is polled constantly; its calls would drown the log.
+    if (method != "getblocktemplate")
+        LogIfCategory("rpc", "ThreadRPCServer method=%s\n", FilterToSafeChars(method));
+
+    const UniValue& valParams = find_value(request, "params");
+    if (valParams.isArray())
+        params = valParams.get_array();
+    else if (valParams.isNull())
+        params = UniValue(UniValue::VARR);
+    else
+        throw JSONRPCError(RPC_INVALID_REQUEST, "Params must be an array");
+}
+
+UniValue JSONRPCError(int nCode, const std::string& strMessage)
+{
+    UniValue error(UniValue::VOBJ);
+    error.pushKV("code", nCode);
+    error.pushKV("message", strMessage);
+    return error;
+}
+
+UniValue MakeJSONRPCReply(const UniValue& result, const UniValue& error, const UniValue& id)
+{
+    UniValue reply(UniValue::VOBJ);
+    if (!error.isNull())
+        reply.pushKV("result", NullUniValue);
+    else
+        reply.pushKV("result", result);
+    reply.pushKV("error", error);
+    reply.pushKV("id", id);
+    return reply;
+}
+
+std::string WriteJSONRPCReply(const UniValue& result, const UniValue& error, const UniValue& id)
+{
+    return MakeJSONRPCReply(result, error, id).write() + "\n";
+}

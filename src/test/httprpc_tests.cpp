@@ -1,0 +1,224 @@
+#include "httprpc.h"
+
+#include "httpserver.h"
+#include "rpc/server.h"
+#include "rpc/timer.h"
+#include "utilstrencodings.h"
+
+#include "test/httptestserver.h"
+#include "test/logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Basic(const std::string& strUserPass)
+{
+    return "Basic " + BytesToBase64(strUserPass);
+}
+
+class HTTPRPCTest : public HTTPServerTest
+{
+protected:
+    bool StartRPCServer(std::vector<std::string> vArgs)
+    {
+        if (!InitServer(vArgs) || !StartRPC() || !StartHTTPRPC())
+            return false;
+        return StartHTTPServer();
+    }
+
+    void TearDown() override
+    {
+        InterruptHTTPServer();
+        InterruptHTTPRPC();
+        InterruptRPC();
+        StopHTTPRPC();
+        StopRPC();
+        HTTPServerTest::TearDown();
+    }
+
+    HTTPTestClient::Reply RPC(const std::string& strBody, const std::string& strAuth)
+    {
+        return Call("POST", "/", strBody, "Authorization: " + strAuth + "\r\n");
+    }
+};
+
+TEST_F(HTTPRPCTest, AuthorizationHeaderChecks)
+{
+    ASSERT_TRUE(StartRPCServer({"-rpcuser=u", "-rpcpassword=p"}));
+    const std::string strGood = BytesToBase64(std::string("u:p"));
+    struct Case {
+        std::string strHeader;
+        bool fAccepted;
+    } cases[] = {
+        {"Basic " + strGood, true},
+        {"Basic   " + strGood + " \t", true},
+        {"basic " + strGood, false},
+        {"BASIC " + strGood, false},
+        {"Basic" + strGood, false},
+        {"Bearer " + strGood, false},
+        {Basic("u:p "), false},
+        {Basic("u:"), false},
+        {Basic(":p"), false},
+        {Basic("u:pp"), false},
+        {Basic("u:p\n"), false},
+        // A cyclic repeat: its length differs from the credentials' by a multiple of 256.
+        {Basic([]() { std::string s; for (int i = 0; i < 257; i++) s += "u:p"; return s; }()), false},
+        // Not base64, or not only base64: refused instead of decoded up to the bad part.
+        {"Basic " + strGood + "!", false},
+        {"Basic " + strGood.substr(0, 3), false},
+        {"Basic " + strGood + "====", false},
+        {"Basic dTpw=A==", false},
+        {"Basic dTpx", false}, // "u:q"
+        {"Basic dTpwAA==", false},
+        {"Basic ", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckRPCAuthorization(c.strHeader), c.fAccepted) << c.strHeader;
+    // The decoded credentials must leave no bits unused.
+    EXPECT_FALSE(CheckRPCAuthorization("Basic dTpw" + std::string("YR==")));
+}
+
+TEST_F(HTTPRPCTest, PasswordLeavesTheOptionTables)
+{
+    ASSERT_TRUE(StartRPCServer({"-rpcpassword=s3cret-value"}));
+    EXPECT_FALSE(IsArgSet("-rpcpassword"));
+    EXPECT_TRUE(GetArgValueList("-rpcpassword").empty());
+    // Without -rpcuser the user is empty.
+    EXPECT_TRUE(CheckRPCAuthorization(Basic(":s3cret-value")));
+    EXPECT_EQ(RPC("{\"method\":\"help\",\"params\":[\"stop\"],\"id\":1}", Basic(":s3cret-value")).strBody,
+              "{\"result\":\"stop\\n\\nStop ZELQuent server.\",\"error\":null,\"id\":1}\n");
+}
+
+TEST_F(HTTPRPCTest, StatusOfEachOutcome)
+{
+    ASSERT_TRUE(StartRPCServer({"-rpcpassword=pw"}));
+    const std::string strAuth = Basic(":pw");
+    struct Case {
+        std::string strBody;
+        int nStatus;
+        std::string strReply;
+    } cases[] = {
+        {"{\"method\":\"help\",\"params\":[\"stop\"],\"id\":[1]}", 200,
+         "{\"result\":\"stop\\n\\nStop ZELQuent server.\",\"error\":null,\"id\":[1]}\n"},
+        {"not json", 500, "{\"result\":null,\"error\":{\"code\":-32700,\"message\":\"Parse error\"},\"id\":null}\n"},
+        {"", 500, "{\"result\":null,\"error\":{\"code\":-32700,\"message\":\"Parse error\"},\"id\":null}\n"},
+        {"\"text\"", 500,
+         "{\"result\":null,\"error\":{\"code\":-32700,\"message\":\"Top-level object parse error\"},\"id\":null}\n"},
+        {"{\"id\":\"x\"}", 400, "{\"result\":null,\"error\":{\"code\":-32600,\"message\":\"Missing method\"},\"id\":\"x\"}\n"},
+        {"{\"method\":\"nosuch\",\"id\":2}", 404,
+         "{\"result\":null,\"error\":{\"code\":-32601,\"message\":\"Method not found\"},\"id\":2}\n"},
+        {"{\"method\":\"help\",\"params\":[5],\"id\":3}", 500,
+         "{\"result\":null,\"error\":{\"code\":-1,\"message\":\"JSON value is not a string as expected\"},\"id\":3}\n"},
+        {"[{\"method\":\"nosuch\",\"id\":2}]", 200,
+         "[{\"result\":null,\"error\":{\"code\":-32601,\"message\":\"Method not found\"},\"id\":2}]\n"},
+        // Nesting deeper than the reader allows, in the body and in the id.
+        {std::string(600, '[') + std::string(600, ']'), 500,
+         "{\"result\":null,\"error\":{\"code\":-32700,\"message\":\"Parse error\"},\"id\":null}\n"},
+        {"{\"method\":\"help\",\"id\":" + std::string(600, '[') + std::string(600, ']') + "}", 500,
+         "{\"result\":null,\"error\":{\"code\":-32700,\"message\":\"Parse error\"},\"id\":null}\n"},
+    };
+    for (const Case& c : cases) {
+        const HTTPTestClient::Reply reply = RPC(c.strBody, strAuth);
+        EXPECT_EQ(reply.nStatus, c.nStatus) << c.strBody.substr(0, 40);
+        EXPECT_EQ(reply.strBody, c.strReply) << c.strBody.substr(0, 40);
+        EXPECT_EQ(reply.mapHeaders.at("content-type"), "application/json");
+    }
+
+    // The method test comes before the credentials.
+    const HTTPTestClient::Reply reply = Call("GET", "/");
+    EXPECT_EQ(reply.nStatus, 405);
+    EXPECT_EQ(reply.strBody, "JSONRPC server handles only POST requests");
+}
+
+TEST_F(HTTPRPCTest, RefusedLoginsHoldNoWorker)
+{
+    // One worker only: a refusal that slept on it would hold every other client.
+    ASSERT_TRUE(StartRPCServer({"-rpcpassword=pw", "-rpcthreads=1", "-rpcworkqueue=256"}));
+    const std::string strHelp = HTTPTestClient::Request("POST", "/", "{\"method\":\"help\"}",
+                                                        "Authorization: " + Basic(":pw") + "\r\n");
+    const std::string strWrong = HTTPTestClient::Request("POST", "/", "{\"method\":\"help\"}",
+                                                         "Authorization: " + Basic(":wrong") + "\r\n");
+
+    // More refusals than may wait at once: the excess connections are closed unanswered.
+    const int nClients = 40;
+    std::vector<std::unique_ptr<HTTPTestClient>> vWrong;
+    const auto start = std::chrono::steady_clock::now();
+    std::string strLog = CaptureLog([&]() {
+        for (int i = 0; i < nClients; i++) {
+            vWrong.emplace_back(new HTTPTestClient(nPort));
+            ASSERT_TRUE(vWrong.back()->SendRaw(strWrong));
+        }
+        // A valid client is answered meanwhile, well before any refusal.
+        HTTPTestClient good(nPort);
+        HTTPTestClient::Reply reply;
+        ASSERT_TRUE(good.SendRaw(strHelp));
+        ASSERT_TRUE(good.ReadReply(reply));
+        EXPECT_EQ(reply.nStatus, 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(240));
+
+        int nRefused = 0;
+        int nClosed = 0;
+        for (const auto& client : vWrong) {
+            if (client->ReadReply(reply)) {
+                EXPECT_EQ(reply.nStatus, 401);
+                EXPECT_EQ(reply.strBody, "");
+                EXPECT_EQ(reply.mapHeaders.count("www-authenticate"), 0u);
+                EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+                nRefused++;
+            } else {
+                nClosed++;
+            }
+        }
+        EXPECT_EQ(nRefused, 32);
+        EXPECT_EQ(nClosed, nClients - 32);
+    });
+    EXPECT_NE(strLog.find("ThreadRPCServer incorrect password attempt from 127.0.0.1:"), std::string::npos);
+
+    // The waiting refusals are counted down again once sent.
+    HTTPTestClient again(nPort);
+    HTTPTestClient::Reply reply;
+    ASSERT_TRUE(again.SendRaw(strWrong));
+    ASSERT_TRUE(again.ReadReply(reply));
+    EXPECT_EQ(reply.nStatus, 401);
+}
+
+TEST_F(HTTPRPCTest, TimersRunOnTheLoopUntilTheHandlerStops)
+{
+    ASSERT_TRUE(StartRPCServer({"-rpcpassword=pw"}));
+    std::promise<std::thread::id> promiseRan;
+    RPCRunLater("soon", [&promiseRan]() { promiseRan.set_value(std::this_thread::get_id()); }, 0);
+    std::future<std::thread::id> futureRan = promiseRan.get_future();
+    ASSERT_EQ(futureRan.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(futureRan.get(), std::this_thread::get_id());
+
+    StopHTTPRPC();
+    EXPECT_EQ(Call("POST", "/", "{}", "Authorization: " + Basic(":pw") + "\r\n").nStatus, 404);
+    try {
+        RPCRunLater("late", []() {}, 1);
+        ADD_FAILURE() << "a timer without a factory";
+    } catch (const UniValue& objError) {
+        EXPECT_EQ(objError.write(), "{\"code\":-32603,\"message\":\"No timer handler registered for RPC\"}");
+    }
+}
+
+TEST_F(HTTPRPCTest, NoHeaderIsRefusedAtOnceAndQuietly)
+{
+    ASSERT_TRUE(StartRPCServer({"-rpcpassword=pw"}));
+    const auto start = std::chrono::steady_clock::now();
+    HTTPTestClient::Reply reply;
+    const std::string strLog = CaptureLog([&]() { reply = Call("POST", "/", "{\"method\":\"help\"}"); });
+    EXPECT_EQ(reply.nStatus, 401);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(strLog.find("incorrect password"), std::string::npos);
+}
+
+} // namespace

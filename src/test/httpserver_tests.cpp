@@ -1,0 +1,231 @@
+#include "httpserver.h"
+
+#include "httprequest.h"
+
+#include "test/httptestserver.h"
+#include "test/logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Handlers block here until the test opens the gate.
+class Gate
+{
+public:
+    void Enter()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        nEntered++;
+        cond.notify_all();
+        cond.wait(lock, [this]() { return fOpen; });
+    }
+    bool WaitEntered(int n)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cond.wait_for(lock, std::chrono::seconds(10), [this, n]() { return nEntered >= n; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        fOpen = true;
+        cond.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable cond;
+    int nEntered = 0;
+    bool fOpen = false;
+};
+
+bool ReplyWithPath(HTTPRequest* req, const std::string& strPath)
+{
+    req->WriteReply(HTTP_STATUS_OK, "path=" + strPath);
+    return true;
+}
+
+TEST_F(HTTPServerTest, DispatchByExactOrPrefixMatch)
+{
+    ASSERT_TRUE(InitServer({}));
+    Register("/", true, ReplyWithPath);
+    Register("/rest/tx/", false, ReplyWithPath);
+    Register("/a/", false, [](HTTPRequest* req, const std::string&) {
+        req->WriteReply(HTTP_STATUS_OK, "first");
+        return true;
+    });
+    Register("/a/", false, [](HTTPRequest* req, const std::string&) {
+        req->WriteReply(HTTP_STATUS_OK, "second");
+        return true;
+    });
+    ASSERT_TRUE(StartHTTPServer());
+
+    struct Case {
+        std::string strMethod;
+        std::string strURI;
+        int nStatus;
+        std::string strBody;
+    } cases[] = {
+        {"GET", "/", 200, "path="},
+        {"POST", "/", 200, "path="},
+        {"PUT", "/", 200, "path="},
+        {"GET", "/x", 404, ""},
+        {"GET", "/rest/tx/abc.json?x=1", 200, "path=abc.json?x=1"},
+        {"GET", "/rest/tx", 404, ""},
+        {"GET", "/a/b", 200, "first"},
+        {"DELETE", "/", 405, ""},
+        {"OPTIONS", "/", 405, ""},
+        {"PATCH", "/x", 405, ""}, // the method is refused before any handler lookup
+    };
+    for (const Case& c : cases) {
+        const HTTPTestClient::Reply reply = Call(c.strMethod, c.strURI);
+        EXPECT_EQ(reply.nStatus, c.nStatus) << c.strMethod << " " << c.strURI;
+        EXPECT_EQ(reply.strBody, c.strBody) << c.strMethod << " " << c.strURI;
+    }
+
+    // Unregistering removes only the first entry of the prefix and flag.
+    UnregisterHTTPHandler("/a/", false);
+    EXPECT_EQ(Call("GET", "/a/b").strBody, "second");
+}
+
+TEST_F(HTTPServerTest, HandlerFailuresAreAnswered)
+{
+    ASSERT_TRUE(InitServer({}));
+    Register("/silent", true, [](HTTPRequest*, const std::string&) { return true; });
+    Register("/throw", true, [](HTTPRequest*, const std::string&) -> bool { throw std::runtime_error("boom"); });
+    Register("/int", true, [](HTTPRequest*, const std::string&) -> bool { throw 5; });
+    Register("/ok", true, ReplyWithPath);
+    ASSERT_TRUE(StartHTTPServer());
+
+    HTTPTestClient client(nPort);
+    HTTPTestClient::Reply reply;
+    std::string strLog = CaptureLog([&]() {
+        ASSERT_TRUE(client.SendRaw(HTTPTestClient::Request("GET", "/silent", "")));
+        ASSERT_TRUE(client.ReadReply(reply));
+    });
+    EXPECT_EQ(reply.nStatus, 500);
+    EXPECT_EQ(reply.strBody, "Unhandled request");
+    EXPECT_NE(strLog.find("~HTTPRequest: Unhandled request\n"), std::string::npos) << strLog;
+
+    // Exceptions reach neither the worker's loop nor the process; the same connection goes on.
+    for (const char* pszURI : {"/throw", "/int"}) {
+        ASSERT_TRUE(client.SendRaw(HTTPTestClient::Request("GET", pszURI, "")));
+        ASSERT_TRUE(client.ReadReply(reply));
+        EXPECT_EQ(reply.nStatus, 500) << pszURI;
+        EXPECT_EQ(reply.mapHeaders["content-type"], "application/json");
+        EXPECT_EQ(reply.strBody, "{\"result\":null,\"error\":{\"code\":-32603,\"message\":\"Internal error\"},\"id\":null}\n");
+    }
+    ASSERT_TRUE(client.SendRaw(HTTPTestClient::Request("GET", "/ok", "")));
+    ASSERT_TRUE(client.ReadReply(reply));
+    EXPECT_EQ(reply.nStatus, 200);
+}
+
+TEST_F(HTTPServerTest, FullQueueAnswersAtOnce)
+{
+    // Both values below 1 count as 1.
+    ASSERT_TRUE(InitServer({"-rpcthreads=-5", "-rpcworkqueue=0"}));
+    Gate gate;
+    Register("/", true, [&gate](HTTPRequest* req, const std::string&) {
+        gate.Enter();
+        req->WriteReply(HTTP_STATUS_OK, "done");
+        return true;
+    });
+    ASSERT_TRUE(StartHTTPServer());
+
+    HTTPTestClient running(nPort), pending(nPort), refused(nPort);
+    ASSERT_TRUE(running.SendRaw(HTTPTestClient::Request("POST", "/", "1")));
+    ASSERT_TRUE(gate.WaitEntered(1));
+    ASSERT_TRUE(pending.SendRaw(HTTPTestClient::Request("POST", "/", "2")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(refused.SendRaw(HTTPTestClient::Request("POST", "/", "3")));
+    HTTPTestClient::Reply reply;
+    ASSERT_TRUE(refused.ReadReply(reply));
+    EXPECT_EQ(reply.nStatus, 500);
+    EXPECT_EQ(reply.strBody, "Work queue depth exceeded");
+
+    gate.Open();
+    ASSERT_TRUE(running.ReadReply(reply));
+    EXPECT_EQ(reply.strBody, "done");
+    ASSERT_TRUE(pending.ReadReply(reply));
+    EXPECT_EQ(reply.strBody, "done");
+}
+
+TEST_F(HTTPServerTest, InterruptRefusesAndStopAnswersPending)
+{
+    ASSERT_TRUE(InitServer({"-rpcthreads=1", "-rpcworkqueue=4"}));
+    Gate gate;
+    Register("/", true, [&gate](HTTPRequest* req, const std::string& strPath) {
+        gate.Enter();
+        req->WriteReply(HTTP_STATUS_OK, "done" + strPath);
+        return true;
+    });
+    Register("/quick", true, ReplyWithPath);
+    ASSERT_TRUE(StartHTTPServer());
+
+    HTTPTestClient keepAlive(nPort), running(nPort), pending(nPort);
+    HTTPTestClient::Reply reply;
+    ASSERT_TRUE(keepAlive.SendRaw(HTTPTestClient::Request("GET", "/quick", "")));
+    ASSERT_TRUE(keepAlive.ReadReply(reply));
+    ASSERT_TRUE(running.SendRaw(HTTPTestClient::Request("POST", "/", "")));
+    ASSERT_TRUE(gate.WaitEntered(1));
+    ASSERT_TRUE(pending.SendRaw(HTTPTestClient::Request("POST", "/", "")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    InterruptHTTPServer();
+    // An open connection is answered 503; no new connection is accepted.
+    ASSERT_TRUE(keepAlive.SendRaw(HTTPTestClient::Request("GET", "/quick", "")));
+    ASSERT_TRUE(keepAlive.ReadReply(reply));
+    EXPECT_EQ(reply.nStatus, 503);
+    HTTPTestClient late(nPort);
+    EXPECT_FALSE(late.Connected());
+
+    // The running item still completes; the pending one is answered 500 at stop.
+    gate.Open();
+    ASSERT_TRUE(running.ReadReply(reply));
+    EXPECT_EQ(reply.nStatus, 200);
+    std::thread stopper([]() { StopHTTPServer(); });
+    ASSERT_TRUE(pending.ReadReply(reply));
+    stopper.join();
+    EXPECT_EQ(reply.nStatus, 500);
+    EXPECT_EQ(reply.strBody, "Unhandled request");
+}
+
+TEST_F(HTTPServerTest, StopWithoutStart)
+{
+    ASSERT_TRUE(InitServer({}));
+    const auto start = std::chrono::steady_clock::now();
+    StopHTTPServer();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(EventBase(), nullptr);
+}
+
+TEST_F(HTTPServerTest, RefusedOptions)
+{
+    for (const std::vector<std::string>& vArgs :
+         {std::vector<std::string>{"-rpcallowip=1.2.3.4/33"}, std::vector<std::string>{"-rpcallowip=localhost"},
+          std::vector<std::string>{"-rpcssl"}}) {
+        const std::string strLog = CaptureLog([&]() { EXPECT_FALSE(InitServer(vArgs)) << vArgs[0]; });
+        EXPECT_EQ(EventBase(), nullptr);
+        if (vArgs[0] == "-rpcssl")
+            EXPECT_NE(strLog.find("SSL mode for RPC (-rpcssl) is no longer supported."), std::string::npos);
+        else
+            EXPECT_NE(strLog.find("Invalid -rpcallowip subnet specification: " + vArgs[0].substr(12) +
+                                  ". Valid are a single IP"),
+                      std::string::npos)
+                << strLog;
+    }
+
+    // An allow entry that matches every address is warned about; binding everything too.
+    const std::string strLog = CaptureLog([&]() {
+        EXPECT_TRUE(InitServer({"-rpcallowip=0.0.0.0/0", "-rpcbind=127.0.0.1"}));
+    });
+    EXPECT_NE(strLog.find("WARNING: -rpcallowip=0.0.0.0/0 admits every address"), std::string::npos) << strLog;
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "init.h"
+
+#include "chainstate.h"
+#include "rpc/blockchange.h"
+#include "rpc/protocol.h"
+#include "rpc/server.h"
+#include "shutdown.h"
+#include "ui_interface.h"
+#include "uint256.h"
+#include "wallet/walletinterface.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+UniValue Nothing(const UniValue&, bool)
+{
+    return NullUniValue;
+}
+
+class FakeWallet : public CWalletInterface
+{
+public:
+    bool IsWalletLoaded() const override { return true; }
+};
+
+TEST(StartupHooks, WalletCommandsNeedAWallet)
+{
+    const CRPCCommand walletCommand = {"wallet", "getbalance", &Nothing, false, false, true};
+    const CRPCCommand plainCommand = {"control", "help", &Nothing, true, true, false};
+    try {
+        HandleRPCPreCommand(walletCommand);
+        ADD_FAILURE() << "a wallet command ran without a wallet";
+    } catch (const UniValue& objError) {
+        EXPECT_EQ(objError.write(), "{\"code\":-32601,\"message\":\"Method not found (disabled)\"}");
+    }
+    EXPECT_NO_THROW(HandleRPCPreCommand(plainCommand));
+
+    FakeWallet wallet;
+    SetWalletInterface(&wallet);
+    EXPECT_NO_THROW(HandleRPCPreCommand(walletCommand));
+    SetWalletInterface(nullptr);
+}
+
+TEST(StartupHooks, StoppedHookReleasesEveryWaiter)
+{
+    StartRPC();
+    std::atomic<int> nReturned{0};
+    // Waits without a time-out: a block-wait command, and the block-template long poll.
+    boost::thread blockWaiter([&nReturned]() {
+        WAIT_LOCK(cs_notifiedBlock, lock);
+        while (IsRPCRunning())
+            cond_notifiedBlock.wait(lock);
+        nReturned++;
+    });
+    boost::thread longPoller([&nReturned]() {
+        WAIT_LOCK(csBestBlock, lock);
+        while (IsRPCRunning())
+            cvBlockChange.wait(lock);
+        nReturned++;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(nReturned, 0);
+
+    InterruptRPC();
+    HandleRPCStopped();
+    EXPECT_TRUE(blockWaiter.try_join_for(boost::chrono::seconds(10)));
+    EXPECT_TRUE(longPoller.try_join_for(boost::chrono::seconds(10)));
+    EXPECT_EQ(nReturned, 2);
+}
+
+TEST(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
+{
+    // One indexed block, as the block index holds it.
+    const uint256 hash(0x1234);
+    CBlockIndex entry;
+    entry.nHeight = 7;
+    {
+        LOCK(cs_main);
+        entry.phashBlock = &mapBlockIndex.emplace(hash, &entry).first->first;
+    }
+    auto Notified = []() {
+        LOCK(cs_notifiedBlock);
+        return std::make_pair(notifiedBlock.hash, notifiedBlock.height);
+    };
+
+    HandleRPCStarted();
+    uiSignals.ChainTipChanged(uint256(0x9999)); // not in the index: nothing changes
+    EXPECT_EQ(Notified(), std::make_pair(uint256(), 0));
+    uiSignals.ChainTipChanged(hash);
+    EXPECT_EQ(Notified(), std::make_pair(hash, 7));
+
+    HandleRPCStopped();
+    entry.nHeight = 8;
+    uiSignals.ChainTipChanged(hash);
+    EXPECT_EQ(Notified(), std::make_pair(hash, 7));
+    {
+        LOCK(cs_main);
+        mapBlockIndex.erase(hash);
+    }
+}
+
+TEST(Shutdown, RequestFlags)
+{
+    EXPECT_FALSE(ShutdownRequested());
+    StartShutdown();
+    EXPECT_TRUE(ShutdownRequested());
+    StartShutdown();
+    EXPECT_TRUE(ShutdownRequested());
+
+    // Once the shutdown is being prepared the request stays, whatever the stop flag says.
+    PrepareShutdown();
+    fStopRequested = false;
+    EXPECT_TRUE(ShutdownRequested());
+}
+
+} // namespace
