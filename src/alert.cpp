@@ -15,5 +15,11 @@ CSeamSlot<CAlertStore> slot(defaultStore);
 
 } // namespace
 
-CAlertStore& GetAlertStore() { return slot.Get(); }
-void SetAlertStore(CAlertStore* pStore) { slot.Set(pStore); }
+CAlertStore& GetAlertStore()
+{
+    return slot.Get();
+}
+void SetAlertStore(CAlertStore* pStore)
+{
+    slot.Set(pStore);
+}

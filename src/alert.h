@@ -18,7 +18,8 @@ public:
      * applies to this node (CAlert::AppliesToMe), in hash order, holding the store's lock
      * throughout.
      */
-    virtual void ForEachAlertApplyingToMe(const std::function<void(int nPriority, const std::string& strStatusBar)>& fn) const = 0;
+    virtual void
+    ForEachAlertApplyingToMe(const std::function<void(int nPriority, const std::string& strStatusBar)>& fn) const = 0;
 };
 
 /** The installed store; null restores the default. Set before other threads run. */

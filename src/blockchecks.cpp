@@ -104,8 +104,8 @@ bool CheckBlockTransactions(const CBlock& block, CValidationState& state, bool f
             if (!GetZerocoinSpendSerial(tx, txin, state, bnSerial))
                 return false;
             if (!setSerials.insert(bnSerial).second)
-                return state.DoS(100, LogError("%s : Double spending of zZELQ serial %s in block\n Block: %s", "CheckBlock",
-                                               bnSerial.GetHex(), block.ToString()));
+                return state.DoS(100, LogError("%s : Double spending of zZELQ serial %s in block\n Block: %s",
+                                               "CheckBlock", bnSerial.GetHex(), block.ToString()));
         }
     }
     return true;
@@ -155,8 +155,8 @@ bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW, bo
                              true);
         // A duplicated last pair gives the same root as the list without it.
         if (fMutated)
-            return state.DoS(100, LogError("CheckBlock() : duplicate transaction"), REJECT_INVALID, "bad-txns-duplicate",
-                             true);
+            return state.DoS(100, LogError("CheckBlock() : duplicate transaction"), REJECT_INVALID,
+                             "bad-txns-duplicate", true);
     }
 
     // The count first: it bounds the work of measuring the size.
@@ -195,7 +195,8 @@ bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW, bo
     for (const CTransaction& tx : block.vtx)
         nSigOps += GetLegacySigOpCount(tx);
     if (nSigOps > (fZerocoinActive ? MAX_BLOCK_SIGOPS : MAX_BLOCK_SIGOPS_LEGACY))
-        return state.DoS(100, LogError("CheckBlock() : out-of-bounds SigOpCount"), REJECT_INVALID, "bad-blk-sigops", true);
+        return state.DoS(100, LogError("CheckBlock() : out-of-bounds SigOpCount"), REJECT_INVALID, "bad-blk-sigops",
+                         true);
 
     return true;
 }
@@ -269,18 +270,19 @@ bool ContextualCheckBlockHeader(const CBlockHeader& block, CValidationState& sta
     if (!fRegTest && static_cast<int64_t>(block.nTime) <= pindexPrev->GetPastMedianTime()) {
         LogFormatted("Block time = %d , GetMedianTimePast = %d \n", static_cast<int64_t>(block.nTime),
                      pindexPrev->GetPastMedianTime());
-        return state.Invalid(LogError("%s : block's timestamp is too early", "ContextualCheckBlockHeader"), REJECT_INVALID,
-                             "time-too-old");
+        return state.Invalid(LogError("%s : block's timestamp is too early", "ContextualCheckBlockHeader"),
+                             REJECT_INVALID, "time-too-old");
     }
 
     if (!CheckBlockAgainstCheckpoints(nHeight, hash, false))
-        return state.DoS(100, LogError("%s : rejected by checkpoint lock-in at %d", "ContextualCheckBlockHeader", nHeight),
+        return state.DoS(100,
+                         LogError("%s : rejected by checkpoint lock-in at %d", "ContextualCheckBlockHeader", nHeight),
                          REJECT_CHECKPOINT, "checkpoint mismatch");
 
     const CBlockIndex* pcheckpoint = GetLastCheckpointIndex();
     if (pcheckpoint != nullptr && nHeight < pcheckpoint->nHeight)
-        return state.Invalid(
-            LogError("%s : forked chain older than last checkpoint (height %d)", "ContextualCheckBlockHeader", nHeight));
+        return state.Invalid(LogError("%s : forked chain older than last checkpoint (height %d)",
+                                      "ContextualCheckBlockHeader", nHeight));
 
     const unsigned int nRejectMajority = static_cast<unsigned int>(params.RejectBlockOutdatedMajority());
     static const struct {
@@ -292,8 +294,10 @@ bool ContextualCheckBlockHeader(const CBlockHeader& block, CValidationState& sta
         {5, "%s : rejected nVersion=4 block"},
     };
     for (const auto& rule : obsolete) {
-        if (block.nVersion < rule.nMinVersion && CBlockIndex::IsSuperMajority(rule.nMinVersion, pindexPrev, nRejectMajority))
-            return state.Invalid(LogError(rule.pszMessage, "ContextualCheckBlockHeader"), REJECT_OBSOLETE, "bad-version");
+        if (block.nVersion < rule.nMinVersion &&
+            CBlockIndex::IsSuperMajority(rule.nMinVersion, pindexPrev, nRejectMajority))
+            return state.Invalid(LogError(rule.pszMessage, "ContextualCheckBlockHeader"), REJECT_OBSOLETE,
+                                 "bad-version");
     }
     return true;
 }
@@ -305,8 +309,8 @@ bool ContextualCheckBlock(const CBlock& block, CValidationState& state, const CB
 
     for (const CTransaction& tx : block.vtx) {
         if (!IsFinalTx(tx, nHeight, static_cast<int64_t>(block.nTime)))
-            return state.DoS(10, LogError("%s : contains a non-final transaction", "ContextualCheckBlock"), REJECT_INVALID,
-                             "bad-txns-nonfinal");
+            return state.DoS(10, LogError("%s : contains a non-final transaction", "ContextualCheckBlock"),
+                             REJECT_INVALID, "bad-txns-nonfinal");
     }
 
     const unsigned int nEnforceMajority = static_cast<unsigned int>(Params().EnforceBlockUpgradeMajority());

@@ -53,8 +53,7 @@ CAmount RecountBlockSupplyChange(const CBlock& block)
                 }
                 CTransaction txPrev;
                 uint256 hashBlock;
-                if (!GetTransaction(txin.prevout.hash, txPrev, hashBlock, true) ||
-                    txin.prevout.n >= txPrev.vout.size())
+                if (!GetTransaction(txin.prevout.hash, txPrev, hashBlock, true) || txin.prevout.n >= txPrev.vout.size())
                     AbortRecount(FormatToString("%s : cannot find the output %s spent in block %s", RECOUNT,
                                                 txin.prevout.ToString(), block.GetHash().ToString()));
                 nValueIn += txPrev.vout[txin.prevout.n].nValue;

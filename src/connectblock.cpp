@@ -35,7 +35,7 @@
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "validationstate.h"
-#include "wallet/walletzerocoinspends.h"
+#include "wallet/walletinterface.h"
 #include "zerocoin/bignum.h"
 #include "zerocoindb.h"
 #include "zzelq/accumulators.h"
@@ -44,13 +44,15 @@
 
 namespace {
 
-/** Cumulative phase times in microseconds, for the "bench" lines only. */
+/** Cumulative phase times in microseconds, for the "bench" lines only. Owner: block
+ *  connection; they only grow while the process runs. */
 int64_t nTimeConnect GUARDED_BY(cs_main) = 0;
 int64_t nTimeVerify GUARDED_BY(cs_main) = 0;
 int64_t nTimeIndex GUARDED_BY(cs_main) = 0;
 int64_t nTimeCallbacks GUARDED_BY(cs_main) = 0;
 
-/** The first transaction of the block stored last; zero until then. */
+/** The first transaction of the block stored last; zero until then. Owner: block
+ *  connection, which replaces it with every stored block. */
 uint256 hashPrevBestCoinBase GUARDED_BY(cs_main);
 
 typedef std::vector<std::pair<CBigNum, uint256>> ZerocoinRecordList;
@@ -148,7 +150,7 @@ bool ConnectZerocoinMints(const CTransaction& tx, CValidationState& state, const
 /** Tells the wallet about its own serials spent in the block. */
 void NotifyWalletOfZerocoinSpends(const CBlock& block, const CBlockIndex* pindex, const ZerocoinRecordList& vSpends)
 {
-    CWalletZerocoinSpends& wallet = GetWalletZerocoinSpends();
+    CWalletInterface& wallet = GetWalletInterface();
     std::set<uint256> setAdded;
     for (const auto& spend : vSpends) {
         if (!wallet.IsMyZerocoinSpend(spend.first))

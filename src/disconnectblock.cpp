@@ -11,7 +11,7 @@
 #include "logging.h"
 #include "primitives/block.h"
 #include "validationstate.h"
-#include "wallet/walletzerocoinspends.h"
+#include "wallet/walletinterface.h"
 #include "zerocoin/bignum.h"
 #include "zerocoindb.h"
 #include "zzelq/accumulators.h"
@@ -73,7 +73,7 @@ bool EraseZerocoinRecords(const CBlockZerocoinRecords& records)
     if (records.vSerials.empty() && records.vMintValues.empty())
         return true;
     assert(zerocoinDB != nullptr);
-    CWalletZerocoinSpends& wallet = GetWalletZerocoinSpends();
+    CWalletInterface& wallet = GetWalletInterface();
     for (const CBigNum& bnSerial : records.vSerials) {
         if (!EraseRecord("failed to erase spent zerocoin in block", [&] { return zerocoinDB->EraseCoinSpend(bnSerial); }))
             return false;

@@ -1,11 +1,15 @@
 #include "headeraccept.h"
 
+#include <cstdint>
+#include <string>
+
 #include "blockchecks.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "logging.h"
 #include "pow.h"
 #include "primitives/block.h"
+#include "stakemodifier.h"
 #include "validationstate.h"
 
 bool AcceptBlockHeader(const CBlock& block, CValidationState& state, CBlockIndex** ppindex)
@@ -83,6 +87,17 @@ CBlockIndex* AddToBlockIndex(const CBlock& block)
                 LogFormatted("AddToBlockIndex() : hashProofOfStake not found in map \n");
             pindexNew->hashProofOfStake = mapProofOfStake[hash];
         }
+
+        // Every entry carries the modifier its kernels use, proof of work included.
+        uint64_t nStakeModifier = 0;
+        bool fGeneratedStakeModifier = false;
+        if (!ComputeNextStakeModifier(pprev, nStakeModifier, fGeneratedStakeModifier))
+            LogFormatted("AddToBlockIndex() : ComputeNextStakeModifier() failed \n");
+        pindexNew->SetStakeModifier(nStakeModifier, fGeneratedStakeModifier);
+        pindexNew->nStakeModifierChecksum = StakeModifierChecksum(pindexNew);
+        if (!CheckModifierCheckpoint(pindexNew->nHeight, pindexNew->nStakeModifierChecksum))
+            LogFormatted("AddToBlockIndex() : Rejected by stake modifier checkpoint height=%d, modifier=%s \n",
+                         pindexNew->nHeight, std::to_string(nStakeModifier));
     }
 
     pindexNew->nChainWork = (pprev != nullptr ? pprev->nChainWork : uint256()) + GetBlockProof(*pindexNew);

@@ -17,7 +17,8 @@
 
 namespace {
 
-// The obsolete-version warning is raised at most once per process.
+// The obsolete-version warning is raised at most once per process: set by the tip update
+// that raises it, never reset.
 bool fObsoleteVersionWarned GUARDED_BY(cs_main) = false;
 
 double Log2Work(const CBlockIndex* pindex)
@@ -60,10 +61,11 @@ void UpdateTip(CBlockIndex* pindexNew)
     mempool.AddTransactionsUpdated(1);
 
     const CBlockIndex* pindexTip = chainActive.Tip();
-    LogFormatted("UpdateTip: new best=%s  height=%d version=%d  log2_work=%.8g  tx=%lu  date=%s progress=%f  cache=%u\n",
-                 pindexTip->GetBlockHash().ToString(), chainActive.Height(), pindexTip->nVersion, Log2Work(pindexTip),
-                 static_cast<unsigned long>(pindexTip->nChainTx), BlockDate(pindexTip),
-                 GuessVerificationProgress(pindexTip), pcoinsTip != nullptr ? pcoinsTip->GetCacheSize() : 0u);
+    LogFormatted(
+        "UpdateTip: new best=%s  height=%d version=%d  log2_work=%.8g  tx=%lu  date=%s progress=%f  cache=%u\n",
+        pindexTip->GetBlockHash().ToString(), chainActive.Height(), pindexTip->nVersion, Log2Work(pindexTip),
+        static_cast<unsigned long>(pindexTip->nChainTx), BlockDate(pindexTip), GuessVerificationProgress(pindexTip),
+        pcoinsTip != nullptr ? pcoinsTip->GetCacheSize() : 0u);
     {
         LOCK(csBestBlock);
         cvBlockChange.notify_all();
@@ -85,10 +87,10 @@ void CheckForkWarningConditions()
     if (pindexBestForkTip != nullptr && chainActive.Height() - pindexBestForkTip->nHeight >= FORK_TIP_HORIZON)
         pindexBestForkTip = nullptr;
 
-    const bool fWarn = pindexBestForkTip != nullptr ||
-                       (pindexBestInvalid != nullptr &&
-                        pindexBestInvalid->nChainWork >
-                            pindexTip->nChainWork + GetBlockProof(*pindexTip) * INVALID_CHAIN_LEAD_BLOCKS);
+    const bool fWarn =
+        pindexBestForkTip != nullptr ||
+        (pindexBestInvalid != nullptr &&
+         pindexBestInvalid->nChainWork > pindexTip->nChainWork + GetBlockProof(*pindexTip) * INVALID_CHAIN_LEAD_BLOCKS);
     if (!fWarn) {
         fLargeWorkForkFound = false;
         fLargeWorkInvalidChainFound = false;
@@ -127,8 +129,7 @@ void CheckForkWarningConditionsOnNewFork(CBlockIndex* pindexNewForkTip)
         pfork = pfork->pprev;
     }
 
-    if (pfork != nullptr &&
-        (pindexBestForkTip == nullptr || pindexBestForkTip->nHeight < pindexNewForkTip->nHeight) &&
+    if (pfork != nullptr && (pindexBestForkTip == nullptr || pindexBestForkTip->nHeight < pindexNewForkTip->nHeight) &&
         pindexNewForkTip->nChainWork - pfork->nChainWork > GetBlockProof(*pfork) * FORK_WORK_BLOCKS &&
         chainActive.Height() - pindexNewForkTip->nHeight < FORK_TIP_HORIZON) {
         pindexBestForkTip = pindexNewForkTip;

@@ -40,8 +40,14 @@ CSeamSlot<CMasternodePaymentRules> slot(defaultRules);
 
 } // namespace
 
-CMasternodePaymentRules& GetMasternodePaymentRules() { return slot.Get(); }
-void SetMasternodePaymentRules(CMasternodePaymentRules* pRules) { slot.Set(pRules); }
+CMasternodePaymentRules& GetMasternodePaymentRules()
+{
+    return slot.Get();
+}
+void SetMasternodePaymentRules(CMasternodePaymentRules* pRules)
+{
+    slot.Set(pRules);
+}
 
 bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted)
 {

@@ -19,7 +19,7 @@
 #include "primitives/transaction.h"
 #include "test/fake_zerocoinchecks.h"
 #include "validationstate.h"
-#include "wallet/walletzerocoinspends.h"
+#include "wallet/walletinterface.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
 #include "zerocoindb.h"
@@ -161,7 +161,7 @@ public:
 };
 
 /** A wallet that owns the serials it is given and records what it is told. */
-class FakeZerocoinWallet : public CWalletZerocoinSpends
+class FakeZerocoinWallet : public CWalletInterface
 {
 public:
     std::set<CBigNum> setSerials;
@@ -169,9 +169,10 @@ public:
     std::vector<std::string> vNotified;
     std::vector<uint256> vAddedTransactions;
 
-    FakeZerocoinWallet() { SetWalletZerocoinSpends(this); }
-    ~FakeZerocoinWallet() override { SetWalletZerocoinSpends(nullptr); }
+    FakeZerocoinWallet() { SetWalletInterface(this); }
+    ~FakeZerocoinWallet() override { SetWalletInterface(nullptr); }
 
+    bool IsWalletLoaded() const override { return true; }
     bool IsMyZerocoinSpend(const CBigNum& bnSerial) override { return setSerials.count(bnSerial) != 0; }
     bool SetMintUnspent(const CBigNum& bnSerial) override
     {
