@@ -57,7 +57,7 @@ uint256 hashPrevBestCoinBase GUARDED_BY(cs_main);
 
 typedef std::vector<std::pair<CBigNum, uint256>> ZerocoinRecordList;
 
-/** A rejection of this Part: score 100, the code and reason, one log line. */
+/** A rejection of the block: score 100, the code and reason, one log line. */
 bool Reject(CValidationState& state, unsigned char chCode, const std::string& strReason, const std::string& strLog)
 {
     return state.DoS(100, LogError(strLog), chCode, strReason);
