@@ -55,6 +55,11 @@ public:
     virtual ZerocoinSpendInputCheck CheckZerocoinSpendInput(const CTransaction& tx, const CTxIn& txin,
                                                             CValidationState& state, const CBlockIndex* pindex) = 0;
     // Reads the public coin of a mint output and checks it against the chain at pindex.
+    //
+    // Both chain checks: while fVerifyingBlocks is raised, a spend or mint that the
+    // zerocoin database records for a transaction at or above pindex's height does not
+    // count against it. Verification keeps the records of the blocks it disconnects and
+    // connects again, so those are the block's own.
     virtual ZerocoinMintOutputCheck CheckZerocoinMintOutput(const CTransaction& tx, const CTxOut& txout,
                                                             CValidationState& state, const CBlockIndex* pindex) = 0;
     // The serial number of the spend txin carries: a public spend is parsed (with the
