@@ -98,7 +98,9 @@ bool GetTransaction(const uint256& hash, CTransaction& txOut, uint256& hashBlock
         if (MempoolLookup(hash, txOut))
             return true;
 
-        if (fTxIndex) {
+        // The databases and the coins cache exist only once start-up has loaded the
+        // chain state (and are replaced under cs_main while it loads).
+        if (fTxIndex && pblocktree != nullptr) {
             CDiskTxPos postx;
             if (!pblocktree->ReadTxIndex(hash, postx))
                 return false;
@@ -120,7 +122,7 @@ bool GetTransaction(const uint256& hash, CTransaction& txOut, uint256& hashBlock
             return true;
         }
 
-        if (fAllowSlow) {
+        if (fAllowSlow && pcoinsTip != nullptr) {
             const CCoins* coins = pcoinsTip->AccessCoins(hash);
             if (coins != nullptr && coins->nHeight > 0 && coins->nHeight < chainActive.Height() + 1)
                 pindexSlow = chainActive[coins->nHeight];

@@ -1,32 +1,52 @@
 #include "init.h"
 
+#include "abortnode.h"
+#include "blockfiles.h"
+#include "blockimport.h"
+#include "blocknotify.h"
+#include "blocktree.h"
+#include "blocktreedb.h"
+#include "chainactivation.h"
 #include "chainparams.h"
 #include "chainstate.h"
 #include "clientversion.h"
 #include "compat/hangup.h"
 #include "compat/stopsignal.h"
 #include "exceptionreport.h"
+#include "feeestimatesfile.h"
 #include "fileutil.h"
+#include "flushstate.h"
 #include "httprpc.h"
 #include "httpserver.h"
+#include "importthread.h"
+#include "initchainstate.h"
 #include "initoptions.h"
 #include "initparams.h"
+#include "initwalletfiles.h"
+#include "invalid.h"
 #include "key.h"
 #include "logging.h"
 #include "logsetup.h"
+#include "namedthread.h"
 #include "processsetup.h"
 #include "pubkey.h"
+#include "random.h"
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"
 #include "rpc/server.h"
 #include "rpc/warmup.h"
+#include "scheduler.h"
+#include "scriptcheck.h"
 #include "shutdown.h"
 #include "startupreport.h"
 #include "sync.h"
 #include "threadname.h"
+#include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
 #include "utiltime.h"
+#include "validationinterface.h"
+#include "validationstate.h"
 #include "wallet/walletinterface.h"
 
 #include <openssl/crypto.h>
@@ -34,6 +54,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/interprocess/sync/file_lock.hpp>
+#include <boost/thread/thread.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +81,24 @@ bool fEllipticCurveStarted = false;
 std::unique_ptr<boost::interprocess::file_lock> pDataDirectoryLock;
 /** -rpcpassword was given on the command line (seen before the configuration file is read). */
 bool fRPCPasswordOnCommandLine = false;
+
+/**
+ * Every long-running thread start-up starts, except the servers' own: the script-check
+ * workers, the scheduler and the import thread. Shutdown interrupts and joins them all
+ * before it writes or deletes anything they use. Built on first use; lives until exit.
+ */
+boost::thread_group& StartupThreads()
+{
+    static boost::thread_group threadGroup;
+    return threadGroup;
+}
+
+/** The scheduler served by the "zelquent-scheduler" thread. Built on first use. */
+CScheduler& StartupScheduler()
+{
+    static CScheduler scheduler;
+    return scheduler;
+}
 
 /** Taken by PrepareShutdown alone, only by a try-lock: a second shutdown returns at once. */
 CCriticalSection& ShutdownLock()
@@ -121,26 +160,20 @@ void WriteLogHeader(const StartupParameters& params)
     LogFormatted("Using %u threads for script verification\n", params.nScriptCheckThreads);
 }
 
-} // namespace
-
-bool AppInit2()
+/** Phase 2: curves and self-tests, the data-directory lock, the log header, the worker
+ *  threads, the servers, and the wallet file's backups and -resync. */
+bool AppInitLockAndThreads(const StartupParameters& params)
 {
-    // --- Parameters: process environment, log switches, option interactions -------------
-    StartupParameters params;
-    if (!AppInitParameterInteraction(params))
-        return false;
-    // A client that leaves before its reply is written must not end the process.
-    IgnoreBrokenPipeSignal();
-    InstallStopSignalHandlers(&fStopRequested);
-    // Log rotation sends SIGHUP; the writer reopens debug.log on its next line.
-    InstallHangupHandler(&fDebugLogReopenRequested);
-
-    // --- Elliptic curves, self-tests, data-directory lock, log header ---------------------
     EllipticCurveStart();
     fEllipticCurveStarted = true;
     pVerifyContextHandle.reset(new CVerifyContextHandle());
     if (!StartupSanityCheck())
         return StartupError(TranslateText("Initialization sanity check failed. ZELQuent Core is shutting down."));
+
+    // The wallet file and its backups must stay inside the data directory.
+    if (!IsPlainWalletFileName(params.strWalletFile))
+        return StartupError(FormatToString(TranslateText("Wallet %s resides outside data directory %s"),
+                                           params.strWalletFile, GetDataDirectory().string()));
 
     if (!LockDataDirectory())
         return false;
@@ -149,7 +182,14 @@ bool AppInit2()
         TrimDebugLog();
     WriteLogHeader(params);
 
-    // --- Servers --------------------------------------------------------------------------
+    // With 0 threads scripts are checked on the connecting thread itself.
+    for (int i = 0; i < params.nScriptCheckThreads - 1; i++)
+        StartupThreads().create_thread(&ThreadScriptCheck);
+
+    // -sporkkey waits for the spork manager.
+
+    StartupThreads().create_thread([] { RunNamedThread("scheduler", [] { StartupScheduler().ServiceQueue(); }); });
+
     if (params.fServer) {
         if (fRPCPasswordOnCommandLine)
             StartupWarning(TranslateText("The RPC password was given on the command line, where other local users "
@@ -159,10 +199,108 @@ bool AppInit2()
             return StartupError(TranslateText("Unable to start HTTP server. See debug log for details."));
     }
 
-    // --- End of start-up ------------------------------------------------------------------
+    // The wallet's own checks (database environment, -salvagewallet, verification) wait for the wallet.
+    if (!params.fDisableWallet) {
+        BackupWalletFile(GetDataDirectory(), params.strWalletFile, GetArgInt64("-createwalletbackups", 10));
+        if (GetArgBool("-resync", false)) {
+            uiSignals.StartupProgressText(TranslateText("Preparing for resync..."));
+            DeleteChainFolders(GetDataDirectory());
+        }
+    }
+    return true;
+}
+
+bool ChainHasTip()
+{
+    LOCK(cs_main);
+    return chainActive.Tip() != nullptr;
+}
+
+/** Phase 6: activation, the import thread, the genesis wait, the end of the warm-up. */
+bool AppInitFinalStage()
+{
+    ConnectBlockNotifyCommands();
+
+    std::string strErrors;
+    CValidationState state;
+    if (!ActivateBestChain(state))
+        strErrors += "Failed to connect best block";
+
+    std::vector<fs::path> vImportFiles;
+    for (const std::string& strFile : GetArgValueList("-loadblock"))
+        vImportFiles.push_back(strFile);
+    StartupThreads().create_thread([vImportFiles] { ThreadLoadBlocks(vImportFiles); });
+
+    // During a reindex the first tip comes from the import thread.
+    if (!ChainHasTip()) {
+        LogFormatted("Waiting for genesis block to be imported...\n");
+        while (!fStopRequested && !ChainHasTip())
+            SleepMillis(10);
+    }
+
+    // The masternode, budget and payment caches and the masternode, zerocoin-minting,
+    // instant-lock and mixing options wait for their subsystems.
+
+    if (!CheckDiskSpace(0))
+        return false;
+    if (!strErrors.empty())
+        return StartupError(strErrors);
+
+    RandAddSeedPerfmon();
+    {
+        LOCK(cs_main);
+        LogFormatted("mapBlockIndex.size() = %u\n", mapBlockIndex.size());
+        LogFormatted("chainActive.Height() = %d\n", chainActive.Height());
+    }
+    // No wallet is loaded.
+    LogFormatted("setKeyPool.size() = %u\n", 0);
+    LogFormatted("mapWallet.size() = %u\n", 0);
+    LogFormatted("mapAddressBook.size() = %u\n", 0);
+
+    // Tor, the P2P node, the light-client worker and the miners wait for their subsystems.
+
     SetRPCWarmupFinished();
     uiSignals.StartupProgressText(TranslateText("Done loading"));
-    return true;
+
+    // The wallet's threads wait for the wallet.
+
+    // A stop asked for by -stopafterblockimport is the end the operator wanted, once the
+    // chain is there; any other stop during start-up means it did not complete.
+    return !fStopRequested || (fStopAfterBlockImport && ChainHasTip());
+}
+
+} // namespace
+
+bool AppInit2()
+{
+    StartupParameters params;
+    if (!AppInitParameterInteraction(params))
+        return false;
+    ApplyStartupParameters(params);
+    // Constant once loaded; read without a lock by validation, so loaded before any other thread runs.
+    LoadInvalidOutPointSet();
+    LoadInvalidSerialSet();
+    // A client that leaves before its reply is written must not end the process.
+    IgnoreBrokenPipeSignal();
+    InstallStopSignalHandlers(&fStopRequested);
+    // Log rotation sends SIGHUP; the writer reopens debug.log on its next line.
+    InstallHangupHandler(&fDebugLogReopenRequested);
+
+    if (!AppInitLockAndThreads(params))
+        return false;
+
+    // Phase 3 (network set-up and ZeroMQ) waits for the P2P layer.
+
+    // Each reload of the block index also empties what hangs on the old entries.
+    AddUnloadBlockIndexStep(UnloadBlockFileInfo);
+    AddUnloadBlockIndexStep(ClearBlocksAwaitingParent);
+    AddMemPoolUnloadStep();
+    if (!AppInitChainState())
+        return false;
+
+    // Phase 5 (wallet load) waits for the wallet.
+
+    return AppInitFinalStage();
 }
 
 bool AppInit(int argc, char* argv[])
@@ -249,15 +387,51 @@ void PrepareShutdown()
         return;
     SetThreadName("zelquent-shutoff");
 
+    // Wakes the block-template long poll, which then sees the stop.
+    mempool.AddTransactionsUpdated(1);
     StopHTTPRPC();
     StopRPC();
     StopHTTPServer();
+
+    // The wallet flush, the miners, the P2P node, the masternode, budget and payment cache
+    // files and the node signals are stopped and written here once those subsystems exist.
+
+    // Nothing below may run while a thread of start-up still uses it.
+    StartupThreads().interrupt_all();
+    StartupThreads().join_all();
+
+    if (fFeeEstimatesLoaded) {
+        const fs::path pathFeeEstimates = GetFeeEstimatesPath();
+        if (!WriteFeeEstimatesFile(mempool, pathFeeEstimates))
+            LogFormatted("%s: Failed to write fee estimates to %s\n", "PrepareShutdown", pathFeeEstimates);
+        fFeeEstimatesLoaded = false;
+    }
+
+    {
+        LOCK(cs_main);
+        if (pcoinsTip != nullptr) {
+            FlushStateToDiskAlways();
+            try {
+                // The next start reads it only to log whether this run shut down cleanly.
+                pblocktree->WriteFlag("shutdown", true);
+            } catch (const std::exception& e) {
+                LogFormatted("%s: %s\n", "PrepareShutdown", e.what());
+            }
+        }
+        CloseChainStateDatabases();
+    }
+
+    // The ZeroMQ publishers are unregistered here once they exist.
+    UnregisterAllValidationInterfaces();
 }
 
 void Shutdown()
 {
     if (!fShutdownPrepared)
         PrepareShutdown();
+
+    // The Tor controller, the light-client worker and the wallets are stopped and deleted
+    // here once those subsystems exist.
 
     pVerifyContextHandle.reset();
     if (fEllipticCurveStarted) {

@@ -1,6 +1,8 @@
 #include "initparams.h"
 
 #include "chainparams.h"
+#include "chainstate.h"
+#include "checkpoints.h"
 #include "compat/dataexec.h"
 #include "fileutil.h"
 #include "logging.h"
@@ -9,6 +11,7 @@
 #include "script/standard.h"
 #include "startupreport.h"
 #include "textformat.h"
+#include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
 #include "utilmoneystr.h"
@@ -251,4 +254,17 @@ bool AppInitParameterInteraction(StartupParameters& params)
 
     params.nMaxTipAge = GetArgInt64("-maxtipage", DEFAULT_MAX_TIP_AGE);
     return true;
+}
+
+void ApplyStartupParameters(const StartupParameters& params)
+{
+    nReserveBalance = params.nReserveBalance;
+    fCheckBlockIndex = params.fCheckBlockIndex;
+    fCheckpointsEnabled = params.fCheckpointsEnabled;
+    nScriptCheckThreads = params.nScriptCheckThreads;
+    minRelayTxFee = params.minRelayTxFee;
+    fIsBareMultisigStd = params.fIsBareMultisigStd;
+    fAlerts = params.fAlerts;
+    nMaxTipAge = params.nMaxTipAge;
+    mempool.SetCheckPool(params.fCheckMempool);
 }

@@ -2,8 +2,10 @@
 #define ZELQUENT_INITPARAMS_H
 
 #include "amount.h"
+#include "checkqueue.h"
 #include "feerate.h"
 #include "protocol.h"
+#include "txmempool.h"
 
 #include <cstdint>
 #include <string>
@@ -12,20 +14,19 @@
  * Phase 1 of the second start-up stage: turns the options into settings. Apart from
  * starting the socket library it touches neither disk nor network.
  *
- * Settings whose owner is built are written in place by AppInitParameterInteraction:
- * the log switches (logging.h) and the standardness limit nDatacarrierSizeLimit
- * (script/standard.h). Every other result lands in StartupParameters: the values the
- * later phases of start-up read, and the settings of subsystems that do not exist yet,
- * under the names their owners give them. Start-up hands those over when the owner is
- * built (each group below names it); until then nothing else reads them.
+ * The log switches (logging.h) and the standardness limit nDatacarrierSizeLimit
+ * (script/standard.h) are written in place by AppInitParameterInteraction. Every other
+ * result lands in StartupParameters: the values the later phases of start-up read, and
+ * the settings of other subsystems under the names their owners give them.
+ * ApplyStartupParameters hands over those whose owner is built (chain-state globals,
+ * checkpoints, memory pool); the groups whose owner does not exist yet (each names it)
+ * stay here until it does, and nothing else reads them.
  */
 
 /** Defaults the phase reads and the help text quotes; each owner takes its own over when built. */
 static const int DEFAULT_MAX_PEER_CONNECTIONS = 125;   // P2P
 static const int DEFAULT_CONNECT_TIMEOUT = 5000;       // P2P, milliseconds
-static const int MAX_SCRIPTCHECK_THREADS = 16;         // script-check queue
 static const int64_t DEFAULT_MAX_TIP_AGE = 2147483647; // chain state, seconds
-static const CAmount DEFAULT_MIN_RELAY_TX_FEE = 10000; // chain state, per 1000 bytes
 static const CAmount DEFAULT_MIN_TX_FEE = 10000;       // wallet, per 1000 bytes
 static const CAmount DEFAULT_PAY_TX_FEE = 0;           // wallet, per 1000 bytes
 static const CAmount DEFAULT_MAX_TX_FEE = 1 * COIN;    // wallet
@@ -49,7 +50,7 @@ struct StartupParameters {
     int nConnectTimeout = DEFAULT_CONNECT_TIMEOUT;
     uint64_t nLocalServices = NODE_NETWORK;
 
-    // Chain-state globals, when built.
+    // Chain-state globals (chainstate.h), checkpoints (checkpoints.h).
     CAmount nReserveBalance = 0;
     bool fCheckBlockIndex = false;
     bool fCheckpointsEnabled = true;
@@ -60,7 +61,7 @@ struct StartupParameters {
     bool fAlerts = true;
     int64_t nMaxTipAge = DEFAULT_MAX_TIP_AGE;
 
-    // Memory pool (its fCheckPool), when built.
+    // Memory pool (its fCheckPool).
     bool fCheckMempool = false;
 
     // Wallet, when built.
@@ -86,5 +87,13 @@ struct StartupParameters {
  * stay as they are. Runs on the main thread before any other daemon thread exists.
  */
 bool AppInitParameterInteraction(StartupParameters& params);
+
+/**
+ * Hands the settings of built owners to them: the chain-state switches, the checkpoint
+ * switch, -par's thread count, the relay fee rate, the reserve balance and the memory
+ * pool's check switch. Start-up calls it once, right after phase 1, before any other
+ * daemon thread exists.
+ */
+void ApplyStartupParameters(const StartupParameters& params);
 
 #endif // ZELQUENT_INITPARAMS_H

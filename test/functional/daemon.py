@@ -211,13 +211,38 @@ class Node:
                 "-port=%d" % self.p2p_port] + self.extra_args
 
     def start(self, wait=True):
+        """Starts the node; with wait, returns once it answers RPC and start-up is over."""
         self.stderr_file = open(self.stderr_path, "ab")
+        # Only what this run writes counts when its log is searched.
+        self.log_offset = os.path.getsize(self.debug_log_path) if os.path.exists(self.debug_log_path) else 0
         # A home of its own, so that the default data directory is never the user's.
         env = dict(os.environ, HOME=self.env.home)
         self.process = subprocess.Popen(self.args(), stdout=subprocess.DEVNULL, stderr=self.stderr_file, env=env)
         if wait:
             self.wait_for_rpc()
+            self.wait_for_log("init message: Done loading", what="the end of start-up")
         return self
+
+    def run_log(self):
+        """What this run (since the last start) has written to debug.log."""
+        try:
+            with open(self.debug_log_path, "rb") as f:
+                f.seek(self.log_offset)
+                return f.read().decode("utf-8", errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def wait_for_log(self, text, timeout=DEFAULT_TIMEOUT, what=None):
+        """Waits until this run's log contains text; fails when the node exits first."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if text in self.run_log():
+                return
+            if self.process.poll() is not None:
+                raise TestFailure("node%d exited with status %d before %s" %
+                                  (self.index, self.process.returncode, what or repr(text)))
+            time.sleep(0.05)
+        raise TestFailure("node%d: timed out after %.0f s waiting for %s" % (self.index, timeout, what or repr(text)))
 
     def auth(self):
         if self.password is not None:

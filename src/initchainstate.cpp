@@ -1,0 +1,353 @@
+#include "initchainstate.h"
+
+#include "blockdbinit.h"
+#include "blockreward.h"
+#include "blocktree.h"
+#include "blocktreedb.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "coins.h"
+#include "coinserrorcatcher.h"
+#include "coinsviewdb.h"
+#include "feeestimatesfile.h"
+#include "fileutil.h"
+#include "loadblockindex.h"
+#include "logging.h"
+#include "rpc/blockchange.h"
+#include "shutdown.h"
+#include "sporkdb.h"
+#include "startupreport.h"
+#include "textformat.h"
+#include "timedata.h"
+#include "txmempool.h"
+#include "ui_interface.h"
+#include "util.h"
+#include "utiltime.h"
+#include "verifydb.h"
+#include "zerocoindb.h"
+#include "zzelq/zerocoinblockstate.h"
+#include "zzelq/zerocoinstartup.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <list>
+#include <stdexcept>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+bool fFeeEstimatesLoaded = false;
+
+namespace {
+
+/*
+ * The coins views below pcoinsTip. Guarded by cs_main; owner: the load creates them (again
+ * on every attempt), CloseChainStateDatabases deletes them.
+ */
+CCoinsViewDB* pcoinsdbview GUARDED_BY(cs_main) = nullptr;
+CCoinsViewErrorCatcher* pcoinscatcher GUARDED_BY(cs_main) = nullptr;
+
+const uint64_t MIN_DB_CACHE = 4 << 20;                    // 4 MiB
+const uint64_t MAX_DB_CACHE = uint64_t(4) << 30;          // 4 GiB
+const uint64_t MIN_BLOCK_TREE_CACHE = 512 << 10;          // with the smallest budget
+const uint64_t MAX_BLOCK_TREE_CACHE_NO_TXINDEX = 2 << 20; // 2 MiB
+const uint64_t COIN_CACHE_BYTES_PER_ENTRY = 300;
+// The start-up verification is always this thorough; -checklevel is refused.
+const int START_UP_CHECK_LEVEL = 4;
+// A tip further ahead of the adjusted time than this means a wrong clock or a bad database.
+const int64_t MAX_TIP_FUTURE_SECONDS = 7200;
+
+/** What one attempt of the load came to. */
+enum class LoadResult {
+    LOADED,
+    FAILED, // the load error says why; the rebuild question follows
+    ENDED,  // start-up ends at once with the load error, without the question
+};
+
+/**
+ * Block files of the old layout (blk0001.dat, ... in the data directory itself) are linked
+ * into a new "blocks" folder as blk00000.dat, ...; true when at least one was linked, so
+ * the block index must be rebuilt from them.
+ */
+bool LinkOldBlockFiles()
+{
+    const fs::path pathBlocks = GetDataDirectory() / "blocks";
+    if (fs::exists(pathBlocks))
+        return false;
+    fs::create_directories(pathBlocks);
+    bool fLinked = false;
+    for (unsigned int i = 1; i < 10000; i++) {
+        const fs::path pathSource = GetDataDirectory() / FormatToString("blk%04u.dat", i);
+        if (!fs::exists(pathSource))
+            break;
+        try {
+            const fs::path pathDest = pathBlocks / FormatToString("blk%05u.dat", i - 1);
+            fs::create_hard_link(pathSource, pathDest);
+            LogFormatted("Hardlinked %s -> %s\n", pathSource, pathDest);
+            fLinked = true;
+        } catch (const fs::filesystem_error& e) {
+            LogFormatted("Error hardlinking blk%04u.dat : %s\n", i, e.what());
+            break;
+        }
+    }
+    return fLinked;
+}
+
+/** Opens the databases and the coins cache anew, wiped when reindexing. */
+void OpenChainStateDatabases(const CacheBudget& budget)
+{
+    LOCK(cs_main);
+    UnloadBlockIndex();
+    CloseChainStateDatabases();
+    zerocoinDB = new CZerocoinDB(0, false, fReindex);
+    pSporkDB = new CSporkDB(0, false, false);
+    pblocktree = new CBlockTreeDB(budget.nBlockTreeDBCache, false, fReindex);
+    pcoinsdbview = new CCoinsViewDB(budget.nCoinDBCache, false, fReindex);
+    pcoinscatcher = new CCoinsViewErrorCatcher(pcoinsdbview);
+    pcoinsTip = new CCoinsViewCache(pcoinscatcher);
+    // The marker survives a restart in the middle of the rebuild.
+    if (fReindex)
+        pblocktree->WriteReindexing(true);
+}
+
+/** The supply at the wrapped-serial height's successor and what it must be (main network only). */
+bool WrappedSerialSupplyDiffers(CAmount& nSupply, CAmount& nCheckpoint) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    const CChainParams& params = Params();
+    const int nHeight = params.FakeSerialEndHeight();
+    if (params.NetworkID() != CBaseChainParams::MAIN || chainActive.Height() <= nHeight)
+        return false;
+    nCheckpoint = params.SupplyBeforeFakeSerial() + GetWrapSerialInflationTotal();
+    nSupply = chainActive[nHeight + 1]->GetZerocoinSupply();
+    return nSupply != nCheckpoint;
+}
+
+/** The zerocoin and money-supply repairs that options ask for, and the supply check. */
+LoadResult RepairSupply(std::string& strLoadError)
+{
+    const CChainParams& params = Params();
+    LOCK(cs_main);
+    const int nHeight = chainActive.Height();
+
+    if (GetArgBool("-reindexzerocoin", false) && nHeight > params.ZerocoinStartHeight()) {
+        uiSignals.StartupProgressText(TranslateText("Reindexing zerocoin database..."));
+        strLoadError = ReindexZerocoinDB();
+        if (!strLoadError.empty())
+            return LoadResult::FAILED;
+    }
+
+    bool fForceRecount = false;
+    CAmount nSupply = 0;
+    CAmount nCheckpoint = 0;
+    if (WrappedSerialSupplyDiffers(nSupply, nCheckpoint)) {
+        LogFormatted("Current GetZerocoinSupply: %d vs %d\n", nSupply / COIN, nCheckpoint / COIN);
+        if (nSupply < nCheckpoint)
+            AddWrappedSerialsInflation();
+        else
+            fForceRecount = true;
+    }
+    if (GetArgBool("-reindexmoneysupply", false) || fForceRecount) {
+        if (nHeight > params.ZerocoinStartHeight()) {
+            RecalculateZZELQMinted();
+            RecalculateZZELQSpent();
+        }
+        RecalculateZELQSupply(fForceRecount ? params.ZerocoinStartHeight() : 1);
+    }
+    if (WrappedSerialSupplyDiffers(nSupply, nCheckpoint)) {
+        strLoadError = FormatToString("ZerocoinSupply Recalculation failed: %d vs %d", nSupply / COIN,
+                                      nCheckpoint / COIN);
+        return LoadResult::ENDED;
+    }
+
+    if (GetArgBool("-reindexaccumulators", false) && nHeight > params.ZerocoinV2Height()) {
+        std::list<uint256> listMissingCheckpoints;
+        for (CBlockIndex* pindex = chainActive[params.ZerocoinV2Height()]; pindex != chainActive.Tip();
+             pindex = chainActive.Next(pindex)) {
+            if (std::find(listMissingCheckpoints.begin(), listMissingCheckpoints.end(),
+                          pindex->nAccumulatorCheckpoint) == listMissingCheckpoints.end())
+                listMissingCheckpoints.push_back(pindex->nAccumulatorCheckpoint);
+        }
+        if (!listMissingCheckpoints.empty()) {
+            uiSignals.StartupProgressText(TranslateText("Calculating missing accumulators..."));
+            LogFormatted("%s : finding missing checkpoints\n", "AppInit2");
+            if (!ReindexAccumulators(listMissingCheckpoints, strLoadError))
+                return LoadResult::ENDED;
+        }
+    }
+    return LoadResult::LOADED;
+}
+
+/** The start-up verification of the last blocks (not while reindexing). */
+LoadResult VerifyChainState(std::string& strLoadError)
+{
+    uiSignals.StartupProgressText(TranslateText("Verifying blocks..."));
+    fVerifyingBlocks = true;
+    CCoinsView* pcoinsview;
+    {
+        LOCK(cs_main);
+        const CBlockIndex* pindexTip = chainActive.Tip();
+        RPCNotifyBlockChange(pindexTip->GetBlockHash());
+        if (pindexTip->GetBlockTime() > GetAdjustedTime() + MAX_TIP_FUTURE_SECONDS) {
+            strLoadError = TranslateText(
+                "The block database contains a block which appears to be from the future. This may be due to "
+                "your computer's date and time being set incorrectly. Only rebuild the block database if you "
+                "are sure that your computer's date and time are correct");
+            return LoadResult::FAILED;
+        }
+        pcoinsview = pcoinsdbview;
+    }
+    CVerifyDB verify;
+    if (!verify.VerifyDB(pcoinsview, START_UP_CHECK_LEVEL, static_cast<int>(GetArgInt64("-checkblocks", 100)))) {
+        strLoadError = TranslateText("Corrupted block database detected");
+        return LoadResult::FAILED;
+    }
+    return LoadResult::LOADED;
+}
+
+/** One attempt of the load, over databases opened anew. */
+LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadError)
+{
+    OpenChainStateDatabases(budget);
+
+    uiSignals.StartupProgressText(TranslateText("Loading block index..."));
+    {
+        LOCK(cs_main);
+        if (!LoadBlockIndexUnlessReindex()) {
+            // The loader logs what it could not read.
+            strLoadError = TranslateText("Error loading block database");
+            return LoadResult::FAILED;
+        }
+        if (!mapBlockIndex.empty() && mapBlockIndex.count(Params().HashGenesisBlock()) == 0) {
+            strLoadError = TranslateText("Incorrect or no genesis block found. Wrong datadir for network?");
+            return LoadResult::ENDED;
+        }
+    }
+
+    // A new data directory gets its genesis block.
+    if (!LoadBlockIndex()) {
+        strLoadError = TranslateText("Error initializing block database");
+        return LoadResult::FAILED;
+    }
+    if (fTxIndex != GetArgBool("-txindex", true)) {
+        strLoadError = TranslateText("You need to rebuild the database using -reindex to change -txindex");
+        return LoadResult::FAILED;
+    }
+
+    const LoadResult result = RepairSupply(strLoadError);
+    if (result != LoadResult::LOADED)
+        return result;
+
+    // A reindex rebuilds everything in the import thread; there is nothing to verify yet.
+    if (!fReindex)
+        return VerifyChainState(strLoadError);
+    return LoadResult::LOADED;
+}
+
+/** The rebuild question; a front end that can ask the user answers it, the console declines. */
+bool AskToRebuildBlockDatabase(const std::string& strLoadError)
+{
+    // One line, so a console that cannot ask shows the reason plainly.
+    return uiSignals.MessageBoxRequest(strLoadError + ". " + TranslateText("Do you want to rebuild the block database now?"),
+                                       TranslateText("Error"), STYLE_ERROR | STYLE_ABORT_BUTTON);
+}
+
+} // namespace
+
+CacheBudget CalculateCacheBudget(int64_t nDbCacheMiB, bool fTxIndex)
+{
+    CacheBudget budget;
+    uint64_t nTotal = static_cast<uint64_t>(nDbCacheMiB) << 20;
+    if (nTotal < MIN_DB_CACHE) {
+        nTotal = MIN_DB_CACHE;
+        budget.nBlockTreeDBCache = MIN_BLOCK_TREE_CACHE;
+    } else {
+        nTotal = std::min(nTotal, MAX_DB_CACHE);
+        budget.nBlockTreeDBCache = nTotal / 8;
+    }
+    if (budget.nBlockTreeDBCache > MAX_BLOCK_TREE_CACHE_NO_TXINDEX && !fTxIndex)
+        budget.nBlockTreeDBCache = MAX_BLOCK_TREE_CACHE_NO_TXINDEX;
+    nTotal -= budget.nBlockTreeDBCache;
+    budget.nCoinDBCache = nTotal / 2;
+    nTotal -= budget.nCoinDBCache;
+    budget.nCoinCacheEntries = nTotal / COIN_CACHE_BYTES_PER_ENTRY;
+    return budget;
+}
+
+void CloseChainStateDatabases()
+{
+    LOCK(cs_main);
+    delete pcoinsTip;
+    pcoinsTip = nullptr;
+    delete pcoinscatcher;
+    pcoinscatcher = nullptr;
+    delete pcoinsdbview;
+    pcoinsdbview = nullptr;
+    delete pblocktree;
+    pblocktree = nullptr;
+    delete zerocoinDB;
+    zerocoinDB = nullptr;
+    delete pSporkDB;
+    pSporkDB = nullptr;
+}
+
+bool AppInitChainState()
+{
+    // The table is part of the program: failing to read it is an internal error.
+    if (!AccumulatorCheckpoints::LoadCheckpoints(Params().NetworkIDString()))
+        throw std::runtime_error("cannot load the accumulator checkpoints of network " + Params().NetworkIDString());
+
+    fReindex = GetArgBool("-reindex", false);
+    if (LinkOldBlockFiles())
+        fReindex = true;
+
+    const CacheBudget budget = CalculateCacheBudget(GetArgInt64("-dbcache", 100), GetArgBool("-txindex", true));
+    nCoinCacheSize = static_cast<unsigned int>(
+        std::min<uint64_t>(budget.nCoinCacheEntries, std::numeric_limits<unsigned int>::max()));
+
+    int64_t nStart = 0;
+    for (;;) {
+        const bool fReindexAtStart = fReindex;
+        std::string strLoadError;
+        uiSignals.StartupProgressText(TranslateText("Loading block index..."));
+        nStart = GetTimeMilliseconds();
+
+        LoadResult result;
+        try {
+            result = LoadChainStateOnce(budget, strLoadError);
+        } catch (const std::exception& e) {
+            if (fDebugCategoriesOn)
+                LogFormatted("%s\n", e.what());
+            strLoadError = TranslateText("Error opening block database");
+            result = LoadResult::FAILED;
+        }
+        fVerifyingBlocks = false;
+        if (result == LoadResult::LOADED)
+            break;
+
+        // Nothing of a failed attempt is written back: the next start finds the files as they were.
+        CloseChainStateDatabases();
+        if (result == LoadResult::ENDED || fReindexAtStart)
+            return StartupError(strLoadError);
+        if (!AskToRebuildBlockDatabase(strLoadError)) {
+            LogFormatted("Aborted block database rebuild. Exiting.\n");
+            return false;
+        }
+        fReindex = true;
+        fStopRequested = false;
+    }
+
+    if (fStopRequested) {
+        LogFormatted("Shutdown requested. Exiting.\n");
+        return false;
+    }
+    LogFormatted(" block index %15dms\n", GetTimeMilliseconds() - nStart);
+
+    // A damaged file is reported by the reader and is not fatal.
+    ReadFeeEstimatesFile(mempool, GetFeeEstimatesPath());
+    fFeeEstimatesLoaded = true;
+    return true;
+}
