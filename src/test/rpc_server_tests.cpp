@@ -158,8 +158,11 @@ TEST(RPCTable, HelpListAndSingleCommands)
 
 TEST(RPCTable, HelpAndStopCommands)
 {
-    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[]")).get_str(), "== Control ==\nhelp ( \"command\" )\nstop");
-    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"\"]")).get_str(), "== Control ==\nhelp ( \"command\" )\nstop");
+    // The list begins with the control group; the other groups follow as they are built.
+    const std::string strList = g_rpcTable.RunCommand("help", Params("[]")).get_str();
+    EXPECT_EQ(strList.rfind("== Control ==\n", 0), 0u) << strList;
+    EXPECT_NE(strList.find("\nhelp ( \"command\" )\nstop\n"), std::string::npos) << strList;
+    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"\"]")).get_str(), strList);
     EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"stop\"]")).get_str(), "stop\n\nStop ZELQuent server.");
 
     const std::string strHelpHelp = "help ( \"command\" )\n\nList all commands, or get help for a specified command.\n"
