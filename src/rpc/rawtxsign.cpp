@@ -47,7 +47,7 @@ const int MAX_PREVOUT_INDEX = static_cast<int>(MAX_TRANSACTION_SIZE / 9);
 
 std::vector<CMutableTransaction> ReadTransactionVariants(const UniValue& hexValue)
 {
-    if (hexValue.get_str().size() > 2 * MAX_SIGN_VARIANTS * MAX_TRANSACTION_SIZE)
+    if (hexValue.isStr() && hexValue.get_str().size() > 2 * MAX_SIGN_VARIANTS * MAX_TRANSACTION_SIZE)
         throw JSONRPCError(RPC_INVALID_PARAMETER,
                            textformat::FormatToString("Invalid parameter, at most %u transactions of at most %u bytes",
                                                       MAX_SIGN_VARIANTS, MAX_TRANSACTION_SIZE));
