@@ -246,6 +246,15 @@ class Node:
         finally:
             conn.close()
 
+    def rpc_error(self, code, message, method, *params):
+        """Runs one command that must fail with this code and message."""
+        try:
+            self.rpc(method, *params)
+        except RPCError as e:
+            check_equal((e.code, e.message), (code, message), "%s error" % method)
+            return
+        raise TestFailure("%s did not fail" % method)
+
     def wait_for_rpc(self, timeout=DEFAULT_TIMEOUT):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:

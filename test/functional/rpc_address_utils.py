@@ -7,19 +7,10 @@ import base64
 import re
 import time
 
-from daemon import RPCError, check, check_equal, main, wait_until
+from daemon import check, check_equal, main, wait_until
 from support import regtest
 
 PUBKEY_ADDRESS_VERSION = 65  # the regression-test network's key-hash prefix
-
-
-def expect_error(node, code, message, method, *params):
-    try:
-        node.rpc(method, *params)
-    except RPCError as e:
-        check_equal((e.code, e.message), (code, message), "%s error" % method)
-        return
-    raise AssertionError("%s did not fail" % method)
 
 
 def key_address(node, pubkey):
@@ -63,8 +54,8 @@ def addresses_and_multisig(node, pubkeys):
     check_equal(described["isscript"], True, "isscript")
     check_equal((described["script"], described["hex"], described["addresses"]), ("nonstandard", "", []),
                 "no redeem script known without a wallet")
-    expect_error(node, -1, "a multisignature address must require at least one key to redeem",
-                 "createmultisig", 0, [pubkeys[0].hex()])
+    node.rpc_error(-1, "a multisignature address must require at least one key to redeem", "createmultisig", 0,
+                   [pubkeys[0].hex()])
     return addresses, made
 
 
@@ -83,7 +74,7 @@ def create_and_decode(node, addresses, multisig):
     check_equal([(o["value"], o["n"], o["scriptPubKey"]["type"], o["scriptPubKey"]["addresses"]) for o in decoded["vout"]],
                 [(12.5, 0, "pubkeyhash", [addresses[0]]), (0.0001, 1, "scripthash", [multisig["address"]])],
                 "outputs")
-    expect_error(node, -22, "TX decode failed", "decoderawtransaction", hex_tx[:-2])
+    node.rpc_error(-22, "TX decode failed", "decoderawtransaction", hex_tx[:-2])
 
     # A coinbase as the chain tests build it: the node reads it as this module does.
     pay_script = bytes.fromhex(node.rpc("validateaddress", addresses[0])["scriptPubKey"])
@@ -118,7 +109,7 @@ def verify_messages(node, secrets):
             check_equal(node.rpc("verifymessage", address, text, message + "."), False, "other message")
             check_equal(node.rpc("verifymessage", address, base64.b64encode(signature[1:]).decode(), message), False,
                         "64-byte signature")
-    expect_error(node, -5, "Malformed base64 encoding", "verifymessage", address, "AAA=A", "m")
+    node.rpc_error(-5, "Malformed base64 encoding", "verifymessage", address, "AAA=A", "m")
 
 
 def huge_address(node):
@@ -126,8 +117,8 @@ def huge_address(node):
     huge = "2" * (1 << 20)
     started = time.monotonic()
     check_equal(node.rpc("validateaddress", huge), {"isvalid": False}, "validateaddress of 1 MiB")
-    expect_error(node, -3, "Invalid address", "verifymessage", huge, "", "m")
-    expect_error(node, -5, "Invalid ZELQuent address: " + huge, "createrawtransaction", [], {huge: 1})
+    node.rpc_error(-3, "Invalid address", "verifymessage", huge, "", "m")
+    node.rpc_error(-5, "Invalid ZELQuent address: " + huge, "createrawtransaction", [], {huge: 1})
     elapsed = time.monotonic() - started
     check(elapsed < 10, "three 1 MiB addresses took %.1f s" % elapsed)
 
@@ -144,7 +135,7 @@ def mock_time(node):
     wait_until(lambda: re.search(r"\n%d-\d\d-\d\d \d\d:\d\d:\d\d ThreadRPCServer method=help" % year,
                                  node.debug_log().split("2009-02-13 23:31:30 ThreadRPCServer method=help", 1)[1])
                is not None, what="log lines on the system clock again")
-    expect_error(node, -3, "Expected type number, got string", "setmocktime", "1")
+    node.rpc_error(-3, "Expected type number, got string", "setmocktime", "1")
 
 
 def test(env):

@@ -10,7 +10,7 @@ chain-query and start-up work), it is skipped."""
 
 import re
 
-from daemon import RPCError, SkipTest, check, check_equal, main
+from daemon import SkipTest, check, check_equal, main
 from support import regtest
 
 REQUIRED_COMMANDS = ["getblockcount", "getbestblockhash", "getblock", "submitblock", "getrawmempool"]
@@ -18,15 +18,6 @@ SECRET_KEY_VERSION = 193  # the test networks' secret-key prefix
 COIN = 100000000
 COINBASE_MATURITY = 20  # regression-test network
 COINBASE_VALUE = 100 * COIN  # below every block value of the proof-of-work heights
-
-
-def expect_error(node, code, message, method, *params):
-    try:
-        node.rpc(method, *params)
-    except RPCError as e:
-        check_equal((e.code, e.message), (code, message), "%s error" % method)
-        return
-    raise AssertionError("%s did not fail" % method)
 
 
 class BlockMaker:
@@ -129,7 +120,7 @@ def test(env):
     check_equal(list(in_block)[:2], ["in_active_chain", "txid"], "first keys with a block hash")
     check_equal(in_block["in_active_chain"], True, "in the active chain")
     check_equal(node.rpc("getrawtransaction", txid2), merged["hex"], "hex form")
-    expect_error(node, -27, "transaction already in block chain", "sendrawtransaction", signed1["hex"])
+    node.rpc_error(-27, "transaction already in block chain", "sendrawtransaction", signed1["hex"])
     node.stop()
 
 
