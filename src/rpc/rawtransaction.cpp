@@ -8,7 +8,7 @@
 #include "core_io.h"
 #include "masternode/lockrequests.h"
 #include "mempoolaccept.h"
-#include "nettxrelay.h"
+#include "net.h"
 #include "primitives/transaction.h"
 #include "rpc/protocol.h"
 #include "rpc/txjson.h"

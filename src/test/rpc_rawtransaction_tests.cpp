@@ -6,7 +6,7 @@
 #include "core_io.h"
 #include "inputcheck.h"
 #include "masternode/lockrequests.h"
-#include "nettxrelay.h"
+#include "net.h"
 #include "rpc/commandlist.h"
 #include "rpc/server.h"
 #include "rpc/valuehelpers.h"
@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,10 +35,14 @@ typedef std::vector<std::string> Keys;
 
 // Records what reaches the P2P seam and the instant-lock seam, in order, with whether
 // the transaction was in the memory pool at that moment.
-class RecordingNetwork : public CTransactionRelay, public CLockRequestService
+class RecordingNetwork : public CPeerNetwork, public CLockRequestService
 {
 public:
     std::vector<std::string> vCalls;
+
+    void ForEachNode(const std::function<void(CNode&)>&) override {}
+    void PushGetBlocks(CNode&, const CBlockLocator&, const uint256&) override {}
+    void PushInventory(CNode&, const CInv&) override {}
 
     void RelayTransaction(const CTransaction& tx) override { Record("relay", tx); }
     void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll) override
@@ -74,13 +79,13 @@ protected:
             pblocktree = new CBlockTreeDB(1 << 20, true);
         }
         InstallMemPoolTxSource();
-        SetTransactionRelay(&network);
+        SetPeerNetwork(&network);
         SetLockRequestService(&network);
     }
 
     void TearDown() override
     {
-        SetTransactionRelay(nullptr);
+        SetPeerNetwork(nullptr);
         SetLockRequestService(nullptr);
         SetMempoolTxSource(nullptr);
         {
