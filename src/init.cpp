@@ -190,6 +190,9 @@ bool AppInitLockAndThreads(const StartupParameters& params)
 
     StartupThreads().create_thread([] { RunNamedThread("scheduler", [] { StartupScheduler().ServiceQueue(); }); });
 
+    // Transaction lookups (getrawtransaction among them) find memory-pool transactions.
+    InstallMemPoolTxSource();
+
     if (params.fServer) {
         if (fRPCPasswordOnCommandLine)
             StartupWarning(TranslateText("The RPC password was given on the command line, where other local users "

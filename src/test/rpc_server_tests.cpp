@@ -3,6 +3,7 @@
 #include "rpc/protocol.h"
 #include "rpc/warmup.h"
 #include "shutdown.h"
+#include "test/rpccalls.h"
 #include "wallet/walletinterface.h"
 
 #include <gtest/gtest.h>
@@ -79,31 +80,6 @@ public:
     bool IsWalletLoaded() const override { return true; }
 };
 
-// The error object a call throws (null when it returns).
-UniValue CallError(const CRPCTable& table, const std::string& strMethod, const UniValue& params)
-{
-    try {
-        table.RunCommand(strMethod, params);
-    } catch (const UniValue& objError) {
-        return objError;
-    }
-    return NullUniValue;
-}
-
-UniValue Params(const std::string& strArray)
-{
-    UniValue v;
-    EXPECT_TRUE(v.read(strArray));
-    return v;
-}
-
-void ExpectError(const UniValue& objError, int nCode, const std::string& strMessage)
-{
-    ASSERT_TRUE(objError.isObject());
-    EXPECT_EQ(find_value(objError, "code").get_int(), nCode);
-    EXPECT_EQ(find_value(objError, "message").get_str(), strMessage);
-}
-
 TEST(RPCTable, RunCommandOutcomes)
 {
     EXPECT_EQ(testTable.RunCommand("echo", Params("[1,\"a\"]")).write(), "[1,\"a\"]");
@@ -158,8 +134,11 @@ TEST(RPCTable, HelpListAndSingleCommands)
 
 TEST(RPCTable, HelpAndStopCommands)
 {
-    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[]")).get_str(), "== Control ==\nhelp ( \"command\" )\nstop");
-    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"\"]")).get_str(), "== Control ==\nhelp ( \"command\" )\nstop");
+    // The list begins with the control group; the other groups follow as they are built.
+    const std::string strList = g_rpcTable.RunCommand("help", Params("[]")).get_str();
+    EXPECT_EQ(strList.rfind("== Control ==\n", 0), 0u) << strList;
+    EXPECT_NE(strList.find("\nhelp ( \"command\" )\nstop\n"), std::string::npos) << strList;
+    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"\"]")).get_str(), strList);
     EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"stop\"]")).get_str(), "stop\n\nStop ZELQuent server.");
 
     const std::string strHelpHelp = "help ( \"command\" )\n\nList all commands, or get help for a specified command.\n"

@@ -97,6 +97,14 @@ class TestFailure(Exception):
     pass
 
 
+# The exit status of a test that cannot run here; CTest reports it as skipped.
+SKIP_EXIT_CODE = 77
+
+
+class SkipTest(Exception):
+    """Raised by a test that cannot run against this daemon; the text says why."""
+
+
 class RPCError(Exception):
     """A JSON-RPC error reply: the HTTP status, the error code and message."""
 
@@ -263,6 +271,15 @@ class Node:
         finally:
             conn.close()
 
+    def rpc_error(self, code, message, method, *params):
+        """Runs one command that must fail with this code and message."""
+        try:
+            self.rpc(method, *params)
+        except RPCError as e:
+            check_equal((e.code, e.message), (code, message), "%s error" % method)
+            return
+        raise TestFailure("%s did not fail" % method)
+
     def wait_for_rpc(self, timeout=DEFAULT_TIMEOUT):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -356,9 +373,19 @@ def main(test_function, timeout=240):
     signal.signal(signal.SIGALRM, _on_alarm)
     signal.alarm(timeout)
     failed = True
+    skipped = None
     try:
         test_function(env)
         failed = False
+    except SkipTest as e:
+        skipped = str(e)
+        try:
+            for node in env.nodes:
+                if node.running():
+                    node.stop()
+            failed = False
+        except Exception:
+            traceback.print_exc()
     except Exception:
         traceback.print_exc()
     finally:
@@ -382,5 +409,8 @@ def main(test_function, timeout=240):
             print("kept %s" % tmpdir, file=sys.stderr)
         elif not opts.keep:
             shutil.rmtree(tmpdir, ignore_errors=True)
+    if skipped is not None and not failed:
+        print("%s: skipped: %s" % (name, skipped))
+        sys.exit(SKIP_EXIT_CODE)
     print("%s: %s" % (name, "FAILED" if failed else "passed"))
     sys.exit(1 if failed else 0)

@@ -7,7 +7,21 @@ import time
 
 from daemon import basic_auth, check, check_equal, main
 
-HELP_LIST = "== Control ==\nhelp ( \"command\" )\nstop"
+# The command list begins with the control group; the other groups follow as they are built.
+HELP_LIST_START = "== Control ==\nhelp ( \"command\" )\nstop"
+
+
+class HelpList:
+    """Stands for the full command list in a comparison."""
+
+    def __eq__(self, other):
+        return isinstance(other, str) and (other == HELP_LIST_START or other.startswith(HELP_LIST_START + "\n\n"))
+
+    def __repr__(self):
+        return "<the command list, beginning %r>" % HELP_LIST_START
+
+
+HELP_LIST = HelpList()
 HELP_STOP = "stop\n\nStop ZELQuent server."
 
 # (what, HTTP method, body, auth: "good", "none", "lower" or "wrong", status, code, message or result)
