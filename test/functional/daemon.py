@@ -20,6 +20,7 @@ import difflib
 import http.client
 import json
 import os
+import re
 import secrets
 import shutil
 import signal
@@ -307,6 +308,16 @@ class Node:
             f.seek(offset)
             return f.read()
 
+    def run_to_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Starts the node and waits for it to end by itself; returns its exit status."""
+        self.start(wait=False)
+        return self.wait_for_exit(timeout)
+
+    def terminate(self, timeout=DEFAULT_TIMEOUT):
+        """Sends SIGTERM and waits for the exit status."""
+        self.process.send_signal(signal.SIGTERM)
+        return self.wait_for_exit(timeout)
+
     def stop(self, timeout=DEFAULT_TIMEOUT):
         """Asks the node to stop over RPC and waits for its exit status."""
         check_equal(self.rpc("stop"), "ZELQuent server stopping", "stop reply")
@@ -351,6 +362,37 @@ class TestEnvironment:
             if not address.startswith("127.") and address != "0.0.0.0":
                 return address
         return None
+
+
+# --- Regression-test chains ----------------------------------------------------------
+
+# The chain tool (make_regtest_chain, named by this variable) writes a chain of blocks 1 to n
+# on the regression-test genesis block as an import file in block-file format.
+MAKE_REGTEST_CHAIN = "ZELQ_MAKE_REGTEST_CHAIN"
+REGTEST_GENESIS = "00000bf73459c1203e90c74b5a6ef06ab073dae7302138981edf2e284632ca43"
+_TIP_LINE = re.compile(r"(?:UpdateTip: new best=|LoadBlockIndexDB\(\): hashBestChain=)([0-9a-f]{64}) +height=(\d+)")
+
+
+def regtest_chain_file(env, length):
+    """An import file of the tool's chain of the given length; returns (path, tip hash)."""
+    tool = os.environ.get(MAKE_REGTEST_CHAIN)
+    if not tool or not os.path.exists(tool):
+        raise SkipTest("the chain tool is not built (%s is not set)" % MAKE_REGTEST_CHAIN)
+    path = os.path.join(env.tmpdir, "chain-%d.dat" % length)
+    result = subprocess.run([tool, path, str(length)], capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
+    match = re.search(r"blocks, tip ([0-9a-f]{64})", result.stdout)
+    if result.returncode != 0 or not match:
+        raise TestFailure("%s failed: %s%s" % (tool, result.stdout, result.stderr))
+    return path, match.group(1)
+
+
+def logged_tip(log_text):
+    """The last active tip a log names (a tip update or the loaded tip): (hash, height), or None."""
+    matches = _TIP_LINE.findall(log_text)
+    if not matches:
+        return None
+    block_hash, height = matches[-1]
+    return block_hash, int(height)
 
 
 def _on_alarm(signum, frame):

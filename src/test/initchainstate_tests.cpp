@@ -1,0 +1,206 @@
+#include "initchainstate.h"
+
+#include "blockfiles.h"
+#include "blockimport.h"
+#include "blocktree.h"
+#include "blocktreedb.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "importthread.h"
+#include "shutdown.h"
+#include "test/ecc_environment.h"
+#include "test/logcapture.h"
+#include "test/storagetestsetup.h"
+#include "txmempool.h"
+#include "ui_interface.h"
+#include "util.h"
+
+#include <boost/filesystem/fstream.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CacheBudget, DividesDbCacheAmongTheDatabasesAndTheCoinsCache)
+{
+    struct Case {
+        int64_t nDbCacheMiB;
+        bool fTxIndex;
+        uint64_t nBlockTree, nCoinDB, nEntries;
+    };
+    const uint64_t nMax = uint64_t(4) << 30;
+    const Case cases[] = {
+        {100, true, 13107200, 45875200, 152917}, // the default: 1/8, 7/16, 7/16
+        {100, false, 2097152, 51380224, 171267}, // no transaction index: at most 2 MiB
+        {1, true, 524288, 1835008, 6116},        // below 4 MiB: 4 MiB with 512 KiB
+        {4, true, 524288, 1835008, 6116},
+        {100000, true, nMax / 8, nMax * 7 / 16, nMax * 7 / 16 / 300}, // at most 4 GiB
+        {-1, true, nMax / 8, nMax * 7 / 16, nMax * 7 / 16 / 300},     // negative: a huge byte count
+    };
+    for (const Case& c : cases) {
+        const CacheBudget budget = CalculateCacheBudget(c.nDbCacheMiB, c.fTxIndex);
+        EXPECT_EQ(budget.nBlockTreeDBCache, c.nBlockTree) << c.nDbCacheMiB;
+        EXPECT_EQ(budget.nCoinDBCache, c.nCoinDB) << c.nDbCacheMiB;
+        EXPECT_EQ(budget.nCoinCacheEntries, c.nEntries) << c.nDbCacheMiB;
+    }
+}
+
+struct Question {
+    std::string strMessage;
+    std::string strCaption;
+    unsigned int nStyle;
+};
+
+class ChainStateLoadTest : public StorageTest
+{
+protected:
+    std::vector<Question> vQuestions;
+    bool fAnswer = false;
+    std::vector<std::string> vProgress;
+    boost::signals2::scoped_connection connection;
+    boost::signals2::scoped_connection progress;
+
+    CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
+
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        // As start-up adds them, once per process.
+        static bool fUnloadStepsAdded = false;
+        if (!fUnloadStepsAdded) {
+            AddUnloadBlockIndexStep(UnloadBlockFileInfo);
+            AddUnloadBlockIndexStep(ClearBlocksAwaitingParent);
+            AddMemPoolUnloadStep();
+            fUnloadStepsAdded = true;
+        }
+        connection = uiSignals.MessageBoxRequest.connect(
+            [this](const std::string& strMessage, const std::string& strCaption, unsigned int nStyle) {
+                vQuestions.push_back({strMessage, strCaption, nStyle});
+                return fAnswer;
+            });
+        progress = uiSignals.StartupProgressText.connect([this](const std::string& strText) { vProgress.push_back(strText); });
+    }
+
+    void TearDown() override
+    {
+        connection.disconnect();
+        progress.disconnect();
+        CloseChainStateDatabases();
+        UnloadBlockIndex();
+        fReindex = false;
+        fTxIndex = true;
+        fFeeEstimatesLoaded = false;
+        fStopRequested = false;
+        nCoinCacheSize = 5000;
+        StorageTest::TearDown();
+    }
+
+    bool Load(std::string* pstrLog = nullptr)
+    {
+        bool fResult = false;
+        const std::string strLog = CaptureLog([&] { fResult = AppInitChainState(); });
+        if (pstrLog != nullptr)
+            *pstrLog = strLog;
+        return fResult;
+    }
+
+    static int Height()
+    {
+        LOCK(cs_main);
+        return chainActive.Height();
+    }
+
+    static bool CoinsTipOpen()
+    {
+        LOCK(cs_main);
+        return pcoinsTip != nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(ChainStateLoadTest, NewDataDirectoryGetsTheGenesisBlockAndTheCacheBudget)
+{
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Height(), 0);
+    EXPECT_TRUE(fTxIndex);
+    EXPECT_TRUE(fFeeEstimatesLoaded);
+    EXPECT_TRUE(CoinsTipOpen());
+    EXPECT_EQ(nCoinCacheSize, 152917u);
+    EXPECT_TRUE(vQuestions.empty());
+
+    // The next start finds the same chain and verifies it.
+    CloseChainStateDatabases();
+    vProgress.clear();
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Height(), 0);
+    EXPECT_EQ(vProgress, (std::vector<std::string>{"Loading block index...", "Loading block index...",
+                                                   "Verifying blocks..."}));
+}
+
+TEST_F(ChainStateLoadTest, DeclinedRebuildEndsStartUpWithTheDatabasesClosed)
+{
+    ASSERT_TRUE(Load());
+    CloseChainStateDatabases();
+    fFeeEstimatesLoaded = false;
+
+    SetArgValue("-txindex", "0");
+    std::string strLog;
+    EXPECT_FALSE(Load(&strLog));
+    ASSERT_EQ(vQuestions.size(), 1u);
+    // One line, so a console that cannot answer shows the reason plainly.
+    EXPECT_EQ(vQuestions[0].strMessage, "You need to rebuild the database using -reindex to change -txindex. "
+                                        "Do you want to rebuild the block database now?");
+    EXPECT_EQ(vQuestions[0].strCaption, "Error");
+    EXPECT_EQ(vQuestions[0].nStyle, STYLE_ERROR | STYLE_ABORT_BUTTON);
+    EXPECT_NE(strLog.find("Aborted block database rebuild. Exiting.\n"), std::string::npos);
+    EXPECT_FALSE(CoinsTipOpen());
+    EXPECT_EQ(pblocktree, nullptr);
+    EXPECT_FALSE(fFeeEstimatesLoaded);
+}
+
+TEST_F(ChainStateLoadTest, AcceptedRebuildRetriesWithAReindex)
+{
+    ASSERT_TRUE(Load());
+    CloseChainStateDatabases();
+
+    SetArgValue("-txindex", "0");
+    fAnswer = true;
+    fStopRequested = true; // the rebuild clears a stop asked for during the failed load
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(vQuestions.size(), 1u);
+    EXPECT_TRUE(fReindex);
+    EXPECT_FALSE(fStopRequested);
+    EXPECT_FALSE(fTxIndex);
+    // The wiped index waits for the import thread, which finds the genesis block on disk.
+    EXPECT_EQ(Height(), -1);
+    bool fMarker = false;
+    ASSERT_TRUE(pblocktree->ReadReindexing(fMarker));
+    EXPECT_TRUE(fMarker);
+    CaptureLog([] { ThreadLoadBlocks({}); });
+    EXPECT_EQ(Height(), 0);
+    EXPECT_FALSE(fReindex);
+}
+
+TEST_F(ChainStateLoadTest, FailureOfAReindexPassEndsWithoutAQuestion)
+{
+    // A file where the coins database must be: opening it throws.
+    {
+        boost::filesystem::ofstream file(NetDir() / "chainstate");
+        file << "not a database";
+    }
+    SetArgValue("-reindex", "1");
+    std::vector<std::string> vErrors;
+    connection.disconnect();
+    boost::signals2::scoped_connection errors = uiSignals.MessageBoxRequest.connect(
+        [&](const std::string& strMessage, const std::string&, unsigned int nStyle) {
+            EXPECT_EQ(nStyle, STYLE_ERROR);
+            vErrors.push_back(strMessage);
+            return false;
+        });
+    EXPECT_FALSE(Load());
+    EXPECT_EQ(vErrors, std::vector<std::string>{"Error opening block database"});
+    EXPECT_FALSE(CoinsTipOpen());
+}
