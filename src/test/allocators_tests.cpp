@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -105,6 +106,17 @@ bool AllZero(const unsigned char* p, size_t n)
             return false;
     }
     return true;
+}
+
+// How many live locked blocks the page of v's storage loses when v is released: 1 for
+// locked storage, 0 for plain storage (other blocks may share the page either way).
+int LockedBlocksReleasedWith(std::unique_ptr<WipedByteVector> v)
+{
+    LockedPageTable& table = LockedPageTable::Instance();
+    const unsigned char* p = v->data();
+    const int nBefore = table.GetPageBlockCount(p);
+    v.reset();
+    return nBefore - table.GetPageBlockCount(p);
 }
 
 } // namespace
@@ -234,26 +246,23 @@ TEST(LockedByteVector, WholeCapacityIsWipedOnRelease)
 
 TEST(WipedByteVector, PageLockingOnlyWhenAsked)
 {
-    LockedPageTable& table = LockedPageTable::Instance();
-    const WipedByteVector plain(16, 0x5a);
-    EXPECT_EQ(plain.get_allocator().locking, PageLocking::OFF);
-    EXPECT_EQ(table.GetPageBlockCount(plain.data()), 0);
-
-    const WipedByteVector locked(16, 0x5a, WipedAllocator<unsigned char>(PageLocking::ON));
-    EXPECT_GE(table.GetPageBlockCount(locked.data()), 1);
+    const WipedAllocator<unsigned char> lockedAlloc(PageLocking::ON);
+    EXPECT_EQ(LockedBlocksReleasedWith(std::make_unique<WipedByteVector>(16, 0x5a)), 0);
+    EXPECT_EQ(LockedBlocksReleasedWith(std::make_unique<WipedByteVector>(16, 0x5a, lockedAlloc)), 1);
 
     // A copy is built alike; assignment keeps the target's kind.
-    const WipedByteVector lockedCopy(locked);
-    EXPECT_EQ(lockedCopy.get_allocator().locking, PageLocking::ON);
-    WipedByteVector target(plain);
-    target = locked;
-    EXPECT_EQ(target.get_allocator().locking, PageLocking::OFF);
-    EXPECT_EQ(table.GetPageBlockCount(target.data()), 0);
-    WipedByteVector lockedTarget(WipedAllocator<unsigned char>(PageLocking::ON));
-    lockedTarget = WipedByteVector(40, 0x11);
-    EXPECT_EQ(lockedTarget.get_allocator().locking, PageLocking::ON);
-    EXPECT_GE(table.GetPageBlockCount(lockedTarget.data()), 1);
-    EXPECT_EQ(lockedTarget, WipedByteVector(40, 0x11));
+    const WipedByteVector plain(16, 0x5a);
+    const WipedByteVector locked(16, 0x5a, lockedAlloc);
+    EXPECT_EQ(plain.get_allocator().locking, PageLocking::OFF);
+    EXPECT_EQ(LockedBlocksReleasedWith(std::make_unique<WipedByteVector>(locked)), 1);
+    auto target = std::make_unique<WipedByteVector>(plain);
+    *target = locked;
+    EXPECT_EQ(*target, locked);
+    EXPECT_EQ(LockedBlocksReleasedWith(std::move(target)), 0);
+    auto lockedTarget = std::make_unique<WipedByteVector>(lockedAlloc);
+    *lockedTarget = WipedByteVector(40, 0x11);
+    EXPECT_EQ(*lockedTarget, WipedByteVector(40, 0x11));
+    EXPECT_EQ(LockedBlocksReleasedWith(std::move(lockedTarget)), 1);
 }
 
 TEST(WipedByteVector, BothKindsWipeOnReleaseAndGrowth)

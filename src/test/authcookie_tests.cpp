@@ -3,8 +3,8 @@
 #include "chainparams.h"
 #include "utilstrencodings.h"
 
-#include "test/logcapture.h"
-#include "test/testargs.h"
+#include "test/util/outputcapture.h"
+#include "test/util/options.h"
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>

@@ -28,7 +28,7 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "coinsviewdb.h"
-#include "test/testargs.h"
+#include "test/util/options.h"
 #include "util.h"
 
 namespace fs = boost::filesystem;

@@ -8,7 +8,7 @@
 #include "util.h"
 
 #include "test/httptestclient.h"
-#include "test/testargs.h"
+#include "test/util/options.h"
 
 #include <boost/filesystem/operations.hpp>
 

@@ -2,8 +2,8 @@
 
 #include "logsetup.h"
 
-#include "test/logcapture.h"
-#include "test/testargs.h"
+#include "test/util/outputcapture.h"
+#include "test/util/options.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "shutdown.h"
 #include "logging.h"
 #include "logsetup.h"
-#include "testargs.h"
+#include "test/util/options.h"
 #include "util.h"
 
 class StorageTest : public ::testing::Test
