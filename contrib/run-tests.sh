@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test; exits non-zero when any test fails.
+#
+# Three passes, each in a build directory of its own (ccache serves all three):
+#   build       the release build: every test, each benchmark once, Clang's lock analysis;
+#   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#               (no benchmarks; any report fails the test);
+#   build-tsan  only the concurrency tests (CTest label "concurrency") under ThreadSanitizer.
+# Each pass builds only what it runs, and CTest runs the test cases in parallel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./contrib/build.sh
 jobs=$(nproc 2>/dev/null || echo 4)
+
+pass_start=$SECONDS
+pass_done() {
+  echo "run-tests: $1 took $((SECONDS - pass_start)) s"
+  pass_start=$SECONDS
+}
+
+./contrib/build.sh
 ctest --test-dir build --output-on-failure --parallel "$jobs" --no-tests=error
 # Clang's lock analysis over every unit of the build just made.
 python3 contrib/check-thread-safety.py build --jobs "$jobs"
+pass_done "release build, tests and lock analysis"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_ASAN=ON -DZELQ_BUILD_BENCH=OFF
+cmake --build build-asan --parallel "$jobs"
+ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1:detect_leaks=1 \
+UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --no-tests=error
+pass_done "AddressSanitizer and UndefinedBehaviorSanitizer"
+
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_TSAN=ON -DZELQ_BUILD_BENCH=OFF
+cmake --build build-tsan --parallel "$jobs" --target concurrency_tests
+TSAN_OPTIONS=second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --no-tests=error -L concurrency
+pass_done "ThreadSanitizer"
