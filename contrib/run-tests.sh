@@ -2,7 +2,8 @@
 # Installs, builds and runs every test; exits non-zero when any test fails.
 #
 # Three passes, each in a build directory of its own (ccache serves all three):
-#   build       the release build: every test, each benchmark once, Clang's lock analysis;
+#   build       the release build: every test (unit, daemon and build-step tests), each
+#               benchmark once, Clang's lock analysis;
 #   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #               (no benchmarks; any report fails the test);
 #   build-tsan  only the concurrency tests (CTest label "concurrency") under ThreadSanitizer.
@@ -25,9 +26,11 @@ pass_done "release build, tests and lock analysis"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_ASAN=ON -DZELQ_BUILD_BENCH=OFF
 cmake --build build-asan --parallel "$jobs"
+# The unit tests only: the daemon and build-step tests (test/) ran in the release pass.
 ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1:detect_leaks=1 \
 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --no-tests=error
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --no-tests=error \
+    --exclude-regex '^(functional|build)\.'
 pass_done "AddressSanitizer and UndefinedBehaviorSanitizer"
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_TSAN=ON -DZELQ_BUILD_BENCH=OFF
