@@ -11,6 +11,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 4)
+# ccache also hits for a clone in another folder: paths inside the tree are hashed
+# relative to it, and the working directory is left out of the hash.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# The sanitizer passes compile at -O1 with line tables only: about half the compile time
+# of -O2 -g, and reports still name file and line.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_BUILD_BENCH=OFF
+                 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1")
 
 pass_start=$SECONDS
 pass_done() {
@@ -24,7 +32,7 @@ ctest --test-dir build --output-on-failure --parallel "$jobs" --no-tests=error
 python3 contrib/check-thread-safety.py build --jobs "$jobs"
 pass_done "release build, tests and lock analysis"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_ASAN=ON -DZELQ_BUILD_BENCH=OFF
+cmake -S . -B build-asan "${sanitizer_flags[@]}" -DZELQ_ASAN=ON
 cmake --build build-asan --parallel "$jobs"
 # The unit tests only: the daemon and build-step tests (test/) ran in the release pass.
 ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1:detect_leaks=1 \
@@ -33,7 +41,7 @@ UBSAN_OPTIONS=print_stacktrace=1 \
     --exclude-regex '^(functional|build)\.'
 pass_done "AddressSanitizer and UndefinedBehaviorSanitizer"
 
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_TSAN=ON -DZELQ_BUILD_BENCH=OFF
+cmake -S . -B build-tsan "${sanitizer_flags[@]}" -DZELQ_TSAN=ON
 cmake --build build-tsan --parallel "$jobs" --target concurrency_tests
 TSAN_OPTIONS=second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --no-tests=error -L concurrency
