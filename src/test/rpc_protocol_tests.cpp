@@ -1,5 +1,6 @@
 #include "rpc/protocol.h"
 
+#include "logging.h"
 #include "logsetup.h"
 
 #include "test/util/outputcapture.h"
