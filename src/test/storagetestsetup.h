@@ -21,6 +21,7 @@
 #include "shutdown.h"
 #include "logging.h"
 #include "logsetup.h"
+#include "test/util/curvecontexts.h"
 #include "test/util/options.h"
 #include "test/util/tempdir.h"
 #include "util.h"
@@ -28,6 +29,8 @@
 class StorageTest : public ::testing::Test
 {
 protected:
+    // Held as the daemon holds them: compressing a coin's script checks its public key.
+    CurveContexts curveContexts;
     std::unique_ptr<TemporaryDirectory> dataDir;
     boost::filesystem::path pathDataDir;
 
