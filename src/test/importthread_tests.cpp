@@ -4,7 +4,7 @@
 #include "chainparams.h"
 #include "shutdown.h"
 #include "test/activationfixture.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "util.h"
 
 #include <boost/filesystem.hpp>

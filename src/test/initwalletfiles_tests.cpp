@@ -1,6 +1,7 @@
 #include "initwalletfiles.h"
 
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
+#include "test/util/tempdir.h"
 #include "utiltime.h"
 
 #include <boost/filesystem.hpp>
@@ -19,23 +20,12 @@ namespace {
 class WalletFilesTest : public ::testing::Test
 {
 protected:
-    fs::path pathDataDir;
-    fs::path pathBackups;
+    TemporaryDirectory dataDir{"zelq-walletfiles"};
+    const fs::path pathDataDir = dataDir.Path();
+    const fs::path pathBackups = pathDataDir / "backups";
 
-    void SetUp() override
-    {
-        pathDataDir = fs::temp_directory_path() / fs::unique_path("zelq-walletfiles-%%%%-%%%%-%%%%");
-        fs::create_directories(pathDataDir);
-        pathBackups = pathDataDir / "backups";
-        SetMockedTime(1700000000); // 2023-11-14 22:13:20 UTC
-    }
-
-    void TearDown() override
-    {
-        SetMockedTime(0);
-        boost::system::error_code ec;
-        fs::remove_all(pathDataDir, ec);
-    }
+    void SetUp() override { SetMockedTime(1700000000); } // 2023-11-14 22:13:20 UTC
+    void TearDown() override { SetMockedTime(0); }
 
     static void Write(const fs::path& path, const std::string& strContent, std::time_t nTime = 0)
     {
