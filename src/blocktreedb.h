@@ -60,9 +60,11 @@ public:
 };
 
 /**
- * The block tree database. Owner: start-up creates it before the block index is loaded
- * and shutdown deletes it after the last flush, both while no other thread uses it; the
- * pointer is constant in between. Its writers run under cs_main.
+ * The block tree database. Owner: start-up's chain-state load creates it before the block
+ * index is loaded (anew when a failed load is retried) and shutdown deletes it after the
+ * last flush, both under cs_main, so code that may run during start-up (RPC commands)
+ * tests it for null under that lock. Once the load is done the pointer is constant until
+ * shutdown. Its writers run under cs_main.
  */
 extern CBlockTreeDB* pblocktree;
 

@@ -107,8 +107,9 @@ extern int nSyncStarted GUARDED_BY(cs_main);
 extern int nQueuedValidatedHeaders GUARDED_BY(cs_main);
 extern int nPreferredDownload GUARDED_BY(cs_main);
 
-// --- Coins cache (owner: start-up creates it over the coins database, shutdown flushes
-//     and deletes it; null before and after) ------------------------------------------
+// --- Coins cache (owner: start-up's chain-state load creates it over the coins database,
+//     anew on a retry; shutdown flushes and deletes it; null before and after, and
+//     replaced only under cs_main) ---------------------------------------------------
 
 extern CCoinsViewCache* pcoinsTip GUARDED_BY(cs_main);
 

@@ -8,8 +8,13 @@ struct CRPCCommand;
  *
  * AppInit (the first stage) reads the command line and the configuration file, selects
  * the network and runs AppInit2 (the second stage), which brings the node up in a strict
- * order on the main thread. The main thread then waits for a shutdown request and runs
- * the ordered shutdown: InterruptServices, then Shutdown (PrepareShutdown first).
+ * order on the main thread: the options (initparams.h), the data-directory lock, the log
+ * header, the worker threads and the servers, the wallet file's backups, the chain-state
+ * load (initchainstate.h), best-chain activation and the import thread (importthread.h).
+ * The node then runs as a chain-state node of its own: the P2P layer, masternodes,
+ * zerocoin workers, Tor, miners and the wallet join start-up and shutdown as they are
+ * built. The main thread waits for a shutdown request and runs the ordered shutdown:
+ * InterruptServices, then Shutdown (PrepareShutdown first).
  */
 
 /** The whole daemon run; true when start-up succeeded and the daemon later shut down. */
@@ -21,7 +26,12 @@ void WaitUntilShutdownRequested();
 
 /** The interrupt step of the servers, in order: HTTP server, HTTP RPC, RPC. */
 void InterruptServices();
-/** First half of the shutdown: stops the servers (also after a start-up that failed half-way). */
+/**
+ * First half of the shutdown, also after a start-up that failed half-way: stops the
+ * servers, interrupts and joins every thread start-up started, writes the fee estimates
+ * when start-up had read them, flushes the chain state and marks the clean shutdown when
+ * it was loaded, and closes the databases.
+ */
 void PrepareShutdown();
 /** Second half; runs PrepareShutdown first when that has not begun. */
 void Shutdown();

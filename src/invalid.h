@@ -15,8 +15,8 @@
 /**
  * The built-in lists of outputs that may no longer be spent and of zerocoin serials
  * whose spends do not count towards the spent zerocoin supply. Constant after start-up:
- * start-up fills them (LoadInvalidOutPointSet, LoadInvalidSerialSet) before other
- * threads run; read without a lock afterwards.
+ * start-up fills them (LoadInvalidOutPointSet, LoadInvalidSerialSet) once, before other
+ * threads run (the RPC servers among them); read without a lock afterwards.
  */
 extern std::set<COutPoint> setInvalidOutPoints;
 extern std::set<CBigNum> setInvalidSerials;

@@ -26,9 +26,10 @@ public:
 };
 
 /**
- * The spork database. Owner: start-up creates it (cache 0, on disk, never wiped) before
- * the message handler runs; shutdown deletes it after that thread has stopped. The
- * pointer is constant in between; calls rely on LevelDB's own thread safety.
+ * The spork database. Owner: start-up's chain-state load creates it (cache 0, on disk,
+ * never wiped; anew when a failed load is retried) before the message handler runs;
+ * shutdown deletes it after that thread has stopped; both under cs_main. The pointer is
+ * constant in between; calls rely on LevelDB's own thread safety.
  */
 extern CSporkDB* pSporkDB;
 

@@ -57,9 +57,11 @@ public:
 };
 
 /**
- * The zerocoin database. Owner: start-up creates it before the chain state is loaded and
- * shutdown deletes it after the last flush, both while no other thread uses it; in
- * between the pointer is constant and calls rely on LevelDB's own thread safety.
+ * The zerocoin database. Owner: start-up's chain-state load creates it (and creates it
+ * anew when a failed load is retried) and shutdown deletes it after the last flush, both
+ * under cs_main, so code that may run during start-up (RPC commands) tests it for null
+ * under that lock. Once the load is done the pointer is constant until shutdown and calls
+ * rely on LevelDB's own thread safety.
  */
 extern CZerocoinDB* zerocoinDB;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The daemon's answers to refused options and bad fee amounts: the exit status, the one
-line on standard error and the same line in debug.log, and the option interactions
-logged before the refusal."""
+"""The daemon's answers to refused options, bad fee amounts and a wallet file outside the
+data directory: the exit status, the one line on standard error and the same line in
+debug.log, and the option interactions logged before the refusal."""
 
 import os
 
@@ -23,10 +23,14 @@ def main():
          ["Warning: Warning: Unsupported argument -debugnet ignored, use -debug=net.\n", CHECKLEVEL], []),
         (["-connect=192.0.2.1", "-listen=1", "-checklevel=4"], [CHECKLEVEL],
          ["AppInit2 : parameter interaction: -connect set -> setting -dnsseed=0\n"]),
+        # The wallet file and its backups stay inside the data directory.
+        (["-wallet=sub/wallet.dat"], ["Error: Wallet sub/wallet.dat resides outside data directory {netdir}\n"], []),
+        (["-wallet=/tmp/wallet.dat"], ["Error: Wallet /tmp/wallet.dat resides outside data directory {netdir}\n"], []),
     ]
     for args, lines, interactions in cases:
         what = " ".join(args)
         with Sandbox() as box:
+            lines = [line.format(netdir=os.path.join(box.datadir, "regtest")) for line in lines]
             result = box.run(binary, ["-regtest", "-datadir=" + box.datadir] + args)
             checks.equal(what + ": exit status", result.returncode, 1)
             checks.equal(what + ": standard error", result.stderr, "".join(lines))
