@@ -9,6 +9,7 @@
 #include "chainstate.h"
 #include "hashwriter.h"
 #include "logging.h"
+#include "shutdown.h"
 #include "util.h"
 #include "version.h"
 
@@ -78,6 +79,9 @@ bool CCoinsViewDB::GetStats(CCoinsStats& stats) const
     try {
         for (; pcursor->Valid(); pcursor->Next()) {
             boost::this_thread::interruption_point();
+            // The walk can take minutes on a large set; a shutdown must not wait for it.
+            if (ShutdownRequested())
+                return LogError("%s : stopped, shutdown requested", "GetStats");
             CDataStream ssKey = DiskStream(pcursor->key());
             char chType;
             ssKey >> chType;

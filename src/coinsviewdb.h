@@ -30,7 +30,8 @@ public:
     uint256 GetBestBlock() const override;
     /** Writes the DIRTY entries (erasing pruned ones) and empties mapCoins in any case. */
     bool BatchWrite(CCoinsMap& mapCoins, const uint256& hashBlock) override;
-    /** False (logged) when a record or the scan itself fails: the figures are then unusable. */
+    /** False (logged) when a record or the scan itself fails, or a shutdown is requested
+     *  during the scan: the figures are then unusable. */
     bool GetStats(CCoinsStats& stats) const override;
 };
 
