@@ -237,7 +237,8 @@ bool CBase58Data::SetString(const char* psz, unsigned int nVersionBytes)
 {
     // Locked: for a secret this temporary holds the key bytes and their checksum.
     LockedByteVector vchTemp;
-    const bool fDecoded = DecodeBase58CheckInto(psz, vchTemp);
+    const bool fDecoded = strnlen(psz, MAX_BASE58_TEXT_LENGTH + 1) <= MAX_BASE58_TEXT_LENGTH &&
+                          DecodeBase58CheckInto(psz, vchTemp);
     if (!fDecoded || vchTemp.size() < nVersionBytes) {
         vchVersion.clear();
         WipeAndClear(vchData);

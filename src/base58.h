@@ -39,6 +39,13 @@ bool DecodeBase58Check(const std::string& str, std::vector<unsigned char>& vchRe
 std::string DecodeBase58ToHex(const std::string& str);
 
 /**
+ * The longest text SetString decodes, blanks around the digits included. Decoding takes
+ * time quadratic in the length and texts arrive from RPC requests of many megabytes; no
+ * address, secret or other record reaches this length.
+ */
+static const size_t MAX_BASE58_TEXT_LENGTH = 128;
+
+/**
  * Version bytes and a payload, shown as base58-check of both. The payload lives in
  * locked storage that is wiped when released, since for private keys it is the secret.
  */
@@ -55,7 +62,10 @@ public:
     void SetData(const std::vector<unsigned char>& vchVersionIn, const unsigned char* pbegin,
                  const unsigned char* pend);
 
-    /** Splits nVersionBytes version bytes off the decoded text; on failure both parts are emptied. */
+    /**
+     * Splits nVersionBytes version bytes off the decoded text; on failure both parts are
+     * emptied. Text longer than MAX_BASE58_TEXT_LENGTH fails without being decoded.
+     */
     bool SetString(const char* psz, unsigned int nVersionBytes = 1);
     bool SetString(const std::string& str);
     std::string ToString() const;

@@ -194,6 +194,26 @@ TEST(Base58, DataSetStringSplitsVersionAndEmptiesOnFailure)
     EXPECT_FALSE(data.SetString(EncodeBase58Check({0x04, 0x88}).c_str(), 4));
 }
 
+TEST_F(Base58Test, DataSetStringRefusesLongTextUndecoded)
+{
+    CBase58DataProbe data;
+    const std::string strText = EncodeBase58Check({0x17, 0x01, 0x02});
+    // Blanks around the digits count towards the bound.
+    const std::string strAtBound = std::string(MAX_BASE58_TEXT_LENGTH - strText.size(), ' ') + strText;
+    ASSERT_EQ(strAtBound.size(), 128u);
+    EXPECT_TRUE(data.SetString(strAtBound));
+    EXPECT_TRUE(data.SetString(strAtBound.c_str(), 1));
+    EXPECT_FALSE(data.SetString(" " + strAtBound));
+    EXPECT_TRUE(data.Version().empty());
+    EXPECT_FALSE(data.SetString((" " + strAtBound).c_str(), 1));
+    // A megabyte of digits is refused as a whole (decoding it would take minutes).
+    EXPECT_FALSE(data.SetString(std::string(1 << 20, '2')));
+    CBase58Address address(std::string(1 << 20, '2'));
+    EXPECT_FALSE(address.IsValid());
+    CBase58Secret secret;
+    EXPECT_FALSE(secret.SetString(std::string(1 << 20, '2')));
+}
+
 TEST_F(Base58Test, CompareOrdersVersionBeforePayload)
 {
     CBase58DataProbe low, high, lowCopy, prefixOnly;
