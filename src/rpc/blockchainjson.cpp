@@ -3,7 +3,7 @@
 #include "blockchecks.h"
 #include "chain.h"
 #include "primitives/block.h"
-#include "rpc/rawtransactionjson.h"
+#include "rpc/txjson.h"
 #include "rpc/valuehelpers.h"
 #include "serialize.h"
 #include "textformat.h"

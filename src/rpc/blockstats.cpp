@@ -1,6 +1,7 @@
 #include "rpc/blockstats.h"
 
 #include "amount.h"
+#include "feerate.h"
 #include "blockrecords.h"
 #include "chain.h"
 #include "chainstate.h"

@@ -1,6 +1,7 @@
 #include "rpc/mining.h"
 
 #include "amount.h"
+#include "feerate.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "core_io.h"

@@ -285,4 +285,22 @@ TEST_F(CoinsViewDBTest, ReadErrorDuringStatsFailsTheScan)
         << strLog;
 }
 
+TEST_F(CoinsViewDBTest, ShutdownRequestStopsTheStatsScan)
+{
+    CCoinsViewDB view(1 << 20);
+    CCoinsMap map;
+    AddEntry(map, Id(1), SampleCoins(1, 2), CCoinsCacheEntry::DIRTY);
+    ASSERT_TRUE(view.BatchWrite(map, Id(2)));
+    CCoinsStats stats;
+    StartShutdown();
+    std::string strLog;
+    bool fResult = true;
+    strLog = CaptureLog([&] { fResult = view.GetStats(stats); });
+    fStopRequested = false;
+    EXPECT_FALSE(fResult);
+    EXPECT_NE(strLog.find("ERROR: GetStats : stopped, shutdown requested"), std::string::npos) << strLog;
+    ASSERT_TRUE(view.GetStats(stats));
+    EXPECT_EQ(stats.nTransactions, 1u);
+}
+
 } // namespace

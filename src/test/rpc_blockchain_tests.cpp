@@ -1,0 +1,265 @@
+#include "rpc/blockchain.h"
+
+#include "chainparams.h"
+#include "chainstate.h"
+#include "primitives/block.h"
+#include "rpc/server.h"
+#include "streams.h"
+#include "utilstrencodings.h"
+#include "version.h"
+#include "sync.h"
+
+#include "test/blocktreebuilder.h"
+
+#include <univalue.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+UniValue ArrayOf(const std::vector<UniValue>& vValues)
+{
+    UniValue params(UniValue::VARR);
+    for (const UniValue& value : vValues)
+        params.push_back(value);
+    return params;
+}
+
+UniValue Call(const std::string& strMethod, std::vector<UniValue> vParams = {})
+{
+    return g_rpcTable.RunCommand(strMethod, ArrayOf(vParams));
+}
+
+/** The error object a call throws ({"code", "message"}); a null value when it returns. */
+UniValue CallError(const std::string& strMethod, std::vector<UniValue> vParams = {})
+{
+    try {
+        Call(strMethod, vParams);
+    } catch (const UniValue& objError) {
+        return objError;
+    }
+    return NullUniValue;
+}
+
+void ExpectError(const UniValue& objError, int nCode, const std::string& strMessage)
+{
+    ASSERT_TRUE(objError.isObject()) << "no error";
+    EXPECT_EQ(objError["code"].get_int(), nCode);
+    EXPECT_EQ(objError["message"].get_str(), strMessage);
+}
+
+class ChainQueryTest : public BlockTreeTest
+{
+};
+
+TEST_F(ChainQueryTest, EmptyChain)
+{
+    EXPECT_EQ(Call("getblockcount").get_int(), -1);
+    EXPECT_EQ(Call("getdifficulty").get_real(), 1.0);
+    ExpectError(CallError("getblockhash", {0}), -8, "Block height out of range");
+    // Start-up has not loaded the chain yet: a clean refusal.
+    for (const char* pszMethod : {"getbestblockhash", "getchaintips", "getblockchaininfo"}) {
+        SCOPED_TRACE(pszMethod);
+        const UniValue objError = CallError(pszMethod);
+        ASSERT_TRUE(objError.isObject());
+        EXPECT_EQ(objError["code"].get_int(), -28);
+    }
+}
+
+TEST_F(ChainQueryTest, HeightsAndHashes)
+{
+    CBlockIndex* ptip;
+    {
+        LOCK(cs_main);
+        ptip = AddBlocks(nullptr, 4);
+        Activate(ptip);
+    }
+    EXPECT_EQ(Call("getblockcount").get_int(), 3);
+    EXPECT_EQ(Call("getbestblockhash").get_str(), ptip->GetBlockHash().GetHex());
+    EXPECT_EQ(Call("getblockhash", {0}).get_str(), Params().HashGenesisBlock().GetHex());
+    EXPECT_EQ(Call("getblockhash", {3}).get_str(), ptip->GetBlockHash().GetHex());
+    for (int nHeight : {-1, 4})
+        ExpectError(CallError("getblockhash", {nHeight}), -8, "Block height out of range");
+    // A parameter of the wrong JSON type fails with the accessor's text.
+    EXPECT_EQ(CallError("getblockhash", {"1"})["code"].get_int(), -1);
+}
+
+TEST_F(ChainQueryTest, BlockLookups)
+{
+    CBlockIndex* pheader;
+    {
+        LOCK(cs_main);
+        Activate(AddBlocks(nullptr, 2));
+        pheader = AddHeader(chainActive.Tip()); // no data
+    }
+    ExpectError(CallError("getblock", {uint256(0x1234).GetHex()}), -5, "Block not found");
+    ExpectError(CallError("getblock", {"not a hash"}), -5, "Block not found");
+    ExpectError(CallError("getblockheader", {uint256(0x1234).GetHex()}), -5, "Block not found");
+    ExpectError(CallError("getblock", {pheader->GetBlockHash().GetHex()}), -32603, "Can't read block from disk");
+}
+
+TEST_F(ChainQueryTest, HeaderHexIsRebuiltFromTheEntry)
+{
+    CBlockIndex* pgenesis;
+    CBlockIndex* pnext;
+    {
+        LOCK(cs_main);
+        pnext = AddBlocks(nullptr, 2);
+        Activate(pnext);
+        pgenesis = pnext->pprev;
+        pgenesis->nVersion = 3;
+        pnext->nVersion = 4;
+        pnext->nAccumulatorCheckpoint = uint256(0xacc);
+    }
+    const std::string strGenesis = Call("getblockheader", {pgenesis->GetBlockHash().GetHex(), false}).get_str();
+    EXPECT_EQ(strGenesis.size(), 160u);
+    EXPECT_EQ(strGenesis.substr(8, 64), std::string(64, '0')) << "no previous block";
+    const std::string strNext = Call("getblockheader", {pnext->GetBlockHash().GetHex(), false}).get_str();
+    EXPECT_EQ(strNext.size(), 224u);
+
+    // The hex is the header itself: it decodes to the entry's fields and hash.
+    CBlockHeader header;
+    CDataStream ss(HexToBytes(strNext), SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+    ss >> header;
+    EXPECT_EQ(header.hashPrevBlock, pgenesis->GetBlockHash());
+    EXPECT_EQ(header.nAccumulatorCheckpoint, uint256(0xacc));
+    EXPECT_EQ(header.nTime, pnext->nTime);
+
+    const UniValue verbose = Call("getblockheader", {pnext->GetBlockHash().GetHex()});
+    EXPECT_EQ(verbose["height"].get_int(), 1);
+    EXPECT_EQ(verbose["acc_checkpoint"].get_str(), uint256(0xacc).GetHex());
+}
+
+TEST_F(ChainQueryTest, ChainTips)
+{
+    CBlockIndex* ptip;
+    {
+        LOCK(cs_main);
+        ptip = AddBlocks(nullptr, 6); // heights 0 to 5
+        Activate(ptip);
+    }
+    UniValue tips = Call("getchaintips");
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0].write(),
+              "{\"height\":5,\"hash\":\"" + ptip->GetBlockHash().GetHex() + "\",\"branchlen\":0,\"status\":\"active\"}");
+
+    CBlockIndex *pheaders, *pvalidHeaders, *pvalidFork, *pinvalid;
+    {
+        LOCK(cs_main);
+        pheaders = AddHeaders(chainActive[4], 1); // height 5, data missing
+        pvalidHeaders = AddBlocks(chainActive[3], 2); // height 5, data stored, never connected
+        pvalidFork = AddBlocks(chainActive[2], 1); // height 3
+        pvalidFork->RaiseValidity(BLOCK_VALID_SCRIPTS);
+        pinvalid = AddBlocks(chainActive[1], 5); // height 6, the branch failed
+        pinvalid->pprev->pprev->nStatus |= BLOCK_FAILED_VALID;
+        pinvalid->nStatus |= BLOCK_FAILED_CHILD;
+    }
+    const std::map<const CBlockIndex*, std::pair<int, std::string>> mapExpected = {
+        {ptip, {0, "active"}},
+        {pheaders, {1, "headers-only"}},
+        {pvalidHeaders, {2, "valid-headers"}},
+        {pvalidFork, {1, "valid-fork"}},
+        {pinvalid, {5, "invalid"}},
+    };
+    tips = Call("getchaintips");
+    ASSERT_EQ(tips.size(), mapExpected.size());
+    std::vector<const CBlockIndex*> vListed;
+    for (size_t i = 0; i < tips.size(); i++) {
+        const UniValue& tip = tips[i];
+        const auto it = std::find_if(mapExpected.begin(), mapExpected.end(), [&tip](const auto& entry) {
+            return entry.first->GetBlockHash().GetHex() == tip["hash"].get_str();
+        });
+        ASSERT_NE(it, mapExpected.end()) << tip.write();
+        SCOPED_TRACE(it->second.second);
+        EXPECT_EQ(tip["height"].get_int(), it->first->nHeight);
+        EXPECT_EQ(tip["branchlen"].get_int(), it->second.first);
+        EXPECT_EQ(tip["status"].get_str(), it->second.second);
+        vListed.push_back(it->first);
+    }
+    // Highest first; equal heights (three at 5) by the entries' addresses, lower first.
+    for (size_t i = 1; i < vListed.size(); i++) {
+        const CBlockIndex* a = vListed[i - 1];
+        const CBlockIndex* b = vListed[i];
+        EXPECT_TRUE(a->nHeight > b->nHeight || (a->nHeight == b->nHeight && std::less<const CBlockIndex*>()(a, b)))
+            << i;
+    }
+}
+
+TEST_F(ChainQueryTest, ChainInfoOnAChainShorterThanTheWindow)
+{
+    CBlockIndex* ptip;
+    {
+        LOCK(cs_main);
+        ptip = AddBlocks(nullptr, 4);
+        Activate(ptip);
+        ptip->nVersion = 5;
+        ptip->pprev->nVersion = 7;
+        AddHeaders(ptip, 3); // the best header is ahead of the tip
+    }
+    const UniValue info = Call("getblockchaininfo");
+    EXPECT_EQ(info.getKeys(), (std::vector<std::string>{"chain", "blocks", "headers", "bestblockhash", "difficulty",
+                                                         "verificationprogress", "chainwork", "softforks"}));
+    EXPECT_EQ(info["chain"].get_str(), Params().NetworkIDString());
+    EXPECT_EQ(info["blocks"].get_int(), 3);
+    EXPECT_EQ(info["headers"].get_int(), pindexBestHeader != nullptr ? pindexBestHeader->nHeight : -1);
+    EXPECT_EQ(info["bestblockhash"].get_str(), ptip->GetBlockHash().GetHex());
+    EXPECT_EQ(info["chainwork"].get_str(), ptip->nChainWork.GetHex());
+    const UniValue& softfork = info["softforks"][0];
+    EXPECT_EQ(softfork["id"].get_str(), "bip65");
+    EXPECT_EQ(softfork["version"].get_int(), 5);
+    const int nWindow = Params().ToCheckBlockUpgradeMajority();
+    ASSERT_GT(nWindow, 4);
+    for (const char* pszKey : {"enforce", "reject"}) {
+        SCOPED_TRACE(pszKey);
+        const UniValue& status = softfork[pszKey];
+        EXPECT_EQ(status.getKeys(), (std::vector<std::string>{"status", "found", "required", "window"}));
+        EXPECT_EQ(status["found"].get_int(), 2);
+        EXPECT_EQ(status["window"].get_int(), nWindow);
+        EXPECT_EQ(status["status"].get_bool(), 2 >= status["required"].get_int());
+    }
+    EXPECT_EQ(softfork["enforce"]["required"].get_int(), Params().EnforceBlockUpgradeMajority());
+    EXPECT_EQ(softfork["reject"]["required"].get_int(), Params().RejectBlockOutdatedMajority());
+}
+
+TEST(ChainCommandHelp, WrongParameterCountsAnswerWithTheHelpText)
+{
+    // Each command with one parameter more than it takes: error -1 with its help text,
+    // whose first line is the usage line.
+    const struct {
+        const char* pszMethod;
+        size_t nTooMany;
+    } cases[] = {
+        {"getblockcount", 1},     {"getbestblockhash", 1},   {"getdifficulty", 1},    {"getblockhash", 2},
+        {"getblock", 3},          {"getblockheader", 3},     {"getchaintips", 1},     {"getblockchaininfo", 1},
+        {"waitfornewblock", 2},   {"waitforblock", 3},       {"waitforblockheight", 3}, {"getblockindexstats", 4},
+        {"getfeeinfo", 2},        {"gettxout", 4},           {"gettxoutsetinfo", 1},  {"getmempoolinfo", 1},
+        {"getrawmempool", 2},     {"verifychain", 2},        {"invalidateblock", 2},  {"reconsiderblock", 2},
+        {"getnetworkhashps", 3},  {"getmininginfo", 1},      {"prioritisetransaction", 4}, {"submitblock", 3},
+        {"getgenerate", 1},       {"gethashespersec", 1},    {"setgenerate", 3},      {"generate", 2},
+        {"estimatefee", 2},       {"estimatepriority", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszMethod);
+        const UniValue objError = CallError(c.pszMethod, std::vector<UniValue>(c.nTooMany, UniValue(1)));
+        ASSERT_TRUE(objError.isObject());
+        EXPECT_EQ(objError["code"].get_int(), -1);
+        const std::string strMessage = objError["message"].get_str();
+        EXPECT_EQ(strMessage.substr(0, strMessage.find_first_of(" \n")), c.pszMethod);
+        EXPECT_EQ(strMessage, g_rpcTable.HelpText(c.pszMethod));
+    }
+    // Too few, where a command needs parameters.
+    for (const char* pszMethod : {"getblockhash", "getblock", "waitforblock", "getblockindexstats", "gettxout",
+                                  "submitblock", "setgenerate", "generate", "estimatefee"}) {
+        SCOPED_TRACE(pszMethod);
+        EXPECT_EQ(CallError(pszMethod)["code"].get_int(), -1);
+    }
+}
+
+} // namespace
