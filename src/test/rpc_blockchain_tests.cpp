@@ -194,6 +194,10 @@ TEST_F(ChainQueryTest, ChainTips)
 
 TEST_F(ChainQueryTest, ChainInfoOnAChainShorterThanTheWindow)
 {
+    // A window longer than the chain.
+    ModifiableParams()->SetToCheckBlockUpgradeMajority(10);
+    ModifiableParams()->SetEnforceBlockUpgradeMajority(2);
+    ModifiableParams()->SetRejectBlockOutdatedMajority(3);
     CBlockIndex* ptip;
     {
         LOCK(cs_main);
@@ -201,31 +205,25 @@ TEST_F(ChainQueryTest, ChainInfoOnAChainShorterThanTheWindow)
         Activate(ptip);
         ptip->nVersion = 5;
         ptip->pprev->nVersion = 7;
-        AddHeaders(ptip, 3); // the best header is ahead of the tip
+        pindexBestHeader = AddHeaders(ptip, 3); // the best header is ahead of the tip
     }
     const UniValue info = Call("getblockchaininfo");
     EXPECT_EQ(info.getKeys(), (std::vector<std::string>{"chain", "blocks", "headers", "bestblockhash", "difficulty",
                                                          "verificationprogress", "chainwork", "softforks"}));
     EXPECT_EQ(info["chain"].get_str(), Params().NetworkIDString());
     EXPECT_EQ(info["blocks"].get_int(), 3);
-    EXPECT_EQ(info["headers"].get_int(), pindexBestHeader != nullptr ? pindexBestHeader->nHeight : -1);
+    EXPECT_EQ(info["headers"].get_int(), 6);
     EXPECT_EQ(info["bestblockhash"].get_str(), ptip->GetBlockHash().GetHex());
     EXPECT_EQ(info["chainwork"].get_str(), ptip->nChainWork.GetHex());
     const UniValue& softfork = info["softforks"][0];
     EXPECT_EQ(softfork["id"].get_str(), "bip65");
     EXPECT_EQ(softfork["version"].get_int(), 5);
-    const int nWindow = Params().ToCheckBlockUpgradeMajority();
-    ASSERT_GT(nWindow, 4);
-    for (const char* pszKey : {"enforce", "reject"}) {
-        SCOPED_TRACE(pszKey);
-        const UniValue& status = softfork[pszKey];
-        EXPECT_EQ(status.getKeys(), (std::vector<std::string>{"status", "found", "required", "window"}));
-        EXPECT_EQ(status["found"].get_int(), 2);
-        EXPECT_EQ(status["window"].get_int(), nWindow);
-        EXPECT_EQ(status["status"].get_bool(), 2 >= status["required"].get_int());
-    }
-    EXPECT_EQ(softfork["enforce"]["required"].get_int(), Params().EnforceBlockUpgradeMajority());
-    EXPECT_EQ(softfork["reject"]["required"].get_int(), Params().RejectBlockOutdatedMajority());
+    // Two of the four blocks have version 5 or more.
+    EXPECT_EQ(softfork["enforce"].write(), "{\"status\":true,\"found\":2,\"required\":2,\"window\":10}");
+    EXPECT_EQ(softfork["reject"].write(), "{\"status\":false,\"found\":2,\"required\":3,\"window\":10}");
+    ModifiableParams()->SetToCheckBlockUpgradeMajority(0);
+    ModifiableParams()->SetEnforceBlockUpgradeMajority(0);
+    ModifiableParams()->SetRejectBlockOutdatedMajority(0);
 }
 
 TEST(ChainCommandHelp, WrongParameterCountsAnswerWithTheHelpText)

@@ -62,14 +62,15 @@ TEST_F(HashRateTest, WindowOfTheEstimate)
 {
     LOCK(cs_main);
     EXPECT_EQ(EstimateNetworkHashRate(120, -1), 0) << "no chain";
+    // Headers are enough: the estimate reads times and chain work only.
     CBlockIndex* pgenesis = AddHeader(nullptr);
-    Activate(pgenesis);
+    chainActive.SetTip(pgenesis);
     EXPECT_EQ(EstimateNetworkHashRate(120, -1), 0) << "the genesis block alone";
 
     CBlockIndex* p2015 = AddHeaders(pgenesis, 2015);
     CBlockIndex* p2016 = AddHeaders(p2015, 1);
     CBlockIndex* ptip = AddHeaders(p2016, 200); // height 2216
-    Activate(ptip);
+    chainActive.SetTip(ptip);
     // Blocks are 60 s apart.
     const struct {
         const char* pszCase;
@@ -161,7 +162,7 @@ TEST_F(MiningCommandTest, MiningInfo)
     SelectParams(CBaseChainParams::REGTEST);
     {
         LOCK(cs_main);
-        Activate(AddHeaders(AddHeader(nullptr), 30));
+        chainActive.SetTip(AddHeaders(AddHeader(nullptr), 30));
     }
     nLastTemplateSize = 4321;
     nLastTemplateTxCount = 7;

@@ -158,8 +158,16 @@ TEST(RPCTable, HelpListAndSingleCommands)
 
 TEST(RPCTable, HelpAndStopCommands)
 {
-    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[]")).get_str(), "== Control ==\nhelp ( \"command\" )\nstop");
-    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"\"]")).get_str(), "== Control ==\nhelp ( \"command\" )\nstop");
+    // The full list, by category: the control section is one of them; hidden rows are not.
+    const std::string strList = g_rpcTable.RunCommand("help", Params("[]")).get_str();
+    const std::string strControl = "== Control ==\nhelp ( \"command\" )\nstop";
+    const size_t nControl = strList.find(strControl);
+    ASSERT_NE(nControl, std::string::npos) << strList;
+    EXPECT_TRUE(nControl == 0 || strList.compare(nControl - 2, 2, "\n\n") == 0);
+    const size_t nEnd = nControl + strControl.size();
+    EXPECT_TRUE(nEnd == strList.size() || strList.compare(nEnd, 2, "\n\n") == 0);
+    EXPECT_EQ(strList.find("waitfornewblock"), std::string::npos);
+    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"\"]")).get_str(), strList);
     EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"stop\"]")).get_str(), "stop\n\nStop ZELQuent server.");
 
     const std::string strHelpHelp = "help ( \"command\" )\n\nList all commands, or get help for a specified command.\n"
