@@ -1,31 +1,10 @@
 #include "blocknotify.h"
 
-#include "logging.h"
 #include "shellcommand.h"
-#include "threadname.h"
 #include "ui_interface.h"
 #include "util.h"
 
 #include <boost/algorithm/string/replace.hpp>
-#include <boost/thread/thread.hpp>
-
-namespace {
-
-/** Runs the finished command on a thread of its own and lets it go. */
-void RunDetached(std::string strCommand)
-{
-    try {
-        boost::thread([strCommand]() {
-            SetThreadName("zelquent-notify");
-            runCommand(strCommand);
-        }).detach();
-    } catch (const boost::thread_resource_error& e) {
-        // The tip has moved regardless; a command that cannot start is only logged.
-        LogError("%s: cannot start a thread for the notification command: %s", __func__, e.what());
-    }
-}
-
-} // namespace
 
 std::string FormatBlockNotifyCommand(const std::string& strTemplate, const uint256& hashBlock)
 {
@@ -44,12 +23,12 @@ std::string FormatBlockSizeNotifyCommand(const std::string& strTemplate, int nBl
 
 void RunBlockNotifyCommand(const uint256& hashNewTip)
 {
-    RunDetached(FormatBlockNotifyCommand(GetArgString("-blocknotify", ""), hashNewTip));
+    runCommandDetached(FormatBlockNotifyCommand(GetArgString("-blocknotify", ""), hashNewTip));
 }
 
 void RunBlockSizeNotifyCommand(int nBlockSize, const uint256& hashBlock)
 {
-    RunDetached(FormatBlockSizeNotifyCommand(GetArgString("-blocksizenotify", ""), nBlockSize, hashBlock));
+    runCommandDetached(FormatBlockSizeNotifyCommand(GetArgString("-blocksizenotify", ""), nBlockSize, hashBlock));
 }
 
 void ConnectBlockNotifyCommands()

@@ -37,6 +37,15 @@ bool IsBlockHashInChain(const uint256& hash)
     return mi != mapBlockIndex.end() && chainActive.Contains(mi->second);
 }
 
+int GetHeightAfter(const uint256& hashPrevBlock)
+{
+    const CBlockIndex* pindexTip = chainActive.Tip();
+    if (pindexTip != nullptr && pindexTip->GetBlockHash() == hashPrevBlock)
+        return pindexTip->nHeight + 1;
+    BlockMap::const_iterator mi = mapBlockIndex.find(hashPrevBlock);
+    return mi != mapBlockIndex.end() ? mi->second->nHeight + 1 : 0;
+}
+
 void PruneBlockIndexCandidates()
 {
     // The tip and everything that orders above it stay.

@@ -22,6 +22,12 @@ CBlockIndex* InsertBlockIndex(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_m
 /** Whether the hash is known and its entry lies on the active chain (false for zero). */
 bool IsBlockHashInChain(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+/**
+ * The height a block on top of hashPrevBlock gets: the tip's height + 1 when it is the
+ * tip's hash, else the height + 1 of its entry in mapBlockIndex, else 0 (unknown).
+ */
+int GetHeightAfter(const uint256& hashPrevBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
 /** Drops the candidates that order below the active tip; the set must not become empty. */
 void PruneBlockIndexCandidates() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 

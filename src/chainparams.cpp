@@ -343,6 +343,18 @@ void CUnitTestParams::SetSkipProofOfWorkCheck(bool fSkipProofOfWorkCheckIn)
 {
     fSkipProofOfWorkCheck = fSkipProofOfWorkCheckIn;
 }
+void CUnitTestParams::SetZerocoinStartHeight(int nZerocoinStartHeightIn)
+{
+    nZerocoinStartHeight = nZerocoinStartHeightIn;
+}
+void CUnitTestParams::SetZerocoinRecalculationHeight(int nZerocoinRecalculationHeightIn)
+{
+    nZerocoinRecalculationHeight = nZerocoinRecalculationHeightIn;
+}
+void CUnitTestParams::SetInvalidAmountFiltered(CAmount nInvalidAmountFilteredIn)
+{
+    nInvalidAmountFiltered = nInvalidAmountFilteredIn;
+}
 
 namespace {
 // Each network's parameters are built on first use, never before main: building them reads

@@ -231,6 +231,9 @@ public:
     virtual void SetDefaultConsistencyChecks(bool fDefaultConsistencyChecksIn) = 0;
     virtual void SetAllowMinDifficultyBlocks(bool fAllowMinDifficultyBlocksIn) = 0;
     virtual void SetSkipProofOfWorkCheck(bool fSkipProofOfWorkCheckIn) = 0;
+    virtual void SetZerocoinStartHeight(int nZerocoinStartHeightIn) = 0;
+    virtual void SetZerocoinRecalculationHeight(int nZerocoinRecalculationHeightIn) = 0;
+    virtual void SetInvalidAmountFiltered(CAmount nInvalidAmountFilteredIn) = 0;
 
 protected:
     ~CModifiableParams() {}
@@ -274,6 +277,9 @@ public:
     void SetDefaultConsistencyChecks(bool fDefaultConsistencyChecksIn) override;
     void SetAllowMinDifficultyBlocks(bool fAllowMinDifficultyBlocksIn) override;
     void SetSkipProofOfWorkCheck(bool fSkipProofOfWorkCheckIn) override;
+    void SetZerocoinStartHeight(int nZerocoinStartHeightIn) override;
+    void SetZerocoinRecalculationHeight(int nZerocoinRecalculationHeightIn) override;
+    void SetInvalidAmountFiltered(CAmount nInvalidAmountFilteredIn) override;
 };
 
 /** The selected network's parameters; asserts that one was selected. */

@@ -230,7 +230,7 @@ TEST_F(BlockTreeDBTest, ReadErrorDuringTheScanFailsTheLoad)
     pblocktree = nullptr;
 }
 
-class CountingAccumulators : public CAccumulatorService
+class CountingAccumulators : public CDefaultAccumulatorService
 {
 public:
     std::vector<uint256> vLoaded;

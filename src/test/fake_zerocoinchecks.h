@@ -1,7 +1,10 @@
 #ifndef ZELQUENT_TEST_FAKE_ZEROCOINCHECKS_H
 #define ZELQUENT_TEST_FAKE_ZEROCOINCHECKS_H
 
+#include "hash.h"
+#include "primitives/transaction.h"
 #include "validationstate.h"
+#include "zerocoin/bignum.h"
 #include "zzelq/zerocoinchecks.h"
 
 // Zerocoin checks that accept or refuse as told and record how they were asked.
@@ -41,6 +44,12 @@ public:
                                                     const CBlockIndex*) override
     {
         return fAcceptMints ? ZerocoinMintOutputCheck::VALID : ZerocoinMintOutputCheck::REFUSED;
+    }
+    bool GetZerocoinSpendSerial(const CTransaction&, const CTxIn& txin, CValidationState&, CBigNum& bnSerial) override
+    {
+        // Inputs with equal signature scripts spend the same serial.
+        bnSerial = CBigNum(Hash(txin.scriptSig.begin(), txin.scriptSig.end()));
+        return true;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "wallet/walletinterface.h"
 
+#include "logging.h"
 #include "seam.h"
 
 namespace {
@@ -8,6 +9,20 @@ CNoWallet noWallet;
 CSeamSlot<CWalletInterface> walletSlot(noWallet);
 
 } // namespace
+
+bool CWalletInterface::IsMyZerocoinSpend(const CBigNum&)
+{
+    return false;
+}
+
+bool CWalletInterface::SetMintUnspent(const CBigNum&)
+{
+    return LogError("%s: did not find mint", "SetMintUnspent");
+}
+
+void CWalletInterface::NotifyZerocoinChanged(const std::string&, const std::string&, int) {}
+
+void CWalletInterface::AddBlockTransaction(const CTransaction&, const CBlock&, uint32_t) {}
 
 CWalletInterface& GetWalletInterface()
 {

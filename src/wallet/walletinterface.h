@@ -1,11 +1,22 @@
 #ifndef ZELQUENT_WALLET_WALLETINTERFACE_H
 #define ZELQUENT_WALLET_WALLETINTERFACE_H
 
+#include <cstdint>
+#include <string>
+
+class CBigNum;
+class CBlock;
+class CTransaction;
+
 /**
- * What the node asks of the wallet subsystem before that subsystem is built: only
- * whether a wallet is loaded (the RPC layer's help list and the before-command hook leave
- * out and refuse the commands that need one). The default answers as the daemon without a
- * wallet does.
+ * What the node asks of the wallet subsystem before that subsystem is built: whether a
+ * wallet is loaded (the RPC layer's help list and the before-command hook leave out and
+ * refuse the commands that need one), what connecting and disconnecting blocks tell the
+ * wallet about its own zerocoin spends, and the wallet's turn after block processing
+ * accepted a new block (multisend, dust combining). The default answers as the daemon
+ * without a wallet does; the operations after IsWalletLoaded answer so in this base
+ * class: no serial is the wallet's, so the other zerocoin operations are never asked, and
+ * multisend and dust combining are off.
  *
  * Owner: start-up installs an implementation before the servers start (the wallet, once
  * built); tests install fakes. The object must outlive every caller.
@@ -16,6 +27,26 @@ public:
     virtual ~CWalletInterface() {}
     /** Whether a wallet is loaded (the process-wide wallet exists). */
     virtual bool IsWalletLoaded() const = 0;
+
+    /** Whether the wallet's mint tracker knows the serial. */
+    virtual bool IsMyZerocoinSpend(const CBigNum& bnSerial);
+    /** Marks the wallet's mint with that serial unspent again; false (logged "%s: did not
+     *  find mint") when the wallet has no such mint. */
+    virtual bool SetMintUnspent(const CBigNum& bnSerial);
+    /** The wallet's zerocoin-changed notification: the serial in hex, a status text and
+     *  the change kind (ChangeType). */
+    virtual void NotifyZerocoinChanged(const std::string& strSerialHex, const std::string& strStatus,
+                                       int nChangeType);
+    /** Records a transaction of a connected block: a wallet transaction received at
+     *  nTimeReceived, linked to the block, added to the wallet (not from loading). */
+    virtual void AddBlockTransaction(const CTransaction& tx, const CBlock& block, uint32_t nTimeReceived);
+
+    // After a new block: multisend runs when a loaded wallet has it on for stakes or for
+    // masternode rewards, dust combining when a loaded wallet has it on.
+    virtual bool IsMultiSendEnabled() const { return false; }
+    virtual void MultiSend() {}
+    virtual bool IsAutoCombineDustEnabled() const { return false; }
+    virtual void AutoCombineDust() {}
 };
 
 /** The initial state: no wallet. */

@@ -1,11 +1,15 @@
 #include "zzelq/accumulators.h"
 
-#include <atomic>
+#include "chain.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "logging.h"
+#include "seam.h"
 
 namespace {
 
 CDefaultAccumulatorService defaultService;
-std::atomic<CAccumulatorService*> pService{nullptr};
+CSeamSlot<CAccumulatorService> slot(defaultService);
 
 } // namespace
 
@@ -14,18 +18,54 @@ bool CDefaultAccumulatorService::LoadAccumulatorValuesFromDB(const uint256&)
     return false;
 }
 
+bool CDefaultAccumulatorService::ValidateAccumulatorCheckpoint(const CBlock&, const CBlockIndex* pindex,
+                                                               CAccumulatorMap&)
+{
+    if (pindex->nHeight < Params().ZerocoinV2Height() || fVerifyingBlocks)
+        return true;
+    return LogError("%s: zerocoin chain state is not available, height=%d", "ValidateAccumulatorCheckpoint",
+                    pindex->nHeight);
+}
+
+bool CDefaultAccumulatorService::StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators)
+{
+    if (mapAccumulators.mapValues.empty())
+        return true;
+    return LogError("%s: zerocoin chain state is not available", "StoreAccumulatorChecksums");
+}
+
+bool CDefaultAccumulatorService::EraseAccumulatorChecksums(const uint256&, const uint256&)
+{
+    // Nothing was ever stored, so every record it could name is already absent.
+    return true;
+}
+
 CAccumulatorService& GetAccumulatorService()
 {
-    CAccumulatorService* service = pService.load();
-    return service != nullptr ? *service : defaultService;
+    return slot.Get();
 }
 
 void SetAccumulatorService(CAccumulatorService* service)
 {
-    pService.store(service);
+    slot.Set(service);
 }
 
 bool LoadAccumulatorValuesFromDB(const uint256& nCheckpoint)
 {
     return GetAccumulatorService().LoadAccumulatorValuesFromDB(nCheckpoint);
+}
+
+bool ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex, CAccumulatorMap& mapAccumulators)
+{
+    return GetAccumulatorService().ValidateAccumulatorCheckpoint(block, pindex, mapAccumulators);
+}
+
+bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators)
+{
+    return GetAccumulatorService().StoreAccumulatorChecksums(mapAccumulators);
+}
+
+bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev)
+{
+    return GetAccumulatorService().EraseAccumulatorChecksums(nCheckpoint, nCheckpointPrev);
 }

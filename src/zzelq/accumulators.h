@@ -2,10 +2,26 @@
 #define ZELQUENT_ZZELQ_ACCUMULATORS_H
 
 // What the layers below the zerocoin chain state use of its accumulator bookkeeping, until
-// that subsystem is built: the operation, a default that fails closed, and the installed
-// instance.
+// that subsystem is built: the operations, a default that answers as a chain state that
+// has computed and stored no accumulator, and the installed instance.
+
+#include <map>
 
 #include "uint256.h"
+#include "zerocoin/bignum.h"
+#include "zerocoin/denominations.h"
+
+class CBlock;
+class CBlockIndex;
+
+/**
+ * The accumulators of one block's checkpoint, by denomination: filled when the block's
+ * checkpoint is computed, written by StoreAccumulatorChecksums once the block is
+ * connected. Empty when the block needed no computation.
+ */
+struct CAccumulatorMap {
+    std::map<ZerocoinDenomination, CBigNum> mapValues;
+};
 
 class CAccumulatorService
 {
@@ -16,13 +32,35 @@ public:
      * zerocoin database into memory; false at the first value missing.
      */
     virtual bool LoadAccumulatorValuesFromDB(const uint256& nCheckpoint) = 0;
+    /**
+     * Whether the block's accumulator checkpoint is the one its height requires: true
+     * below the zerocoin version-2 height and while blocks are being verified; between
+     * multiples of 10 it repeats the predecessor's; at a multiple of 10 it is computed
+     * into mapAccumulators and must match. False is logged with the reason.
+     */
+    virtual bool ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex,
+                                               CAccumulatorMap& mapAccumulators) = 0;
+    /** Stores, per denomination, the checksum of the map's value with that value. */
+    virtual bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators) = 0;
+    /** Erases the checksum records of the denominations whose checksums differ between
+     *  the two checkpoints; false when an erase fails. */
+    virtual bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev) = 0;
 };
 
-/** Nothing to load into: every checkpoint is reported as not loaded. */
+/**
+ * No accumulator has been computed or stored: nothing loads; a checkpoint is accepted
+ * only where no computation is needed (below the version-2 height, or while verifying),
+ * anything else is refused ("zerocoin chain state is not available"); an empty map
+ * stores nothing; there is no checksum record to erase.
+ */
 class CDefaultAccumulatorService : public CAccumulatorService
 {
 public:
     bool LoadAccumulatorValuesFromDB(const uint256& nCheckpoint) override;
+    bool ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex,
+                                       CAccumulatorMap& mapAccumulators) override;
+    bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators) override;
+    bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev) override;
 };
 
 /**
@@ -34,5 +72,8 @@ CAccumulatorService& GetAccumulatorService();
 void SetAccumulatorService(CAccumulatorService* service);
 
 bool LoadAccumulatorValuesFromDB(const uint256& nCheckpoint);
+bool ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex, CAccumulatorMap& mapAccumulators);
+bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators);
+bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev);
 
 #endif // ZELQUENT_ZZELQ_ACCUMULATORS_H

@@ -36,6 +36,11 @@ public:
         state.DoS(100, LogError("CheckZerocoinMintOutput() : zerocoin chain state is not available"));
         return ZerocoinMintOutputCheck::NOT_A_COIN;
     }
+    bool GetZerocoinSpendSerial(const CTransaction&, const CTxIn&, CValidationState& state, CBigNum&) override
+    {
+        LogError("GetZerocoinSpendSerial() : zerocoin chain state is not available");
+        return state.Invalid(false, REJECT_INVALID, "bad-txns-invalid-zzelq");
+    }
 };
 
 CZerocoinChecksUnavailable defaultChecks;
@@ -64,4 +69,9 @@ bool CheckPublicCoinSpendEnforced(int nHeight, bool fPublicSpend)
 bool FindTransactionInChain(const uint256& txid, int& nHeightTx)
 {
     return GetZerocoinChecks().FindTransactionInChain(txid, nHeightTx);
+}
+
+bool GetZerocoinSpendSerial(const CTransaction& tx, const CTxIn& txin, CValidationState& state, CBigNum& bnSerial)
+{
+    return GetZerocoinChecks().GetZerocoinSpendSerial(tx, txin, state, bnSerial);
 }

@@ -6,6 +6,7 @@
 // implementation refuses every zerocoin mint and spend (logged), so nothing unverified
 // enters a block or the pool.
 
+class CBigNum;
 class CBlockIndex;
 class CTransaction;
 class CTxIn;
@@ -54,8 +55,19 @@ public:
     virtual ZerocoinSpendInputCheck CheckZerocoinSpendInput(const CTransaction& tx, const CTxIn& txin,
                                                             CValidationState& state, const CBlockIndex* pindex) = 0;
     // Reads the public coin of a mint output and checks it against the chain at pindex.
+    //
+    // Both chain checks: while fVerifyingBlocks is raised, a spend or mint that the
+    // zerocoin database records for a transaction at or above pindex's height does not
+    // count against it. Verification keeps the records of the blocks it disconnects and
+    // connects again, so those are the block's own.
     virtual ZerocoinMintOutputCheck CheckZerocoinMintOutput(const CTransaction& tx, const CTxOut& txout,
                                                             CValidationState& state, const CBlockIndex* pindex) = 0;
+    // The serial number of the spend txin carries: a public spend is parsed (with the
+    // version-2 parameters, as ParseZerocoinPublicSpend does), a private one read from
+    // the input (TxInToZerocoinSpend). False when the spend cannot be read; the state
+    // then says why.
+    virtual bool GetZerocoinSpendSerial(const CTransaction& tx, const CTxIn& txin, CValidationState& state,
+                                        CBigNum& bnSerial) = 0;
 };
 
 /**
@@ -72,5 +84,6 @@ bool CheckZerocoinMint(const CTransaction& tx, const CTxOut& txout, CValidationS
 bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySpends, CValidationState& state, bool fSerialExempt);
 bool CheckPublicCoinSpendEnforced(int nHeight, bool fPublicSpend);
 bool FindTransactionInChain(const uint256& txid, int& nHeightTx);
+bool GetZerocoinSpendSerial(const CTransaction& tx, const CTxIn& txin, CValidationState& state, CBigNum& bnSerial);
 
 #endif // ZELQUENT_ZZELQ_ZEROCOINCHECKS_H

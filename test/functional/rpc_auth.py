@@ -23,7 +23,8 @@ def refusals_hold_no_worker(env):
         started = time.monotonic()
         status, headers, data = conn.request('{"method":"help"}')
         with lock:
-            timings.append((status, time.monotonic() - started, data, "www-authenticate" in headers))
+            timings.append((status, time.monotonic() - started, data, "www-authenticate" in headers,
+                            time.monotonic()))
         conn.close()
 
     threads = [threading.Thread(target=refused_client) for _ in range(8)]
@@ -33,14 +34,16 @@ def refusals_hold_no_worker(env):
     # Valid requests from another client are answered while the refusals wait.
     good = node.connection()
     for _ in range(5):
-        started = time.monotonic()
         good.call("help")
-        check(time.monotonic() - started < 0.2, "a valid request waited behind refusals")
+    good_done = time.monotonic()
     good.close()
     for t in threads:
         t.join(timeout=30)
     check_equal(len(timings), 8, "refused clients answered")
-    for status, elapsed, data, challenge in timings:
+    # Had a refusal held a worker for its delay, the valid requests would have been
+    # answered only after the first refusals came back.
+    check(good_done < min(t[4] for t in timings), "a valid request waited behind refusals")
+    for status, elapsed, data, challenge, _ in timings:
         check_equal(status, 401, "refusal status")
         check(elapsed >= 0.25, "refusal came after %.3f s" % elapsed)
         check_equal(data, b"", "refusal body")

@@ -1,0 +1,37 @@
+#ifndef ZELQUENT_MASTERNODE_MASTERNODEPAYMENTS_H
+#define ZELQUENT_MASTERNODE_MASTERNODEPAYMENTS_H
+
+#include "amount.h"
+
+class CBlock;
+
+/**
+ * The masternode payment rules that block checks and block connection ask: how much a
+ * block may create and whether it pays the elected masternode or budget payee. The
+ * masternode network is not built yet; until it is, the installed rules are those of a
+ * node whose masternode list is not synchronised (CMasternodeSync::IsSynced false):
+ * every payee is accepted, and a block may create more than its value only in the first
+ * 100 blocks of a budget cycle.
+ */
+class CMasternodePaymentRules
+{
+public:
+    virtual ~CMasternodePaymentRules() {}
+    /**
+     * Whether the block may create nMinted where nExpectedValue is allowed; its height is
+     * its predecessor's + 1 (0 when the predecessor is unknown). True without a chain tip.
+     * Takes cs_main itself.
+     */
+    virtual bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted) = 0;
+    /** Whether the block's reward transaction pays the payee elected for nBlockHeight. */
+    virtual bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight) = 0;
+};
+
+/** The installed rules; null restores the default. Set before other threads run. */
+CMasternodePaymentRules& GetMasternodePaymentRules();
+void SetMasternodePaymentRules(CMasternodePaymentRules* pRules);
+
+bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted);
+bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight);
+
+#endif // ZELQUENT_MASTERNODE_MASTERNODEPAYMENTS_H

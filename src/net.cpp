@@ -1,0 +1,30 @@
+#include "net.h"
+
+#include "logging.h"
+#include "seam.h"
+
+namespace {
+
+// No P2P layer: no peer is connected, and a message for a peer object made elsewhere has
+// no connection to go out on.
+class CNoPeersNetwork : public CPeerNetwork
+{
+public:
+    void ForEachNode(const std::function<void(CNode&)>&) override {}
+    void PushGetBlocks(CNode& node, const CBlockLocator&, const uint256&) override
+    {
+        LogIfCategory("net", "no P2P layer: getblocks for peer=%d not sent\n", node.GetId());
+    }
+    void PushInventory(CNode& node, const CInv& inv) override
+    {
+        LogIfCategory("net", "no P2P layer: inventory %s for peer=%d not sent\n", inv.ToString(), node.GetId());
+    }
+};
+
+CNoPeersNetwork defaultNetwork;
+CSeamSlot<CPeerNetwork> slot(defaultNetwork);
+
+} // namespace
+
+CPeerNetwork& GetPeerNetwork() { return slot.Get(); }
+void SetPeerNetwork(CPeerNetwork* pNetwork) { slot.Set(pNetwork); }

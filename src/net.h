@@ -1,0 +1,53 @@
+#ifndef ZELQUENT_NET_H
+#define ZELQUENT_NET_H
+
+// The P2P network layer as block processing reaches it. That layer is not built yet; until
+// it is, this header holds the least of it that validation uses: the peer number, the two
+// fields of the peer object that block processing reads, and the sending of "getblocks"
+// and of block inventory through CPeerNetwork. The default network is a node without
+// peers: its node list is empty and nothing reaches a wire.
+
+#include "primitives/block.h"
+#include "protocol.h"
+#include "uint256.h"
+
+#include <functional>
+
+/** A peer's process-unique number. */
+typedef int NodeId;
+
+/** A connected peer: the fields block processing reads. The P2P layer owns these objects. */
+class CNode
+{
+public:
+    explicit CNode(NodeId idIn, int nStartingHeightIn = -1) : id(idIn), nStartingHeight(nStartingHeightIn) {}
+
+    NodeId GetId() const { return id; }
+
+    const NodeId id;
+    /** The peer's best height from its "version" message; -1 when unknown. */
+    int nStartingHeight;
+};
+
+class CPeerNetwork
+{
+public:
+    virtual ~CPeerNetwork() = default;
+
+    /** Calls fn for every connected peer, holding the node list's lock (cs_vNodes). */
+    virtual void ForEachNode(const std::function<void(CNode&)>& fn) = 0;
+    /** Queues a "getblocks" message with the locator and the stop hash to the peer. */
+    virtual void PushGetBlocks(CNode& node, const CBlockLocator& locator, const uint256& hashStop) = 0;
+    /** Queues the item for the peer's next inventory message unless the peer knows it. */
+    virtual void PushInventory(CNode& node, const CInv& inv) = 0;
+};
+
+/**
+ * The installed network (the node without peers until something else is installed).
+ * Owner: start-up installs the P2P layer once it exists; tests install fakes. The pointer
+ * is atomic; the object must outlive its installation. Null reinstalls the default.
+ */
+CPeerNetwork& GetPeerNetwork();
+void SetPeerNetwork(CPeerNetwork* pNetwork);
+
+#endif // ZELQUENT_NET_H

@@ -1,0 +1,32 @@
+#include "peerstate.h"
+
+#include "seam.h"
+
+namespace {
+
+class CNoPeerStates : public CPeerStates
+{
+public:
+    void MarkBlockAsReceived(const uint256&) override {}
+    void Misbehaving(NodeId, int) override {}
+    CBlockSpamFilter* GetBlockSpamFilter(NodeId) override { return nullptr; }
+    bool QueueBlockReject(NodeId, const BlockRejectNotice&) override { return false; }
+};
+
+CNoPeerStates defaultStates;
+CSeamSlot<CPeerStates> slot(defaultStates);
+
+} // namespace
+
+CPeerStates& GetPeerStates() { return slot.Get(); }
+void SetPeerStates(CPeerStates* pStates) { slot.Set(pStates); }
+
+void MarkBlockAsReceived(const uint256& hash)
+{
+    GetPeerStates().MarkBlockAsReceived(hash);
+}
+
+void Misbehaving(NodeId id, int nHowMuch)
+{
+    GetPeerStates().Misbehaving(id, nHowMuch);
+}

@@ -1,0 +1,84 @@
+#include "reorg.h"
+
+#include "chain.h"
+#include "chainactivation.h"
+#include "logging.h"
+#include "tipupdate.h"
+#include "validationstate.h"
+
+#include <set>
+
+namespace {
+
+/** Hashes of the blocks the operator invalidated (hashes, not entries, so that an unload
+ *  of the block index leaves nothing dangling). */
+std::set<uint256> setOperatorInvalidated GUARDED_BY(cs_main);
+
+} // namespace
+
+bool WouldUndoOperatorInvalidation(const CBlockIndex* pindex)
+{
+    AssertLockHeld(cs_main);
+    for (const uint256& hash : setOperatorInvalidated) {
+        BlockMap::const_iterator it = mapBlockIndex.find(hash);
+        if (it == mapBlockIndex.end() || !(it->second->nStatus & BLOCK_FAILED_VALID))
+            continue; // unknown now, or reconsidered since
+        const CBlockIndex* pindexInvalid = it->second;
+        if (pindex->GetAncestor(pindexInvalid->nHeight) == pindexInvalid ||
+            pindexInvalid->GetAncestor(pindex->nHeight) == pindex)
+            return true;
+    }
+    return false;
+}
+
+bool InvalidateBlock(CValidationState& state, CBlockIndex* pindex)
+{
+    AssertLockHeld(cs_main);
+    if (pindex->pprev == nullptr)
+        return state.Error("InvalidateBlock() : the genesis block cannot be invalidated");
+
+    pindex->nStatus |= BLOCK_FAILED_VALID;
+    setDirtyBlockIndex.insert(pindex);
+    setBlockIndexCandidates.erase(pindex);
+    setOperatorInvalidated.insert(pindex->GetBlockHash());
+
+    while (chainActive.Contains(pindex)) {
+        CBlockIndex* pindexWalk = chainActive.Tip();
+        pindexWalk->nStatus |= BLOCK_FAILED_CHILD;
+        setDirtyBlockIndex.insert(pindexWalk);
+        setBlockIndexCandidates.erase(pindexWalk);
+        if (!DisconnectTip(state))
+            return false;
+    }
+
+    // The new tip and others may have left the candidates earlier, when they were below
+    // the tip that is now gone.
+    for (BlockMap::value_type& entry : mapBlockIndex) {
+        CBlockIndex* pindexEntry = entry.second;
+        if (pindexEntry->IsValid(BLOCK_VALID_TRANSACTIONS) && pindexEntry->nChainTx &&
+            !CBlockIndexWorkComparator()(pindexEntry, chainActive.Tip()))
+            setBlockIndexCandidates.insert(pindexEntry);
+    }
+
+    InvalidChainFound(pindex);
+    return true;
+}
+
+bool DisconnectBlocksAndReprocess(int nCount)
+{
+    LOCK(cs_main);
+    CValidationState state;
+    LogFormatted("DisconnectBlocksAndReprocess: Got command to replay %d blocks\n", nCount);
+
+    // nCount + 1 disconnections must leave the genesis block as the tip at least.
+    if (nCount >= chainActive.Height()) {
+        return LogError("DisconnectBlocksAndReprocess() : %d blocks to replay at height %d would leave no tip", nCount,
+                        chainActive.Height());
+    }
+    for (int i = 0; i <= nCount; i++) {
+        if (!DisconnectTip(state))
+            return LogError("DisconnectBlocksAndReprocess() : disconnecting the tip failed: %s",
+                            state.GetRejectReason());
+    }
+    return true;
+}

@@ -1,0 +1,98 @@
+#include "alertnotify.h"
+
+#include "test/testargs.h"
+#include "util.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+TEST(AlertNotify, MessageIsFilteredAndQuotedForEveryPlaceholder)
+{
+    // Quotes of both kinds, "$", "`", "\" and line breaks go; the rest stays, in quotes.
+    EXPECT_EQ(FormatAlertNotifyCommand("notify %s and %s", "It's $HOME `id` \\\"x\"\n ok; (a)?"),
+              "notify 'Its HOME id x ok; (a)?' and 'Its HOME id x ok; (a)?'");
+    // The fork warning arrives quoted already: its own quotes must not close ours.
+    EXPECT_EQ(FormatAlertNotifyCommand("n %s", "'Warning: Large-work fork detected, forking after block 00ab'"),
+              "n 'Warning: Large-work fork detected, forking after block 00ab'");
+    // A placeholder in the message is not expanded again; the rest of the template is the operator's.
+    EXPECT_EQ(FormatAlertNotifyCommand("a \"%d\" %s", "100%s"), "a \"%d\" '100s'");
+    EXPECT_EQ(FormatAlertNotifyCommand("no placeholder", "x"), "no placeholder");
+}
+
+class AlertNotifyRunTest : public ::testing::Test
+{
+protected:
+    boost::filesystem::path pathDir;
+
+    void SetUp() override
+    {
+        pathDir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-alert-%%%%%%%%");
+        boost::filesystem::create_directories(pathDir);
+        ParseArgs({});
+    }
+
+    void TearDown() override
+    {
+        ParseArgs({});
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(pathDir, ec);
+    }
+
+    std::string Read(const std::string& strName) const
+    {
+        std::ifstream file((pathDir / strName).string());
+        std::stringstream ss;
+        ss << file.rdbuf();
+        return ss.str();
+    }
+
+    // Waits up to ten seconds for the file to hold a full line.
+    std::string WaitForLine(const std::string& strName) const
+    {
+        for (int i = 0; i < 1000; i++) {
+            const std::string strText = Read(strName);
+            if (!strText.empty() && strText.back() == '\n')
+                return strText;
+            boost::this_thread::sleep_for(boost::chrono::milliseconds(10));
+        }
+        return Read(strName);
+    }
+};
+
+// What the command receives is the filtered text as one word: the shell runs nothing of it.
+TEST_F(AlertNotifyRunTest, CommandGetsTheTextAsOneLiteralWord)
+{
+    const std::string strOut = (pathDir / "out").string();
+    SetArgValue("-alertnotify", "for w in %s; do echo \"[$w]\"; done >> " + strOut);
+    const std::string strPwned = (pathDir / "pwned").string();
+    AlertNotify("a; touch " + strPwned + " $(touch " + strPwned + "2)", false);
+    EXPECT_EQ(Read("out"), "[a; touch " + strPwned + " (touch " + strPwned + "2)]\n");
+    EXPECT_FALSE(boost::filesystem::exists(pathDir / "pwned"));
+    EXPECT_FALSE(boost::filesystem::exists(strPwned + "2"));
+}
+
+TEST_F(AlertNotifyRunTest, ThreadedRunReturnsAtOnce)
+{
+    const std::string strOut = (pathDir / "threaded").string();
+    SetArgValue("-alertnotify", "sleep 0.2; echo %s >> " + strOut);
+    AlertNotify("later", true);
+    // The command is still asleep when the call has returned.
+    EXPECT_EQ(Read("threaded"), "");
+    EXPECT_EQ(WaitForLine("threaded"), "later\n");
+}
+
+TEST_F(AlertNotifyRunTest, NothingWithoutTheOption)
+{
+    AlertNotify("x", false);
+    EXPECT_TRUE(boost::filesystem::is_empty(pathDir));
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "blockfileinfo.h"
+#include "blockfiles.h"
+#include "blocktree.h"
+#include "blocktreedb.h"
+#include "chain.h"
+#include "coins.h"
+#include "flushstate.h"
+#include "headeraccept.h"
+#include "loadblockindex.h"
+#include "test/logcapture.h"
+#include "test/regtestchainsetup.h"
+#include "validationstate.h"
+
+namespace {
+
+/** What loading derives for one entry, by block hash. */
+struct Derived {
+    uint256 nChainWork;
+    uint32_t nChainTx;
+    uint256 hashSkip;
+    bool fCandidate;
+
+    bool operator==(const Derived& b) const
+    {
+        return nChainWork == b.nChainWork && nChainTx == b.nChainTx && hashSkip == b.hashSkip &&
+               fCandidate == b.fCandidate;
+    }
+};
+
+struct IndexSnapshot {
+    std::map<uint256, Derived> mapDerived;
+    std::set<std::pair<uint256, uint256>> setUnlinked;
+    uint256 hashBestHeader;
+    uint256 hashBestInvalid;
+    uint256 hashTip;
+    int nHeight;
+    std::vector<std::string> vFileInfo;
+};
+
+uint256 HashOf(const CBlockIndex* pindex) { return pindex != nullptr ? pindex->GetBlockHash() : uint256(); }
+
+IndexSnapshot Snapshot() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    IndexSnapshot snap;
+    for (const auto& item : mapBlockIndex) {
+        const CBlockIndex* pindex = item.second;
+        snap.mapDerived[item.first] = {pindex->nChainWork, pindex->nChainTx, HashOf(pindex->pskip),
+                                       setBlockIndexCandidates.count(item.second) != 0};
+    }
+    for (const auto& item : mapBlocksUnlinked)
+        snap.setUnlinked.insert(std::make_pair(HashOf(item.first), HashOf(item.second)));
+    snap.hashBestHeader = HashOf(pindexBestHeader);
+    snap.hashBestInvalid = HashOf(pindexBestInvalid);
+    snap.hashTip = HashOf(chainActive.Tip());
+    snap.nHeight = chainActive.Height();
+    LOCK(cs_LastBlockFile);
+    for (const CBlockFileInfo& info : vBlockFileInfo)
+        snap.vFileInfo.push_back(info.ToString());
+    return snap;
+}
+
+} // namespace
+
+class LoadBlockIndexTest : public RegtestChainTest
+{
+protected:
+    bool Load(std::string* pstrLog = nullptr)
+    {
+        bool fResult = false;
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = LoadBlockIndexDB();
+        });
+        if (pstrLog != nullptr)
+            *pstrLog = strLog;
+        return fResult;
+    }
+};
+
+TEST_F(LoadBlockIndexTest, ReopenRebuildsTheDerivedFields)
+{
+    // A main chain of six blocks; a fork from height 2 with a block whose parent has only
+    // its header (so its data waits, unlinked), which is also marked failed.
+    chain->ExtendEmpty(6);
+    CBlockIndex* pindex2 = nullptr;
+    {
+        LOCK(cs_main);
+        pindex2 = chainActive[2];
+    }
+    CValidationState state;
+    const CBlock fork3 = chain->CreateBlock({}, pindex2);
+    CBlockIndex* pindexFork3 = chain->Store(fork3, state);
+    ASSERT_NE(pindexFork3, nullptr);
+    const CBlock fork4 = chain->CreateBlock({}, pindexFork3);
+    CBlockIndex* pindexFork4 = nullptr;
+    {
+        LOCK(cs_main);
+        ASSERT_TRUE(AcceptBlockHeader(fork4, state, &pindexFork4));
+    }
+    const CBlock fork5 = chain->CreateBlock({}, pindexFork4);
+    CBlockIndex* pindexFork5 = chain->Store(fork5, state);
+    ASSERT_NE(pindexFork5, nullptr);
+    {
+        LOCK(cs_main);
+        pindexFork5->nStatus |= BLOCK_FAILED_VALID;
+        setDirtyBlockIndex.insert(pindexFork5);
+        pindexBestInvalid = pindexFork5;
+        // Loading keeps only the candidates that do not order below the tip.
+        PruneBlockIndexCandidates();
+    }
+
+    IndexSnapshot before;
+    {
+        LOCK(cs_main);
+        before = Snapshot();
+    }
+    EXPECT_EQ(before.setUnlinked, (std::set<std::pair<uint256, uint256>>{{fork4.GetHash(), fork5.GetHash()}}));
+    EXPECT_EQ(before.mapDerived.at(fork5.GetHash()).nChainTx, 0u);
+    EXPECT_FALSE(before.mapDerived.at(fork5.GetHash()).fCandidate);
+
+    CloseAndReopen();
+    std::string strLog;
+    ASSERT_TRUE(Load(&strLog));
+    LOCK(cs_main);
+    const IndexSnapshot after = Snapshot();
+    EXPECT_TRUE(after.mapDerived == before.mapDerived);
+    EXPECT_EQ(after.setUnlinked, before.setUnlinked);
+    EXPECT_EQ(after.hashBestHeader, before.hashBestHeader);
+    EXPECT_EQ(after.hashBestInvalid, before.hashBestInvalid);
+    EXPECT_EQ(after.hashTip, before.hashTip);
+    EXPECT_EQ(after.nHeight, 6);
+    EXPECT_EQ(after.vFileInfo, before.vFileInfo);
+    EXPECT_NE(strLog.find("LoadBlockIndexDB: last block file = 0\n"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("LoadBlockIndexDB(): hashBestChain=" + before.hashTip.ToString() + " height=6 date="),
+              std::string::npos)
+        << strLog;
+    // A database that never had the flag counts as shut down properly; loading clears
+    // it, so a start after this run without the orderly shutdown finds it cleared.
+    EXPECT_NE(strLog.find("LoadBlockIndexDB: Last shutdown was prepared: 1\n"), std::string::npos) << strLog;
+    CloseAndReopen();
+    ASSERT_TRUE(Load(&strLog));
+    EXPECT_NE(strLog.find("LoadBlockIndexDB: Last shutdown was prepared: 0\n"), std::string::npos) << strLog;
+}
+
+TEST_F(LoadBlockIndexTest, StoredFlagsAndMarkers)
+{
+    CloseAndReopen();
+    ASSERT_TRUE(pblocktree->WriteFlag("shutdown", true));
+    ASSERT_TRUE(pblocktree->WriteFlag("txindex", false));
+    ASSERT_TRUE(pblocktree->WriteReindexing(true));
+    std::string strLog;
+    ASSERT_TRUE(Load(&strLog));
+    EXPECT_TRUE(fReindex);
+    EXPECT_FALSE(fTxIndex);
+    EXPECT_NE(strLog.find("LoadBlockIndexDB: Last shutdown was prepared: 1\n"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("LoadBlockIndexDB(): transaction index disabled\n"), std::string::npos) << strLog;
+    bool fShutdown = true;
+    ASSERT_TRUE(pblocktree->ReadFlag("shutdown", fShutdown));
+    EXPECT_FALSE(fShutdown);
+    // While reindexing the stored index is not read at all.
+    {
+        LOCK(cs_main);
+        UnloadBlockIndex();
+        EXPECT_TRUE(LoadBlockIndexUnlessReindex());
+        EXPECT_TRUE(mapBlockIndex.empty());
+    }
+}
+
+TEST_F(LoadBlockIndexTest, BlockFileRecordsBeyondTheLastFileAreKept)
+{
+    CloseAndReopen();
+    for (int nFile = 0; nFile <= 3; nFile++) {
+        CBlockFileInfo info;
+        info.nBlocks = static_cast<uint32_t>(nFile + 1);
+        ASSERT_TRUE(pblocktree->WriteBlockFileInfo(nFile, info));
+    }
+    ASSERT_TRUE(pblocktree->WriteLastBlockFile(1));
+    ASSERT_TRUE(Load());
+    LOCK(cs_LastBlockFile);
+    ASSERT_EQ(vBlockFileInfo.size(), 4u);
+    EXPECT_EQ(vBlockFileInfo[3].nBlocks, 4u);
+    EXPECT_EQ(nLastBlockFile, 1);
+}
+
+TEST_F(LoadBlockIndexTest, MissingBlockFileFailsTheLoad)
+{
+    chain->ExtendEmpty(1);
+    CloseAndReopen();
+    boost::filesystem::remove(GetBlockPosFilename(CDiskBlockPos(0, 0), "blk"));
+    std::string strLog;
+    EXPECT_FALSE(Load(&strLog));
+    EXPECT_NE(strLog.find("Unable to open file"), std::string::npos) << strLog;
+}
+
+TEST_F(LoadBlockIndexTest, UnknownCoinsBestBlockLeavesTheChainEmpty)
+{
+    chain->ExtendEmpty(1);
+    {
+        LOCK(cs_main);
+        pcoinsTip->SetBestBlock(uint256(0xbad));
+    }
+    CloseAndReopen();
+    ASSERT_TRUE(Load());
+    LOCK(cs_main);
+    EXPECT_EQ(mapBlockIndex.size(), 2u);
+    EXPECT_EQ(chainActive.Tip(), nullptr);
+}
+
+class LoadEmptyBlockIndexTest : public ChainStorageTest
+{
+};
+
+TEST_F(LoadEmptyBlockIndexTest, EmptyDatabaseLoadsEmpty)
+{
+    {
+        LOCK(cs_main);
+        EXPECT_TRUE(LoadBlockIndexDB());
+        EXPECT_TRUE(mapBlockIndex.empty());
+        EXPECT_EQ(chainActive.Tip(), nullptr);
+        EXPECT_EQ(pindexBestHeader, nullptr);
+    }
+    bool fShutdown = true;
+    ASSERT_TRUE(pblocktree->ReadFlag("shutdown", fShutdown));
+    EXPECT_FALSE(fShutdown);
+}

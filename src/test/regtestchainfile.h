@@ -1,0 +1,52 @@
+#ifndef ZELQUENT_TEST_REGTESTCHAINFILE_H
+#define ZELQUENT_TEST_REGTESTCHAINFILE_H
+
+// Whole regression-test chains for tests, benchmarks and the chain tool: proof-of-work
+// blocks (the network takes them without checking their work) on the network's genesis block with spends signed by the fixed test keys, built
+// apart from the process-wide chain state, and written out in block-file format as an
+// import file. The curve contexts must be running. Everything is deterministic: the same
+// arguments give the same blocks on every run.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "primitives/block.h"
+
+class CBlockIndex;
+
+/**
+ * A block on pprev (an entry of any index; null for none) with the coinbase paying the
+ * block value to test key nPayKey (and, with nPadBytes, an unspendable output carrying that
+ * many bytes), then vtx; mined, unless the selected network skips the proof-of-work check
+ * (the regression-test network does). nExtraNonce tells apart competing blocks.
+ */
+CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransaction>& vtx = {},
+                             uint32_t nExtraNonce = 0, size_t nPayKey = 0, size_t nPadBytes = 0);
+
+/**
+ * Blocks 1 to nLength on the regression-test genesis block (not included). From the
+ * height where the first coinbase matured on, each block spends the coinbase of the block
+ * that matured into two outputs, and from the next height on also spends an output of the
+ * previous block's spend, so blocks carry signed spends of coinbase and of plain outputs.
+ * With nPadBytes every transaction also carries an unspendable output of that many bytes
+ * (at most about 149,000: a transaction's size limit), to make big blocks. Only
+ * proof-of-work blocks exist on this network: nLength must not exceed its last
+ * proof-of-work height (std::invalid_argument otherwise).
+ */
+std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce = 0, size_t nPadBytes = 0);
+
+/** What to put in front of record n of an import file: garbage bytes, or nothing. */
+typedef std::function<std::vector<unsigned char>(size_t n)> ImportFileFiller;
+
+/**
+ * Writes the blocks as block-file records (the network's message start, the length as
+ * 4 bytes little endian, the block) to strPath, in the order given, with filler's bytes
+ * in front of each record; false when the file cannot be written.
+ */
+bool WriteImportFile(const std::string& strPath, const std::vector<CBlock>& vBlocks,
+                     const ImportFileFiller& filler = nullptr);
+
+#endif // ZELQUENT_TEST_REGTESTCHAINFILE_H
