@@ -9,8 +9,16 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace {
+
+/** The result of every wait command. */
+const char* const NOTIFIED_BLOCK_HELP =
+    "{\n"
+    "  \"hash\" : \"hash\",  (string) The hash of the latest notified block\n"
+    "  \"height\" : n       (numeric) Its height\n"
+    "}\n";
 
 /**
  * Waits until fnDone(reference, current) holds for the notified block, the RPC layer stops
@@ -55,23 +63,22 @@ UniValue waitfornewblock(const UniValue& params, bool fHelpOnly)
     if (fHelpOnly || params.size() > 1)
         throw std::runtime_error(
             "waitfornewblock ( timeout )\n"
-            "\nWaits for a specific new block and returns useful info about it.\n"
+            "\nWaits for a new block and returns useful info about it.\n"
             "\nReturns the current block on timeout or exit.\n"
             "\nArguments:\n"
             "1. timeout (int, optional, default=0) Time in milliseconds to wait for a response. 0 indicates no "
             "timeout.\n"
-            "\nResult:\n"
-            "{\n"
-            "  \"hash\" : \"hash\",  (string) The hash of the latest notified block\n"
-            "  \"height\" : n       (numeric) Its height\n"
-            "}\n"
+            "\nResult:\n" +
+            std::string(NOTIFIED_BLOCK_HELP) +
             "\nExamples:\n" +
             HelpExampleCli("waitfornewblock", "1000") + HelpExampleRpc("waitfornewblock", "1000"));
 
     const int64_t nTimeoutMs = TimeoutParam(params, 0);
-    return NotifiedBlockToJSON(WaitForNotifiedBlock(nTimeoutMs, [](const NotifiedBlock& reference, const NotifiedBlock& current) {
-        return current.height != reference.height || current.hash != reference.hash;
-    }));
+    const NotifiedBlock block =
+        WaitForNotifiedBlock(nTimeoutMs, [](const NotifiedBlock& reference, const NotifiedBlock& current) {
+            return current.height != reference.height || current.hash != reference.hash;
+        });
+    return NotifiedBlockToJSON(block);
 }
 
 UniValue waitforblock(const UniValue& params, bool fHelpOnly)
@@ -85,11 +92,8 @@ UniValue waitforblock(const UniValue& params, bool fHelpOnly)
             "1. \"blockhash\" (required, string) Block hash to wait for.\n"
             "2. timeout       (int, optional, default=0) Time in milliseconds to wait for a response. 0 indicates no "
             "timeout.\n"
-            "\nResult:\n"
-            "{\n"
-            "  \"hash\" : \"hash\",  (string) The hash of the latest notified block\n"
-            "  \"height\" : n       (numeric) Its height\n"
-            "}\n"
+            "\nResult:\n" +
+            std::string(NOTIFIED_BLOCK_HELP) +
             "\nExamples:\n" +
             HelpExampleCli("waitforblock", "\"0000000000079f8ef3d2c688c244eb7a4570b24c9ed7b4a8c619eb02596f8862\" 1000") +
             HelpExampleRpc("waitforblock", "\"0000000000079f8ef3d2c688c244eb7a4570b24c9ed7b4a8c619eb02596f8862\", 1000"));
@@ -97,9 +101,9 @@ UniValue waitforblock(const UniValue& params, bool fHelpOnly)
     uint256 hash;
     hash.SetHex(params[0].get_str());
     const int64_t nTimeoutMs = TimeoutParam(params, 1);
-    return NotifiedBlockToJSON(WaitForNotifiedBlock(nTimeoutMs, [&hash](const NotifiedBlock&, const NotifiedBlock& current) {
-        return current.hash == hash;
-    }));
+    const NotifiedBlock block = WaitForNotifiedBlock(
+        nTimeoutMs, [&hash](const NotifiedBlock&, const NotifiedBlock& current) { return current.hash == hash; });
+    return NotifiedBlockToJSON(block);
 }
 
 UniValue waitforblockheight(const UniValue& params, bool fHelpOnly)
@@ -114,17 +118,14 @@ UniValue waitforblockheight(const UniValue& params, bool fHelpOnly)
             "1. height  (required, int) Block height to wait for (int)\n"
             "2. timeout (int, optional, default=0) Time in milliseconds to wait for a response. 0 indicates no "
             "timeout.\n"
-            "\nResult:\n"
-            "{\n"
-            "  \"hash\" : \"hash\",  (string) The hash of the latest notified block\n"
-            "  \"height\" : n       (numeric) Its height\n"
-            "}\n"
+            "\nResult:\n" +
+            std::string(NOTIFIED_BLOCK_HELP) +
             "\nExamples:\n" +
             HelpExampleCli("waitforblockheight", "100 1000") + HelpExampleRpc("waitforblockheight", "100, 1000"));
 
     const int nHeight = params[0].get_int();
     const int64_t nTimeoutMs = TimeoutParam(params, 1);
-    return NotifiedBlockToJSON(WaitForNotifiedBlock(nTimeoutMs, [nHeight](const NotifiedBlock&, const NotifiedBlock& current) {
-        return current.height >= nHeight;
-    }));
+    const NotifiedBlock block = WaitForNotifiedBlock(
+        nTimeoutMs, [nHeight](const NotifiedBlock&, const NotifiedBlock& current) { return current.height >= nHeight; });
+    return NotifiedBlockToJSON(block);
 }

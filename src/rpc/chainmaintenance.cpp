@@ -17,20 +17,6 @@
 
 namespace {
 
-/** Raises fVerifyingBlocks for its lifetime and then puts back what it was, also when the
- *  verification throws (start-up may hold the flag raised around its own steps). */
-class CVerifyingChainScope
-{
-public:
-    CVerifyingChainScope() : fWas(fVerifyingBlocks.exchange(true)) {}
-    ~CVerifyingChainScope() { fVerifyingBlocks = fWas; }
-    CVerifyingChainScope(const CVerifyingChainScope&) = delete;
-    CVerifyingChainScope& operator=(const CVerifyingChainScope&) = delete;
-
-private:
-    const bool fWas;
-};
-
 /**
  * Runs the change on the entry of the hash under cs_main, then, while the state stays
  * valid, best-chain activation without it; -20 with the reason when either fails.
@@ -80,7 +66,9 @@ UniValue verifychain(const UniValue& params, bool fHelpOnly)
     CCoinsViewCache& coinsTip = RequireCoinsTip();
     bool fVerified;
     {
-        CVerifyingChainScope verifying;
+        // Cleared again on every way out, an exception included; a flag that start-up
+        // raised stays raised.
+        CVerifyingBlocksScope verifying;
         CVerifyDB verify;
         fVerified = verify.VerifyDB(&coinsTip, nCheckLevel, nCheckDepth);
     }

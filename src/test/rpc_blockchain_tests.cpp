@@ -10,6 +10,7 @@
 #include "sync.h"
 
 #include "test/blocktreebuilder.h"
+#include "test/rpccalls.h"
 
 #include <univalue.h>
 
@@ -24,52 +25,19 @@
 
 namespace {
 
-UniValue ArrayOf(const std::vector<UniValue>& vValues)
-{
-    UniValue params(UniValue::VARR);
-    for (const UniValue& value : vValues)
-        params.push_back(value);
-    return params;
-}
-
-UniValue Call(const std::string& strMethod, std::vector<UniValue> vParams = {})
-{
-    return g_rpcTable.RunCommand(strMethod, ArrayOf(vParams));
-}
-
-/** The error object a call throws ({"code", "message"}); a null value when it returns. */
-UniValue CallError(const std::string& strMethod, std::vector<UniValue> vParams = {})
-{
-    try {
-        Call(strMethod, vParams);
-    } catch (const UniValue& objError) {
-        return objError;
-    }
-    return NullUniValue;
-}
-
-void ExpectError(const UniValue& objError, int nCode, const std::string& strMessage)
-{
-    ASSERT_TRUE(objError.isObject()) << "no error";
-    EXPECT_EQ(objError["code"].get_int(), nCode);
-    EXPECT_EQ(objError["message"].get_str(), strMessage);
-}
-
 class ChainQueryTest : public BlockTreeTest
 {
 };
 
 TEST_F(ChainQueryTest, EmptyChain)
 {
-    EXPECT_EQ(Call("getblockcount").get_int(), -1);
-    EXPECT_EQ(Call("getdifficulty").get_real(), 1.0);
-    ExpectError(CallError("getblockhash", {0}), -8, "Block height out of range");
+    EXPECT_EQ(CallRPC("getblockcount").get_int(), -1);
+    EXPECT_EQ(CallRPC("getdifficulty").get_real(), 1.0);
+    EXPECT_EQ(CallErrorOf("getblockhash", {0}), "-8 Block height out of range");
     // Start-up has not loaded the chain yet: a clean refusal.
     for (const char* pszMethod : {"getbestblockhash", "getchaintips", "getblockchaininfo"}) {
         SCOPED_TRACE(pszMethod);
-        const UniValue objError = CallError(pszMethod);
-        ASSERT_TRUE(objError.isObject());
-        EXPECT_EQ(objError["code"].get_int(), -28);
+        EXPECT_EQ(CallErrorOf(pszMethod).substr(0, 4), "-28 ");
     }
 }
 
@@ -81,14 +49,14 @@ TEST_F(ChainQueryTest, HeightsAndHashes)
         ptip = AddBlocks(nullptr, 4);
         Activate(ptip);
     }
-    EXPECT_EQ(Call("getblockcount").get_int(), 3);
-    EXPECT_EQ(Call("getbestblockhash").get_str(), ptip->GetBlockHash().GetHex());
-    EXPECT_EQ(Call("getblockhash", {0}).get_str(), Params().HashGenesisBlock().GetHex());
-    EXPECT_EQ(Call("getblockhash", {3}).get_str(), ptip->GetBlockHash().GetHex());
+    EXPECT_EQ(CallRPC("getblockcount").get_int(), 3);
+    EXPECT_EQ(CallRPC("getbestblockhash").get_str(), ptip->GetBlockHash().GetHex());
+    EXPECT_EQ(CallRPC("getblockhash", {0}).get_str(), Params().HashGenesisBlock().GetHex());
+    EXPECT_EQ(CallRPC("getblockhash", {3}).get_str(), ptip->GetBlockHash().GetHex());
     for (int nHeight : {-1, 4})
-        ExpectError(CallError("getblockhash", {nHeight}), -8, "Block height out of range");
+        EXPECT_EQ(CallErrorOf("getblockhash", {nHeight}), "-8 Block height out of range");
     // A parameter of the wrong JSON type fails with the accessor's text.
-    EXPECT_EQ(CallError("getblockhash", {"1"})["code"].get_int(), -1);
+    EXPECT_EQ(CallErrorOf("getblockhash", {"1"}), "-1 JSON value is not an integer as expected");
 }
 
 TEST_F(ChainQueryTest, BlockLookups)
@@ -99,10 +67,10 @@ TEST_F(ChainQueryTest, BlockLookups)
         Activate(AddBlocks(nullptr, 2));
         pheader = AddHeader(chainActive.Tip()); // no data
     }
-    ExpectError(CallError("getblock", {uint256(0x1234).GetHex()}), -5, "Block not found");
-    ExpectError(CallError("getblock", {"not a hash"}), -5, "Block not found");
-    ExpectError(CallError("getblockheader", {uint256(0x1234).GetHex()}), -5, "Block not found");
-    ExpectError(CallError("getblock", {pheader->GetBlockHash().GetHex()}), -32603, "Can't read block from disk");
+    EXPECT_EQ(CallErrorOf("getblock", {uint256(0x1234).GetHex()}), "-5 Block not found");
+    EXPECT_EQ(CallErrorOf("getblock", {"not a hash"}), "-5 Block not found");
+    EXPECT_EQ(CallErrorOf("getblockheader", {uint256(0x1234).GetHex()}), "-5 Block not found");
+    EXPECT_EQ(CallErrorOf("getblock", {pheader->GetBlockHash().GetHex()}), "-32603 Can't read block from disk");
 }
 
 TEST_F(ChainQueryTest, HeaderHexIsRebuiltFromTheEntry)
@@ -118,10 +86,10 @@ TEST_F(ChainQueryTest, HeaderHexIsRebuiltFromTheEntry)
         pnext->nVersion = 4;
         pnext->nAccumulatorCheckpoint = uint256(0xacc);
     }
-    const std::string strGenesis = Call("getblockheader", {pgenesis->GetBlockHash().GetHex(), false}).get_str();
+    const std::string strGenesis = CallRPC("getblockheader", {pgenesis->GetBlockHash().GetHex(), false}).get_str();
     EXPECT_EQ(strGenesis.size(), 160u);
     EXPECT_EQ(strGenesis.substr(8, 64), std::string(64, '0')) << "no previous block";
-    const std::string strNext = Call("getblockheader", {pnext->GetBlockHash().GetHex(), false}).get_str();
+    const std::string strNext = CallRPC("getblockheader", {pnext->GetBlockHash().GetHex(), false}).get_str();
     EXPECT_EQ(strNext.size(), 224u);
 
     // The hex is the header itself: it decodes to the entry's fields and hash.
@@ -132,7 +100,7 @@ TEST_F(ChainQueryTest, HeaderHexIsRebuiltFromTheEntry)
     EXPECT_EQ(header.nAccumulatorCheckpoint, uint256(0xacc));
     EXPECT_EQ(header.nTime, pnext->nTime);
 
-    const UniValue verbose = Call("getblockheader", {pnext->GetBlockHash().GetHex()});
+    const UniValue verbose = CallRPC("getblockheader", {pnext->GetBlockHash().GetHex()});
     EXPECT_EQ(verbose["height"].get_int(), 1);
     EXPECT_EQ(verbose["acc_checkpoint"].get_str(), uint256(0xacc).GetHex());
 }
@@ -145,7 +113,7 @@ TEST_F(ChainQueryTest, ChainTips)
         ptip = AddBlocks(nullptr, 6); // heights 0 to 5
         Activate(ptip);
     }
-    UniValue tips = Call("getchaintips");
+    UniValue tips = CallRPC("getchaintips");
     ASSERT_EQ(tips.size(), 1u);
     EXPECT_EQ(tips[0].write(),
               "{\"height\":5,\"hash\":\"" + ptip->GetBlockHash().GetHex() + "\",\"branchlen\":0,\"status\":\"active\"}");
@@ -168,7 +136,7 @@ TEST_F(ChainQueryTest, ChainTips)
         {pvalidFork, {1, "valid-fork"}},
         {pinvalid, {5, "invalid"}},
     };
-    tips = Call("getchaintips");
+    tips = CallRPC("getchaintips");
     ASSERT_EQ(tips.size(), mapExpected.size());
     std::vector<const CBlockIndex*> vListed;
     for (size_t i = 0; i < tips.size(); i++) {
@@ -207,7 +175,7 @@ TEST_F(ChainQueryTest, ChainInfoOnAChainShorterThanTheWindow)
         ptip->pprev->nVersion = 7;
         pindexBestHeader = AddHeaders(ptip, 3); // the best header is ahead of the tip
     }
-    const UniValue info = Call("getblockchaininfo");
+    const UniValue info = CallRPC("getblockchaininfo");
     EXPECT_EQ(info.getKeys(), (std::vector<std::string>{"chain", "blocks", "headers", "bestblockhash", "difficulty",
                                                          "verificationprogress", "chainwork", "softforks"}));
     EXPECT_EQ(info["chain"].get_str(), Params().NetworkIDString());
@@ -245,18 +213,15 @@ TEST(ChainCommandHelp, WrongParameterCountsAnswerWithTheHelpText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszMethod);
-        const UniValue objError = CallError(c.pszMethod, std::vector<UniValue>(c.nTooMany, UniValue(1)));
-        ASSERT_TRUE(objError.isObject());
-        EXPECT_EQ(objError["code"].get_int(), -1);
-        const std::string strMessage = objError["message"].get_str();
-        EXPECT_EQ(strMessage.substr(0, strMessage.find_first_of(" \n")), c.pszMethod);
-        EXPECT_EQ(strMessage, g_rpcTable.HelpText(c.pszMethod));
+        const std::string strHelp = g_rpcTable.HelpText(c.pszMethod);
+        EXPECT_EQ(strHelp.substr(0, strHelp.find_first_of(" \n")), c.pszMethod);
+        EXPECT_EQ(CallErrorOf(c.pszMethod, std::vector<UniValue>(c.nTooMany, UniValue(1))), "-1 " + strHelp);
     }
     // Too few, where a command needs parameters.
     for (const char* pszMethod : {"getblockhash", "getblock", "waitforblock", "getblockindexstats", "gettxout",
                                   "submitblock", "setgenerate", "generate", "estimatefee"}) {
         SCOPED_TRACE(pszMethod);
-        EXPECT_EQ(CallError(pszMethod)["code"].get_int(), -1);
+        EXPECT_EQ(CallErrorOf(pszMethod), "-1 " + g_rpcTable.HelpText(pszMethod));
     }
 }
 

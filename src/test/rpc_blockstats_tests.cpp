@@ -4,6 +4,7 @@
 #include "sync.h"
 
 #include "test/blocktreebuilder.h"
+#include "test/rpccalls.h"
 
 #include <univalue.h>
 
@@ -21,16 +22,6 @@ UniValue Range(int64_t nStart, int64_t nRange)
     params.push_back(nStart);
     params.push_back(nRange);
     return params;
-}
-
-std::string ErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const UniValue& objError) {
-        return std::to_string(objError["code"].get_int()) + " " + objError["message"].get_str();
-    }
-    return "no error";
 }
 
 class RangeTest : public BlockTreeTest

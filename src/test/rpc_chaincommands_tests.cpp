@@ -2,6 +2,7 @@
 // coins in the databases, blocks processed and the best chain activated as the daemon does.
 
 #include "test/activationfixture.h"
+#include "test/rpccalls.h"
 
 #include "coins.h"
 #include "feerate.h"
@@ -22,30 +23,6 @@
 #include <vector>
 
 namespace {
-
-UniValue ArrayOf(const std::vector<UniValue>& vValues)
-{
-    UniValue params(UniValue::VARR);
-    for (const UniValue& value : vValues)
-        params.push_back(value);
-    return params;
-}
-
-UniValue Call(const std::string& strMethod, const std::vector<UniValue>& vParams = {})
-{
-    return g_rpcTable.RunCommand(strMethod, ArrayOf(vParams));
-}
-
-/** "code message" of the error a call throws; "no error" when it returns. */
-std::string ErrorOf(const std::string& strMethod, const std::vector<UniValue>& vParams = {})
-{
-    try {
-        Call(strMethod, vParams);
-    } catch (const UniValue& objError) {
-        return std::to_string(objError["code"].get_int()) + " " + objError["message"].get_str();
-    }
-    return "no error";
-}
 
 std::string BlockHex(const CBlock& block)
 {
@@ -97,16 +74,16 @@ TEST_F(ChainCommandTest, BlockInBothForms)
     ASSERT_TRUE(Process(block)) << stateLast.GetRejectReason();
 
     const std::string strHash = block.GetHash().GetHex();
-    const UniValue verbose = Call("getblock", {strHash});
-    const std::string strHex = Call("getblock", {strHash, false}).get_str();
+    const UniValue verbose = CallRPC("getblock", {strHash});
+    const std::string strHex = CallRPC("getblock", {strHash, false}).get_str();
     EXPECT_EQ(strHex, BlockHex(block));
     EXPECT_EQ(strHex.size(), 2 * static_cast<size_t>(verbose["size"].get_int()));
     EXPECT_EQ(verbose["confirmations"].get_int(), 1);
     EXPECT_EQ(verbose["height"].get_int(), 26);
     ASSERT_EQ(verbose["tx"].size(), 2u);
     EXPECT_EQ(verbose["tx"][1].get_str(), spend.GetHash().GetHex());
-    EXPECT_EQ(Call("getblockhash", {26}).get_str(), strHash);
-    EXPECT_EQ(Call("getblockheader", {strHash, false}).get_str(), strHex.substr(0, 224));
+    EXPECT_EQ(CallRPC("getblockhash", {26}).get_str(), strHash);
+    EXPECT_EQ(CallRPC("getblockheader", {strHash, false}).get_str(), strHex.substr(0, 224));
 }
 
 TEST_F(ChainCommandTest, OutputsOfTheChainAndOfThePool)
@@ -117,16 +94,17 @@ TEST_F(ChainCommandTest, OutputsOfTheChainAndOfThePool)
     const std::string strCoinbase = coinbase.GetHash().GetHex();
     const std::string strSpend = spend.GetHash().GetHex();
 
-    const UniValue out = Call("gettxout", {strCoinbase, 0});
+    const UniValue out = CallRPC("gettxout", {strCoinbase, 0});
     EXPECT_EQ(out.getKeys(),
               (std::vector<std::string>{"bestblock", "confirmations", "value", "scriptPubKey", "version", "coinbase"}));
     EXPECT_EQ(out["bestblock"].get_str(), Tip()->GetBlockHash().GetHex());
     EXPECT_EQ(out["confirmations"].get_int(), 22);
     EXPECT_TRUE(out["coinbase"].get_bool());
-    EXPECT_EQ(out["scriptPubKey"]["hex"].get_str(), BytesToHex(coinbase.vout[0].scriptPubKey.begin(), coinbase.vout[0].scriptPubKey.end()));
-    EXPECT_TRUE(Call("gettxout", {strCoinbase, static_cast<int>(coinbase.vout.size())}).isNull());
-    EXPECT_TRUE(Call("gettxout", {strCoinbase, -1}).isNull());
-    EXPECT_TRUE(Call("gettxout", {uint256(0xbad).GetHex(), 0}).isNull());
+    const CScript& script = coinbase.vout[0].scriptPubKey;
+    EXPECT_EQ(out["scriptPubKey"]["hex"].get_str(), BytesToHex(script.begin(), script.end()));
+    EXPECT_TRUE(CallRPC("gettxout", {strCoinbase, static_cast<int>(coinbase.vout.size())}).isNull());
+    EXPECT_TRUE(CallRPC("gettxout", {strCoinbase, -1}).isNull());
+    EXPECT_TRUE(CallRPC("gettxout", {uint256(0xbad).GetHex(), 0}).isNull());
 
     {
         LOCK(cs_main);
@@ -135,33 +113,33 @@ TEST_F(ChainCommandTest, OutputsOfTheChainAndOfThePool)
         ASSERT_TRUE(AcceptToMemoryPool(mempool, state, spend, false, &fMissingInputs)) << state.GetRejectReason();
     }
     // Spent by the pool: gone with the pool, still there in the chain.
-    EXPECT_TRUE(Call("gettxout", {strCoinbase, 0}).isNull());
-    EXPECT_FALSE(Call("gettxout", {strCoinbase, 0, false}).isNull());
+    EXPECT_TRUE(CallRPC("gettxout", {strCoinbase, 0}).isNull());
+    EXPECT_FALSE(CallRPC("gettxout", {strCoinbase, 0, false}).isNull());
     // An output of the pool: no confirmations, and not in the chain.
-    const UniValue pooled = Call("gettxout", {strSpend, 0});
+    const UniValue pooled = CallRPC("gettxout", {strSpend, 0});
     EXPECT_EQ(pooled["confirmations"].get_int(), 0);
     EXPECT_FALSE(pooled["coinbase"].get_bool());
-    EXPECT_TRUE(Call("gettxout", {strSpend, 0, false}).isNull());
+    EXPECT_TRUE(CallRPC("gettxout", {strSpend, 0, false}).isNull());
 
-    EXPECT_EQ(Call("getrawmempool").write(), "[\"" + strSpend + "\"]");
-    const UniValue entry = Call("getrawmempool", {true})[strSpend];
+    EXPECT_EQ(CallRPC("getrawmempool").write(), "[\"" + strSpend + "\"]");
+    const UniValue entry = CallRPC("getrawmempool", {true})[strSpend];
     EXPECT_EQ(entry["fee"].write(), "0.00010000");
     EXPECT_EQ(entry["height"].get_int(), 22);
     EXPECT_EQ(entry["depends"].write(), "[]");
-    EXPECT_EQ(Call("getmempoolinfo")["size"].get_int(), 1);
+    EXPECT_EQ(CallRPC("getmempoolinfo")["size"].get_int(), 1);
 }
 
 TEST_F(ChainCommandTest, CoinSetStatistics)
 {
     GrowTo(5);
-    const UniValue stats = Call("gettxoutsetinfo");
+    const UniValue stats = CallRPC("gettxoutsetinfo");
     EXPECT_EQ(stats.getKeys(), (std::vector<std::string>{"height", "bestblock", "transactions", "txouts",
                                                          "bytes_serialized", "hash_serialized", "total_amount"}));
     EXPECT_EQ(stats["height"].get_int(), 5);
     EXPECT_EQ(stats["bestblock"].get_str(), Tip()->GetBlockHash().GetHex());
     // The five coinbases (the genesis block's outputs are not in the set).
     EXPECT_EQ(stats["transactions"].get_int(), 5);
-    EXPECT_EQ(Call("gettxoutsetinfo").write(), stats.write()) << "the same set, the same figures";
+    EXPECT_EQ(CallRPC("gettxoutsetinfo").write(), stats.write()) << "the same set, the same figures";
 
     // A walk that fails is an error, not an empty answer.
     UnreadableStatsView unreadable(pcoinsdb.get());
@@ -169,14 +147,14 @@ TEST_F(ChainCommandTest, CoinSetStatistics)
         LOCK(cs_main);
         pcoinsTip->SetBackend(unreadable);
     }
-    EXPECT_EQ(ErrorOf("gettxoutsetinfo"), "-20 Unable to read UTXO set");
+    EXPECT_EQ(CallErrorOf("gettxoutsetinfo"), "-20 Unable to read UTXO set");
     {
         LOCK(cs_main);
         pcoinsTip->SetBackend(*pcoinsdb);
     }
     // A shutdown stops the walk.
     StartShutdown();
-    EXPECT_EQ(ErrorOf("gettxoutsetinfo"), "-9 Shutting down");
+    EXPECT_EQ(CallErrorOf("gettxoutsetinfo"), "-9 Shutting down");
     fStopRequested = false;
 }
 
@@ -189,7 +167,7 @@ TEST_F(ChainCommandTest, FeeStatistics)
     ASSERT_TRUE(Process(MineRegtestChildBlock(Tip(), {spend1, spend2}))) << stateLast.GetRejectReason();
     Extend(5); // heights 27 to 31
 
-    const UniValue stats = Call("getblockindexstats", {26, 1});
+    const UniValue stats = CallRPC("getblockindexstats", {26, 1});
     EXPECT_EQ(stats["Starting block"].get_int(), 26);
     EXPECT_EQ(stats["Ending block"].get_int(), 26);
     EXPECT_EQ(stats["txcount"].get_int(), 2);
@@ -206,7 +184,7 @@ TEST_F(ChainCommandTest, FeeStatistics)
 
     // Blocks with a coinbase alone count it in txcount_all only; no fee-paying transaction
     // gives a rate of 0.00.
-    const UniValue empty = Call("getblockindexstats", {27, 3, true});
+    const UniValue empty = CallRPC("getblockindexstats", {27, 3, true});
     EXPECT_EQ(empty.getKeys(), (std::vector<std::string>{"Starting block", "Ending block", "txcount", "txcount_all",
                                                          "txbytes", "ttlfee", "ttlfee_all", "feeperkb"}));
     EXPECT_EQ(empty["txcount"].get_int(), 0);
@@ -214,18 +192,18 @@ TEST_F(ChainCommandTest, FeeStatistics)
     EXPECT_EQ(empty["feeperkb"].get_str(), "0.00");
 
     // The five blocks below the tip (31): 26 to 30.
-    const UniValue info = Call("getfeeinfo", {5});
+    const UniValue info = CallRPC("getfeeinfo", {5});
     EXPECT_EQ(info["Starting block"].get_int(), 26);
     EXPECT_EQ(info["Ending block"].get_int(), 30);
     EXPECT_EQ(info["ttlfee"].get_str(), "0.00003");
     EXPECT_FALSE(info.exists("mintcount"));
 
     // Heights 0 and 1: the walk starts at 1; 0 alone is the genesis block.
-    EXPECT_EQ(Call("getblockindexstats", {0, 2})["Starting block"].get_int(), 1);
-    EXPECT_EQ(Call("getblockindexstats", {0, 1})["txcount_all"].get_int(), 1);
+    EXPECT_EQ(CallRPC("getblockindexstats", {0, 2})["Starting block"].get_int(), 1);
+    EXPECT_EQ(CallRPC("getblockindexstats", {0, 1})["txcount_all"].get_int(), 1);
 
     StartShutdown();
-    EXPECT_EQ(ErrorOf("getblockindexstats", {1, 30}), "-9 Shutting down");
+    EXPECT_EQ(CallErrorOf("getblockindexstats", {1, 30}), "-9 Shutting down");
     fStopRequested = false;
 }
 
@@ -233,19 +211,19 @@ TEST_F(ChainCommandTest, VerifyChainPutsTheFlagBack)
 {
     GrowTo(6);
     for (int nDepth : {0, 1, 2, 3, 4})
-        EXPECT_TRUE(Call("verifychain", {nDepth}).get_bool()) << nDepth;
-    EXPECT_TRUE(Call("verifychain").get_bool());
+        EXPECT_TRUE(CallRPC("verifychain", {nDepth}).get_bool()) << nDepth;
+    EXPECT_TRUE(CallRPC("verifychain").get_bool());
     EXPECT_FALSE(fVerifyingBlocks);
 
     // Start-up may hold the flag raised around its own steps: it stays raised.
     fVerifyingBlocks = true;
-    EXPECT_TRUE(Call("verifychain", {2}).get_bool());
+    EXPECT_TRUE(CallRPC("verifychain", {2}).get_bool());
     EXPECT_TRUE(fVerifyingBlocks);
     fVerifyingBlocks = false;
 
     // A verification stopped for a shutdown proved nothing; the flag is back all the same.
     StartShutdown();
-    EXPECT_EQ(ErrorOf("verifychain", {0}), "-9 Shutting down");
+    EXPECT_EQ(CallErrorOf("verifychain", {0}), "-9 Shutting down");
     fStopRequested = false;
     EXPECT_FALSE(fVerifyingBlocks);
 }
@@ -255,10 +233,10 @@ TEST_F(ChainCommandTest, InvalidateAndReconsider)
     GrowTo(4);
     CBlockIndex* ptip = Tip();
     const std::string strTip = ptip->GetBlockHash().GetHex();
-    EXPECT_TRUE(Call("invalidateblock", {strTip}).isNull());
+    EXPECT_TRUE(CallRPC("invalidateblock", {strTip}).isNull());
     EXPECT_EQ(Tip(), ptip->pprev);
     bool fListed = false;
-    const UniValue tips = Call("getchaintips");
+    const UniValue tips = CallRPC("getchaintips");
     for (size_t i = 0; i < tips.size(); i++) {
         if (tips[i]["hash"].get_str() == strTip) {
             EXPECT_EQ(tips[i]["status"].get_str(), "invalid");
@@ -266,14 +244,14 @@ TEST_F(ChainCommandTest, InvalidateAndReconsider)
         }
     }
     EXPECT_TRUE(fListed);
-    EXPECT_TRUE(Call("reconsiderblock", {strTip}).isNull());
+    EXPECT_TRUE(CallRPC("reconsiderblock", {strTip}).isNull());
     EXPECT_EQ(Tip(), ptip);
 
-    EXPECT_EQ(ErrorOf("invalidateblock", {uint256(0x99).GetHex()}), "-5 Block not found");
-    EXPECT_EQ(ErrorOf("reconsiderblock", {uint256(0x99).GetHex()}), "-5 Block not found");
+    EXPECT_EQ(CallErrorOf("invalidateblock", {uint256(0x99).GetHex()}), "-5 Block not found");
+    EXPECT_EQ(CallErrorOf("reconsiderblock", {uint256(0x99).GetHex()}), "-5 Block not found");
     // The genesis block is refused: no chain would be left.
-    const std::string strGenesis = Call("getblockhash", {0}).get_str();
-    const std::string strError = ErrorOf("invalidateblock", {strGenesis});
+    const std::string strGenesis = CallRPC("getblockhash", {0}).get_str();
+    const std::string strError = CallErrorOf("invalidateblock", {strGenesis});
     EXPECT_EQ(strError.substr(0, 4), "-20 ") << strError;
     EXPECT_EQ(Tip(), ptip);
 }
@@ -282,19 +260,19 @@ TEST_F(ChainCommandTest, SubmissionResults)
 {
     GrowTo(3);
     const CBlock block = MineRegtestChildBlock(Tip());
-    EXPECT_TRUE(Call("submitblock", {BlockHex(block)}).isNull());
+    EXPECT_TRUE(CallRPC("submitblock", {BlockHex(block)}).isNull());
     EXPECT_EQ(Tip()->GetBlockHash(), block.GetHash());
-    EXPECT_EQ(Call("submitblock", {BlockHex(block)}).get_str(), "duplicate");
+    EXPECT_EQ(CallRPC("submitblock", {BlockHex(block)}).get_str(), "duplicate");
 
     // A sibling of the tip: stored, not connected, so no check is heard.
     const CBlock sibling = MineRegtestChildBlock(Tip()->pprev, {}, 1);
-    EXPECT_EQ(Call("submitblock", {BlockHex(sibling)}).write(), "\"inconclusive\"");
-    EXPECT_EQ(Call("submitblock", {BlockHex(sibling)}).get_str(), "duplicate-inconclusive");
+    EXPECT_EQ(CallRPC("submitblock", {BlockHex(sibling)}).write(), "\"inconclusive\"");
+    EXPECT_EQ(CallRPC("submitblock", {BlockHex(sibling)}).get_str(), "duplicate-inconclusive");
 
     // A wrong target is refused with nothing in the state: that is no success.
     CBlock wrongTarget = MineRegtestChildBlock(Tip());
     wrongTarget.nBits = 0x1d00ffff;
-    EXPECT_EQ(Call("submitblock", {BlockHex(wrongTarget)}).get_str(), "rejected");
+    EXPECT_EQ(CallRPC("submitblock", {BlockHex(wrongTarget)}).get_str(), "rejected");
 
     // A block that breaks a rule while it is connected (it spends a coin that does not
     // exist): the check's reason.
@@ -302,8 +280,8 @@ TEST_F(ChainCommandTest, SubmissionResults)
     missing.vin.emplace_back(COutPoint(uint256(777), 0));
     missing.vout.emplace_back(1000, CScript() << OP_TRUE);
     const CBlock missingInput = MineRegtestChildBlock(Tip(), {CTransaction(missing)});
-    EXPECT_EQ(Call("submitblock", {BlockHex(missingInput)}).write(), "\"bad-txns-inputs-missingorspent\"");
-    EXPECT_EQ(Call("submitblock", {BlockHex(missingInput)}).get_str(), "duplicate-invalid");
+    EXPECT_EQ(CallRPC("submitblock", {BlockHex(missingInput)}).write(), "\"bad-txns-inputs-missingorspent\"");
+    EXPECT_EQ(CallRPC("submitblock", {BlockHex(missingInput)}).get_str(), "duplicate-invalid");
 
     // A block whose header alone was known and that now fails reports why.
     CMutableTransaction nonFinal;
@@ -317,16 +295,16 @@ TEST_F(ChainCommandTest, SubmissionResults)
         CValidationState state;
         ASSERT_TRUE(AcceptBlockHeader(headerKnown, state));
     }
-    EXPECT_EQ(Call("submitblock", {BlockHex(headerKnown)}).get_str(), "bad-txns-nonfinal");
+    EXPECT_EQ(CallRPC("submitblock", {BlockHex(headerKnown)}).get_str(), "bad-txns-nonfinal");
 
     // Marked invalid by the operator.
-    EXPECT_TRUE(Call("invalidateblock", {block.GetHash().GetHex()}).isNull());
-    EXPECT_EQ(Call("submitblock", {BlockHex(block)}).get_str(), "duplicate-invalid");
+    EXPECT_TRUE(CallRPC("invalidateblock", {block.GetHash().GetHex()}).isNull());
+    EXPECT_EQ(CallRPC("submitblock", {BlockHex(block)}).get_str(), "duplicate-invalid");
 
-    EXPECT_EQ(ErrorOf("submitblock", {"00"}), "-22 Block decode failed");
+    EXPECT_EQ(CallErrorOf("submitblock", {"00"}), "-22 Block decode failed");
     CBlock noTransactions = block;
     noTransactions.vtx.clear();
-    EXPECT_EQ(ErrorOf("submitblock", {BlockHex(noTransactions)}), "-22 Block does not start with a coinbase");
+    EXPECT_EQ(CallErrorOf("submitblock", {BlockHex(noTransactions)}), "-22 Block does not start with a coinbase");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "wallet/walletinterface.h"
 
 #include "test/blocktreebuilder.h"
+#include "test/rpccalls.h"
 #include "test/testargs.h"
 
 #include <univalue.h>
@@ -20,28 +21,6 @@
 #include <vector>
 
 namespace {
-
-UniValue ArrayOf(const std::vector<UniValue>& vValues)
-{
-    UniValue params(UniValue::VARR);
-    for (const UniValue& value : vValues)
-        params.push_back(value);
-    return params;
-}
-
-/** "code message" of what fn throws, "no error" when it returns. */
-template <typename Fn>
-std::string ErrorOf(Fn fn)
-{
-    try {
-        fn();
-    } catch (const UniValue& objError) {
-        return std::to_string(objError["code"].get_int()) + " " + objError["message"].get_str();
-    } catch (const std::exception& e) {
-        return std::string("runtime error: ") + e.what();
-    }
-    return "no error";
-}
 
 class LoadedWallet : public CNoWallet
 {
@@ -134,7 +113,8 @@ TEST_F(MiningCommandTest, BlockProductionRefusals)
         std::string strSetGenerate;
         std::string strGenerate;
     } cases[] = {
-        {CBaseChainParams::MAIN, false, "-32601 Method not found (disabled)", "-32601 This method can only be used on regtest"},
+        {CBaseChainParams::MAIN, false, "-32601 Method not found (disabled)",
+         "-32601 This method can only be used on regtest"},
         {CBaseChainParams::MAIN, true, "-32601 Block production is not available in this build",
          "-32601 This method can only be used on regtest"},
         {CBaseChainParams::REGTEST, false, "-32601 Method not found (disabled)", "-32601 Method not found (disabled)"},
