@@ -14,6 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "test", "functional"))
 import daemon  # noqa: E402
+from support import chainfile  # noqa: E402
 
 IMPORTED = 100
 BLOCKS = 100
@@ -40,8 +41,8 @@ def one_wake_up(node, waiter_conn, submitter_conn, block):
 
 
 def bench(env):
-    chain, magic = daemon.regtest_chain(env, IMPORTED + BLOCKS)
-    node = daemon.start_with_chain(env, chain[:IMPORTED], magic)
+    chain, magic = chainfile.regtest_chain(env, IMPORTED + BLOCKS)
+    node = chainfile.start_with_chain(env, chain[:IMPORTED], magic)
     waiter_conn = node.connection(timeout=60)
     submitter_conn = node.connection(timeout=60)
     samples = sorted(one_wake_up(node, waiter_conn, submitter_conn, block) for block in chain[IMPORTED:])

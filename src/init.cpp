@@ -24,6 +24,7 @@
 #include "startupreport.h"
 #include "sync.h"
 #include "threadname.h"
+#include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
 #include "utiltime.h"
@@ -148,6 +149,9 @@ bool AppInit2()
     if (GetArgBool("-shrinkdebugfile", !fDebugCategoriesOn))
         TrimDebugLog();
     WriteLogHeader(params);
+
+    // Transaction lookups (getrawtransaction among them) find memory-pool transactions.
+    InstallMemPoolTxSource();
 
     // --- Servers --------------------------------------------------------------------------
     if (params.fServer) {

@@ -4,6 +4,7 @@
 #include "amount.h"
 #include "feerate.h"
 #include "protocol.h"
+#include "txmempool.h" // DEFAULT_MIN_RELAY_TX_FEE
 
 #include <cstdint>
 #include <string>
@@ -25,7 +26,6 @@ static const int DEFAULT_MAX_PEER_CONNECTIONS = 125;   // P2P
 static const int DEFAULT_CONNECT_TIMEOUT = 5000;       // P2P, milliseconds
 static const int MAX_SCRIPTCHECK_THREADS = 16;         // script-check queue
 static const int64_t DEFAULT_MAX_TIP_AGE = 2147483647; // chain state, seconds
-static const CAmount DEFAULT_MIN_RELAY_TX_FEE = 10000; // chain state, per 1000 bytes
 static const CAmount DEFAULT_MIN_TX_FEE = 10000;       // wallet, per 1000 bytes
 static const CAmount DEFAULT_PAY_TX_FEE = 0;           // wallet, per 1000 bytes
 static const CAmount DEFAULT_MAX_TX_FEE = 1 * COIN;    // wallet

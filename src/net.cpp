@@ -26,5 +26,21 @@ CSeamSlot<CPeerNetwork> slot(defaultNetwork);
 
 } // namespace
 
+void CPeerNetwork::RelayTransaction(const CTransaction& tx)
+{
+    LogIfCategory("net", "no P2P layer: transaction %s not relayed\n", tx.GetHash().ToString());
+}
+
+void CPeerNetwork::RelayTransactionLockReq(const CTransaction& tx, bool)
+{
+    LogIfCategory("net", "no P2P layer: lock request %s not relayed\n", tx.GetHash().ToString());
+}
+
 CPeerNetwork& GetPeerNetwork() { return slot.Get(); }
 void SetPeerNetwork(CPeerNetwork* pNetwork) { slot.Set(pNetwork); }
+
+void RelayTransaction(const CTransaction& tx) { slot.Get().RelayTransaction(tx); }
+void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll)
+{
+    slot.Get().RelayTransactionLockReq(tx, fRelayToAll);
+}

@@ -1,13 +1,15 @@
 #ifndef ZELQUENT_NET_H
 #define ZELQUENT_NET_H
 
-// The P2P network layer as block processing reaches it. That layer is not built yet; until
-// it is, this header holds the least of it that validation uses: the peer number, the two
-// fields of the peer object that block processing reads, and the sending of "getblocks"
-// and of block inventory through CPeerNetwork. The default network is a node without
-// peers: its node list is empty and nothing reaches a wire.
+// The P2P network layer as block processing and the RPC commands reach it. That layer is
+// not built yet; until it is, this header holds the least of it that they use: the peer
+// number, the two fields of the peer object that block processing reads, and the sending
+// of "getblocks", of block inventory and of loose transactions through CPeerNetwork. The
+// default network is a node without peers: its node list is empty and nothing reaches a
+// wire.
 
 #include "primitives/block.h"
+#include "primitives/transaction.h"
 #include "protocol.h"
 #include "uint256.h"
 
@@ -40,6 +42,13 @@ public:
     virtual void PushGetBlocks(CNode& node, const CBlockLocator& locator, const uint256& hashStop) = 0;
     /** Queues the item for the peer's next inventory message unless the peer knows it. */
     virtual void PushInventory(CNode& node, const CInv& inv) = 0;
+
+    // Loose transactions; without peers they reach nobody, which is what the base does.
+    /** Announces tx to the peers and keeps it in the relay map for their requests. */
+    virtual void RelayTransaction(const CTransaction& tx);
+    /** Sends tx as an "lq" instant-lock request to every peer with fRelayToAll, else to the
+     *  peers that relay transactions. */
+    virtual void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll);
 };
 
 /**
@@ -49,5 +58,9 @@ public:
  */
 CPeerNetwork& GetPeerNetwork();
 void SetPeerNetwork(CPeerNetwork* pNetwork);
+
+/** Forward to the installed network. */
+void RelayTransaction(const CTransaction& tx);
+void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll = false);
 
 #endif // ZELQUENT_NET_H

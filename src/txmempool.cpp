@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 
+#include "blockrecords.h"
 #include "blocktree.h"
 #include "chainparams.h"
 #include "clientversion.h"
@@ -23,6 +24,23 @@ CTxMemPool mempool{CFeeRate(DEFAULT_MIN_RELAY_TX_FEE)};
 void AddMemPoolUnloadStep()
 {
     AddUnloadBlockIndexStep([] { mempool.Clear(); });
+}
+
+namespace {
+
+class CProcessMemPoolTxSource : public CMempoolTxSource
+{
+public:
+    bool Lookup(const uint256& hash, CTransaction& tx) const override { return mempool.Lookup(hash, tx); }
+};
+
+CProcessMemPoolTxSource processMemPoolTxSource;
+
+} // namespace
+
+void InstallMemPoolTxSource()
+{
+    SetMempoolTxSource(&processMemPoolTxSource);
 }
 
 namespace {

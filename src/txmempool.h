@@ -178,4 +178,8 @@ extern CTxMemPool mempool;
 /** Makes UnloadBlockIndex empty the process-wide pool as well. Owner: start-up, once. */
 void AddMemPoolUnloadStep();
 
+/** Lets transaction lookups (GetTransaction) find the process-wide pool's transactions.
+ *  Owner: start-up, once, before other threads look transactions up. */
+void InstallMemPoolTxSource();
+
 #endif // ZELQUENT_TXMEMPOOL_H

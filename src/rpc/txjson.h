@@ -1,6 +1,9 @@
 #ifndef ZELQUENT_RPC_TXJSON_H
 #define ZELQUENT_RPC_TXJSON_H
 
+#include "chainstate.h"
+#include "threadsafety.h"
+
 #include <univalue.h>
 
 #include <string>
@@ -23,7 +26,7 @@ class uint256;
  * "blocktime" (the block's header time). Reads the block index and the active chain: the
  * caller holds cs_main.
  */
-void TxToJSON(const CTransaction& tx, const uint256& hashBlock, UniValue& entry);
+void TxToJSON(const CTransaction& tx, const uint256& hashBlock, UniValue& entry) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /** Appends "asm", with fIncludeHex "hex", then "reqSigs", "type" and "addresses" as far as
  *  the script's template yields them (ScriptPubKeyFieldsToJSON). */

@@ -1,5 +1,6 @@
 #include "rpc/warmup.h"
 
+#include "blocktreedb.h"
 #include "rpc/protocol.h"
 #include "sync.h"
 
@@ -39,4 +40,11 @@ UniValue JSONRPCWarmupError()
     std::string strText;
     GetRPCWarmupState(&strText);
     return JSONRPCError(RPC_IN_WARMUP, strText);
+}
+
+void EnsureChainStateLoaded()
+{
+    AssertLockHeld(cs_main);
+    if (pcoinsTip == nullptr || pblocktree == nullptr)
+        throw JSONRPCWarmupError();
 }

@@ -3,6 +3,7 @@
 #include "rpc/protocol.h"
 #include "rpc/warmup.h"
 #include "shutdown.h"
+#include "test/rpccalls.h"
 #include "wallet/walletinterface.h"
 
 #include <gtest/gtest.h>
@@ -78,31 +79,6 @@ class FakeWallet : public CWalletInterface
 public:
     bool IsWalletLoaded() const override { return true; }
 };
-
-// The error object a call throws (null when it returns).
-UniValue CallError(const CRPCTable& table, const std::string& strMethod, const UniValue& params)
-{
-    try {
-        table.RunCommand(strMethod, params);
-    } catch (const UniValue& objError) {
-        return objError;
-    }
-    return NullUniValue;
-}
-
-UniValue Params(const std::string& strArray)
-{
-    UniValue v;
-    EXPECT_TRUE(v.read(strArray));
-    return v;
-}
-
-void ExpectError(const UniValue& objError, int nCode, const std::string& strMessage)
-{
-    ASSERT_TRUE(objError.isObject());
-    EXPECT_EQ(find_value(objError, "code").get_int(), nCode);
-    EXPECT_EQ(find_value(objError, "message").get_str(), strMessage);
-}
 
 TEST(RPCTable, RunCommandOutcomes)
 {

@@ -1,23 +1,53 @@
 #ifndef ZELQUENT_TEST_RPCCALLS_H
 #define ZELQUENT_TEST_RPCCALLS_H
 
-// Calling RPC commands in tests: parameter arrays, calls through the daemon's command
-// table (as a request runs them), and what a call throws, as one comparable text.
+// Calling RPC commands through a command table in tests: parameters from JSON text or
+// values, calls through the daemon's table (as a request runs them), the error object a
+// call throws and its check, and what a call throws as one comparable text.
 
 #include "rpc/server.h"
 
 #include <univalue.h>
 
+#include <gtest/gtest.h>
+
 #include <exception>
 #include <string>
 #include <vector>
 
+/** The value of JSON text (normally the parameter array). */
+inline UniValue Params(const std::string& strJson)
+{
+    UniValue v;
+    EXPECT_TRUE(v.read(strJson)) << strJson;
+    return v;
+}
+
+/** The array of the values. */
 inline UniValue ArrayOf(const std::vector<UniValue>& vValues)
 {
     UniValue array(UniValue::VARR);
     for (const UniValue& value : vValues)
         array.push_back(value);
     return array;
+}
+
+/** The error object the call throws, or null when it returns. */
+inline UniValue CallError(const CRPCTable& table, const std::string& strMethod, const UniValue& params)
+{
+    try {
+        table.RunCommand(strMethod, params);
+    } catch (const UniValue& objError) {
+        return objError;
+    }
+    return NullUniValue;
+}
+
+inline void ExpectError(const UniValue& objError, int nCode, const std::string& strMessage)
+{
+    ASSERT_TRUE(objError.isObject()) << "no error";
+    EXPECT_EQ(find_value(objError, "code").get_int(), nCode);
+    EXPECT_EQ(find_value(objError, "message").get_str(), strMessage);
 }
 
 /** The command's result, run through g_rpcTable; failures throw as the dispatcher does. */
@@ -36,14 +66,14 @@ std::string ErrorOf(Fn fn)
     try {
         fn();
     } catch (const UniValue& objError) {
-        return std::to_string(objError["code"].get_int()) + " " + objError["message"].get_str();
+        return std::to_string(find_value(objError, "code").get_int()) + " " + find_value(objError, "message").get_str();
     } catch (const std::exception& e) {
         return std::string("runtime error: ") + e.what();
     }
     return "no error";
 }
 
-/** ErrorOf a call through the table. */
+/** ErrorOf a call through g_rpcTable. */
 inline std::string CallErrorOf(const std::string& strMethod, const std::vector<UniValue>& vParams = {})
 {
     return ErrorOf([&]() { CallRPC(strMethod, vParams); });

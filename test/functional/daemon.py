@@ -17,7 +17,6 @@ Every test file takes the path of zelquentd as its argument:
 import argparse
 import base64
 import difflib
-import hashlib
 import http.client
 import json
 import os
@@ -98,12 +97,12 @@ class TestFailure(Exception):
     pass
 
 
-# The exit status of a test that could not run here; CTest reports it as skipped.
-SKIP_EXIT_STATUS = 77
+# The exit status of a test that cannot run here; CTest reports it as skipped.
+SKIP_EXIT_CODE = 77
 
 
-class TestSkipped(Exception):
-    """The test cannot run against this daemon; the reason is printed."""
+class SkipTest(Exception):
+    """Raised by a test that cannot run against this daemon; the text says why."""
 
 
 class RPCError(Exception):
@@ -247,6 +246,15 @@ class Node:
         finally:
             conn.close()
 
+    def rpc_error(self, code, message, method, *params):
+        """Runs one command that must fail with this code and message."""
+        try:
+            self.rpc(method, *params)
+        except RPCError as e:
+            check_equal((e.code, e.message), (code, message), "%s error" % method)
+            return
+        raise TestFailure("%s did not fail" % method)
+
     def wait_for_rpc(self, timeout=DEFAULT_TIMEOUT):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -344,11 +352,15 @@ def main(test_function, timeout=240):
     try:
         test_function(env)
         failed = False
-    except TestSkipped as e:
+    except SkipTest as e:
         skipped = str(e)
-        failed = False
-        for node in env.nodes:
-            node.kill()
+        try:
+            for node in env.nodes:
+                if node.running():
+                    node.stop()
+            failed = False
+        except Exception:
+            traceback.print_exc()
     except Exception:
         traceback.print_exc()
     finally:
@@ -372,146 +384,27 @@ def main(test_function, timeout=240):
             print("kept %s" % tmpdir, file=sys.stderr)
         elif not opts.keep:
             shutil.rmtree(tmpdir, ignore_errors=True)
-    if skipped is not None:
-        print("%s: SKIPPED: %s" % (name, skipped))
-        sys.exit(SKIP_EXIT_STATUS)
+    if skipped is not None and not failed:
+        print("%s: skipped: %s" % (name, skipped))
+        sys.exit(SKIP_EXIT_CODE)
     print("%s: %s" % (name, "FAILED" if failed else "passed"))
     sys.exit(1 if failed else 0)
 
 
-# --- Regression-test chains --------------------------------------------------------
-#
-# The chain tool (make_regtest_chain, named by ZELQ_MAKE_REGTEST_CHAIN) writes a chain of
-# blocks 1 to n on the regression-test genesis block as an import file: records of the
-# network's message start, the block's length (4 bytes, little endian) and the block.
-
-MAKE_REGTEST_CHAIN = "ZELQ_MAKE_REGTEST_CHAIN"
-
-
-def sha256d(data):
-    return hashlib.sha256(hashlib.sha256(data).digest()).digest()
-
-
-def hash_text(digest):
-    """A 256-bit value as the RPC interface writes it: most significant byte first."""
-    return digest[::-1].hex()
-
-
-def read_compact_size(data, pos):
-    first = data[pos]
-    if first < 0xfd:
-        return first, pos + 1
-    width = {0xfd: 2, 0xfe: 4, 0xff: 8}[first]
-    return int.from_bytes(data[pos + 1:pos + 1 + width], "little"), pos + 1 + width
-
-
-def transaction_end(data, pos):
-    """Where the transaction that starts at pos ends."""
-    pos += 4  # version
-    inputs, pos = read_compact_size(data, pos)
-    for _ in range(inputs):
-        pos += 36  # previous output
-        length, pos = read_compact_size(data, pos)
-        pos += length + 4  # script, sequence
-    outputs, pos = read_compact_size(data, pos)
-    for _ in range(outputs):
-        pos += 8
-        length, pos = read_compact_size(data, pos)
-        pos += length
-    return pos + 4  # lock time
-
-
-class Block:
-    """A serialized block: its header, hash and transactions (serialized) with their ids."""
-
-    def __init__(self, raw):
-        self.raw = bytes(raw)
-        version = int.from_bytes(self.raw[0:4], "little", signed=True)
-        if version <= 3:
-            raise TestFailure("version-%d blocks are hashed with the chained hash, which these tests do not compute"
-                              % version)
-        self.header = self.raw[:112]
-        self.hash = hash_text(sha256d(self.header))
-        self.prev_hash = hash_text(self.raw[4:36])
-        count, pos = read_compact_size(self.raw, 112)
-        self.txs = []
-        for _ in range(count):
-            end = transaction_end(self.raw, pos)
-            self.txs.append(self.raw[pos:end])
-            pos = end
-        self.txids = [hash_text(sha256d(tx)) for tx in self.txs]
-
-    def hex(self):
-        return self.raw.hex()
-
-    def with_header(self, prev_hash=None, nonce=None, bits=None):
-        """The same block with header fields changed (the network skips the work check)."""
-        header = bytearray(self.header)
-        if prev_hash is not None:
-            header[4:36] = bytes.fromhex(prev_hash)[::-1]
-        if bits is not None:
-            header[72:76] = bits.to_bytes(4, "little")
-        if nonce is not None:
-            header[76:80] = nonce.to_bytes(4, "little")
-        return Block(bytes(header) + self.raw[112:])
-
-
-def read_import_file(path):
-    """The blocks of an import file, in file order, and the file's message start."""
-    with open(path, "rb") as f:
-        data = f.read()
-    blocks, pos, magic = [], 0, data[:4]
-    while pos < len(data):
-        check_equal(data[pos:pos + 4], magic, "message start of record %d" % len(blocks))
-        length = int.from_bytes(data[pos + 4:pos + 8], "little")
-        blocks.append(Block(data[pos + 8:pos + 8 + length]))
-        pos += 8 + length
-    return blocks, magic
-
-
-def write_import_file(path, blocks, magic):
-    with open(path, "wb") as f:
-        for block in blocks:
-            f.write(magic + len(block.raw).to_bytes(4, "little") + block.raw)
-
-
-def regtest_chain(env, length):
-    """Blocks 1 to length of the chain tool's regression-test chain and its message start."""
-    tool = os.environ.get(MAKE_REGTEST_CHAIN)
-    if not tool or not os.path.exists(tool):
-        raise TestSkipped("the chain tool is not built (%s is not set)" % MAKE_REGTEST_CHAIN)
-    path = os.path.join(env.tmpdir, "chain-%d.dat" % length)
-    result = subprocess.run([tool, path, str(length)], capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
-    if result.returncode != 0:
-        raise TestFailure("%s failed: %s" % (tool, result.stderr))
-    return read_import_file(path)
-
-
-def start_with_chain(env, blocks, magic, extra_args=()):
-    """A node that imports the blocks at start-up (-loadblock), once it has them all.
-
-    Skipped while the daemon cannot load a chain: until start-up loads the chain state, the
-    chain commands answer the warm-up error (-28) for good."""
-    path = os.path.join(env.tmpdir, "import-%d.dat" % len(env.nodes))
-    write_import_file(path, blocks, magic)
-    node = env.add_node(["-loadblock=" + path] + list(extra_args))
-    deadline = time.monotonic() + DEFAULT_TIMEOUT
-    warmup = None
-    while time.monotonic() < deadline:
+def require_chain(node, timeout=DEFAULT_TIMEOUT):
+    """Waits until the node's chain commands answer; SkipTest when the daemon cannot load a
+    chain: they still answer the warm-up error (-28) once start-up has ended."""
+    deadline = time.monotonic() + timeout
+    while True:
         try:
             node.rpc("getbestblockhash")
-            warmup = None
-            if node.rpc("getblockcount") >= len(blocks):
-                return node
+            return
         except RPCError as e:
             if e.code != -28:
                 raise
-            warmup = e.message
-            if warmup == "Done loading":
-                break  # start-up is over: no chain is coming
+            if e.message == "Done loading":
+                raise SkipTest("the daemon does not load a chain yet: the chain commands answer the warm-up "
+                               "error (-28, \"%s\") after start-up" % e.message)
+            if time.monotonic() > deadline:
+                raise TestFailure("node%d is still starting after %.0f s: %s" % (node.index, timeout, e.message))
         time.sleep(0.1)
-    if warmup is not None:
-        node.stop()
-        raise TestSkipped("the daemon does not load a chain yet: the chain commands answer the warm-up error "
-                          "(-28, \"%s\")" % warmup)
-    raise TestFailure("node%d imported %d of %d blocks" % (node.index, node.rpc("getblockcount"), len(blocks)))

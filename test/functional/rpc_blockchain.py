@@ -3,18 +3,10 @@
 in both forms, chain tips, difficulty, the coin set and its statistics, the memory pool,
 verification, and invalidating and reconsidering the tip."""
 
-from daemon import RPCError, check, check_equal, main, regtest_chain, start_with_chain
+from daemon import check, check_equal, main
+from support.chainfile import regtest_chain, start_with_chain
 
 IMPORTED = 100
-
-
-def expect_error(node, code, message, method, *params):
-    try:
-        node.rpc(method, *params)
-    except RPCError as e:
-        check_equal((e.code, e.message), (code, message), "error of %s%r" % (method, params))
-        return
-    raise AssertionError("%s%r did not fail" % (method, params))
 
 
 def counts_and_hashes(node, blocks):
@@ -26,7 +18,7 @@ def counts_and_hashes(node, blocks):
     genesis = node.rpc("getblockhash", 0)
     check_equal(blocks[0].prev_hash, genesis, "the genesis block is the first block's parent")
     for height in (-1, IMPORTED + 1):
-        expect_error(node, -8, "Block height out of range", "getblockhash", height)
+        node.rpc_error(-8, "Block height out of range", "getblockhash", height)
 
 
 def blocks_and_headers(node, blocks):
@@ -54,8 +46,8 @@ def blocks_and_headers(node, blocks):
                     "bits", "difficulty", "chainwork", "acc_checkpoint"):
             check_equal(header[key], verbose[key], "header %s at %d" % (key, height))
         check_equal(node.rpc("getblockheader", block.hash, False), block.header.hex(), "header hex at %d" % height)
-    expect_error(node, -5, "Block not found", "getblock", "00" * 32)
-    expect_error(node, -5, "Block not found", "getblockheader", "nothex")
+    node.rpc_error(-5, "Block not found", "getblock", "00" * 32)
+    node.rpc_error(-5, "Block not found", "getblockheader", "nothex")
     check_equal(node.rpc("getdifficulty"), node.rpc("getblock", blocks[-1].hash)["difficulty"], "getdifficulty")
 
     info = node.rpc("getblockchaininfo")
@@ -123,8 +115,8 @@ def invalidate_and_reconsider(node, blocks):
     check_equal(node.rpc("getblock", tip.hash)["confirmations"], -1, "off the active chain")
     check_equal(node.rpc("reconsiderblock", tip.hash), None, "reconsiderblock")
     check_equal(node.rpc("getbestblockhash"), tip.hash, "the tip is back")
-    expect_error(node, -5, "Block not found", "invalidateblock", "01" * 32)
-    expect_error(node, -5, "Block not found", "reconsiderblock", "01" * 32)
+    node.rpc_error(-5, "Block not found", "invalidateblock", "01" * 32)
+    node.rpc_error(-5, "Block not found", "reconsiderblock", "01" * 32)
 
 
 def test(env):

@@ -7,21 +7,31 @@ import time
 
 from daemon import basic_auth, check, check_equal, main
 
+# The command list: groups "== Category ==" of usage lines in category order, the control
+# group among them; the groups grow as commands are built.
 HELP_CONTROL = "== Control ==\nhelp ( \"command\" )\nstop"
+
+
+class HelpList:
+    """Stands for the full command list in a comparison: no hidden command is listed."""
+
+    def __eq__(self, other):
+        if not isinstance(other, str):
+            return False
+        groups = other.split("\n\n")
+        return (HELP_CONTROL in groups and all(group.startswith("== ") for group in groups)
+                and "\nwaitfornewblock" not in other)
+
+    def __repr__(self):
+        return "<the command list, with the group %r>" % HELP_CONTROL
+
+
+HELP_LIST = HelpList()
 HELP_STOP = "stop\n\nStop ZELQuent server."
-
-
-def is_help_list(text):
-    """The full list: sections "== Category ==" of usage lines, the control section among
-    them, and no hidden command."""
-    sections = text.split("\n\n")
-    return (HELP_CONTROL in sections and all(section.startswith("== ") for section in sections)
-            and "\nwaitfornewblock" not in text)
-
 
 # (what, HTTP method, body, auth: "good", "none", "lower" or "wrong", status, code, message or result)
 CASES = [
-    ("help", "POST", {"method": "help", "id": 1}, "good", 200, None, is_help_list),
+    ("help", "POST", {"method": "help", "id": 1}, "good", 200, None, HELP_LIST),
     ("help stop", "POST", {"method": "help", "params": ["stop"], "id": "s"}, "good", 200, None, HELP_STOP),
     ("help unknown", "POST", {"method": "help", "params": ["nosuch"], "id": 2}, "good", 200, None,
      "help: unknown command: nosuch"),
@@ -80,10 +90,7 @@ def run_cases(node):
             check_equal(list(reply.keys()), ["result", "error", "id"], what + ": members")
             if code is None:
                 check_equal(reply["error"], None, what + ": error")
-                if callable(expected):
-                    check(expected(reply["result"]), what + ": result %r" % reply["result"])
-                else:
-                    check_equal(reply["result"], expected, what + ": result")
+                check_equal(reply["result"], expected, what + ": result")
                 check_equal(reply["id"], body["id"], what + ": id")
             else:
                 check_equal(reply["result"], None, what + ": result")
@@ -100,10 +107,8 @@ def keep_alive(node):
         check_equal(conn.call("help", "stop"), HELP_STOP, "reply %d" % i)
     status, _, data = conn.request(json.dumps([{"method": "help", "id": 1}, 5, {"method": "nosuch", "id": 2}]))
     check_equal(status, 200, "batch status")
-    replies = json.loads(data)
-    check(is_help_list(replies[0]["result"]), "batch reply 1")
-    check_equal(replies, [
-        {"result": replies[0]["result"], "error": None, "id": 1},
+    check_equal(json.loads(data), [
+        {"result": HELP_LIST, "error": None, "id": 1},
         {"result": None, "error": {"code": -32600, "message": "Invalid Request object"}, "id": None},
         {"result": None, "error": {"code": -32601, "message": "Method not found"}, "id": 2},
     ], "batch replies")
@@ -145,7 +150,7 @@ def size_limits(node):
     reply = raw_exchange(node.rpc_port, head + b"[" * 65536)
     check(reply.startswith(b"HTTP/1.1 413"), "oversized body: got %r" % reply[:40])
     # The limits leave ordinary requests alone.
-    check(is_help_list(node.rpc("help")), "help after the refusals")
+    check_equal(node.rpc("help"), HELP_LIST, "help after the refusals")
 
 
 def test(env):

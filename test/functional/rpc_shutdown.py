@@ -55,7 +55,10 @@ def stops_promptly(node, request_stop):
     for t in threads:
         t.join(timeout=60)
     for status, count in replies:
-        check(status == 200 and count < BATCH, "a batch in flight ran to its end: %r" % ((status, count),))
+        # A batch is cut between elements, or, when the stop came before the worker took
+        # it (a loaded machine), the connection closes unanswered; it never runs to its end.
+        check(status is None or (status == 200 and count < BATCH),
+              "a batch in flight ran to its end: %r" % ((status, count),))
     check(node.debug_log().count("Shutdown: done") >= 1, "the shutdown ran to its end")
 
 

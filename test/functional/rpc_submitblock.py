@@ -7,7 +7,8 @@ stop releasing a waiter without time-out."""
 import threading
 import time
 
-from daemon import RPCError, check, check_equal, main, regtest_chain, start_with_chain
+from daemon import check, check_equal, main
+from support.chainfile import regtest_chain, start_with_chain
 
 IMPORTED = 100
 LENGTH = 110
@@ -58,11 +59,7 @@ def submissions(node, chain):
     no_transactions = chain[IMPORTED + 2].header.hex() + "00"
     for text, message in (("zz", "Block decode failed"), ("00" * 10, "Block decode failed"),
                           (no_transactions, "Block does not start with a coinbase")):
-        try:
-            node.rpc("submitblock", text)
-            raise AssertionError("%s was accepted" % message)
-        except RPCError as e:
-            check_equal((e.code, e.message), (-22, message), "error of a block that cannot be taken")
+        node.rpc_error(-22, message, "submitblock", text)
 
 
 def fork(node, chain):

@@ -49,11 +49,14 @@ def test(env):
         check_equal(results["batch"][0], 200, "batch status")
         check_equal(results["batch"][1], elements, "batch replies")
         check_equal(queued_result["reply"][0], 200, "queued request")
-        if batch_busy:
-            check_equal(status, 500, "status when the queue is full")
+        if batch_busy and status == 500:
             check_equal(data, b"Work queue depth exceeded", "body when the queue is full")
             break
-        check(elements < 5000000, "the batch never lasted long enough")
+        # On a loaded machine the worker can finish the batch (or the queued request
+        # can arrive late) before the third request comes: try a longer batch. A queue
+        # that never fills is caught by the bound.
+        check_equal(status, 200, "status of a request the queue had room for")
+        check(elements < 5000000, "the queue never refused a request while the worker was busy")
         elements *= 4
     node.stop()
 

@@ -1,0 +1,32 @@
+#include "masternode/lockrequests.h"
+
+#include "logging.h"
+#include "primitives/transaction.h"
+#include "seam.h"
+
+namespace {
+
+class CNoLockRequests : public CLockRequestService
+{
+public:
+    void AddLockRequest(const CTransaction& tx) override
+    {
+        LogIfCategory("roruro", "no instant-lock store: request %s not kept\n", tx.GetHash().ToString());
+    }
+    int CreateNewLock(const CTransaction& tx) override
+    {
+        LogIfCategory("roruro", "no instant-lock store: no lock for %s\n", tx.GetHash().ToString());
+        return 0;
+    }
+};
+
+CNoLockRequests defaultService;
+CSeamSlot<CLockRequestService> slot(defaultService);
+
+} // namespace
+
+CLockRequestService& GetLockRequestService() { return slot.Get(); }
+void SetLockRequestService(CLockRequestService* pService) { slot.Set(pService); }
+
+void AddLockRequest(const CTransaction& tx) { slot.Get().AddLockRequest(tx); }
+int CreateNewLock(const CTransaction& tx) { return slot.Get().CreateNewLock(tx); }

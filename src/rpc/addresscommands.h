@@ -1,0 +1,31 @@
+#ifndef ZELQUENT_RPC_ADDRESSCOMMANDS_H
+#define ZELQUENT_RPC_ADDRESSCOMMANDS_H
+
+#include "script/script.h"
+
+#include <univalue.h>
+
+/**
+ * The address and message commands: describing an address, building a multisignature
+ * address, checking a signed message, and the regression-test clock. Handlers of the
+ * command table (RPCHandlerFn); none needs the wallet (the wallet's fields come with it).
+ */
+
+/** {"isvalid", then for a valid address "address", "scriptPubKey", "ismine", ...}. */
+UniValue validateaddress(const UniValue& params, bool fHelpOnly);
+/** {"address": the pay-to-script-hash address, "redeemScript": hex} of an m-of-n script. */
+UniValue createmultisig(const UniValue& params, bool fHelpOnly);
+/** Whether a base64 compact signature over a message was made by an address's key. */
+UniValue verifymessage(const UniValue& params, bool fHelpOnly);
+/** Sets the mock clock on the networks that mine on demand; 0 returns to the system clock. */
+UniValue setmocktime(const UniValue& params, bool fHelpOnly);
+
+/**
+ * The m-of-n script of a multisignature request [nrequired, [key, ...]]: at least one
+ * signature, no more than 16 keys, each a hex public key that parses as a full curve
+ * point, the whole at most 520 bytes. Throws std::runtime_error naming the fault. Shared
+ * with the wallet's command that adds such an address.
+ */
+CScript CreateMultisigRedeemScript(const UniValue& params);
+
+#endif // ZELQUENT_RPC_ADDRESSCOMMANDS_H
