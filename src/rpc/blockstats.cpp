@@ -1,11 +1,11 @@
 #include "rpc/blockstats.h"
 
 #include "amount.h"
-#include "feerate.h"
 #include "blockrecords.h"
 #include "chain.h"
 #include "chainstate.h"
 #include "diskblockpos.h"
+#include "feerate.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
 #include "rpc/chainready.h"

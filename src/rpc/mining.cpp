@@ -1,10 +1,10 @@
 #include "rpc/mining.h"
 
 #include "amount.h"
-#include "feerate.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "core_io.h"
+#include "feerate.h"
 #include "miner.h"
 #include "rpc/blockchainjson.h"
 #include "rpc/protocol.h"
