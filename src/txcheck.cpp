@@ -71,15 +71,17 @@ bool CheckTransaction(const CTransaction& tx, bool fZerocoinActive, CValidationS
     std::set<COutPoint> vInOutPoints;
     int nZerocoinSpendCount = 0;
     for (const CTxIn& txin : tx.vin) {
-        // A zerocoin spend's outpoint means nothing; its serial is judged below.
+        // Every input is held against the plain outpoints before it, zerocoin ones too.
+        if (vInOutPoints.count(txin.prevout))
+            return state.DoS(100, LogError("CheckTransaction() : duplicate inputs"), REJECT_INVALID,
+                             "bad-txns-inputs-duplicate");
+        // A zerocoin spend's own outpoint is not recorded: its serial is judged below.
         if (IsZerocoinInput(txin)) {
             if (!txin.IsZerocoinPublicSpend())
                 nZerocoinSpendCount++;
             continue;
         }
-        if (!vInOutPoints.insert(txin.prevout).second)
-            return state.DoS(100, LogError("CheckTransaction() : duplicate inputs"), REJECT_INVALID,
-                             "bad-txns-inputs-duplicate");
+        vInOutPoints.insert(txin.prevout);
     }
 
     const bool fZerocoinSpends = tx.HasZerocoinSpendInputs();

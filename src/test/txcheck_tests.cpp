@@ -164,6 +164,13 @@ TEST_F(CheckTransactionTest, Table)
              return mtx;
          },
          false, true, true, "", 0, 0},
+        {"zerocoin spend naming the outpoint of an earlier plain input",
+         [] {
+             CMutableTransaction mtx = PlainTx();
+             mtx.vin = {CTxIn(ZerocoinSpendIn().prevout), ZerocoinSpendIn()};
+             return mtx;
+         },
+         false, true, false, "bad-txns-inputs-duplicate", REJECT_INVALID, 100},
         {"more zerocoin spends than allowed",
          [] {
              CMutableTransaction mtx = PlainTx();
