@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs every Debian package the daemon, its tests and its benchmarks need.
+# Installs every Debian package the daemon, its tests and its benchmarks need, with GCC's
+# sanitizer run-times for the sanitizer passes of contrib/run-tests.sh.
 # Packages already present are skipped; nothing is downloaded outside apt.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config ccache git clang
+  libasan8 libubsan1 libtsan2
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-program-options-dev
   libboost-thread-dev libboost-chrono-dev libboost-date-time-dev

@@ -186,6 +186,68 @@ inline bool operator!=(const LockedAllocator<T>&, const LockedAllocator<U>&) { r
 // Byte vector for secrets; its whole capacity is wiped when released.
 typedef std::vector<unsigned char, LockedAllocator<unsigned char> > LockedByteVector;
 
+// Whether a WipedAllocator locks the pages of its blocks.
+enum class PageLocking { OFF, ON };
+
+// Element allocator for values that may or may not be secret: every block is wiped when
+// released, and its pages are locked only when the allocator was made with
+// PageLocking::ON, so that public values do not use up the locked-memory limit that
+// secrets need. The choice is made when a container is built and stays with it: a copy is
+// built alike, and assignment never changes it. Containers of different kinds must not be
+// swapped.
+template <typename T>
+struct WipedAllocator {
+    static_assert(std::is_trivially_destructible<T>::value, "WipedAllocator holds plain bytes");
+    typedef T value_type;
+    typedef std::false_type propagate_on_container_copy_assignment;
+    typedef std::false_type propagate_on_container_move_assignment;
+    typedef std::false_type propagate_on_container_swap;
+    typedef std::false_type is_always_equal;
+
+    WipedAllocator() noexcept {}
+    explicit WipedAllocator(PageLocking lockingIn) noexcept : locking(lockingIn) {}
+    template <typename U>
+    WipedAllocator(const WipedAllocator<U>& other) noexcept : locking(other.locking)
+    {
+    }
+
+    template <typename U>
+    struct rebind {
+        typedef WipedAllocator<U> other;
+    };
+
+    T* allocate(size_t n)
+    {
+        if (locking == PageLocking::ON)
+            return LockedAllocator<T>().Allocate(n);
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+
+    void deallocate(T* p, size_t n) noexcept
+    {
+        if (locking == PageLocking::ON) {
+            WipeUnlockAndFree(p, n * sizeof(T));
+            return;
+        }
+        if (p != nullptr)
+            WipeMemory(p, n * sizeof(T));
+        ::operator delete(p);
+    }
+
+    PageLocking locking = PageLocking::OFF;
+};
+
+template <typename T, typename U>
+inline bool operator==(const WipedAllocator<T>& a, const WipedAllocator<U>& b) { return a.locking == b.locking; }
+template <typename T, typename U>
+inline bool operator!=(const WipedAllocator<T>& a, const WipedAllocator<U>& b) { return a.locking != b.locking; }
+
+// Byte vector wiped over its whole capacity when released; page-locked when built with an
+// allocator of PageLocking::ON.
+typedef std::vector<unsigned char, WipedAllocator<unsigned char> > WipedByteVector;
+
 typedef std::basic_string<char, std::char_traits<char>, LockedAllocator<char> > LockedStringBase;
 
 // String for secrets (pass phrases). Outside storage comes from the locked

@@ -40,10 +40,12 @@ inline bool IsSpaceC(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Both directions handle secrets (private-key texts), so every working buffer lives in
-// locked storage and is wiped when released, whichever way the function leaves.
-template <typename Vec>
-bool DecodeBase58Into(const char* psz, Vec& vchRet)
+// Both directions handle secrets (private-key texts), so every working buffer is wiped
+// when released, whichever way the function leaves. Its memory comes from alloc: locked
+// for the free functions, which cannot tell what they carry, and of the payload's own
+// kind for CBase58Data.
+template <typename Vec, typename Alloc>
+bool DecodeBase58Into(const char* psz, Vec& vchRet, const Alloc& alloc)
 {
     while (*psz && IsSpaceC(*psz))
         psz++;
@@ -54,7 +56,7 @@ bool DecodeBase58Into(const char* psz, Vec& vchRet)
     }
     const size_t nLeft = std::strlen(psz);
     // log(58) / log(256), rounded up.
-    LockedByteVector b256(nLeft * 733 / 1000 + 1);
+    std::vector<unsigned char, Alloc> b256(nLeft * 733 / 1000 + 1, 0, alloc);
     while (*psz && !IsSpaceC(*psz)) {
         int carry = BASE58_DIGITS.value[static_cast<unsigned char>(*psz)];
         if (carry < 0)
@@ -93,10 +95,10 @@ void WipeAndClear(Vec& vch)
     vch.clear();
 }
 
-template <typename Vec>
-bool DecodeBase58CheckInto(const char* psz, Vec& vchRet)
+template <typename Vec, typename Alloc>
+bool DecodeBase58CheckInto(const char* psz, Vec& vchRet, const Alloc& alloc)
 {
-    if (!DecodeBase58Into(psz, vchRet) || vchRet.size() < 4) {
+    if (!DecodeBase58Into(psz, vchRet, alloc) || vchRet.size() < 4) {
         WipeAndClear(vchRet);
         return false;
     }
@@ -110,15 +112,50 @@ bool DecodeBase58CheckInto(const char* psz, Vec& vchRet)
     return true;
 }
 
-std::string EncodeBase58Check(const unsigned char* pbegin, const unsigned char* pend)
+template <typename Alloc>
+std::string EncodeBase58With(const Alloc& alloc, const unsigned char* pbegin, const unsigned char* pend)
 {
-    LockedByteVector vch;
+    size_t nZeroes = 0;
+    while (pbegin != pend && *pbegin == 0) {
+        pbegin++;
+        nZeroes++;
+    }
+    // log(256) / log(58), rounded up.
+    std::vector<unsigned char, Alloc> b58((pend - pbegin) * 138 / 100 + 1, 0, alloc);
+    while (pbegin != pend) {
+        int carry = *pbegin;
+        for (auto it = b58.rbegin(); it != b58.rend(); ++it) {
+            carry += 256 * (*it);
+            *it = static_cast<unsigned char>(carry % 58);
+            carry /= 58;
+        }
+        assert(carry == 0);
+        pbegin++;
+    }
+    auto it = b58.begin();
+    while (it != b58.end() && *it == 0)
+        it++;
+    std::string str;
+    str.reserve(nZeroes + (b58.end() - it));
+    str.assign(nZeroes, '1');
+    while (it != b58.end())
+        str += BASE58_ALPHABET[*(it++)];
+    return str;
+}
+
+template <typename Alloc>
+std::string EncodeBase58CheckWith(const Alloc& alloc, const unsigned char* pbegin, const unsigned char* pend)
+{
+    std::vector<unsigned char, Alloc> vch(alloc);
     vch.reserve((pend - pbegin) + 4);
     vch.assign(pbegin, pend);
     const uint256 hash = Hash(pbegin, pend);
     vch.insert(vch.end(), hash.begin(), hash.begin() + 4);
-    return EncodeBase58(vch.data(), vch.data() + vch.size());
+    return EncodeBase58With(alloc, vch.data(), vch.data() + vch.size());
 }
+
+// The working memory of the free functions.
+typedef LockedAllocator<unsigned char> LockedBuffers;
 
 bool EqualBytes(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
 {
@@ -154,32 +191,7 @@ public:
 
 std::string EncodeBase58(const unsigned char* pbegin, const unsigned char* pend)
 {
-    size_t nZeroes = 0;
-    while (pbegin != pend && *pbegin == 0) {
-        pbegin++;
-        nZeroes++;
-    }
-    // log(256) / log(58), rounded up.
-    LockedByteVector b58((pend - pbegin) * 138 / 100 + 1);
-    while (pbegin != pend) {
-        int carry = *pbegin;
-        for (auto it = b58.rbegin(); it != b58.rend(); ++it) {
-            carry += 256 * (*it);
-            *it = static_cast<unsigned char>(carry % 58);
-            carry /= 58;
-        }
-        assert(carry == 0);
-        pbegin++;
-    }
-    auto it = b58.begin();
-    while (it != b58.end() && *it == 0)
-        it++;
-    std::string str;
-    str.reserve(nZeroes + (b58.end() - it));
-    str.assign(nZeroes, '1');
-    while (it != b58.end())
-        str += BASE58_ALPHABET[*(it++)];
-    return str;
+    return EncodeBase58With(LockedBuffers(), pbegin, pend);
 }
 
 std::string EncodeBase58(const std::vector<unsigned char>& vch)
@@ -189,27 +201,27 @@ std::string EncodeBase58(const std::vector<unsigned char>& vch)
 
 bool DecodeBase58(const char* psz, std::vector<unsigned char>& vchRet)
 {
-    return DecodeBase58Into(psz, vchRet);
+    return DecodeBase58Into(psz, vchRet, LockedBuffers());
 }
 
 bool DecodeBase58(const std::string& str, std::vector<unsigned char>& vchRet)
 {
-    return DecodeBase58Into(str.c_str(), vchRet);
+    return DecodeBase58Into(str.c_str(), vchRet, LockedBuffers());
 }
 
 std::string EncodeBase58Check(const std::vector<unsigned char>& vchIn)
 {
-    return EncodeBase58Check(vchIn.data(), vchIn.data() + vchIn.size());
+    return EncodeBase58CheckWith(LockedBuffers(), vchIn.data(), vchIn.data() + vchIn.size());
 }
 
 bool DecodeBase58Check(const char* psz, std::vector<unsigned char>& vchRet)
 {
-    return DecodeBase58CheckInto(psz, vchRet);
+    return DecodeBase58CheckInto(psz, vchRet, LockedBuffers());
 }
 
 bool DecodeBase58Check(const std::string& str, std::vector<unsigned char>& vchRet)
 {
-    return DecodeBase58CheckInto(str.c_str(), vchRet);
+    return DecodeBase58CheckInto(str.c_str(), vchRet, LockedBuffers());
 }
 
 std::string DecodeBase58ToHex(const std::string& str)
@@ -235,10 +247,10 @@ void CBase58Data::SetData(const std::vector<unsigned char>& vchVersionIn, const 
 
 bool CBase58Data::SetString(const char* psz, unsigned int nVersionBytes)
 {
-    // Locked: for a secret this temporary holds the key bytes and their checksum.
-    LockedByteVector vchTemp;
+    // Of the payload's kind: for a secret this temporary holds the key bytes and their checksum.
+    WipedByteVector vchTemp(vchData.get_allocator());
     const bool fDecoded = strnlen(psz, MAX_BASE58_TEXT_LENGTH + 1) <= MAX_BASE58_TEXT_LENGTH &&
-                          DecodeBase58CheckInto(psz, vchTemp);
+                          DecodeBase58CheckInto(psz, vchTemp, vchData.get_allocator());
     if (!fDecoded || vchTemp.size() < nVersionBytes) {
         vchVersion.clear();
         WipeAndClear(vchData);
@@ -258,11 +270,11 @@ bool CBase58Data::SetString(const std::string& str)
 
 std::string CBase58Data::ToString() const
 {
-    LockedByteVector vch;
+    WipedByteVector vch(vchData.get_allocator());
     vch.reserve(vchVersion.size() + vchData.size());
     vch.assign(vchVersion.begin(), vchVersion.end());
     vch.insert(vch.end(), vchData.begin(), vchData.end());
-    return EncodeBase58Check(vch.data(), vch.data() + vch.size());
+    return EncodeBase58CheckWith(vchData.get_allocator(), vch.data(), vch.data() + vch.size());
 }
 
 int CBase58Data::CompareTo(const CBase58Data& b58) const

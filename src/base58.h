@@ -46,14 +46,19 @@ std::string DecodeBase58ToHex(const std::string& str);
 static const size_t MAX_BASE58_TEXT_LENGTH = 128;
 
 /**
- * Version bytes and a payload, shown as base58-check of both. The payload lives in
- * locked storage that is wiped when released, since for private keys it is the secret.
+ * Version bytes and a payload, shown as base58-check of both. The payload, and every
+ * working copy of it, is wiped when released; it is page-locked only in a private key
+ * (CBase58Secret), so that the many public payloads of addresses leave the locked-memory
+ * limit to secrets. An object keeps the kind of memory it was built with, also across
+ * assignment; a copy is built alike.
  */
 class CBase58Data
 {
 protected:
     std::vector<unsigned char> vchVersion;
-    LockedByteVector vchData;
+    WipedByteVector vchData;
+
+    explicit CBase58Data(PageLocking locking) : vchData(WipedAllocator<unsigned char>(locking)) {}
 
 public:
     CBase58Data() {}
@@ -106,6 +111,8 @@ public:
 class CBase58Secret : public CBase58Data
 {
 public:
+    CBase58Secret() : CBase58Data(PageLocking::ON) {}
+
     void SetKey(const CKey& vchSecret);
     CKey GetKey() const;
     bool IsValid() const;

@@ -38,10 +38,20 @@ const char* const GENESIS_OUTPUT_KEY =
 const uint32_t GENESIS_TIME = 1623089845;
 const uint32_t GENESIS_BITS = 0x1e0ffff0;
 const uint32_t GENESIS_NONCE = 1175481;
+// Its hash, shared by every network.
+const char* const GENESIS_HASH = "00000bf73459c1203e90c74b5a6ef06ab073dae7302138981edf2e284632ca43";
 
 CBlock CreateBuiltInGenesisBlock()
 {
     return CreateGenesisBlock(HexToBytes(GENESIS_OUTPUT_KEY), GENESIS_TIME, GENESIS_BITS, GENESIS_NONCE);
+}
+
+// The genesis block's hash; a block other than the built-in one stops the program.
+uint256 CheckedGenesisHash(const CBlock& genesis)
+{
+    const uint256 hash = genesis.GetHash();
+    assert(hash == uint256(GENESIS_HASH));
+    return hash;
 }
 
 // Last-seen one to two weeks ago, so the seeds rank below any address actually heard of.
@@ -61,7 +71,7 @@ void ConvertSeeds(std::vector<CAddress>& vSeedsOut, const CSeedSpec* data, unsig
 // Checkpoints: the main map holds the genesis block; the test maps hold a placeholder
 // (the number 1) that no block hash equals.
 const MapCheckpoints mapCheckpoints = {
-    {0, uint256("00000bf73459c1203e90c74b5a6ef06ab073dae7302138981edf2e284632ca43")},
+    {0, uint256(GENESIS_HASH)},
 };
 const CCheckpointData dataMain = {&mapCheckpoints, 1623089845, 0, 0};
 
@@ -181,8 +191,7 @@ CMainParams::CMainParams()
     nFakeSerialEndHeight = 0;
 
     genesis = CreateBuiltInGenesisBlock();
-    hashGenesisBlock = genesis.GetHash();
-    assert(hashGenesisBlock == uint256("00000bf73459c1203e90c74b5a6ef06ab073dae7302138981edf2e284632ca43"));
+    hashGenesisBlock = CheckedGenesisHash(genesis);
     assert(genesis.hashMerkleRoot == uint256("e4b4590c752691ee10985e0ae91a9fcbce1ea1be5865dacfe0e271ab3510599f"));
 
     // No public seeders yet: names under .invalid never resolve.
@@ -238,8 +247,7 @@ CTestNetParams::CTestNetParams()
     nFakeSerialEndHeight = -1;
 
     // Same genesis block as the main network.
-    hashGenesisBlock = genesis.GetHash();
-    assert(hashGenesisBlock == uint256("00000bf73459c1203e90c74b5a6ef06ab073dae7302138981edf2e284632ca43"));
+    hashGenesisBlock = CheckedGenesisHash(genesis);
 
     vDnsSeeds.clear();
     base58Prefixes[PUBKEY_ADDRESS] = std::vector<unsigned char>(1, 65);
@@ -283,8 +291,7 @@ CRegTestParams::CRegTestParams()
     nZerocoinV2Height = 300;
     nZerocoinPublicSpendHeight = 350;
 
-    hashGenesisBlock = genesis.GetHash();
-    assert(hashGenesisBlock == uint256("00000bf73459c1203e90c74b5a6ef06ab073dae7302138981edf2e284632ca43"));
+    hashGenesisBlock = CheckedGenesisHash(genesis);
 
     vFixedSeeds.clear();
     vDnsSeeds.clear();

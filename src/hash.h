@@ -5,6 +5,7 @@
 #include "crypto/sha256.h"
 #include "uint256.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,15 +26,43 @@ inline size_t RangeSize(const T pbegin, const T pend)
 }
 } // namespace hash_detail
 
+/**
+ * Double SHA-256 as a streaming context: the SHA-256 of the SHA-256 digest of everything
+ * written. Both passes run through the one inner context, which Finalize leaves finished.
+ */
+class CHash256
+{
+private:
+    CSHA256 sha;
+
+public:
+    static constexpr size_t OUTPUT_SIZE = CSHA256::OUTPUT_SIZE;
+
+    CHash256& Write(const unsigned char* data, size_t len)
+    {
+        sha.Write(data, len);
+        return *this;
+    }
+    /** Writes the double digest; the context must be Reset before further use. */
+    void Finalize(unsigned char hash[OUTPUT_SIZE])
+    {
+        unsigned char first[CSHA256::OUTPUT_SIZE];
+        sha.Finalize(first);
+        sha.Reset().Write(first, sizeof(first)).Finalize(hash);
+    }
+    CHash256& Reset()
+    {
+        sha.Reset();
+        return *this;
+    }
+};
+
 /** Double SHA-256 of the bytes from pbegin up to pend. */
 template <typename T1>
 inline uint256 Hash(const T1 pbegin, const T1 pend)
 {
-    unsigned char first[CSHA256::OUTPUT_SIZE];
     uint256 result;
-    CSHA256 sha;
-    sha.Write(hash_detail::RangeBytes(pbegin, pend), hash_detail::RangeSize(pbegin, pend)).Finalize(first);
-    sha.Reset().Write(first, sizeof(first)).Finalize(result.begin());
+    CHash256().Write(hash_detail::RangeBytes(pbegin, pend), hash_detail::RangeSize(pbegin, pend)).Finalize(result.begin());
     return result;
 }
 
@@ -41,13 +70,11 @@ inline uint256 Hash(const T1 pbegin, const T1 pend)
 template <typename T1, typename T2>
 inline uint256 Hash(const T1 p1begin, const T1 p1end, const T2 p2begin, const T2 p2end)
 {
-    unsigned char first[CSHA256::OUTPUT_SIZE];
     uint256 result;
-    CSHA256 sha;
-    sha.Write(hash_detail::RangeBytes(p1begin, p1end), hash_detail::RangeSize(p1begin, p1end))
+    CHash256()
+        .Write(hash_detail::RangeBytes(p1begin, p1end), hash_detail::RangeSize(p1begin, p1end))
         .Write(hash_detail::RangeBytes(p2begin, p2end), hash_detail::RangeSize(p2begin, p2end))
-        .Finalize(first);
-    sha.Reset().Write(first, sizeof(first)).Finalize(result.begin());
+        .Finalize(result.begin());
     return result;
 }
 

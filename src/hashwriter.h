@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "crypto/sha256.h"
+#include "hash.h"
 #include "serialize.h"
 #include "uint256.h"
 #include "version.h"
@@ -12,7 +12,7 @@
 // of the bytes is kept) and yields the double SHA-256 of the whole stream.
 class CHashWriter
 {
-    CSHA256 ctx;
+    CHash256 ctx;
     const int nType;
     const int nVersion;
 
@@ -25,14 +25,11 @@ public:
     void write(const char* pch, size_t n) { ctx.Write(reinterpret_cast<const unsigned char*>(pch), n); }
 
     // Double SHA-256 of everything written, digest bytes in order in the result's image.
-    // Both passes run through this writer's own context, which the writer is left with;
-    // write nothing after this unless that exact state is what is wanted.
+    // The writer's context is left finished; write nothing after this.
     uint256 GetHash()
     {
-        unsigned char first[CSHA256::OUTPUT_SIZE];
         uint256 result;
-        ctx.Finalize(first);
-        ctx.Reset().Write(first, sizeof(first)).Finalize(result.begin());
+        ctx.Finalize(result.begin());
         return result;
     }
 

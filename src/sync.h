@@ -54,11 +54,42 @@ bool Holds(const void* mutex);
 void AssertHeld(const void* mutex, const char* name, const char* file, int line);
 } // namespace lockorder
 
+#if defined(__SANITIZE_THREAD__)
+#define ZELQ_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZELQ_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef ZELQ_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace sync_detail {
+// ThreadSanitizer learns that a lock is gone from pthread's destroy calls, which the
+// statically initialised standard mutexes never make. Without this, a lock built where an
+// old one lay (a later stack frame, placement new) would inherit the old one's lock-order
+// history, as the checker above would without Forget.
+template <typename Native>
+inline void AnnounceDestroyed(Native& m)
+{
+#ifdef ZELQ_THREAD_SANITIZER
+    __tsan_mutex_destroy(static_cast<void*>(m.native_handle()), 0);
+#else
+    (void)m;
+#endif
+}
+} // namespace sync_detail
+
 class CAPABILITY("mutex") CCriticalSection
 {
 public:
     CCriticalSection() = default;
-    ~CCriticalSection() { lockorder::Forget(this); }
+    ~CCriticalSection()
+    {
+        lockorder::Forget(this);
+        sync_detail::AnnounceDestroyed(m);
+    }
     CCriticalSection(const CCriticalSection&) = delete;
     CCriticalSection& operator=(const CCriticalSection&) = delete;
 
@@ -77,7 +108,11 @@ class CAPABILITY("mutex") CMutex
 {
 public:
     CMutex() = default;
-    ~CMutex() { lockorder::Forget(this); }
+    ~CMutex()
+    {
+        lockorder::Forget(this);
+        sync_detail::AnnounceDestroyed(m);
+    }
     CMutex(const CMutex&) = delete;
     CMutex& operator=(const CMutex&) = delete;
 
@@ -95,7 +130,11 @@ class CAPABILITY("shared_mutex") CSharedMutex
 {
 public:
     CSharedMutex() = default;
-    ~CSharedMutex() { lockorder::Forget(this); }
+    ~CSharedMutex()
+    {
+        lockorder::Forget(this);
+        sync_detail::AnnounceDestroyed(m);
+    }
     CSharedMutex(const CSharedMutex&) = delete;
     CSharedMutex& operator=(const CSharedMutex&) = delete;
 

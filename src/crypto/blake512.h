@@ -1,6 +1,8 @@
 #ifndef ZELQUENT_CRYPTO_BLAKE512_H
 #define ZELQUENT_CRYPTO_BLAKE512_H
 
+#include "crypto/hash512context.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -19,27 +21,6 @@ void Blake512Update(Blake512Context& ctx, const unsigned char* data, size_t len)
 void Blake512Close(Blake512Context& ctx, unsigned char out[64]);
 
 /** BLAKE-512 in the common hash-context shape. */
-class CBlake512
-{
-private:
-    Blake512Context ctx;
-
-public:
-    static constexpr size_t OUTPUT_SIZE = 64;
-
-    CBlake512() { Blake512Init(ctx); }
-    CBlake512& Write(const unsigned char* data, size_t len)
-    {
-        Blake512Update(ctx, data, len);
-        return *this;
-    }
-    /** Writes the digest; the context is then ready for a new message. */
-    void Finalize(unsigned char hash[OUTPUT_SIZE]) { Blake512Close(ctx, hash); }
-    CBlake512& Reset()
-    {
-        Blake512Init(ctx);
-        return *this;
-    }
-};
+using CBlake512 = CHash512Context<Blake512Context, Blake512Init, Blake512Update, Blake512Close>;
 
 #endif // ZELQUENT_CRYPTO_BLAKE512_H

@@ -1,6 +1,8 @@
 #ifndef ZELQUENT_CRYPTO_BMW512_H
 #define ZELQUENT_CRYPTO_BMW512_H
 
+#include "crypto/hash512context.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,27 +20,6 @@ void Bmw512Update(Bmw512Context& ctx, const unsigned char* data, size_t len);
 void Bmw512Close(Bmw512Context& ctx, unsigned char out[64]);
 
 /** BMW-512 in the common hash-context shape. */
-class CBmw512
-{
-private:
-    Bmw512Context ctx;
-
-public:
-    static constexpr size_t OUTPUT_SIZE = 64;
-
-    CBmw512() { Bmw512Init(ctx); }
-    CBmw512& Write(const unsigned char* data, size_t len)
-    {
-        Bmw512Update(ctx, data, len);
-        return *this;
-    }
-    /** Writes the digest; the context is then ready for a new message. */
-    void Finalize(unsigned char hash[OUTPUT_SIZE]) { Bmw512Close(ctx, hash); }
-    CBmw512& Reset()
-    {
-        Bmw512Init(ctx);
-        return *this;
-    }
-};
+using CBmw512 = CHash512Context<Bmw512Context, Bmw512Init, Bmw512Update, Bmw512Close>;
 
 #endif // ZELQUENT_CRYPTO_BMW512_H

@@ -15,6 +15,22 @@ const unsigned char EMPTY_INPUT = 0;
 /** The selector test on a step's input digest: the uint512 ANDed with 8, i.e. bit 0x08 of byte 0. */
 inline bool SelectsFirst(const uint512& d) { return (d.begin()[0] & 0x08) != 0; }
 
+/** One step: the digest of len bytes at data under the hash Ctx. */
+template <typename Ctx>
+inline uint512 Digest(const unsigned char* data, size_t len)
+{
+    uint512 out;
+    Ctx().Write(data, len).Finalize(out.begin());
+    return out;
+}
+
+/** One step over the previous step's 64-byte digest. */
+template <typename Ctx>
+inline uint512 Digest(const uint512& in)
+{
+    return Digest<Ctx>(in.begin(), 64);
+}
+
 } // namespace
 
 uint256 ChainedHash512(const void* pbegin, const void* pend)
@@ -23,67 +39,15 @@ uint256 ChainedHash512(const void* pbegin, const void* pend)
     const size_t len = static_cast<size_t>(static_cast<const unsigned char*>(pend) - begin);
     if (len == 0) begin = &EMPTY_INPUT;
 
-    Blake512Context blake;
-    Bmw512Context bmw;
-    Groestl512Context groestl;
-    Jh512Context jh;
-    Keccak512Context keccak;
-    Skein512Context skein;
     uint512 d[9];
-
-    Blake512Init(blake);
-    Blake512Update(blake, begin, len);
-    Blake512Close(blake, d[0].begin());
-
-    Bmw512Init(bmw);
-    Bmw512Update(bmw, d[0].begin(), 64);
-    Bmw512Close(bmw, d[1].begin());
-
-    if (SelectsFirst(d[1])) {
-        Groestl512Init(groestl);
-        Groestl512Update(groestl, d[1].begin(), 64);
-        Groestl512Close(groestl, d[2].begin());
-    } else {
-        Skein512Init(skein);
-        Skein512Update(skein, d[1].begin(), 64);
-        Skein512Close(skein, d[2].begin());
-    }
-
-    Groestl512Init(groestl);
-    Groestl512Update(groestl, d[2].begin(), 64);
-    Groestl512Close(groestl, d[3].begin());
-
-    Jh512Init(jh);
-    Jh512Update(jh, d[3].begin(), 64);
-    Jh512Close(jh, d[4].begin());
-
-    if (SelectsFirst(d[4])) {
-        Blake512Init(blake);
-        Blake512Update(blake, d[4].begin(), 64);
-        Blake512Close(blake, d[5].begin());
-    } else {
-        Bmw512Init(bmw);
-        Bmw512Update(bmw, d[4].begin(), 64);
-        Bmw512Close(bmw, d[5].begin());
-    }
-
-    Keccak512Init(keccak);
-    Keccak512Update(keccak, d[5].begin(), 64);
-    Keccak512Close(keccak, d[6].begin());
-
-    Skein512Init(skein);
-    Skein512Update(skein, d[6].begin(), 64);
-    Skein512Close(skein, d[7].begin());
-
-    if (SelectsFirst(d[7])) {
-        Keccak512Init(keccak);
-        Keccak512Update(keccak, d[7].begin(), 64);
-        Keccak512Close(keccak, d[8].begin());
-    } else {
-        Jh512Init(jh);
-        Jh512Update(jh, d[7].begin(), 64);
-        Jh512Close(jh, d[8].begin());
-    }
-
+    d[0] = Digest<CBlake512>(begin, len);
+    d[1] = Digest<CBmw512>(d[0]);
+    d[2] = SelectsFirst(d[1]) ? Digest<CGroestl512>(d[1]) : Digest<CSkein512>(d[1]);
+    d[3] = Digest<CGroestl512>(d[2]);
+    d[4] = Digest<CJh512>(d[3]);
+    d[5] = SelectsFirst(d[4]) ? Digest<CBlake512>(d[4]) : Digest<CBmw512>(d[4]);
+    d[6] = Digest<CKeccak512>(d[5]);
+    d[7] = Digest<CSkein512>(d[6]);
+    d[8] = SelectsFirst(d[7]) ? Digest<CKeccak512>(d[7]) : Digest<CJh512>(d[7]);
     return d[8].Truncate256();
 }

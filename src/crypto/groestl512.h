@@ -1,6 +1,8 @@
 #ifndef ZELQUENT_CRYPTO_GROESTL512_H
 #define ZELQUENT_CRYPTO_GROESTL512_H
 
+#include "crypto/hash512context.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -19,27 +21,6 @@ void Groestl512Update(Groestl512Context& ctx, const unsigned char* data, size_t 
 void Groestl512Close(Groestl512Context& ctx, unsigned char out[64]);
 
 /** Grøstl-512 in the common hash-context shape. */
-class CGroestl512
-{
-private:
-    Groestl512Context ctx;
-
-public:
-    static constexpr size_t OUTPUT_SIZE = 64;
-
-    CGroestl512() { Groestl512Init(ctx); }
-    CGroestl512& Write(const unsigned char* data, size_t len)
-    {
-        Groestl512Update(ctx, data, len);
-        return *this;
-    }
-    /** Writes the digest; the context is then ready for a new message. */
-    void Finalize(unsigned char hash[OUTPUT_SIZE]) { Groestl512Close(ctx, hash); }
-    CGroestl512& Reset()
-    {
-        Groestl512Init(ctx);
-        return *this;
-    }
-};
+using CGroestl512 = CHash512Context<Groestl512Context, Groestl512Init, Groestl512Update, Groestl512Close>;
 
 #endif // ZELQUENT_CRYPTO_GROESTL512_H

@@ -1,6 +1,8 @@
 #ifndef ZELQUENT_CRYPTO_JH512_H
 #define ZELQUENT_CRYPTO_JH512_H
 
+#include "crypto/hash512context.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -22,27 +24,6 @@ void Jh512Update(Jh512Context& ctx, const unsigned char* data, size_t len);
 void Jh512Close(Jh512Context& ctx, unsigned char out[64]);
 
 /** JH-512 in the common hash-context shape. */
-class CJh512
-{
-private:
-    Jh512Context ctx;
-
-public:
-    static constexpr size_t OUTPUT_SIZE = 64;
-
-    CJh512() { Jh512Init(ctx); }
-    CJh512& Write(const unsigned char* data, size_t len)
-    {
-        Jh512Update(ctx, data, len);
-        return *this;
-    }
-    /** Writes the digest; the context is then ready for a new message. */
-    void Finalize(unsigned char hash[OUTPUT_SIZE]) { Jh512Close(ctx, hash); }
-    CJh512& Reset()
-    {
-        Jh512Init(ctx);
-        return *this;
-    }
-};
+using CJh512 = CHash512Context<Jh512Context, Jh512Init, Jh512Update, Jh512Close>;
 
 #endif // ZELQUENT_CRYPTO_JH512_H

@@ -1,6 +1,8 @@
 #ifndef ZELQUENT_CRYPTO_KECCAK512_H
 #define ZELQUENT_CRYPTO_KECCAK512_H
 
+#include "crypto/hash512context.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,27 +25,6 @@ void Keccak512Update(Keccak512Context& ctx, const unsigned char* data, size_t le
 void Keccak512Close(Keccak512Context& ctx, unsigned char out[64]);
 
 /** Keccak-512 in the common hash-context shape. */
-class CKeccak512
-{
-private:
-    Keccak512Context ctx;
-
-public:
-    static constexpr size_t OUTPUT_SIZE = 64;
-
-    CKeccak512() { Keccak512Init(ctx); }
-    CKeccak512& Write(const unsigned char* data, size_t len)
-    {
-        Keccak512Update(ctx, data, len);
-        return *this;
-    }
-    /** Writes the digest; the context is then ready for a new message. */
-    void Finalize(unsigned char hash[OUTPUT_SIZE]) { Keccak512Close(ctx, hash); }
-    CKeccak512& Reset()
-    {
-        Keccak512Init(ctx);
-        return *this;
-    }
-};
+using CKeccak512 = CHash512Context<Keccak512Context, Keccak512Init, Keccak512Update, Keccak512Close>;
 
 #endif // ZELQUENT_CRYPTO_KECCAK512_H

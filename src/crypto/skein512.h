@@ -1,6 +1,8 @@
 #ifndef ZELQUENT_CRYPTO_SKEIN512_H
 #define ZELQUENT_CRYPTO_SKEIN512_H
 
+#include "crypto/hash512context.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,27 +20,6 @@ void Skein512Update(Skein512Context& ctx, const unsigned char* data, size_t len)
 void Skein512Close(Skein512Context& ctx, unsigned char out[64]);
 
 /** Skein-512-512 in the common hash-context shape. */
-class CSkein512
-{
-private:
-    Skein512Context ctx;
-
-public:
-    static constexpr size_t OUTPUT_SIZE = 64;
-
-    CSkein512() { Skein512Init(ctx); }
-    CSkein512& Write(const unsigned char* data, size_t len)
-    {
-        Skein512Update(ctx, data, len);
-        return *this;
-    }
-    /** Writes the digest; the context is then ready for a new message. */
-    void Finalize(unsigned char hash[OUTPUT_SIZE]) { Skein512Close(ctx, hash); }
-    CSkein512& Reset()
-    {
-        Skein512Init(ctx);
-        return *this;
-    }
-};
+using CSkein512 = CHash512Context<Skein512Context, Skein512Init, Skein512Update, Skein512Close>;
 
 #endif // ZELQUENT_CRYPTO_SKEIN512_H

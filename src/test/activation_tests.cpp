@@ -5,7 +5,7 @@
 #include "checkpoints.h"
 #include "mempoolaccept.h"
 #include "reorg.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "ui_interface.h"
 #include "validationinterface.h"
 

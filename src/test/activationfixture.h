@@ -15,7 +15,7 @@
 #include "loadblockindex.h"
 #include "net.h"
 #include "peerstate.h"
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
 #include "test/regtestblocks.h"
 #include "test/regtestchainfile.h"
 #include "test/storagetestsetup.h"

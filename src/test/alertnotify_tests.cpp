@@ -1,6 +1,7 @@
 #include "alertnotify.h"
 
-#include "test/testargs.h"
+#include "test/util/options.h"
+#include "test/util/tempdir.h"
 #include "util.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -30,20 +32,20 @@ TEST(AlertNotify, MessageIsFilteredAndQuotedForEveryPlaceholder)
 class AlertNotifyRunTest : public ::testing::Test
 {
 protected:
+    std::unique_ptr<TemporaryDirectory> dir;
     boost::filesystem::path pathDir;
 
     void SetUp() override
     {
-        pathDir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-alert-%%%%%%%%");
-        boost::filesystem::create_directories(pathDir);
+        dir = std::make_unique<TemporaryDirectory>("zelq-alert");
+        pathDir = dir->Path();
         ParseArgs({});
     }
 
     void TearDown() override
     {
         ParseArgs({});
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(pathDir, ec);
+        dir.reset();
     }
 
     std::string Read(const std::string& strName) const

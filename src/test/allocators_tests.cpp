@@ -3,10 +3,69 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace {
+
+// What the heap saw of the one block a test watches: whether it came back, and whether it
+// was all zeros then. Reading a block after its release is undefined, so the check runs in
+// the release itself (the replaced operator delete below).
+std::atomic<const void*> pWatchedBlock{nullptr};
+std::atomic<size_t> nWatchedSize{0};
+std::atomic<int> nWatchedReleases{0};
+std::atomic<int> nWatchedReleasedDirty{0};
+
+void InspectRelease(void* p) noexcept
+{
+    if (p == nullptr || p != pWatchedBlock.load())
+        return;
+    const unsigned char* pch = static_cast<const unsigned char*>(p);
+    bool fZero = true;
+    for (size_t i = 0; i < nWatchedSize.load(); i++)
+        fZero = fZero && pch[i] == 0;
+    nWatchedReleases++;
+    if (!fZero)
+        nWatchedReleasedDirty++;
+    pWatchedBlock = nullptr;
+}
+
+// Watches the block at p of n bytes until it is released.
+void WatchRelease(const void* p, size_t n)
+{
+    nWatchedSize = n;
+    nWatchedReleases = 0;
+    nWatchedReleasedDirty = 0;
+    pWatchedBlock = p;
+}
+
+} // namespace
+
+// Every release of this test binary passes the inspection first. The pair is malloc and
+// free underneath, which the compiler cannot see from here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n)
+{
+    if (void* p = std::malloc(n != 0 ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    InspectRelease(p);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    InspectRelease(p);
+    std::free(p);
+}
 
 namespace {
 
@@ -47,6 +106,17 @@ bool AllZero(const unsigned char* p, size_t n)
             return false;
     }
     return true;
+}
+
+// How many live locked blocks the page of v's storage loses when v is released: 1 for
+// locked storage, 0 for plain storage (other blocks may share the page either way).
+int LockedBlocksReleasedWith(std::unique_ptr<WipedByteVector> v)
+{
+    LockedPageTable& table = LockedPageTable::Instance();
+    const unsigned char* p = v->data();
+    const int nBefore = table.GetPageBlockCount(p);
+    v.reset();
+    return nBefore - table.GetPageBlockCount(p);
 }
 
 } // namespace
@@ -161,6 +231,58 @@ TEST(LockedByteVector, BehavesAsVector)
     EXPECT_EQ(w.size(), 4u);
 
     EXPECT_THROW(v.resize(v.max_size() + 1), std::length_error);
+}
+
+TEST(LockedByteVector, WholeCapacityIsWipedOnRelease)
+{
+    auto* v = new LockedByteVector(10, 0x5a);
+    v->reserve(64);
+    std::fill(v->data(), v->data() + 64, 0x77); // beyond the size too: the whole block counts
+    WatchRelease(v->data(), 64);
+    delete v;
+    EXPECT_EQ(nWatchedReleases.load(), 1);
+    EXPECT_EQ(nWatchedReleasedDirty.load(), 0);
+}
+
+TEST(WipedByteVector, PageLockingOnlyWhenAsked)
+{
+    const WipedAllocator<unsigned char> lockedAlloc(PageLocking::ON);
+    EXPECT_EQ(LockedBlocksReleasedWith(std::make_unique<WipedByteVector>(16, 0x5a)), 0);
+    EXPECT_EQ(LockedBlocksReleasedWith(std::make_unique<WipedByteVector>(16, 0x5a, lockedAlloc)), 1);
+
+    // A copy is built alike; assignment keeps the target's kind.
+    const WipedByteVector plain(16, 0x5a);
+    const WipedByteVector locked(16, 0x5a, lockedAlloc);
+    EXPECT_EQ(plain.get_allocator().locking, PageLocking::OFF);
+    EXPECT_EQ(LockedBlocksReleasedWith(std::make_unique<WipedByteVector>(locked)), 1);
+    auto target = std::make_unique<WipedByteVector>(plain);
+    *target = locked;
+    EXPECT_EQ(*target, locked);
+    EXPECT_EQ(LockedBlocksReleasedWith(std::move(target)), 0);
+    auto lockedTarget = std::make_unique<WipedByteVector>(lockedAlloc);
+    *lockedTarget = WipedByteVector(40, 0x11);
+    EXPECT_EQ(*lockedTarget, WipedByteVector(40, 0x11));
+    EXPECT_EQ(LockedBlocksReleasedWith(std::move(lockedTarget)), 1);
+}
+
+TEST(WipedByteVector, BothKindsWipeOnReleaseAndGrowth)
+{
+    for (PageLocking locking : {PageLocking::OFF, PageLocking::ON}) {
+        SCOPED_TRACE(locking == PageLocking::ON ? "locked" : "plain");
+        auto* v = new WipedByteVector(WipedAllocator<unsigned char>(locking));
+        v->assign(20, 0x5a);
+        // Growing moves the bytes to a new block; the old one goes back wiped.
+        WatchRelease(v->data(), v->capacity());
+        v->resize(v->capacity() + 100, 0x6b);
+        EXPECT_EQ(nWatchedReleases.load(), 1);
+        EXPECT_EQ(nWatchedReleasedDirty.load(), 0);
+
+        WatchRelease(v->data(), v->capacity());
+        delete v;
+        EXPECT_EQ(nWatchedReleases.load(), 1);
+        EXPECT_EQ(nWatchedReleasedDirty.load(), 0);
+    }
+    EXPECT_THROW(WipedByteVector().reserve(WipedByteVector().max_size() + 1), std::length_error);
 }
 
 TEST(LockedString, InsideBufferAndGrowth)

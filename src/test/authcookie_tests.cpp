@@ -1,10 +1,12 @@
 #include "rpc/authcookie.h"
 
 #include "chainparams.h"
+#include "util.h"
 #include "utilstrencodings.h"
 
-#include "test/logcapture.h"
-#include "test/testargs.h"
+#include "test/util/outputcapture.h"
+#include "test/util/options.h"
+#include "test/util/tempdir.h"
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 #include <string>
 
@@ -22,20 +26,20 @@ namespace {
 class AuthCookieTest : public ::testing::Test
 {
 protected:
+    std::unique_ptr<TemporaryDirectory> dataDir;
     fs::path pathDataDir;
 
     void SetUp() override
     {
-        pathDataDir = fs::temp_directory_path() / fs::unique_path("zelq-cookie-%%%%-%%%%");
-        fs::create_directories(pathDataDir);
+        dataDir = std::make_unique<TemporaryDirectory>("zelq-cookie");
+        pathDataDir = dataDir->Path();
         UseOptions({});
     }
 
     void TearDown() override
     {
-        ParseArgs({});
-        ResetDataDirectoryCache();
-        fs::remove_all(pathDataDir);
+        ResetOptions();
+        dataDir.reset();
     }
 
     void UseOptions(std::vector<std::string> vArgs)

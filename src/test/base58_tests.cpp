@@ -9,11 +9,12 @@
 #include "uint256.h"
 #include "utilstrencodings.h"
 
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -34,6 +35,21 @@ public:
     {
         SetData(vchVersionIn, vchDataIn.data(), vchDataIn.size());
     }
+};
+
+// Where a payload lives: its memory kind, and the live locked blocks on its page.
+template <typename Base>
+class PayloadProbe : public Base
+{
+public:
+    using Base::Base;
+    PageLocking Locking() const
+    {
+        // Either kind is wiped on release: the allocator tests show it for this vector type.
+        static_assert(std::is_same<decltype(this->vchData), WipedByteVector>::value, "the payload is a wiped vector");
+        return this->vchData.get_allocator().locking;
+    }
+    int LockedBlocksOnPage() const { return LockedPageTable::Instance().GetPageBlockCount(this->vchData.data()); }
 };
 
 // Selects a network for one test and goes back to the main network afterwards.
@@ -322,6 +338,51 @@ TEST_F(Base58Test, SetWithNoDestinationKeepsTheAddress)
     EXPECT_FALSE(addr.Set(CDestination(CNoDestination())));
     EXPECT_EQ(addr.ToString(), strBefore);
     EXPECT_TRUE(addr.IsValid());
+}
+
+TEST_F(Base58Test, OnlySecretPayloadsArePageLocked)
+{
+    const CKey key = KeyFromHex("09c2686880095b1a4c249ee3ac4eea8a014f11e6f986d0b5025ac1f39afbd9ae", true);
+    ASSERT_TRUE(key.IsValid());
+    LockedPageTable& table = LockedPageTable::Instance();
+    const size_t nPagesBefore = table.GetLockedPageCount();
+    {
+        // One address per output of a large transaction's JSON form: none may lock a page.
+        std::vector<PayloadProbe<CBase58Address>> vAddresses(4000);
+        for (size_t i = 0; i < vAddresses.size(); i++) {
+            ASSERT_TRUE(vAddresses[i].Set(CKeyID(uint160(i + 1))));
+            ASSERT_FALSE(vAddresses[i].ToString().empty());
+            ASSERT_TRUE(CBase58Address(vAddresses[i].ToString()).IsValid());
+        }
+        EXPECT_EQ(vAddresses[0].Locking(), PageLocking::OFF);
+        EXPECT_EQ(table.GetLockedPageCount(), nPagesBefore);
+    }
+
+    size_t nPagesWithSecrets = 0;
+    {
+        std::vector<PayloadProbe<CBase58Secret>> vSecrets(4000);
+        for (auto& secret : vSecrets)
+            secret.SetKey(key);
+        EXPECT_EQ(vSecrets[0].Locking(), PageLocking::ON);
+        EXPECT_GE(vSecrets[0].LockedBlocksOnPage(), 1);
+        nPagesWithSecrets = table.GetLockedPageCount();
+        EXPECT_GT(nPagesWithSecrets, nPagesBefore);
+
+        // Decoding into a secret lands in locked memory too, and a copy is locked alike.
+        PayloadProbe<CBase58Secret> parsed;
+        ASSERT_TRUE(parsed.SetString(vSecrets[0].ToString()));
+        EXPECT_GE(parsed.LockedBlocksOnPage(), 1);
+        const PayloadProbe<CBase58Secret> copy(parsed);
+        EXPECT_EQ(copy.Locking(), PageLocking::ON);
+        EXPECT_GE(copy.LockedBlocksOnPage(), 1);
+
+        // An address object given a secret's contents keeps its own, unlocked memory.
+        PayloadProbe<CBase58Address> address;
+        static_cast<CBase58Data&>(address) = parsed;
+        EXPECT_EQ(address.Locking(), PageLocking::OFF);
+    }
+    EXPECT_LT(table.GetLockedPageCount(), nPagesWithSecrets);
+    EXPECT_EQ(table.GetLockedPageCount(), nPagesBefore);
 }
 
 TEST_F(Base58Test, SecretPayloadForms)

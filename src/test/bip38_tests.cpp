@@ -8,7 +8,7 @@
 #include "uint256.h"
 #include "utilstrencodings.h"
 
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
 
 #include <gtest/gtest.h>
 #include <secp256k1.h>

@@ -3,7 +3,7 @@
 #include "masternode/spork.h"
 #include "test/fake_zerocoinchecks.h"
 #include "test/headerchain.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "util.h"
 #include "version.h"
 

@@ -4,7 +4,7 @@
 #include "chainparams.h"
 #include "clientversion.h"
 #include "streams.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 
 #include <boost/filesystem.hpp>
 

@@ -10,7 +10,7 @@
 #include "abortnode.h"
 #include "runtimewarning.h"
 #include "shutdown.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagetestsetup.h"
 #include "ui_interface.h"
 #include "validationstate.h"

@@ -2,7 +2,7 @@
 
 #include "blockfiles.h"
 #include "chainparams.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 
 #include <boost/filesystem.hpp>
 

@@ -1,8 +1,8 @@
 #include "chain.h"
 #include "clientversion.h"
 #include "streams.h"
-#include "test/logcapture.h"
-#include "test/testargs.h"
+#include "test/util/outputcapture.h"
+#include "test/util/options.h"
 #include "utilstrencodings.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@
 #include "uint256.h"
 #include "util.h"
 
-#include "test/testargs.h"
+#include "test/util/options.h"
+#include "test/util/tempdir.h"
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -27,20 +28,14 @@ uint256 TestHash()
 class BlockNotifyTest : public ::testing::Test
 {
 protected:
-    fs::path pathDir;
-
-    void SetUp() override
-    {
-        pathDir = fs::temp_directory_path() / fs::unique_path("zelq-blocknotify-%%%%-%%%%-%%%%");
-        fs::create_directories(pathDir);
-    }
+    TemporaryDirectory dir{"zelq-blocknotify"};
+    const fs::path pathDir = dir.Path();
 
     void TearDown() override
     {
         uiSignals.ChainTipChanged.disconnect(&RunBlockNotifyCommand);
         uiSignals.BlockSizeNotice.disconnect(&RunBlockSizeNotifyCommand);
-        ParseArgs({});
-        fs::remove_all(pathDir);
+        ResetOptions();
     }
 
     /** The file's text once a command has written it whole (it renames into place); "" after 20 s. */

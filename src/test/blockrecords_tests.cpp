@@ -11,7 +11,7 @@
 #include "blocktreedb.h"
 #include "chainparams.h"
 #include "coins.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagechain.h"
 #include "test/storagetestsetup.h"
 #include "validationstate.h"

@@ -3,7 +3,7 @@
 #include "blockrecords.h"
 #include "invalid.h"
 #include "noui.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagechain.h"
 #include "test/storagetestsetup.h"
 #include "ui_interface.h"

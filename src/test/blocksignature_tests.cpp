@@ -4,8 +4,8 @@
 #include "script/standard.h"
 #include "zzelq/zerocoinchain.h"
 
-#include "test/ecc_environment.h"
-#include "test/logcapture.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/outputcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "blockspamfilter.h"
 
 #include "validationstate.h"
-#include "test/testargs.h"
+#include "test/util/options.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "blocktree.h"
 #include "chain.h"
 #include "test/failingenv.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagetestsetup.h"
 #include "zzelq/accumulators.h"
 

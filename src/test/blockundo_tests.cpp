@@ -10,7 +10,7 @@
 #include "blockfiles.h"
 #include "chainparams.h"
 #include "hash.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagetestsetup.h"
 #include "utilstrencodings.h"
 #include "validationstate.h"

@@ -11,7 +11,8 @@
 
 #include "chainparamsseeds.h"
 #include "test/data/regtestkeys.h"
-#include "test/testargs.h"
+#include "test/util/curvecontexts.h"
+#include "test/util/options.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +268,7 @@ TEST(ChainParams, KeysAndAddressesAreWellFormed)
 // The test-only secrets must keep matching the public keys the test networks carry.
 TEST(ChainParams, RegtestSecretsMatchTheirKeys)
 {
-    EllipticCurveStart();
+    const CurveContexts curveContexts;
     const CChainParams& regtest = Params(CBaseChainParams::REGTEST);
     struct Pair {
         const char* secret;
@@ -283,7 +284,6 @@ TEST(ChainParams, RegtestSecretsMatchTheirKeys)
         const CPubKey pub = key.GetPubKey();
         EXPECT_EQ(std::vector<unsigned char>(pub.begin(), pub.end()), pair.pub);
     }
-    EllipticCurveStop();
 }
 
 TEST(ChainParams, GenesisBlock)

@@ -1,7 +1,7 @@
 #include "chainparamsbase.h"
 #include "util.h"
 
-#include "test/testargs.h"
+#include "test/util/options.h"
 
 #include <gtest/gtest.h>
 

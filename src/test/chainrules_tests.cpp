@@ -3,7 +3,7 @@
 #include "chainrules.h"
 #include "invalid.h"
 #include "masternode/spork.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "utiltime.h"
 
 #include <gtest/gtest.h>

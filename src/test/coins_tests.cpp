@@ -18,34 +18,25 @@
 #include "undo.h"
 #include "utilstrencodings.h"
 
+#include "test/util/hex.h"
+
 namespace {
 
 const std::string strK = "00112233445566778899aabbccddeeff01234567";
 
-CScript ScriptFromHex(const std::string& hex)
-{
-    const std::vector<unsigned char> v = HexToBytes(hex);
-    return CScript(v.begin(), v.end());
-}
-
 CScript KeyIdScript(const std::string& strId) { return ScriptFromHex("76a914" + strId + "88ac"); }
 
+// The stored form: the disk type and the client version.
 template <typename T>
 std::string DiskHex(const T& obj)
 {
-    CDataStream ss(SER_TYPE_DISK, nClientVersionNumber);
-    ss << obj;
-    return BytesToHex(ss.begin(), ss.end());
+    return SerializedHex(obj, SER_TYPE_DISK, nClientVersionNumber);
 }
 
 template <typename T>
 T FromDiskHex(const std::string& hex)
 {
-    CDataStream ss(HexToBytes(hex), SER_TYPE_DISK, nClientVersionNumber);
-    T obj;
-    ss >> obj;
-    EXPECT_TRUE(ss.empty()) << hex;
-    return obj;
+    return FromSerializedHex<T>(hex, SER_TYPE_DISK, nClientVersionNumber);
 }
 
 // A record of nOutputs outputs of which only those in vUnspent are not null.

@@ -13,7 +13,7 @@
 #include "chain.h"
 #include "hash.h"
 #include "test/failingenv.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagetestsetup.h"
 #include "utilstrencodings.h"
 

@@ -10,8 +10,10 @@
 #include "compressor.h"
 #include "pubkey.h"
 #include "streams.h"
-#include "test/ecc_environment.h"
 #include "utilstrencodings.h"
+
+#include "test/util/eccenvironment.h"
+#include "test/util/hex.h"
 
 namespace {
 
@@ -23,23 +25,15 @@ const std::string strNegGy = "b7c52588d95c3b9aa25b0403f1eef75702e84bb7597aabe663
 const std::string strBadX = "0000000000000000000000000000000000000000000000000000000000000005";
 const std::string strId20 = "00112233445566778899aabbccddeeff01234567";
 
-CScript ScriptFromHex(const std::string& hex)
-{
-    const std::vector<unsigned char> v = HexToBytes(hex);
-    return CScript(v.begin(), v.end());
-}
-
 std::string CompressScriptToHex(const CScript& script)
 {
-    CDataStream ss(SER_TYPE_DISK, nClientVersionNumber);
     CScript copy = script;
-    ss << CScriptCompressor(copy);
-    return BytesToHex(ss.begin(), ss.end());
+    return SerializedHex(CScriptCompressor(copy), SER_TYPE_DISK, nClientVersionNumber);
 }
 
 CScript ReadScriptFromHex(const std::string& hex)
 {
-    CDataStream ss(HexToBytes(hex), SER_TYPE_DISK, nClientVersionNumber);
+    CDataStream ss = StreamFromHex(hex, SER_TYPE_DISK, nClientVersionNumber);
     CScript script;
     CScriptCompressor compressor(script);
     ss >> compressor;

@@ -21,7 +21,7 @@
 #include "textformat.h"
 #include "test/blockconnect_fixture.h"
 #include "test/fake_zerocoinblocks.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "utilmoneystr.h"
 #include "validationstate.h"
 

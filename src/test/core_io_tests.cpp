@@ -16,7 +16,8 @@
 #include "utilstrencodings.h"
 #include "version.h"
 
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/hex.h"
 
 #include <univalue.h>
 
@@ -38,12 +39,6 @@ protected:
 
 std::string ScriptHex(const CScript& script) { return BytesToHex(script.begin(), script.end()); }
 
-CScript ScriptFromHex(const std::string& hex)
-{
-    const std::vector<unsigned char> vch = HexToBytes(hex);
-    return CScript(vch.data(), vch.data() + vch.size());
-}
-
 std::string RuntimeErrorText(const std::function<void()>& f)
 {
     try {
@@ -54,13 +49,6 @@ std::string RuntimeErrorText(const std::function<void()>& f)
     return "<no error>";
 }
 
-template <typename T>
-std::string SerializedHex(const T& obj)
-{
-    CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-    ss << obj;
-    return BytesToHex(ss.begin(), ss.end());
-}
 
 CPubKey PubKeyOf(unsigned char nSeed, bool fCompressed = true)
 {

@@ -10,7 +10,7 @@
 #include "crypto/sha256.h"
 #include "crypto/sha512.h"
 #include "hash.h"
-#include "test/hash_streaming.h"
+#include "test/util/hash_streaming.h"
 #include "uint256.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "disconnectblock.h"
 #include "test/blockconnect_fixture.h"
 #include "test/fake_zerocoinblocks.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "validationstate.h"
 
 class DisconnectBlockTest : public BlockConnectTest

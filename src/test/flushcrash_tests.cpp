@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -28,7 +29,8 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "coinsviewdb.h"
-#include "test/testargs.h"
+#include "test/util/options.h"
+#include "test/util/tempdir.h"
 #include "util.h"
 
 namespace fs = boost::filesystem;
@@ -219,8 +221,8 @@ TEST(FlushCrashTest, KilledFlushesLeaveAConsistentState)
     std::mt19937 rng(20240611);
     std::vector<Outcome> vOutcomes;
     for (int nRun = 0; nRun < nRuns; ++nRun) {
-        const fs::path pathDataDir = fs::temp_directory_path() / fs::unique_path("zelq-flushcrash-%%%%-%%%%-%%%%");
-        fs::create_directories(pathDataDir);
+        auto dataDir = std::make_unique<TemporaryDirectory>("zelq-flushcrash");
+        const fs::path pathDataDir = dataDir->Path();
         // Killed after a random number of reported flushes and a random delay, so that the
         // kill lands anywhere in the cycle of writing, flushing and reporting.
         const int nWaitFlushes = static_cast<int>(rng() % 60);
@@ -243,8 +245,7 @@ TEST(FlushCrashTest, KilledFlushesLeaveAConsistentState)
         }
         UnloadBlockIndex();
         ResetDataDirectoryCache();
-        boost::system::error_code ec;
-        fs::remove_all(pathDataDir, ec);
+        dataDir.reset();
         vOutcomes.push_back(outcome);
         if (HasFatalFailure())
             return;

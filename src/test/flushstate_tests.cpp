@@ -11,7 +11,7 @@
 #include "blocktreedb.h"
 #include "coinsviewdb.h"
 #include "test/failingenv.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagechain.h"
 #include "test/storagetestsetup.h"
 #include "ui_interface.h"

@@ -8,7 +8,7 @@
 #include "crypto/jh512.h"
 #include "crypto/keccak512.h"
 #include "crypto/skein512.h"
-#include "test/hash_streaming.h"
+#include "test/util/hash_streaming.h"
 #include "uint256.h"
 #include "utilstrencodings.h"
 

@@ -2,7 +2,7 @@
 
 #include "stakemodifier.h"
 #include "test/headerchain.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "masternode/masternodepayments.h"
 #include "pow.h"
 #include "primitives/block.h"
-#include "test/testargs.h"
+#include "test/util/options.h"
 #include "txmempool.h"
 #include "utiltime.h"
 #include "validationstate.h"

@@ -6,7 +6,7 @@
 #include "utilstrencodings.h"
 
 #include "test/httptestserver.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 
 #include <gtest/gtest.h>
 

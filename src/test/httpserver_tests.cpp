@@ -3,7 +3,7 @@
 #include "httprequest.h"
 
 #include "test/httptestserver.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 
 #include <gtest/gtest.h>
 

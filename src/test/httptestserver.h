@@ -8,12 +8,14 @@
 #include "util.h"
 
 #include "test/httptestclient.h"
-#include "test/testargs.h"
+#include "test/util/options.h"
+#include "test/util/tempdir.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,14 @@
 class HTTPServerTest : public ::testing::Test
 {
 protected:
+    std::unique_ptr<TemporaryDirectory> dataDir;
     boost::filesystem::path pathDataDir;
     int nPort = 0;
 
     void SetUp() override
     {
-        pathDataDir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-http-%%%%-%%%%");
-        boost::filesystem::create_directories(pathDataDir);
+        dataDir = std::make_unique<TemporaryDirectory>("zelq-http");
+        pathDataDir = dataDir->Path();
         IgnoreBrokenPipeSignal();
     }
 
@@ -38,9 +41,8 @@ protected:
         StopHTTPServer();
         for (const auto& entry : vRegistered)
             UnregisterHTTPHandler(entry.first, entry.second);
-        ParseArgs({});
-        ResetDataDirectoryCache();
-        boost::filesystem::remove_all(pathDataDir);
+        ResetOptions();
+        dataDir.reset();
     }
 
     // Options for the server (the port and data directory are added); then InitHTTPServer.

@@ -4,7 +4,7 @@
 #include "clientversion.h"
 #include "ui_interface.h"
 
-#include "test/testargs.h"
+#include "test/util/options.h"
 
 #include <boost/signals2/connection.hpp>
 #include <boost/thread/thread.hpp>

@@ -6,7 +6,8 @@
 #include "ui_interface.h"
 #include "util.h"
 
-#include "test/testargs.h"
+#include "test/util/options.h"
+#include "test/util/outputcapture.h"
 
 #include <boost/signals2/connection.hpp>
 #include <boost/thread/thread.hpp>
@@ -56,9 +57,7 @@ PhaseRun RunPhase(std::vector<std::string> args, CBaseChainParams::Network netwo
             run.vReports.push_back({nStyle == STYLE_ERROR, strMessage});
             return false;
         });
-    testing::internal::CaptureStdout();
-    run.fResult = AppInitParameterInteraction(run.params);
-    std::istringstream log(testing::internal::GetCapturedStdout());
+    std::istringstream log(CaptureStdout([&] { run.fResult = AppInitParameterInteraction(run.params); }));
     std::string strLine;
     while (std::getline(log, strLine)) {
         if (strLine.find("parameter interaction") != std::string::npos)

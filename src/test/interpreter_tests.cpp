@@ -10,8 +10,8 @@
 #include "script/interpreter.h"
 #include "script/script.h"
 #include "script/script_error.h"
-#include "test/ecc_environment.h"
-#include "test/script_asm.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/script_asm.h"
 #include "utilstrencodings.h"
 
 namespace {

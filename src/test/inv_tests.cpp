@@ -8,9 +8,10 @@
 #include "version.h"
 #include "logging.h"
 
+#include "test/util/outputcapture.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <ios>
 #include <string>
@@ -32,24 +33,9 @@ protected:
     void SetUp() override
     {
         SetLogCategories({"net"});
-        fLogToConsole = true;
         fLogWithTimestamps = false;
     }
-    void TearDown() override
-    {
-        fLogToConsole = false;
-        SetLogCategories({});
-    }
-
-    template <typename F>
-    static std::string LoggedBy(F f)
-    {
-        std::fflush(stdout);
-        ::testing::internal::CaptureStdout();
-        f();
-        std::fflush(stdout);
-        return ::testing::internal::GetCapturedStdout();
-    }
+    void TearDown() override { SetLogCategories({}); }
 };
 
 // The least a serialization stream needs: bytes in, bytes out, type and version.
@@ -88,7 +74,7 @@ TEST_F(InvLogTest, TypeNames)
 
 TEST_F(InvLogTest, UnknownTypesLogAndGiveUnknown)
 {
-    std::string strLog = LoggedBy([] {
+    std::string strLog = CaptureLog([] {
         const CInv inv("TX", HASH_B); // names are case-sensitive
         EXPECT_EQ(inv.type, 0);
         EXPECT_EQ(inv.hash, HASH_B);
@@ -96,11 +82,11 @@ TEST_F(InvLogTest, UnknownTypesLogAndGiveUnknown)
     EXPECT_EQ(strLog, "CInv::CInv(string, uint256) : unknown type 'TX'");
 
     for (const int nType : {0, 20, -1}) {
-        strLog = LoggedBy([&] { EXPECT_EQ(CInv(nType, HASH_A).GetCommand(), "UNKNOWN"); });
+        strLog = CaptureLog([&] { EXPECT_EQ(CInv(nType, HASH_A).GetCommand(), "UNKNOWN"); });
         EXPECT_EQ(strLog, "CInv::GetCommand() : type=" + std::to_string(nType) + " unknown type");
         EXPECT_FALSE(CInv(nType, HASH_A).IsKnownType());
     }
-    strLog = LoggedBy([] { EXPECT_EQ(CInv(0, HASH_A).ToString(), "UNKNOWN " + HASH_A.GetHex()); });
+    strLog = CaptureLog([] { EXPECT_EQ(CInv(0, HASH_A).ToString(), "UNKNOWN " + HASH_A.GetHex()); });
     EXPECT_EQ(strLog, "CInv::GetCommand() : type=0 unknown type");
 }
 

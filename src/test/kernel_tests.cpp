@@ -5,7 +5,7 @@
 #include "utilstrencodings.h"
 #include "validationstate.h"
 
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/stakingsetup.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "hash.h"
 #include "key.h"
 #include "pubkey.h"
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
 #include "serialize.h"
 #include "streams.h"
 #include "uint256.h"

@@ -7,8 +7,8 @@
 #include "logging.h"
 #include "pubkey.h"
 #include "script/script.h"
-#include "test/ecc_environment.h"
-#include "test/logcapture.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/outputcapture.h"
 
 #include <gtest/gtest.h>
 

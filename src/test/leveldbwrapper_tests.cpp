@@ -8,7 +8,7 @@
 #include <boost/filesystem/fstream.hpp>
 #include <gtest/gtest.h>
 
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagetestsetup.h"
 
 namespace fs = boost::filesystem;

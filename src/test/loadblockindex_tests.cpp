@@ -17,7 +17,7 @@
 #include "flushstate.h"
 #include "headeraccept.h"
 #include "loadblockindex.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/regtestchainsetup.h"
 #include "validationstate.h"
 

@@ -9,7 +9,9 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
-#include "test/testargs.h"
+#include "test/util/options.h"
+#include "test/util/outputcapture.h"
+#include "test/util/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -37,26 +39,13 @@ std::string ReadFile(const fs::path& path)
 }
 
 // One data directory per process: the log opens once and stays open.
-struct LogDir {
-    fs::path pathRoot;
-    LogDir() : pathRoot(fs::temp_directory_path() / fs::unique_path("zelq-logging-%%%%-%%%%-%%%%"))
-    {
-        fs::create_directories(pathRoot);
-    }
-    ~LogDir()
-    {
-        boost::system::error_code ec;
-        fs::remove_all(pathRoot, ec);
-    }
-};
-
-LogDir& TheLogDir()
+const fs::path& LogDirRoot()
 {
-    static LogDir dir;
-    return dir;
+    static TemporaryDirectory dir("zelq-logging");
+    return dir.Path();
 }
 
-const fs::path pathNetDir() { return TheLogDir().pathRoot / "regtest"; }
+const fs::path pathNetDir() { return LogDirRoot() / "regtest"; }
 const fs::path pathLog() { return pathNetDir() / "debug.log"; }
 
 // Selects the regression-test network over the shared directory, once.
@@ -65,7 +54,7 @@ void EnsureLogReady()
     fLogToConsole = false;
     fLogWithTimestamps = false;
     if (!AreBaseParamsConfigured()) {
-        ParseArgs({"-datadir=" + TheLogDir().pathRoot.string()});
+        ParseArgs({"-datadir=" + LogDirRoot().string()});
         SelectBaseParams(CBaseChainParams::REGTEST);
         ResetDataDirectoryCache();
         SetDebugLogPath(DebugLogPathInDataDirectory());
@@ -182,7 +171,7 @@ TEST(Logging, Categories)
 TEST(Logging, CategoryLinesAndThreadSetLifetime)
 {
     EnsureLogReady();
-    ParseArgs({"-datadir=" + TheLogDir().pathRoot.string(), "-debug=net"});
+    ParseArgs({"-datadir=" + LogDirRoot().string(), "-debug=net"});
     ApplyDebugOptions();
 
     std::thread([] {
@@ -194,12 +183,12 @@ TEST(Logging, CategoryLinesAndThreadSetLifetime)
         EXPECT_EQ(tail.Text(), "net line 1\n");
 
         // The thread keeps the set it built; later option changes do not reach it.
-        ParseArgs({"-datadir=" + TheLogDir().pathRoot.string(), "-debug=rpc"});
+        ParseArgs({"-datadir=" + LogDirRoot().string(), "-debug=rpc"});
         EXPECT_TRUE(LogCategoryEnabled("net"));
         EXPECT_FALSE(LogCategoryEnabled("rpc"));
     }).join();
     fDebugCategoriesOn = false;
-    ParseArgs({"-datadir=" + TheLogDir().pathRoot.string()});
+    ParseArgs({"-datadir=" + LogDirRoot().string()});
 }
 
 TEST(Logging, LinesOfConcurrentWritersStayWhole)
@@ -241,9 +230,8 @@ TEST(Logging, ConsoleOutputHasNoStamp)
     LogTail tail;
     fLogToConsole = true;
     fLogWithTimestamps = true;
-    testing::internal::CaptureStdout();
-    const int n = LogFormatted("hello %d\n", 1);
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    int n = 0;
+    const std::string strOut = CaptureStdout([&] { n = LogFormatted("hello %d\n", 1); });
     fLogToConsole = false;
     fLogWithTimestamps = false;
     EXPECT_EQ(n, 8);
@@ -275,10 +263,9 @@ TEST(Logging, FailedReopenKeepsTheOldStream)
     fs::rename(pathLog(), pathMoved);
     fs::create_directory(pathLog()); // no file can be opened at the log's path now
 
-    testing::internal::CaptureStderr();
     fDebugLogReopenRequested = true;
-    const int n = LogFormatted("still logged\n");
-    const std::string strErr = testing::internal::GetCapturedStderr();
+    int n = 0;
+    const std::string strErr = CaptureStderr([&] { n = LogFormatted("still logged\n"); });
     EXPECT_EQ(n, 13);
     EXPECT_NE(strErr.find("cannot reopen debug log file"), std::string::npos) << strErr;
     const std::string strMoved = ReadFile(pathMoved);

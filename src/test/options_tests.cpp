@@ -5,7 +5,8 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
-#include "test/testargs.h"
+#include "test/util/options.h"
+#include "test/util/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,16 @@ namespace {
 class DataDirTest : public ::testing::Test
 {
 protected:
-    fs::path pathDataDir;
+    TemporaryDirectory dataDir{"zelq-options"};
+    const fs::path pathDataDir = dataDir.Path();
 
     void SetUp() override
     {
-        pathDataDir = fs::temp_directory_path() / fs::unique_path("zelq-options-%%%%-%%%%-%%%%");
-        fs::create_directories(pathDataDir);
         SelectBaseParams(CBaseChainParams::MAIN);
         ResetDataDirectoryCache();
     }
 
-    void TearDown() override
-    {
-        ParseArgs({});
-        ResetDataDirectoryCache();
-        fs::remove_all(pathDataDir);
-    }
+    void TearDown() override { ResetOptions(); }
 
     std::string DataDirArg() const { return "-datadir=" + pathDataDir.string(); }
 

@@ -3,7 +3,7 @@
 #include "clientversion.h"
 #include "feeestimatesfile.h"
 #include "streams.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/validation_fixture.h"
 #include "txmempool.h"
 

@@ -2,7 +2,7 @@
 #include "chainparams.h"
 #include "pow.h"
 #include "test/data/pow_cases.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "chain.h"
 #include "validationstate.h"
 
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/stakingsetup.h"
 
 #include <gtest/gtest.h>

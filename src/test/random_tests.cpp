@@ -12,6 +12,8 @@
 #include "logging.h"
 #include "utiltime.h"
 
+#include "test/util/outputcapture.h"
+
 namespace {
 
 // The first outputs of the two recurrences from z = w = 11.
@@ -105,30 +107,27 @@ TEST(Random, SecureBytesAndHashesDiffer)
 
 TEST(Random, PerfmonSeedRunsAtMostEvery600Seconds)
 {
-    const bool fOldConsole = fLogToConsole;
-    fLogToConsole = true;
     SetLogCategories({"rand"});
 
     // A fresh thread builds its category set from the list handed above.
     std::string strLog;
     std::thread([&] {
         const int64_t T = 2000000000;
-        testing::internal::CaptureStdout();
-        SetMockedTime(T);
-        RandAddSeedPerfmon(); // queries
-        SetMockedTime(T + 599);
-        RandAddSeedPerfmon(); // too soon
-        SetMockedTime(T + 600);
-        RandAddSeedPerfmon(); // queries
-        SetMockedTime(T + 5000);
-        RandAddSeedPerfmon(); // queries
-        RandAddSeedPerfmon(); // same mock time: too soon
-        RandAddSeedPerfmon();
-        strLog = testing::internal::GetCapturedStdout();
+        strLog = CaptureLog([&] {
+            SetMockedTime(T);
+            RandAddSeedPerfmon(); // queries
+            SetMockedTime(T + 599);
+            RandAddSeedPerfmon(); // too soon
+            SetMockedTime(T + 600);
+            RandAddSeedPerfmon(); // queries
+            SetMockedTime(T + 5000);
+            RandAddSeedPerfmon(); // queries
+            RandAddSeedPerfmon(); // same mock time: too soon
+            RandAddSeedPerfmon();
+        });
         SetMockedTime(0);
     }).join();
 
-    fLogToConsole = fOldConsole;
     SetLogCategories({});
 
     size_t nLines = 0;

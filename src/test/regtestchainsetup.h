@@ -14,7 +14,7 @@
 #include "coins.h"
 #include "coinsviewdb.h"
 #include "flushstate.h"
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
 #include "test/regtestchain.h"
 #include "test/storagetestsetup.h"
 #include "validationstate.h"

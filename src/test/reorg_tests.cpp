@@ -3,7 +3,7 @@
 #include "blockfiles.h"
 #include "blocktree.h"
 #include "reorg.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 
 #include <cstdio>
 

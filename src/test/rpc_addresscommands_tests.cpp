@@ -10,7 +10,7 @@
 #include "utilstrencodings.h"
 #include "utiltime.h"
 
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
 #include "test/rpccalls.h"
 
 #include <univalue.h>

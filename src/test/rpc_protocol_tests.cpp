@@ -1,9 +1,10 @@
 #include "rpc/protocol.h"
 
+#include "logging.h"
 #include "logsetup.h"
 
-#include "test/logcapture.h"
-#include "test/testargs.h"
+#include "test/util/outputcapture.h"
+#include "test/util/options.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "hash.h"
 #include "script/script.h"
-#include "test/script_asm.h"
+#include "test/util/script_asm.h"
 #include "utilstrencodings.h"
 
 namespace {

@@ -8,13 +8,7 @@
 #include "utilstrencodings.h"
 #include "version.h"
 
-namespace {
-CScript ScriptFromHex(const std::string& hex)
-{
-    const std::vector<unsigned char> v = HexToBytes(hex);
-    return CScript(v.begin(), v.end());
-}
-} // namespace
+#include "test/util/hex.h"
 
 TEST(Script, PushInt64UsesSmallOpcodesThenScriptNumbers)
 {

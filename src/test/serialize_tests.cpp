@@ -16,22 +16,11 @@
 #include "utilstrencodings.h"
 #include "version.h"
 
+#include "test/util/hex.h"
+
 using ::testing::HasSubstr;
 
 namespace {
-
-CDataStream StreamFromHex(const std::string& hex)
-{
-    return CDataStream(HexToBytes(hex), SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-}
-
-template <typename T>
-std::string SerializeToHex(const T& obj)
-{
-    CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-    ss << obj;
-    return BytesToHex(ss.begin(), ss.end());
-}
 
 // Runs f, expecting the stream failure with exactly this message (the library may append
 // its category description after it).
@@ -64,17 +53,17 @@ struct CBigItem {
 
 TEST(Serialize, PrimitivesAreLittleEndianFixedWidth)
 {
-    EXPECT_EQ(SerializeToHex(int8_t(-2)), "fe");
-    EXPECT_EQ(SerializeToHex(uint16_t(0x0102)), "0201");
-    EXPECT_EQ(SerializeToHex(int32_t(-1)), "ffffffff");
-    EXPECT_EQ(SerializeToHex(uint32_t(0x01020304)), "04030201");
-    EXPECT_EQ(SerializeToHex(int64_t(1)), "0100000000000000");
-    EXPECT_EQ(SerializeToHex(true), "01");
-    EXPECT_EQ(SerializeToHex(false), "00");
-    EXPECT_EQ(SerializeToHex(1.0), "000000000000f03f");
+    EXPECT_EQ(SerializedHex(int8_t(-2)), "fe");
+    EXPECT_EQ(SerializedHex(uint16_t(0x0102)), "0201");
+    EXPECT_EQ(SerializedHex(int32_t(-1)), "ffffffff");
+    EXPECT_EQ(SerializedHex(uint32_t(0x01020304)), "04030201");
+    EXPECT_EQ(SerializedHex(int64_t(1)), "0100000000000000");
+    EXPECT_EQ(SerializedHex(true), "01");
+    EXPECT_EQ(SerializedHex(false), "00");
+    EXPECT_EQ(SerializedHex(1.0), "000000000000f03f");
 
     uint256 n(0x0102);
-    EXPECT_EQ(SerializeToHex(n), "0201" + std::string(60, '0'));
+    EXPECT_EQ(SerializedHex(n), "0201" + std::string(60, '0'));
 
     CDataStream ss = StreamFromHex("fe" "0201" "ffffffff" "000000000000f03f");
     int8_t a;
@@ -234,7 +223,7 @@ TEST(Serialize, ContainersRoundTrip)
     EXPECT_EQ(ss.size(), GetSerializeSize(v, SER_TYPE_DISK, 0) + GetSerializeSize(m, SER_TYPE_DISK, 0) +
                               GetSerializeSize(st, SER_TYPE_DISK, 0) + GetSerializeSize(strLong, SER_TYPE_DISK, 0));
     // Map entries go out in ascending key order.
-    EXPECT_EQ(SerializeToHex(m), "02" "01000000" "036f6e65" "02000000" "0374776f");
+    EXPECT_EQ(SerializedHex(m), "02" "01000000" "036f6e65" "02000000" "0374776f");
 
     decltype(v) v2;
     decltype(m) m2 = {{9, "stale"}};
@@ -268,7 +257,7 @@ TEST(Serialize, LimitedStringAcceptsItsLimitOnly)
     ExpectStreamFailure([&] { ssOver >> LIMITED_STRING(str, 2); }, "String length limit exceeded");
 
     const std::string strShort = "ab";
-    EXPECT_EQ(SerializeToHex(LIMITED_STRING(strShort, 20)), "026162");
+    EXPECT_EQ(SerializedHex(LIMITED_STRING(strShort, 20)), "026162");
 }
 
 TEST(DataStream, ReadToExactEndEmptiesAndKeepsCapacity)

@@ -11,7 +11,7 @@
 #include "random.h"
 #include "script/interpreter.h"
 #include "script/sigcache.h"
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
 #include "util.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "script/interpreter.h"
 #include "script/script.h"
 #include "script/standard.h"
-#include "test/ecc_environment.h"
-#include "test/logcapture.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/outputcapture.h"
 
 #include <gtest/gtest.h>
 

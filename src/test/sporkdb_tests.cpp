@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagetestsetup.h"
 
 namespace {

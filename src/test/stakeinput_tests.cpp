@@ -4,7 +4,7 @@
 #include "hash.h"
 #include "utilstrencodings.h"
 
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/stakingsetup.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "stakeinput.h"
 #include "validationstate.h"
 
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
 #include "test/stakingtestchain.h"
 #include "test/storagechain.h"
 #include "test/storagetestsetup.h"

@@ -1,7 +1,7 @@
 #ifndef ZELQUENT_TEST_STAKINGSETUP_H
 #define ZELQUENT_TEST_STAKINGSETUP_H
 
-#include "test/ecc_environment.h"
+#include "test/util/eccenvironment.h"
 #include "test/stakingtestchain.h"
 
 #include <gtest/gtest.h>

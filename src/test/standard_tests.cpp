@@ -5,7 +5,7 @@
 
 #include "pubkey.h"
 #include "script/script.h"
-#include "test/testargs.h"
+#include "test/util/options.h"
 #include "util.h"
 #include "utilstrencodings.h"
 

@@ -3,8 +3,8 @@
 #include "noui.h"
 #include "ui_interface.h"
 
-#include "test/ecc_environment.h"
-#include "test/logcapture.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/outputcapture.h"
 
 #include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
@@ -19,9 +19,7 @@ template <typename F>
 std::pair<std::string, std::string> CaptureConsoleReport(F f)
 {
     boost::signals2::scoped_connection c = uiSignals.MessageBoxRequest.connect(ConsoleMessageBox);
-    testing::internal::CaptureStderr();
-    std::string strLog = CaptureLog(f);
-    return {strLog, testing::internal::GetCapturedStderr()};
+    return CaptureLogAndStderr(f);
 }
 
 } // namespace

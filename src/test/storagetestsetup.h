@@ -21,20 +21,25 @@
 #include "shutdown.h"
 #include "logging.h"
 #include "logsetup.h"
-#include "testargs.h"
+#include "test/util/curvecontexts.h"
+#include "test/util/options.h"
+#include "test/util/tempdir.h"
 #include "util.h"
 
 class StorageTest : public ::testing::Test
 {
 protected:
+    // Held as the daemon holds them: compressing a coin's script checks its public key.
+    CurveContexts curveContexts;
+    std::unique_ptr<TemporaryDirectory> dataDir;
     boost::filesystem::path pathDataDir;
 
     virtual CBaseChainParams::Network Network() const { return CBaseChainParams::UNITTEST; }
 
     void SetUp() override
     {
-        pathDataDir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-storage-%%%%-%%%%-%%%%");
-        boost::filesystem::create_directories(pathDataDir);
+        dataDir = std::make_unique<TemporaryDirectory>("zelq-storage");
+        pathDataDir = dataDir->Path();
         // The storage code's debug categories are on throughout, so their lines can be checked.
         ParseArgs({"-datadir=" + pathDataDir.string(), "-debug=coindb", "-debug=zero"});
         SetLogCategories(DebugCategoriesFromOptions());
@@ -45,8 +50,7 @@ protected:
     void TearDown() override
     {
         ResetDataDirectoryCache();
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(pathDataDir, ec);
+        dataDir.reset();
     }
 
     // The network-specific data directory.

@@ -27,35 +27,12 @@
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
+#include "test/util/outputcapture.h"
+#include "test/util/tempdir.h"
+
 namespace fs = boost::filesystem;
 
 namespace {
-
-// Log lines go to standard output while a test captures it.
-class ConsoleLogCapture
-{
-public:
-    ConsoleLogCapture() : fOldConsole(fLogToConsole)
-    {
-        fLogToConsole = true;
-        testing::internal::CaptureStdout();
-    }
-    ~ConsoleLogCapture()
-    {
-        if (!fTaken)
-            testing::internal::GetCapturedStdout();
-        fLogToConsole = fOldConsole;
-    }
-    std::string Take()
-    {
-        fTaken = true;
-        return testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool fOldConsole;
-    bool fTaken = false;
-};
 
 std::string ProgramPath()
 {
@@ -68,18 +45,6 @@ std::string CurrentThreadName()
     pthread_getname_np(pthread_self(), buf, sizeof(buf));
     return buf;
 }
-
-class TempDir
-{
-public:
-    TempDir() : path(fs::temp_directory_path() / fs::unique_path("zelq-threads-%%%%-%%%%")) { fs::create_directories(path); }
-    ~TempDir()
-    {
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 void WriteBytes(const fs::path& p, const std::string& data)
 {
@@ -112,9 +77,9 @@ TEST(NamedThread, NormalRunLogsStartThenExitAndNamesThread)
     std::string strName;
     std::string strLog;
     std::thread t([&] {
-        ConsoleLogCapture capture;
+        LogCapture capture;
         RunNamedThread("tester", boost::function<void()>([&] { strName = CurrentThreadName(); }));
-        strLog = capture.Take();
+        strLog = capture.TakeLog();
     });
     t.join();
     EXPECT_EQ(strLog, "tester thread start\ntester thread exit\n");
@@ -123,9 +88,9 @@ TEST(NamedThread, NormalRunLogsStartThenExitAndNamesThread)
 
 TEST(NamedThread, PlainFunctionPointerForm)
 {
-    ConsoleLogCapture capture;
+    LogCapture capture;
     RunNamedThread("plain", &PlainThreadBody);
-    EXPECT_EQ(capture.Take(), "plain thread start\nbody ran\nplain thread exit\n");
+    EXPECT_EQ(capture.TakeLog(), "plain thread start\nbody ran\nplain thread exit\n");
 }
 
 TEST(NamedThread, InterruptionLogsInterruptLineAndPassesOn)
@@ -134,7 +99,7 @@ TEST(NamedThread, InterruptionLogsInterruptLineAndPassesOn)
     std::atomic<bool> fRethrown{false};
     std::string strLog;
     boost::thread t([&] {
-        ConsoleLogCapture capture;
+        LogCapture capture;
         try {
             RunNamedThread("sleeper", boost::function<void()>([] {
                 boost::this_thread::sleep_for(boost::chrono::seconds(30));
@@ -142,7 +107,7 @@ TEST(NamedThread, InterruptionLogsInterruptLineAndPassesOn)
         } catch (const boost::thread_interrupted&) {
             fRethrown = true;
         }
-        strLog = capture.Take();
+        strLog = capture.TakeLog();
     });
     boost::this_thread::sleep_for(boost::chrono::milliseconds(20));
     t.interrupt();
@@ -158,13 +123,12 @@ TEST(NamedThread, StandardExceptionIsReportedEverywhereAndPassedOn)
     const std::string strReport = FormatExceptionText(&err, "worker");
     EXPECT_EQ(strReport, "EXCEPTION: St13runtime_error       \ndisk on fire       \n" + ProgramPath() + " in worker       \n");
 
-    ConsoleLogCapture capture;
-    testing::internal::CaptureStderr();
+    LogCapture capture(OutputCapture::STDOUT_AND_STDERR);
     EXPECT_THROW(RunNamedThread("worker", boost::function<void()>([] { throw std::runtime_error("disk on fire"); })),
                  std::runtime_error);
-    const std::string strErr = testing::internal::GetCapturedStderr();
+    const std::string strErr = capture.TakeStderr();
     const std::string strFramed = "\n\n************************\n" + strReport + "\n";
-    EXPECT_EQ(capture.Take(), "worker thread start\n" + strFramed);
+    EXPECT_EQ(capture.TakeLog(), "worker thread start\n" + strFramed);
     EXPECT_EQ(strErr, strFramed);
     EXPECT_EQ(GetRuntimeWarning(), strReport);
 }
@@ -172,22 +136,20 @@ TEST(NamedThread, StandardExceptionIsReportedEverywhereAndPassedOn)
 TEST(NamedThread, OtherExceptionsAndEmptyCallable)
 {
     {
-        ConsoleLogCapture capture;
-        testing::internal::CaptureStderr();
+        LogCapture capture(OutputCapture::STDOUT_AND_STDERR);
         EXPECT_THROW(RunNamedThread("odd", boost::function<void()>([] { throw 42; })), int);
-        testing::internal::GetCapturedStderr();
+        capture.TakeStderr();
         const std::string strUnknown = "UNKNOWN EXCEPTION       \n" + ProgramPath() + " in odd       \n";
         EXPECT_EQ(FormatExceptionText(nullptr, "odd"), strUnknown);
-        EXPECT_EQ(capture.Take(), "odd thread start\n\n\n************************\n" + strUnknown + "\n");
+        EXPECT_EQ(capture.TakeLog(), "odd thread start\n\n\n************************\n" + strUnknown + "\n");
         EXPECT_EQ(GetRuntimeWarning(), strUnknown);
     }
     {
-        ConsoleLogCapture capture;
-        testing::internal::CaptureStderr();
+        LogCapture capture(OutputCapture::STDOUT_AND_STDERR);
         EXPECT_THROW(RunNamedThread("empty", boost::function<void()>()), boost::bad_function_call);
-        testing::internal::GetCapturedStderr();
+        capture.TakeStderr();
         EXPECT_NE(GetRuntimeWarning().find("bad_function_call"), std::string::npos);
-        EXPECT_EQ(capture.Take().find("empty thread exit"), std::string::npos);
+        EXPECT_EQ(capture.TakeLog().find("empty thread exit"), std::string::npos);
     }
 }
 
@@ -221,16 +183,16 @@ TEST(ThreadName, PriorityLevelsLowerTheThreadOnly)
 
 TEST(RunCommand, LogsOnlyNonZeroStatus)
 {
-    ConsoleLogCapture capture;
+    LogCapture capture;
     runCommand("exit 0");
     runCommand("exit 3");
-    EXPECT_EQ(capture.Take(), "runCommand error: system(exit 3) returned 768\n");
+    EXPECT_EQ(capture.TakeLog(), "runCommand error: system(exit 3) returned 768\n");
 }
 
 TEST(RunCommand, RunsThroughTheShell)
 {
-    TempDir dir;
-    const fs::path out = dir.path / "out.txt";
+    TemporaryDirectory dir("zelq-threads");
+    const fs::path out = dir.Path() / "out.txt";
     runCommand("printf '%s' hello > '" + out.string() + "'");
     EXPECT_EQ(ReadBytes(out), "hello");
 }
@@ -258,8 +220,8 @@ TEST(SaturatingMath, Table)
 
 TEST(FileHelpers, TruncateSetsExactSize)
 {
-    TempDir dir;
-    const fs::path p = dir.path / "blk.dat";
+    TemporaryDirectory dir("zelq-threads");
+    const fs::path p = dir.Path() / "blk.dat";
     WriteBytes(p, std::string(100, 'x'));
     FILE* f = std::fopen(p.c_str(), "rb+");
     ASSERT_NE(f, nullptr);
@@ -277,8 +239,8 @@ TEST(FileHelpers, TruncateSetsExactSize)
 
 TEST(FileHelpers, ReserveOnlyGrows)
 {
-    TempDir dir;
-    const fs::path p = dir.path / "rev.dat";
+    TemporaryDirectory dir("zelq-threads");
+    const fs::path p = dir.Path() / "rev.dat";
     const std::string data(100, 'd');
     WriteBytes(p, data);
     FILE* f = std::fopen(p.c_str(), "rb+");
@@ -293,8 +255,8 @@ TEST(FileHelpers, ReserveOnlyGrows)
 
 TEST(FileHelpers, CommitAndReserveReportErrors)
 {
-    TempDir dir;
-    const fs::path p = dir.path / "peers.dat";
+    TemporaryDirectory dir("zelq-threads");
+    const fs::path p = dir.Path() / "peers.dat";
     FILE* f = std::fopen(p.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite("abc", 1, 3, f);
@@ -307,10 +269,10 @@ TEST(FileHelpers, CommitAndReserveReportErrors)
     ASSERT_EQ(pipe(fds), 0);
     FILE* fPipe = fdopen(fds[1], "wb");
     ASSERT_NE(fPipe, nullptr);
-    ConsoleLogCapture capture;
+    LogCapture capture;
     EXPECT_FALSE(CommitFileToDisk(fPipe));
     EXPECT_FALSE(ReserveFileRange(fPipe, 0, 16));
-    const std::string strLog = capture.Take();
+    const std::string strLog = capture.TakeLog();
     EXPECT_EQ(strLog.rfind("ERROR: CommitFileToDisk: fsync failed: ", 0), 0U) << strLog;
     EXPECT_NE(strLog.find("ERROR: ReserveFileRange: "), std::string::npos) << strLog;
     std::fclose(fPipe);
@@ -319,16 +281,16 @@ TEST(FileHelpers, CommitAndReserveReportErrors)
 
 TEST(FileHelpers, DirectoriesRenameAndTemp)
 {
-    TempDir dir;
-    const fs::path sub = dir.path / "blocks";
+    TemporaryDirectory dir("zelq-threads");
+    const fs::path sub = dir.Path() / "blocks";
     EXPECT_TRUE(TryCreateDirectory(sub));
     EXPECT_FALSE(TryCreateDirectory(sub));
-    const fs::path file = dir.path / "plain";
+    const fs::path file = dir.Path() / "plain";
     WriteBytes(file, "x");
     EXPECT_THROW(TryCreateDirectory(file), fs::filesystem_error);
 
-    const fs::path tmp = dir.path / "banlist.dat.new";
-    const fs::path target = dir.path / "banlist.dat";
+    const fs::path tmp = dir.Path() / "banlist.dat.new";
+    const fs::path target = dir.Path() / "banlist.dat";
     WriteBytes(tmp, "new");
     WriteBytes(target, "old");
     EXPECT_TRUE(RenameReplacingFile(tmp, target));

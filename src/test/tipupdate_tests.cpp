@@ -3,7 +3,8 @@
 #include "checkpoints.h"
 #include "runtimewarning.h"
 #include "test/headerchain.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
+#include "test/util/tempdir.h"
 #include "textformat.h"
 #include "util.h"
 #include "warnings.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -29,13 +31,14 @@ const char* const INVALID_CHAIN_TEXT =
 class TipUpdateTest : public HeaderChainTest
 {
 protected:
+    std::unique_ptr<TemporaryDirectory> dir;
     boost::filesystem::path pathDir;
 
     void SetUp() override
     {
         HeaderChainTest::SetUp();
-        pathDir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-tip-%%%%%%%%");
-        boost::filesystem::create_directories(pathDir);
+        dir = std::make_unique<TemporaryDirectory>("zelq-tip");
+        pathDir = dir->Path();
         SetArgValue("-alertnotify", "echo %s >> " + (pathDir / "alerts").string());
     }
 
@@ -50,8 +53,7 @@ protected:
         fLargeWorkInvalidChainFound = false;
         SetRuntimeWarning("");
         HeaderChainTest::TearDown();
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(pathDir, ec);
+        dir.reset();
     }
 
     // The lines -alertnotify wrote, once nLines are there (ten seconds at most).

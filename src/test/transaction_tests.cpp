@@ -11,16 +11,12 @@
 #include "utilstrencodings.h"
 #include "version.h"
 
+#include "test/util/hex.h"
+
 using ::testing::EndsWith;
 using ::testing::StartsWith;
 
 namespace {
-
-CScript ScriptFromHex(const std::string& hex)
-{
-    const std::vector<unsigned char> v = HexToBytes(hex);
-    return CScript(v.begin(), v.end());
-}
 
 CScript FilledScript(size_t n, unsigned char ch)
 {

@@ -5,7 +5,7 @@
 #include "coinsviewmempool.h"
 #include "logging.h"
 #include "policyestimator.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/validation_fixture.h"
 
 #include <gtest/gtest.h>

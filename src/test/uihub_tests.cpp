@@ -7,26 +7,7 @@
 #include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
 
-#include "logging.h"
-
-namespace {
-
-// Runs f with the log on standard output; returns (log text, standard error text).
-template <typename F>
-std::pair<std::string, std::string> CaptureConsole(F f)
-{
-    const bool fOld = fLogToConsole;
-    fLogToConsole = true;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    f();
-    std::string strErr = testing::internal::GetCapturedStderr();
-    std::string strLog = testing::internal::GetCapturedStdout();
-    fLogToConsole = fOld;
-    return {strLog, strErr};
-}
-
-} // namespace
+#include "test/util/outputcapture.h"
 
 // Runs before ConnectConsoleHandlers in this binary.
 TEST(UISignalHub, MessageBoxWithoutHandlerIsASignalError)
@@ -75,7 +56,7 @@ TEST(ConsoleHandlers, MessageBoxCaptionsLogAndErrorStream)
     };
     for (const Case& c : cases) {
         bool fResult = true;
-        auto out = CaptureConsole([&] { fResult = ConsoleMessageBox("disk full", c.strCaption, c.nStyle); });
+        auto out = CaptureLogAndStderr([&] { fResult = ConsoleMessageBox("disk full", c.strCaption, c.nStyle); });
         EXPECT_FALSE(fResult);
         EXPECT_EQ(out.first, c.strLog) << std::hex << c.nStyle;
         EXPECT_EQ(out.second, c.strErr) << std::hex << c.nStyle;
@@ -86,7 +67,7 @@ TEST(ConsoleHandlers, ConnectedHandlersAnswerTheHub)
 {
     ConnectConsoleHandlers();
     bool fAnswer = true;
-    auto out = CaptureConsole([&] {
+    auto out = CaptureLogAndStderr([&] {
         fAnswer = uiSignals.MessageBoxRequest("Rebuild the block database?", "", STYLE_ERROR | STYLE_ABORT_BUTTON);
         uiSignals.StartupProgressText("Loading block index...");
     });

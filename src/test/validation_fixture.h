@@ -16,8 +16,9 @@
 #include "primitives/transaction.h"
 #include "script/sign.h"
 #include "script/standard.h"
-#include "test/ecc_environment.h"
-#include "test/testargs.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/options.h"
+#include "test/util/tempdir.h"
 #include "txmempool.h"
 #include "util.h"
 #include "utiltime.h"
@@ -57,13 +58,14 @@ protected:
     CScript scriptP2SHTrue;
     uint32_t nFundingCounter = 0;
 
+    std::unique_ptr<TemporaryDirectory> dataDir;
     boost::filesystem::path pathDataDir;
 
     void SetUp() override
     {
         // A data directory of its own, so nothing is written where a node keeps its data.
-        pathDataDir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-test-%%%%%%%%");
-        boost::filesystem::create_directories(pathDataDir);
+        dataDir = std::make_unique<TemporaryDirectory>("zelq-test");
+        pathDataDir = dataDir->Path();
         // Every log category on, so that category lines can be looked for.
         ParseArgs({"-datadir=" + pathDataDir.string(), "-debug"});
         SetLogCategories(DebugCategoriesFromOptions());
@@ -111,10 +113,8 @@ protected:
         }
         mempool.SetCheckPool(false);
         SetMockedTime(0);
-        ParseArgs({});
-        ResetDataDirectoryCache();
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(pathDataDir, ec);
+        ResetOptions();
+        dataDir.reset();
     }
 
     // For a death test's statement: the process will not reach TearDown, so the data
@@ -122,8 +122,7 @@ protected:
     void RemoveDataDirectoryBeforeDying()
     {
         fLogToConsole = true;
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(pathDataDir, ec);
+        dataDir.reset();
     }
 
     // Sets an option for this test, keeping the data directory.

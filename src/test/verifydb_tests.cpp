@@ -15,7 +15,7 @@
 #include "shutdown.h"
 #include "test/blockconnect_fixture.h"
 #include "test/fake_zerocoinblocks.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "textformat.h"
 #include "ui_interface.h"
 #include "verifydb.h"

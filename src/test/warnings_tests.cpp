@@ -3,7 +3,7 @@
 #include "alert.h"
 #include "chainstate.h"
 #include "runtimewarning.h"
-#include "test/testargs.h"
+#include "test/util/options.h"
 #include "util.h"
 
 #include <gtest/gtest.h>

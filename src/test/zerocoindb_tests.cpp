@@ -8,7 +8,7 @@
 
 #include "hash.h"
 #include "test/failingenv.h"
-#include "test/logcapture.h"
+#include "test/util/outputcapture.h"
 #include "test/storagetestsetup.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_TEST_HASH_STREAMING_H
-#define ZELQUENT_TEST_HASH_STREAMING_H
+#ifndef ZELQUENT_TEST_UTIL_HASH_STREAMING_H
+#define ZELQUENT_TEST_UTIL_HASH_STREAMING_H
 
 // Checks that a streaming hash gives the same digest however a message is cut into
 // Write calls. Works for any context type with
@@ -105,4 +105,4 @@ void ExpectStreamingConsistent(const Factory& make = Factory())
 
 } // namespace hash_streaming
 
-#endif // ZELQUENT_TEST_HASH_STREAMING_H
+#endif // ZELQUENT_TEST_UTIL_HASH_STREAMING_H

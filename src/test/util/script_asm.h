@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_TEST_SCRIPT_ASM_H
-#define ZELQUENT_TEST_SCRIPT_ASM_H
+#ifndef ZELQUENT_TEST_UTIL_SCRIPT_ASM_H
+#define ZELQUENT_TEST_UTIL_SCRIPT_ASM_H
 
 // A tiny assembler so script test tables stay readable. Tokens, separated by blanks:
 //   OP_NAME    the opcode with that text name (OP_DUP, OP_NOP2, ...)
@@ -55,4 +55,4 @@ inline CScript AssembleScript(const std::string& text)
     return script;
 }
 
-#endif // ZELQUENT_TEST_SCRIPT_ASM_H
+#endif // ZELQUENT_TEST_UTIL_SCRIPT_ASM_H
