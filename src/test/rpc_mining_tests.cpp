@@ -11,7 +11,7 @@
 
 #include "test/blocktreebuilder.h"
 #include "test/rpccalls.h"
-#include "test/testargs.h"
+#include "test/util/options.h"
 
 #include <univalue.h>
 
