@@ -276,6 +276,7 @@ TEST_F(FlushTest, FailingIndexStopsBeforeTheCoins)
 TEST_F(FlushTest, FailingCoinsAfterTheIndex)
 {
     Grow(2);
+    const unsigned int nCached = CacheSize();
     failing.env.FailLogWritesIn("chainstate");
 
     CValidationState state;
@@ -286,9 +287,22 @@ TEST_F(FlushTest, FailingCoinsAfterTheIndex)
     EXPECT_EQ(DirtyFiles(), 0u);
     EXPECT_EQ(pcoinsdb->GetBestBlock(), uint256());
     EXPECT_TRUE(listener.vLocators.empty());
-    // The time of the last complete flush does not move.
+    // The coins stay in the cache, so the next flush writes them with the tip.
+    EXPECT_EQ(CacheSize(), nCached);
+    {
+        // The time of the last complete flush does not move.
+        LOCK(cs_main);
+        EXPECT_EQ(nLastFlushTime, 0);
+    }
+
+    failing.env.FailLogWritesIn("");
+    fStopRequested = false;
+    CValidationState stateRetry;
+    ASSERT_TRUE(Flush(stateRetry, FLUSH_ALWAYS));
     LOCK(cs_main);
-    EXPECT_EQ(nLastFlushTime, 0);
+    EXPECT_EQ(pcoinsdb->GetBestBlock(), chainActive.Tip()->GetBlockHash());
+    CCoins coins;
+    EXPECT_TRUE(pcoinsdb->GetCoins(vBlocks.back().vtx[0].GetHash(), coins));
 }
 
 } // namespace
