@@ -75,8 +75,9 @@ bool FindUndoPos(CValidationState& state, int nFile, CDiskBlockPos& pos, unsigne
 bool FlushBlockFile(bool fFinalize = false);
 
 /**
- * Empties vBlockFileInfo and setDirtyFileInfo and sets nLastBlockFile to 0. Start-up adds
- * it as an unload step of UnloadBlockIndex (AddUnloadBlockIndexStep).
+ * Empties vBlockFileInfo and setDirtyFileInfo and sets nLastBlockFile to 0. The first
+ * CBlockTreeDB opened adds it as an unload step of UnloadBlockIndex
+ * (AddUnloadBlockIndexStep).
  */
 void UnloadBlockFileInfo();
 
