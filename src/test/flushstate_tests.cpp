@@ -256,6 +256,26 @@ TEST_F(FlushTest, FailingBlockFilesStopBeforeTheIndex)
     EXPECT_TRUE(ShutdownRequested());
 }
 
+TEST_F(FlushTest, UndoFilesOfEarlierBlockFilesAreCommitted)
+{
+    Grow(2);
+    {
+        // Later blocks went to the next blk file while these were being connected, so
+        // their undo data went to rev00000.dat after blk00000.dat was left.
+        LOCK(cs_LastBlockFile);
+        vBlockFileInfo.resize(2);
+        nLastBlockFile = 1;
+    }
+    const fs::path pathRev = GetBlockPosFilename(CDiskBlockPos(0, 0), "rev");
+    fs::remove(pathRev);
+    fs::create_directory(pathRev);
+
+    CValidationState state;
+    std::string strLog = CaptureLog([&] { EXPECT_FALSE(Flush(state, FLUSH_ALWAYS)); });
+    EXPECT_NE(strLog.find("*** Failed to commit block files\n"), std::string::npos) << strLog;
+    EXPECT_EQ(pcoinsdb->GetBestBlock(), uint256());
+}
+
 TEST_F(FlushTest, FailingIndexStopsBeforeTheCoins)
 {
     Grow(2);
