@@ -200,8 +200,8 @@ UniValue getblock(const UniValue& params, bool fHelpOnly)
             "\nResult (for verbose=false):\n"
             "\"data\"             (string) A string that is serialized, hex-encoded data for block 'hash'.\n"
             "\nExamples:\n" +
-            HelpExampleCli("getblock", "\"00000000000fd08c2fb661d2fcb0d49abb3a91e5f27082ce64feed3b4dede2e2\"") +
-            HelpExampleRpc("getblock", "\"00000000000fd08c2fb661d2fcb0d49abb3a91e5f27082ce64feed3b4dede2e2\""));
+            HelpExampleCli("getblock", "\"blockhash\"") +
+            HelpExampleRpc("getblock", "\"blockhash\""));
 
     LOCK(cs_main);
     const uint256 hash = HashFromParam(params[0]);
@@ -249,8 +249,8 @@ UniValue getblockheader(const UniValue& params, bool fHelpOnly)
             "\nResult (for verbose=false):\n"
             "\"data\"             (string) A string that is serialized, hex-encoded data for block 'hash' header.\n"
             "\nExamples:\n" +
-            HelpExampleCli("getblockheader", "\"00000000000fd08c2fb661d2fcb0d49abb3a91e5f27082ce64feed3b4dede2e2\"") +
-            HelpExampleRpc("getblockheader", "\"00000000000fd08c2fb661d2fcb0d49abb3a91e5f27082ce64feed3b4dede2e2\""));
+            HelpExampleCli("getblockheader", "\"blockhash\"") +
+            HelpExampleRpc("getblockheader", "\"blockhash\""));
 
     LOCK(cs_main);
     const uint256 hash = HashFromParam(params[0]);

@@ -95,8 +95,8 @@ UniValue waitforblock(const UniValue& params, bool fHelpOnly)
             "\nResult:\n" +
             std::string(NOTIFIED_BLOCK_HELP) +
             "\nExamples:\n" +
-            HelpExampleCli("waitforblock", "\"0000000000079f8ef3d2c688c244eb7a4570b24c9ed7b4a8c619eb02596f8862\" 1000") +
-            HelpExampleRpc("waitforblock", "\"0000000000079f8ef3d2c688c244eb7a4570b24c9ed7b4a8c619eb02596f8862\", 1000"));
+            HelpExampleCli("waitforblock", "\"blockhash\" 1000") +
+            HelpExampleRpc("waitforblock", "\"blockhash\", 1000"));
 
     uint256 hash;
     hash.SetHex(params[0].get_str());
