@@ -40,11 +40,11 @@ bool PreallocateChunks(CValidationState& state, const CDiskBlockPos& pos, unsign
     return true;
 }
 
-// Opens one file of nLastBlockFile, cuts it to nUsedSize when finalising, and commits it.
-bool CommitLastFile(const char* prefix, unsigned int nUsedSize, bool fFinalize)
+// Opens one file of number nFile, cuts it to nUsedSize when finalising, and commits it.
+bool CommitFile(int nFile, const char* prefix, unsigned int nUsedSize, bool fFinalize)
     EXCLUSIVE_LOCKS_REQUIRED(cs_LastBlockFile)
 {
-    const CDiskBlockPos pos(nLastBlockFile, 0);
+    const CDiskBlockPos pos(nFile, 0);
     FILE* file = OpenDiskFile(pos, prefix, false);
     if (file == nullptr)
         return LogError("%s: cannot open %s%05u.dat", "FlushBlockFile", prefix, pos.nFile);
@@ -158,9 +158,23 @@ bool FlushBlockFile(bool fFinalize)
     const bool fKnownFile = nLastBlockFile >= 0 && static_cast<size_t>(nLastBlockFile) < vBlockFileInfo.size();
     const CBlockFileInfo info = fKnownFile ? vBlockFileInfo[nLastBlockFile] : CBlockFileInfo();
     const bool fCut = fFinalize && fKnownFile;
-    bool fOk = CommitLastFile("blk", info.nSize, fCut);
-    if (!CommitLastFile("rev", info.nUndoSize, fCut))
+    bool fOk = CommitFile(nLastBlockFile, "blk", info.nSize, fCut);
+    if (!CommitFile(nLastBlockFile, "rev", info.nUndoSize, fCut))
         fOk = false;
+    return fOk;
+}
+
+bool CommitEarlierUndoFiles()
+{
+    LOCK(cs_LastBlockFile);
+    bool fOk = true;
+    for (int nFile : setDirtyFileInfo) {
+        if (nFile == nLastBlockFile || nFile < 0 || static_cast<size_t>(nFile) >= vBlockFileInfo.size() ||
+            vBlockFileInfo[nFile].nUndoSize == 0)
+            continue;
+        if (!CommitFile(nFile, "rev", 0, false))
+            fOk = false;
+    }
     return fOk;
 }
 

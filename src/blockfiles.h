@@ -75,8 +75,17 @@ bool FindUndoPos(CValidationState& state, int nFile, CDiskBlockPos& pos, unsigne
 bool FlushBlockFile(bool fFinalize = false);
 
 /**
- * Empties vBlockFileInfo and setDirtyFileInfo and sets nLastBlockFile to 0. Start-up adds
- * it as an unload step of UnloadBlockIndex (AddUnloadBlockIndexStep).
+ * Commits the rev file of every file in setDirtyFileInfo other than nLastBlockFile that
+ * holds undo data: a block connected after its blk file was left still adds its undo data
+ * to that file's rev file, which FlushBlockFile does not commit. False (logged) when one
+ * cannot be opened or committed.
+ */
+bool CommitEarlierUndoFiles();
+
+/**
+ * Empties vBlockFileInfo and setDirtyFileInfo and sets nLastBlockFile to 0. The first
+ * CBlockTreeDB opened adds it as an unload step of UnloadBlockIndex
+ * (AddUnloadBlockIndexStep).
  */
 void UnloadBlockFileInfo();
 

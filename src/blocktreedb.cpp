@@ -1,9 +1,11 @@
 #include "blocktreedb.h"
 
 #include <memory>
+#include <mutex>
 
 #include <boost/thread/thread.hpp>
 
+#include "blockfiles.h"
 #include "blocktree.h"
 #include "chain.h"
 #include "chainparams.h"
@@ -28,6 +30,10 @@ const char DB_TXINDEX = 't';
 CBlockTreeDB::CBlockTreeDB(size_t nCacheSize, bool fMemory, bool fWipe)
     : CLevelDBWrapper(GetDataDirectory() / "blocks" / "index", nCacheSize, fMemory, fWipe)
 {
+    // The block-file bookkeeping is loaded from and flushed to this database: once one is
+    // open, unloading the block index resets the bookkeeping with it.
+    static std::once_flag onceUnloadStep;
+    std::call_once(onceUnloadStep, [] { AddUnloadBlockIndexStep(UnloadBlockFileInfo); });
 }
 
 bool CBlockTreeDB::WriteBlockIndex(const CDiskBlockIndex& blockindex)

@@ -9,6 +9,7 @@
 #include "chainstate.h"
 #include "hashwriter.h"
 #include "logging.h"
+#include "shutdown.h"
 #include "util.h"
 #include "version.h"
 
@@ -48,21 +49,29 @@ bool CCoinsViewDB::BatchWrite(CCoinsMap& mapCoins, const uint256& hashBlock)
     unsigned int nChanged = 0;
     unsigned int nCount = 0;
     for (CCoinsMap::iterator it = mapCoins.begin(); it != mapCoins.end();) {
-        if (it->second.flags & CCoinsCacheEntry::DIRTY) {
-            if (it->second.coins.IsPruned())
-                batch.Erase(std::make_pair(DB_COINS, it->first));
-            else
-                batch.Write(std::make_pair(DB_COINS, it->first), it->second.coins);
-            nChanged++;
-        }
         nCount++;
-        it = mapCoins.erase(it);
+        if (!(it->second.flags & CCoinsCacheEntry::DIRTY)) {
+            // Unchanged: the database already holds what the entry says.
+            it = mapCoins.erase(it);
+            continue;
+        }
+        if (it->second.coins.IsPruned())
+            batch.Erase(std::make_pair(DB_COINS, it->first));
+        else
+            batch.Write(std::make_pair(DB_COINS, it->first), it->second.coins);
+        nChanged++;
+        ++it;
     }
     if (hashBlock != uint256())
         batch.Write(DB_BEST_BLOCK, hashBlock);
 
     LogIfCategory("coindb", "Committing %u changed transactions (out of %u) to coin database...\n", nChanged, nCount);
-    return db.WriteBatch(batch);
+    // The changed entries leave the map only once they are committed: a failed commit
+    // throws and leaves them with the cache above, whose next flush writes them again
+    // instead of a coin set that lacks them.
+    const bool fOk = db.WriteBatch(batch);
+    mapCoins.clear();
+    return fOk;
 }
 
 bool CCoinsViewDB::GetStats(CCoinsStats& stats) const
@@ -78,6 +87,9 @@ bool CCoinsViewDB::GetStats(CCoinsStats& stats) const
     try {
         for (; pcursor->Valid(); pcursor->Next()) {
             boost::this_thread::interruption_point();
+            // The walk can take minutes on a large set; a shutdown must not wait for it.
+            if (ShutdownRequested())
+                return LogError("%s : stopped, shutdown requested", "GetStats");
             CDataStream ssKey = DiskStream(pcursor->key());
             char chType;
             ssKey >> chType;

@@ -28,9 +28,11 @@ public:
     bool HaveCoins(const uint256& txid) const override;
     /** The zero hash while none is stored. */
     uint256 GetBestBlock() const override;
-    /** Writes the DIRTY entries (erasing pruned ones) and empties mapCoins in any case. */
+    /** Writes the DIRTY entries (erasing pruned ones) in one batch and empties mapCoins;
+     *  when the commit throws, the DIRTY entries are still in mapCoins. */
     bool BatchWrite(CCoinsMap& mapCoins, const uint256& hashBlock) override;
-    /** False (logged) when a record or the scan itself fails: the figures are then unusable. */
+    /** False (logged) when a record or the scan itself fails, or a shutdown is requested
+     *  during the scan: the figures are then unusable. */
     bool GetStats(CCoinsStats& stats) const override;
 };
 

@@ -34,7 +34,7 @@ bool FlushStateToDisk(CValidationState& state, FlushMode mode)
             return state.Error("out of disk space");
 
         // Index records must never point at data that is not on disk yet.
-        if (!FlushBlockFile())
+        if (!FlushBlockFile() || !CommitEarlierUndoFiles())
             return AbortNode(state, "Failed to commit block files");
 
         {

@@ -4,7 +4,8 @@
 // Making the chain state durable. Between flushes the block files grow, block index
 // entries change and spent and new coins collect in pcoinsTip, in memory only. A flush
 // writes them in an order that keeps the disk consistent after a crash at any point:
-//   1. the blk and rev files are committed;
+//   1. the blk and rev files are committed (those of the last block file, and the rev
+//      files of earlier ones that received undo data since the last flush);
 //   2. the changed file records ('f', then 'l') and block index entries ('b') are written
 //      and the block tree database is synced, so every index record on disk points at
 //      data already on disk;

@@ -25,19 +25,6 @@ void ReportProgress(int nPercent)
     uiSignals.ProgressUpdate(TranslateText("Verifying blocks..."), std::max(1, std::min(99, nPercent)));
 }
 
-/** Raises fVerifyingBlocks for its lifetime and puts back what it was. */
-class CVerifyingBlocksScope
-{
-public:
-    CVerifyingBlocksScope() : fWas(fVerifyingBlocks.exchange(true)) {}
-    ~CVerifyingBlocksScope() { fVerifyingBlocks = fWas; }
-    CVerifyingBlocksScope(const CVerifyingBlocksScope&) = delete;
-    CVerifyingBlocksScope& operator=(const CVerifyingBlocksScope&) = delete;
-
-private:
-    const bool fWas;
-};
-
 } // namespace
 
 CVerifyDB::CVerifyDB()

@@ -6,6 +6,23 @@
 class CCoinsView;
 
 /**
+ * Raises fVerifyingBlocks for its lifetime and puts back what it was, however the scope
+ * is left: the callers of a verification (start-up, the verifychain command) and the
+ * verification itself each hold one.
+ */
+class CVerifyingBlocksScope
+{
+public:
+    CVerifyingBlocksScope() : fWas(fVerifyingBlocks.exchange(true)) {}
+    ~CVerifyingBlocksScope() { fVerifyingBlocks = fWas; }
+    CVerifyingBlocksScope(const CVerifyingBlocksScope&) = delete;
+    CVerifyingBlocksScope& operator=(const CVerifyingBlocksScope&) = delete;
+
+private:
+    const bool fWas;
+};
+
+/**
  * Re-verifies the last blocks of the active chain against what is stored for them. An
  * object lives around each run: building it reports progress 0 ("Verifying blocks...")
  * to the UI hub, destroying it progress 100.

@@ -30,8 +30,9 @@ extern NotifiedBlock notifiedBlock GUARDED_BY(cs_notifiedBlock);
 extern boost::condition_variable_any cond_notifiedBlock;
 
 /**
- * Records the indexed block of that hash as the latest tip (a hash the index does not
- * hold changes nothing) and wakes every waiter. Takes cs_main for the lookup.
+ * Records the indexed block of that hash as the latest tip and wakes every waiter. A hash
+ * the index does not hold, or an ancestor of the block recorded last (a notification that
+ * arrived late), changes nothing. Takes cs_main for the lookup.
  */
 void RPCNotifyBlockChange(const uint256& hashBlock);
 

@@ -29,6 +29,8 @@ enum RPCErrorCode {
     RPC_WALLET_ERROR = -4,
     RPC_INVALID_ADDRESS_OR_KEY = -5,
     RPC_INVALID_PARAMETER = -8,
+    // Also "Shutting down": a long command stopped for the node's shutdown.
+    RPC_CLIENT_NOT_CONNECTED = -9,
     RPC_DATABASE_ERROR = -20,
     RPC_DESERIALIZATION_ERROR = -22,
     RPC_TRANSACTION_ERROR = -25,

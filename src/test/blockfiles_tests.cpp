@@ -221,6 +221,20 @@ TEST_F(BlockFilesTest, KnownBlockOnlyBooksIt)
     EXPECT_EQ(Info(2).nBlocks, 2u);
 }
 
+TEST_F(BlockFilesTest, UnloadingTheBlockIndexResetsTheBookkeeping)
+{
+    CValidationState state;
+    CDiskBlockPos pos(3, 0);
+    ASSERT_TRUE(FindBlockPos(state, pos, 200, 9, 9, true));
+    ASSERT_EQ(LastFile(), 3);
+
+    UnloadBlockIndex();
+    EXPECT_EQ(LastFile(), 0);
+    EXPECT_TRUE(DirtyFiles().empty());
+    LOCK(cs_LastBlockFile);
+    EXPECT_TRUE(vBlockFileInfo.empty());
+}
+
 TEST_F(BlockFilesTest, FlushCreatesCommitsAndCuts)
 {
     SetUsedSize(0, 0);

@@ -257,6 +257,32 @@ TEST_F(CoinsViewDBTest, StatsHashMatchesIndependentComputation)
     EXPECT_EQ(std::to_string(stats.nTotalAmount), vLines[4]);
 }
 
+TEST_F(CoinsViewDBTest, FailedCommitKeepsTheChangedEntries)
+{
+    FailingEnvScope failing;
+    CCoinsViewDB view(1 << 20);
+    CCoinsMap map;
+    AddEntry(map, Id(1), SampleCoins(1, 3), CCoinsCacheEntry::DIRTY | CCoinsCacheEntry::FRESH);
+    AddEntry(map, Id(2), CCoins(), CCoinsCacheEntry::DIRTY); // spent
+    AddEntry(map, Id(3), SampleCoins(3, 2), 0);              // only read
+
+    failing.env.FailLogWritesIn("chainstate");
+    EXPECT_THROW(view.BatchWrite(map, Id(9)), leveldb_error);
+    // Nothing reached the database, and the changes are still there to be written.
+    failing.env.FailLogWritesIn("");
+    EXPECT_EQ(view.GetBestBlock(), uint256());
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.count(Id(1)), 1u);
+    EXPECT_EQ(map.count(Id(2)), 1u);
+
+    ASSERT_TRUE(view.BatchWrite(map, Id(9)));
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(view.GetBestBlock(), Id(9));
+    CCoins coins;
+    EXPECT_TRUE(view.GetCoins(Id(1), coins));
+    EXPECT_EQ(coins, SampleCoins(1, 3));
+}
+
 TEST_F(CoinsViewDBTest, ReadErrorDuringStatsFailsTheScan)
 {
     FailingEnvScope failing;
@@ -283,6 +309,24 @@ TEST_F(CoinsViewDBTest, ReadErrorDuringStatsFailsTheScan)
     EXPECT_NE(strLog.find("ERROR: GetStats : Deserialize or I/O error - IO error: injected read failure"),
               std::string::npos)
         << strLog;
+}
+
+TEST_F(CoinsViewDBTest, ShutdownRequestStopsTheStatsScan)
+{
+    CCoinsViewDB view(1 << 20);
+    CCoinsMap map;
+    AddEntry(map, Id(1), SampleCoins(1, 2), CCoinsCacheEntry::DIRTY);
+    ASSERT_TRUE(view.BatchWrite(map, Id(2)));
+    CCoinsStats stats;
+    StartShutdown();
+    std::string strLog;
+    bool fResult = true;
+    strLog = CaptureLog([&] { fResult = view.GetStats(stats); });
+    fStopRequested = false;
+    EXPECT_FALSE(fResult);
+    EXPECT_NE(strLog.find("ERROR: GetStats : stopped, shutdown requested"), std::string::npos) << strLog;
+    ASSERT_TRUE(view.GetStats(stats));
+    EXPECT_EQ(stats.nTransactions, 1u);
 }
 
 } // namespace

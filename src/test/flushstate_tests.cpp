@@ -256,6 +256,26 @@ TEST_F(FlushTest, FailingBlockFilesStopBeforeTheIndex)
     EXPECT_TRUE(ShutdownRequested());
 }
 
+TEST_F(FlushTest, UndoFilesOfEarlierBlockFilesAreCommitted)
+{
+    Grow(2);
+    {
+        // Later blocks went to the next blk file while these were being connected, so
+        // their undo data went to rev00000.dat after blk00000.dat was left.
+        LOCK(cs_LastBlockFile);
+        vBlockFileInfo.resize(2);
+        nLastBlockFile = 1;
+    }
+    const fs::path pathRev = GetBlockPosFilename(CDiskBlockPos(0, 0), "rev");
+    fs::remove(pathRev);
+    fs::create_directory(pathRev);
+
+    CValidationState state;
+    std::string strLog = CaptureLog([&] { EXPECT_FALSE(Flush(state, FLUSH_ALWAYS)); });
+    EXPECT_NE(strLog.find("*** Failed to commit block files\n"), std::string::npos) << strLog;
+    EXPECT_EQ(pcoinsdb->GetBestBlock(), uint256());
+}
+
 TEST_F(FlushTest, FailingIndexStopsBeforeTheCoins)
 {
     Grow(2);
@@ -276,6 +296,7 @@ TEST_F(FlushTest, FailingIndexStopsBeforeTheCoins)
 TEST_F(FlushTest, FailingCoinsAfterTheIndex)
 {
     Grow(2);
+    const unsigned int nCached = CacheSize();
     failing.env.FailLogWritesIn("chainstate");
 
     CValidationState state;
@@ -286,9 +307,22 @@ TEST_F(FlushTest, FailingCoinsAfterTheIndex)
     EXPECT_EQ(DirtyFiles(), 0u);
     EXPECT_EQ(pcoinsdb->GetBestBlock(), uint256());
     EXPECT_TRUE(listener.vLocators.empty());
-    // The time of the last complete flush does not move.
+    // The coins stay in the cache, so the next flush writes them with the tip.
+    EXPECT_EQ(CacheSize(), nCached);
+    {
+        // The time of the last complete flush does not move.
+        LOCK(cs_main);
+        EXPECT_EQ(nLastFlushTime, 0);
+    }
+
+    failing.env.FailLogWritesIn("");
+    fStopRequested = false;
+    CValidationState stateRetry;
+    ASSERT_TRUE(Flush(stateRetry, FLUSH_ALWAYS));
     LOCK(cs_main);
-    EXPECT_EQ(nLastFlushTime, 0);
+    EXPECT_EQ(pcoinsdb->GetBestBlock(), chainActive.Tip()->GetBlockHash());
+    CCoins coins;
+    EXPECT_TRUE(pcoinsdb->GetCoins(vBlocks.back().vtx[0].GetHash(), coins));
 }
 
 } // namespace

@@ -134,10 +134,15 @@ TEST(RPCTable, HelpListAndSingleCommands)
 
 TEST(RPCTable, HelpAndStopCommands)
 {
-    // The list begins with the control group; the other groups follow as they are built.
+    // The full list, by category: the control section is one of them; hidden rows are not.
     const std::string strList = g_rpcTable.RunCommand("help", Params("[]")).get_str();
-    EXPECT_EQ(strList.rfind("== Control ==\n", 0), 0u) << strList;
-    EXPECT_NE(strList.find("\nhelp ( \"command\" )\nstop\n"), std::string::npos) << strList;
+    const std::string strControl = "== Control ==\nhelp ( \"command\" )\nstop";
+    const size_t nControl = strList.find(strControl);
+    ASSERT_NE(nControl, std::string::npos) << strList;
+    EXPECT_TRUE(nControl == 0 || strList.compare(nControl - 2, 2, "\n\n") == 0);
+    const size_t nEnd = nControl + strControl.size();
+    EXPECT_TRUE(nEnd == strList.size() || strList.compare(nEnd, 2, "\n\n") == 0);
+    EXPECT_EQ(strList.find("waitfornewblock"), std::string::npos);
     EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"\"]")).get_str(), strList);
     EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"stop\"]")).get_str(), "stop\n\nStop ZELQuent server.");
 

@@ -1,8 +1,9 @@
 #ifndef ZELQUENT_TEST_RPCCALLS_H
 #define ZELQUENT_TEST_RPCCALLS_H
 
-// Calling RPC commands through a command table in tests: parameters from JSON text, the
-// error object a call throws, and its check.
+// Calling RPC commands through a command table in tests: parameters from JSON text or
+// values, calls through the daemon's table (as a request runs them), the error object a
+// call throws and its check, and what a call throws as one comparable text.
 
 #include "rpc/server.h"
 
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
+#include <vector>
 
 /** The value of JSON text (normally the parameter array). */
 inline UniValue Params(const std::string& strJson)
@@ -18,6 +21,15 @@ inline UniValue Params(const std::string& strJson)
     UniValue v;
     EXPECT_TRUE(v.read(strJson)) << strJson;
     return v;
+}
+
+/** The array of the values. */
+inline UniValue ArrayOf(const std::vector<UniValue>& vValues)
+{
+    UniValue array(UniValue::VARR);
+    for (const UniValue& value : vValues)
+        array.push_back(value);
+    return array;
 }
 
 /** The error object the call throws, or null when it returns. */
@@ -36,6 +48,35 @@ inline void ExpectError(const UniValue& objError, int nCode, const std::string& 
     ASSERT_TRUE(objError.isObject()) << "no error";
     EXPECT_EQ(find_value(objError, "code").get_int(), nCode);
     EXPECT_EQ(find_value(objError, "message").get_str(), strMessage);
+}
+
+/** The command's result, run through g_rpcTable; failures throw as the dispatcher does. */
+inline UniValue CallRPC(const std::string& strMethod, const std::vector<UniValue>& vParams = {})
+{
+    return g_rpcTable.RunCommand(strMethod, ArrayOf(vParams));
+}
+
+/**
+ * What fn throws: "code message" for an error object, "runtime error: text" for a runtime
+ * error (a handler called directly), "no error" when it returns.
+ */
+template <typename Fn>
+std::string ErrorOf(Fn fn)
+{
+    try {
+        fn();
+    } catch (const UniValue& objError) {
+        return std::to_string(find_value(objError, "code").get_int()) + " " + find_value(objError, "message").get_str();
+    } catch (const std::exception& e) {
+        return std::string("runtime error: ") + e.what();
+    }
+    return "no error";
+}
+
+/** ErrorOf a call through g_rpcTable. */
+inline std::string CallErrorOf(const std::string& strMethod, const std::vector<UniValue>& vParams = {})
+{
+    return ErrorOf([&]() { CallRPC(strMethod, vParams); });
 }
 
 #endif // ZELQUENT_TEST_RPCCALLS_H

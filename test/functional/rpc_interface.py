@@ -7,18 +7,23 @@ import time
 
 from daemon import basic_auth, check, check_equal, main
 
-# The command list begins with the control group; the other groups follow as they are built.
-HELP_LIST_START = "== Control ==\nhelp ( \"command\" )\nstop"
+# The command list: groups "== Category ==" of usage lines in category order, the control
+# group among them; the groups grow as commands are built.
+HELP_CONTROL = "== Control ==\nhelp ( \"command\" )\nstop"
 
 
 class HelpList:
-    """Stands for the full command list in a comparison."""
+    """Stands for the full command list in a comparison: no hidden command is listed."""
 
     def __eq__(self, other):
-        return isinstance(other, str) and (other == HELP_LIST_START or other.startswith(HELP_LIST_START + "\n\n"))
+        if not isinstance(other, str):
+            return False
+        groups = other.split("\n\n")
+        return (HELP_CONTROL in groups and all(group.startswith("== ") for group in groups)
+                and "\nwaitfornewblock" not in other)
 
     def __repr__(self):
-        return "<the command list, beginning %r>" % HELP_LIST_START
+        return "<the command list, with the group %r>" % HELP_CONTROL
 
 
 HELP_LIST = HelpList()

@@ -10,7 +10,7 @@ chain-query and start-up work), it is skipped."""
 
 import re
 
-from daemon import SkipTest, check, check_equal, main
+from daemon import SkipTest, check, check_equal, main, require_chain
 from support import regtest
 
 REQUIRED_COMMANDS = ["getblockcount", "getbestblockhash", "getblock", "submitblock", "getrawmempool"]
@@ -57,6 +57,7 @@ def test(env):
     missing = [c for c in REQUIRED_COMMANDS if c not in listed]
     if missing:
         raise SkipTest("the daemon does not load a chain or take blocks yet (%s missing from help)" % ", ".join(missing))
+    require_chain(node)
 
     secrets = regtest.test_secrets()[:3]
     pubkeys = [regtest.public_key(s) for s in secrets]

@@ -1,0 +1,30 @@
+#include "rpc/chainready.h"
+
+#include "chain.h"
+#include "coins.h"
+#include "rpc/protocol.h"
+#include "rpc/warmup.h"
+#include "shutdown.h"
+
+CBlockIndex* RequireChainTip()
+{
+    AssertLockHeld(cs_main);
+    CBlockIndex* pindexTip = chainActive.Tip();
+    if (pindexTip == nullptr)
+        throw JSONRPCWarmupError();
+    return pindexTip;
+}
+
+CCoinsViewCache& RequireCoinsTip()
+{
+    AssertLockHeld(cs_main);
+    if (pcoinsTip == nullptr)
+        throw JSONRPCWarmupError();
+    return *pcoinsTip;
+}
+
+void ThrowIfShuttingDown()
+{
+    if (ShutdownRequested())
+        throw JSONRPCError(RPC_CLIENT_NOT_CONNECTED, "Shutting down");
+}

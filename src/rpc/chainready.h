@@ -1,0 +1,28 @@
+#ifndef ZELQUENT_RPC_CHAINREADY_H
+#define ZELQUENT_RPC_CHAINREADY_H
+
+#include "chainstate.h"
+
+class CBlockIndex;
+class CCoinsViewCache;
+
+/**
+ * For the commands that need the loaded chain state: start-up creates the coins cache and
+ * loads the block index and the tip while the servers already answer, so a command that
+ * runs earlier gets the warm-up error (-28 with the current start-up text) instead of
+ * reaching for an object that is not there yet.
+ */
+
+/** The active tip; throws the warm-up error while the chain has none. */
+CBlockIndex* RequireChainTip() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+/** The chain state's coins cache; throws the warm-up error while it does not exist. */
+CCoinsViewCache& RequireCoinsTip() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/**
+ * For the commands that walk the whole chain or coin set: -9 "Shutting down" once a
+ * shutdown is requested, so that the shutdown's wait for the HTTP workers is not held
+ * up by one of them. Called between steps.
+ */
+void ThrowIfShuttingDown();
+
+#endif // ZELQUENT_RPC_CHAINREADY_H
