@@ -364,26 +364,10 @@ class TestEnvironment:
         return None
 
 
-# --- Regression-test chains ----------------------------------------------------------
+# --- Logs --------------------------------------------------------------------------
 
-# The chain tool (make_regtest_chain, named by this variable) writes a chain of blocks 1 to n
-# on the regression-test genesis block as an import file in block-file format.
-MAKE_REGTEST_CHAIN = "ZELQ_MAKE_REGTEST_CHAIN"
 REGTEST_GENESIS = "00000bf73459c1203e90c74b5a6ef06ab073dae7302138981edf2e284632ca43"
 _TIP_LINE = re.compile(r"(?:UpdateTip: new best=|LoadBlockIndexDB\(\): hashBestChain=)([0-9a-f]{64}) +height=(\d+)")
-
-
-def regtest_chain_file(env, length):
-    """An import file of the tool's chain of the given length; returns (path, tip hash)."""
-    tool = os.environ.get(MAKE_REGTEST_CHAIN)
-    if not tool or not os.path.exists(tool):
-        raise SkipTest("the chain tool is not built (%s is not set)" % MAKE_REGTEST_CHAIN)
-    path = os.path.join(env.tmpdir, "chain-%d.dat" % length)
-    result = subprocess.run([tool, path, str(length)], capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
-    match = re.search(r"blocks, tip ([0-9a-f]{64})", result.stdout)
-    if result.returncode != 0 or not match:
-        raise TestFailure("%s failed: %s%s" % (tool, result.stdout, result.stderr))
-    return path, match.group(1)
 
 
 def logged_tip(log_text):

@@ -1,46 +1,38 @@
 #!/usr/bin/env python3
-"""-blocknotify runs its command with the new tip's hash for a block that arrives once the
-node runs, and not for the blocks of the start-up import (initial block download).
-
-The block is handed over with submitblock; until the daemon has that command (the node RPC
-commands), the test is skipped."""
+"""-blocknotify runs its command with the new tip's hash for a block submitted once the node
+runs, and not for the blocks of the start-up import (initial block download)."""
 
 import os
-import re
 import struct
 
-from daemon import SkipTest, check_equal, main, regtest_chain_file, wait_until
+from daemon import check_equal, main, wait_until
 from support import regtest
+from support.chainfile import regtest_chain, write_import_file
 
 CHAIN_LENGTH = 30
 COIN = 100000000
 OP_TRUE = b"\x51"
 
 
-def last_header(path):
-    """Time, bits and accumulator checkpoint (hex) of the last block of an import file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos = last = 0
-    while pos < len(data):
-        last = pos
-        pos += 8 + int.from_bytes(data[pos + 4:pos + 8], "little")
-    header = data[last + 8:last + 8 + 112]
-    time, bits = struct.unpack("<II", header[68:76])
-    return time, bits, header[80:112][::-1].hex()
-
-
 def test(env):
-    chain_path, chain_tip = regtest_chain_file(env, CHAIN_LENGTH)
+    blocks, magic = regtest_chain(env, CHAIN_LENGTH)
+    chain_path = os.path.join(env.tmpdir, "import.dat")
+    write_import_file(chain_path, blocks, magic)
     notified = os.path.join(env.tmpdir, "notified.txt")
-    node = env.add_node(["-loadblock=" + chain_path, "-blocknotify=echo %%s >> %s" % notified])
-    if "submitblock" not in re.findall(r"^([a-z]+)", node.rpc("help"), re.M):
-        raise SkipTest("the daemon has no submitblock command yet")
-    node.wait_for_log("Loaded %d blocks from external file" % CHAIN_LENGTH)
+    notify = "-blocknotify=echo %%s >> %s" % notified
+    node = env.add_node([notify, "-loadblock=" + chain_path, "-stopafterblockimport"], start=False)
+    check_equal(node.run_to_exit(), 0, "exit status after the import")
+    check_equal(os.path.exists(notified), False, "a command run for an imported block")
 
-    time, bits, checkpoint = last_header(chain_path)
+    # Started again without an import, the node is out of initial block download.
+    node.extra_args = [notify]
+    node.start()
+
+    tip = blocks[-1]
+    time, bits = struct.unpack("<II", tip.header[68:76])
+    checkpoint = tip.header[80:112][::-1].hex()
     coinbase = regtest.coinbase_tx(CHAIN_LENGTH + 1, 100 * COIN, OP_TRUE)
-    block, block_hash = regtest.block_bytes(chain_tip, time + 60, bits, checkpoint, [coinbase])
+    block, block_hash = regtest.block_bytes(tip.hash, time + 60, bits, checkpoint, [coinbase])
     check_equal(node.rpc("submitblock", block.hex()), None, "submitblock")
 
     def lines():

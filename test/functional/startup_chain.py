@@ -10,7 +10,8 @@ import hashlib
 import os
 import re
 
-from daemon import REGTEST_GENESIS, check, check_equal, logged_tip, main, regtest_chain_file
+from daemon import REGTEST_GENESIS, check, check_equal, logged_tip, main
+from support.chainfile import regtest_chain, write_import_file
 
 CHAIN_LENGTH = 60
 
@@ -117,7 +118,10 @@ def damaged_block_file(node, chain_tip):
 
 def test(env):
     genesis_and_lock(env)
-    chain_path, chain_tip = regtest_chain_file(env, CHAIN_LENGTH)
+    blocks, magic = regtest_chain(env, CHAIN_LENGTH)
+    chain_path = os.path.join(env.tmpdir, "import.dat")
+    write_import_file(chain_path, blocks, magic)
+    chain_tip = blocks[-1].hash
     node = import_restart_reindex(env, chain_path, chain_tip)
     damaged_block_file(node, chain_tip)
 

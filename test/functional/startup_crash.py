@@ -9,7 +9,6 @@ had reached. When the chain is complete the directory is started afresh.
 Each run is printed (kind, moment, how the run ended, the height after the restart); the
 random seed is printed first, and ZELQ_CRASH_SEED repeats a sequence."""
 
-import hashlib
 import os
 import random
 import re
@@ -17,25 +16,13 @@ import shutil
 import signal
 import time
 
-from daemon import REGTEST_GENESIS, TestFailure, check, check_equal, logged_tip, main, regtest_chain_file
+from daemon import REGTEST_GENESIS, TestFailure, check, check_equal, logged_tip, main
+from support.chainfile import regtest_chain, write_import_file
 
 # Runs go on until this many have ended by SIGKILL (a run after a SIGTERM may end cleanly).
 KILLED_RUNS = 20
 MAX_RUNS = 40
 CHAIN_LENGTH = 250
-
-
-def chain_hashes(path):
-    """The block hashes of the import file by height (genesis at 0)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    hashes, pos = [REGTEST_GENESIS], 0
-    while pos < len(data):
-        length = int.from_bytes(data[pos + 4:pos + 8], "little")
-        header = data[pos + 8:pos + 8 + 112]  # version 4 and up: double SHA-256 of 112 bytes
-        hashes.append(hashlib.sha256(hashlib.sha256(header).digest()).digest()[::-1].hex())
-        pos += 8 + length
-    return hashes
 
 
 def timed_start(node):
@@ -52,9 +39,10 @@ def test(env):
     seed = int(os.environ.get("ZELQ_CRASH_SEED", random.randrange(1 << 30)))
     print("seed %d" % seed)
     rng = random.Random(seed)
-    chain_path, _ = regtest_chain_file(env, CHAIN_LENGTH)
-    hashes = chain_hashes(chain_path)
-    check_equal(len(hashes), CHAIN_LENGTH + 1, "blocks in the chain file")
+    blocks, magic = regtest_chain(env, CHAIN_LENGTH)
+    chain_path = os.path.join(env.tmpdir, "import.dat")
+    write_import_file(chain_path, blocks, magic)
+    hashes = [REGTEST_GENESIS] + [block.hash for block in blocks]  # by height
 
     # One undisturbed import measures the span the kills are spread over.
     node = env.add_node(["-loadblock=" + chain_path], start=False)
