@@ -2,10 +2,10 @@
 #define ZELQUENT_INITPARAMS_H
 
 #include "amount.h"
-#include "checkqueue.h"
+#include "checkqueue.h" // MAX_SCRIPTCHECK_THREADS
 #include "feerate.h"
 #include "protocol.h"
-#include "txmempool.h"
+#include "txmempool.h" // DEFAULT_MIN_RELAY_TX_FEE
 
 #include <cstdint>
 #include <string>
