@@ -125,19 +125,25 @@ bool LoadExternalBlockFile(FILE* fileIn, CDiskBlockPos* dbp)
                     continue;
                 }
 
-                const CBlockIndex* pindex;
+                // Read under cs_main: other threads may store the same block meanwhile.
+                bool fStored = false;
+                int nHeightStored = 0;
                 {
                     LOCK(cs_main);
-                    pindex = LookupBlockIndex(hash);
+                    const CBlockIndex* pindex = LookupBlockIndex(hash);
+                    if (pindex != nullptr && (pindex->nStatus & BLOCK_HAVE_DATA)) {
+                        fStored = true;
+                        nHeightStored = pindex->nHeight;
+                    }
                 }
-                if (pindex == nullptr || !(pindex->nStatus & BLOCK_HAVE_DATA)) {
+                if (!fStored) {
                     CValidationState state;
                     if (ProcessNewBlock(state, nullptr, &block, dbp))
                         nLoaded++;
                     if (state.IsError())
                         break;
-                } else if (hash != params.HashGenesisBlock() && pindex->nHeight % 1000 == 0) {
-                    LogFormatted("Block Import: already had block %s at height %d\n", hash.ToString(), pindex->nHeight);
+                } else if (hash != params.HashGenesisBlock() && nHeightStored % 1000 == 0) {
+                    LogFormatted("Block Import: already had block %s at height %d\n", hash.ToString(), nHeightStored);
                 }
 
                 // The stored blocks that waited for this one, and in turn for those.

@@ -182,11 +182,16 @@ bool DisconnectBlock(const CBlock& block, CValidationState& state, const CBlockI
             RestoreInput(tx.vin[j].prevout, txundo.vprevout[j], view, clean);
     }
 
+    view.SetBestBlock(hashPrev);
+
+    // Without the clean flag an unclean undo fails the disconnection: the caller keeps the
+    // block connected, so its zerocoin records and checksums must stay.
+    if (pfClean == nullptr && !clean.IsClean())
+        return false;
+
     // Every coin is back: only now do the block's zerocoin records go.
     if (!fVerifyingBlocks && !EraseZerocoinRecords(records))
         return false;
-
-    view.SetBestBlock(hashPrev);
 
     if (!fVerifyingBlocks && pindex->pprev != nullptr &&
         pindex->nAccumulatorCheckpoint != pindex->pprev->nAccumulatorCheckpoint &&

@@ -25,7 +25,8 @@ class CValidationState;
  *
  * Unclean: the view did not hold what the block left (logged once per call) but the
  * undo went on to the end. With pfClean the result is true and *pfClean tells clean
- * from unclean (false on failure); without it only a clean undo returns true.
+ * from unclean (false on failure); without it only a clean undo returns true, and an
+ * unclean one leaves the zerocoin records, the wallet and the checksums as they were.
  *
  * The entry and the undo file are not changed, so the block can be connected again
  * without writing new undo data.

@@ -48,6 +48,7 @@
 #include "validationinterface.h"
 #include "validationstate.h"
 #include "wallet/walletinterface.h"
+#include "warnings.h"
 
 #include <openssl/crypto.h>
 
@@ -463,6 +464,11 @@ void HandleRPCPreCommand(const CRPCCommand& cmd)
 {
     if (cmd.fNeedsWallet && !GetWalletInterface().IsWalletLoaded())
         throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
+    // While the node doubts its chain (a large fork, -testsafemode), only the commands marked
+    // safe run, unless the operator overrides it.
+    const std::string strWarning = GetWarnings("rpc");
+    if (!strWarning.empty() && !GetArgBool("-disablesafemode", false) && !cmd.fSafeModeOk)
+        throw JSONRPCError(RPC_FORBIDDEN_BY_SAFE_MODE, "Safe mode: " + strWarning);
 }
 
 void HandleRPCStarted()

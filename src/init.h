@@ -38,7 +38,10 @@ void Shutdown();
 
 /** Connects the RPC hooks and starts the HTTP server, RPC and the JSON-RPC handler. */
 bool StartServers();
-/** Run before every RPC command: refuses wallet commands while no wallet is loaded. */
+/**
+ * Run before every RPC command: refuses wallet commands while no wallet is loaded, and in
+ * safe mode (an RPC warning, without -disablesafemode) the commands not marked safe.
+ */
 void HandleRPCPreCommand(const CRPCCommand& cmd);
 /** Run when the RPC layer starts: new tips reach the block-wait commands. */
 void HandleRPCStarted();

@@ -234,7 +234,11 @@ UniValue setmocktime(const UniValue& params, bool fHelpOnly)
             "\nSet the local time to given timestamp (-regtest only)\n"
             "\nArguments:\n"
             "1. timestamp  (integer, required) Unix seconds-since-epoch timestamp\n"
-            "   Pass 0 to go back to using the system time.");
+            "   Pass 0 to go back to using the system time.\n"
+            "\nResult:\n"
+            "null\n"
+            "\nExamples:\n" +
+            HelpExampleCli("setmocktime", "1500000000") + HelpExampleRpc("setmocktime", "1500000000"));
 
     if (!Params().MineBlocksOnDemand())
         throw std::runtime_error("setmocktime for regression testing (-regtest mode) only");

@@ -5,6 +5,7 @@
 #include "test/util/outputcapture.h"
 
 #include <boost/filesystem.hpp>
+#include <boost/thread/thread.hpp>
 
 #include <cstdio>
 
@@ -155,6 +156,28 @@ TEST_F(BlockImportTest, FileOfStoredBlocksEmptyFileAndZerosLoadNothing)
     EXPECT_TRUE(strLog.empty());
     EXPECT_FALSE(LoadExternalBlockFile(Open(pathZeros)));
     EXPECT_EQ(Height(), 30);
+}
+
+TEST_F(BlockImportTest, ImportWhileTheSameBlocksArriveOnAnotherThread)
+{
+    // As when the network delivers blocks the import thread is reading: each block is
+    // stored once, whoever comes first, and both end on the same tip.
+    const boost::filesystem::path path = pathDataDir / "chain.dat";
+    ASSERT_TRUE(WriteImportFile(path.string(), ImportChain()));
+    FILE* file = Open(path);
+    int nRefused = 0;
+    boost::thread delivery([&] {
+        for (const CBlock& block : ImportChain()) {
+            CValidationState state;
+            if (!ProcessNewBlock(state, nullptr, &block, nullptr))
+                nRefused++;
+        }
+    });
+    LoadExternalBlockFile(file);
+    delivery.join();
+    EXPECT_EQ(nRefused, 0);
+    EXPECT_EQ(Height(), 30);
+    EXPECT_EQ(Tip()->GetBlockHash(), ImportChain().back().GetHash());
 }
 
 TEST_F(ReindexTest, ReindexOverSeveralBlockFiles)

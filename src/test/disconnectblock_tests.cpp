@@ -275,6 +275,16 @@ TEST_F(DisconnectBlockTest, ZerocoinRecordsGoOnlyOnceTheCoinsAreBack)
     EXPECT_TRUE(wallet.vUnspent.empty());
     EXPECT_TRUE(accumulators.vErased.empty());
 
+    // Without the clean flag an unclean undo is a failure: the block stays connected, and
+    // so do its records.
+    EXPECT_FALSE(DisconnectTipOnScratch(block, nullptr, strLog, [&](CCoinsViewCache& view) {
+        view.ModifyCoins(plain.GetHash())->Spend(0);
+    }));
+    EXPECT_NE(strLog.find("added transaction mismatch"), std::string::npos) << strLog;
+    EXPECT_EQ(fnRecorded(), std::make_pair(true, true));
+    EXPECT_TRUE(wallet.vUnspent.empty());
+    EXPECT_TRUE(accumulators.vErased.empty());
+
     // A plain disconnect takes them away, gives the wallet its mint back and drops the
     // block's checksums.
     EXPECT_TRUE(DisconnectTipOnScratch(block, &fClean, strLog));

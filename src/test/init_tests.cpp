@@ -9,6 +9,8 @@
 #include "uint256.h"
 #include "wallet/walletinterface.h"
 
+#include "test/util/options.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/thread/thread.hpp>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,42 @@ TEST(StartupHooks, WalletCommandsNeedAWallet)
     SetWalletInterface(&wallet);
     EXPECT_NO_THROW(HandleRPCPreCommand(walletCommand));
     SetWalletInterface(nullptr);
+}
+
+// The error a hook throws for a row, as text; empty when the command may run.
+std::string PreCommandRefusal(const CRPCCommand& cmd)
+{
+    try {
+        HandleRPCPreCommand(cmd);
+    } catch (const UniValue& objError) {
+        return objError.write();
+    }
+    return "";
+}
+
+TEST(StartupHooks, SafeModeRefusesTheCommandsNotMarkedSafe)
+{
+    const CRPCCommand safeCommand = {"blockchain", "getblockcount", &Nothing, true, false, false};
+    const CRPCCommand unsafeCommand = {"rawtransactions", "sendrawtransaction", &Nothing, false, false, false};
+    const CRPCCommand walletCommand = {"wallet", "getbalance", &Nothing, false, false, true};
+    const std::string strSafeMode = "{\"code\":-2,\"message\":\"Safe mode: testsafemode enabled\"}";
+    struct Case {
+        std::vector<std::string> vArgs;
+        const CRPCCommand* pcmd;
+        std::string strRefusal;
+    } cases[] = {
+        {{}, &unsafeCommand, ""},
+        {{"-testsafemode"}, &safeCommand, ""},
+        {{"-testsafemode"}, &unsafeCommand, strSafeMode},
+        {{"-testsafemode", "-disablesafemode"}, &unsafeCommand, ""},
+        // The wallet test comes first.
+        {{"-testsafemode"}, &walletCommand, "{\"code\":-32601,\"message\":\"Method not found (disabled)\"}"},
+    };
+    for (const Case& c : cases) {
+        ParseArgs(c.vArgs);
+        EXPECT_EQ(PreCommandRefusal(*c.pcmd), c.strRefusal) << c.pcmd->strName << " " << c.vArgs.size();
+    }
+    ResetOptions();
 }
 
 TEST(StartupHooks, StoppedHookReleasesEveryWaiter)

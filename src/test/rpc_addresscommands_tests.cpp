@@ -203,6 +203,34 @@ TEST_F(AddressCommandsTest, VerifyMessageOverTheMagicText)
     EXPECT_EQ(Error("verifymessage", "[" + strAddr + ",\"\"]")["code"].get_int(), -1);
 }
 
+TEST_F(AddressCommandsTest, HelpTexts)
+{
+    // The usage line, then the arguments, the result and the examples, in that order.
+    struct Case {
+        std::string strName;
+        std::string strUsage;
+    } cases[] = {
+        {"validateaddress", "validateaddress \"zelquentaddress\""},
+        {"createmultisig", "createmultisig nrequired [\"key\",...]"},
+        {"verifymessage", "verifymessage \"zelquentaddress\" \"signature\" \"message\""},
+        {"setmocktime", "setmocktime timestamp"},
+    };
+    for (const Case& c : cases) {
+        const std::string strHelp = g_rpcTable.HelpText(c.strName);
+        EXPECT_EQ(strHelp.substr(0, strHelp.find('\n')), c.strUsage);
+        size_t nPos = 0;
+        const std::vector<std::string> vParts = {"\nArguments:\n", "\nResult:\n", "\nExamples:\n",
+                                                 "> zelquent-cli " + c.strName + " ",
+                                                 "\"method\": \"" + c.strName + "\""};
+        for (const std::string& strPart : vParts) {
+            const size_t nFound = strHelp.find(strPart, nPos);
+            EXPECT_NE(nFound, std::string::npos) << c.strName << " lacks " << strPart;
+            if (nFound != std::string::npos)
+                nPos = nFound;
+        }
+    }
+}
+
 TEST_F(AddressCommandsTest, SetMockTimeOnlyWhereBlocksAreMinedOnDemand)
 {
     Call("setmocktime", "[1000000000]");

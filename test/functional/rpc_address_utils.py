@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Commands that need no chain: createrawtransaction and decoderawtransaction, decodescript,
 createmultisig and validateaddress round trips, verifymessage of signatures made here with
-the test keys, the refusal of a 1 MiB address, and setmocktime moving the node's clock."""
+the test keys, the refusal of a 1 MiB address, setmocktime moving the node's clock, and safe
+mode refusing the commands not marked safe."""
 
 import base64
 import re
@@ -138,7 +139,19 @@ def mock_time(node):
     node.rpc_error(-3, "Expected type number, got string", "setmocktime", "1")
 
 
+def safe_mode(env):
+    """In safe mode the commands not marked safe are refused before they run."""
+    node = env.add_node(extra_args=["-testsafemode"])
+    node.rpc_error(-2, "Safe mode: testsafemode enabled", "signrawtransaction", "00")
+    check_equal(node.rpc("validateaddress", "notanaddress"), {"isvalid": False}, "a safe command")
+    node.stop()
+    node = env.add_node(extra_args=["-testsafemode", "-disablesafemode"])
+    node.rpc_error(-8, "argument 1 must be hexadecimal string (not '')", "signrawtransaction", "")
+    node.stop()
+
+
 def test(env):
+    safe_mode(env)
     node = env.add_node(extra_args=["-debug=rpc"])
     secrets = regtest.test_secrets()
     check(len(secrets) >= 3, "at least three test keys")
