@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "amount.h"
-#include "chainstate.h"
 #include "primitives/block.h"
 #include "script/script.h"
-#include "txmempool.h"
 
 class CBlockIndex;
 class CStakingWallet;
