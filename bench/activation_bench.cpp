@@ -18,6 +18,7 @@
 #include "validationstate.h"
 #include "zerocoindb.h"
 
+#include "benchchainstate.h"
 #include "curve_contexts.h"
 #include "test/regtestchainfile.h"
 
@@ -34,61 +35,6 @@
 namespace fs = boost::filesystem;
 
 namespace {
-
-/** The chain state of a node on its first start, in a data directory of its own. */
-class BenchChainState
-{
-public:
-    fs::path path;
-    std::unique_ptr<CCoinsViewDB> pcoinsdb;
-
-    explicit BenchChainState(bool fBenchLog = false)
-        : path(fs::temp_directory_path() / fs::unique_path("zelq-bench-chain-%%%%-%%%%-%%%%"))
-    {
-        fs::create_directories(path);
-        const std::string strArg = "-datadir=" + path.string();
-        const char* argv[] = {"bench_zelquent", strArg.c_str()};
-        ParseCommandLineOptions(2, argv);
-        SelectParams(CBaseChainParams::REGTEST);
-        ResetDataDirectoryCache();
-        SetDebugLogPath((GetDataDirectory() / "debug.log").string());
-        SetLogCategories(fBenchLog ? std::vector<std::string>{"bench"} : std::vector<std::string>{});
-        fs::create_directories(GetDataDirectory() / "blocks");
-        pblocktree = new CBlockTreeDB(8 << 20);
-        zerocoinDB = new CZerocoinDB(1 << 20);
-        pcoinsdb.reset(new CCoinsViewDB(8 << 20));
-        {
-            LOCK(cs_main);
-            pcoinsTip = new CCoinsViewCache(pcoinsdb.get());
-        }
-        if (!LoadBlockIndex())
-            std::abort();
-    }
-
-    ~BenchChainState()
-    {
-        {
-            LOCK(cs_main);
-            delete pcoinsTip;
-            pcoinsTip = nullptr;
-            nLastFlushTime = 0;
-        }
-        pcoinsdb.reset();
-        delete pblocktree;
-        pblocktree = nullptr;
-        delete zerocoinDB;
-        zerocoinDB = nullptr;
-        mempool.Clear();
-        UnloadBlockIndex();
-        UnloadBlockFileInfo();
-        ClearBlocksAwaitingParent();
-        SetLogCategories({});
-        SetDebugLogPath("");
-        ResetDataDirectoryCache();
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 /** Every proof-of-work block the regression-test network allows, with spends. */
 const std::vector<CBlock>& FullPowChain()

@@ -187,8 +187,13 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
 
     LogZerocoinContent(*pblock);
 
-    if (!CheckBlockSignature(*pblock))
+    if (!CheckBlockSignature(*pblock)) {
+        // Only the sender can have made the signature: blame it, unless the context-free
+        // checks already did.
+        if (state.IsValid())
+            state.DoS(100, false, REJECT_INVALID, "bad-block-signature");
         return LogError("ProcessNewBlock() : bad proof-of-stake block signature");
+    }
 
     if (hash != Params().HashGenesisBlock() && pfrom != nullptr) {
         LOCK(cs_main);

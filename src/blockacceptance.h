@@ -23,8 +23,10 @@ struct CDiskBlockPos;
  *
  * True when the block was stored (or already was) and the activation succeeded. On false
  * the state says whether the block was invalid (with a score) or an internal error
- * occurred; it is left untouched when the block signature failed or, from a peer, the
- * parent is unknown (the peer is then asked, once, for the blocks in between). A failing
+ * occurred. A bad block signature scores 100 ("bad-block-signature") unless the
+ * context-free checks had already refused the block. The state is left untouched when,
+ * from a peer, the parent is unknown (the peer is then asked, once, for the blocks in
+ * between). A failing
  * block from a peer also counts in that peer's block spam filter, which bans repeat
  * senders.
  */

@@ -3,14 +3,80 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "amount.h"
+#include "primitives/block.h"
+#include "script/script.h"
+
+class CBlockIndex;
+class CStakingWallet;
 
 /**
- * Block production: the block assembler and the mining and staking loop. What is here so
- * far are the process-wide figures of block production that the mining commands report;
- * the assembler and the miner threads that keep them current come with the rest of
- * block production. Each figure is an atomic, written by block production and read by
- * the RPC workers without a lock; nothing resets them.
+ * Block production: the block assembler, which builds a candidate block (a template) on
+ * the active tip from the memory pool, and the figures of block production that the
+ * mining commands report. The assembler never submits what it builds.
  */
+
+/**
+ * A template: the candidate block and, index-aligned with the memory-pool transactions
+ * taken, their fees and signature-operation counts. Entry 0 of both belongs to the
+ * coinbase: vFeePerTx[0] is minus the fees the coinbase collects (proof of work),
+ * vSigOpsPerTx[0] the coinbase's legacy count. Owned by the caller of CreateNewBlock.
+ */
+struct CNewBlockTemplate {
+    CBlock block;
+    std::vector<CAmount> vFeePerTx;
+    std::vector<int64_t> vSigOpsPerTx;
+};
+
+// Limits of a template.
+/** Room kept for the header and the coinbase: the size counter's start. */
+static const unsigned int BLOCK_ASSEMBLY_RESERVED_SIZE = 1000;
+/** Signature operations counted for the coinbase before selection. */
+static const unsigned int BLOCK_ASSEMBLY_RESERVED_SIGOPS = 100;
+/** A transaction is refused when the counter plus its count would exceed this. */
+static const unsigned int BLOCK_ASSEMBLY_MAX_SIGOPS = 39999;
+/** -blockmaxsize is kept within [1,000, 1,999,000]. */
+static const unsigned int BLOCK_ASSEMBLY_MAX_SIZE = 2000000 - 1000;
+/** Defaults of -blockmaxsize, -blockprioritysize and -blockminsize. */
+static const unsigned int DEFAULT_BLOCK_MAX_SIZE = 750000;
+static const unsigned int DEFAULT_BLOCK_PRIORITY_SIZE = 50000;
+static const unsigned int DEFAULT_BLOCK_MIN_SIZE = 0;
+/** Priority order holds only while the next candidate's priority is above this. */
+static const double BLOCK_ASSEMBLY_HIGH_PRIORITY = 576000000.0;
+
+/**
+ * A new template on the active tip paying scriptPubKeyIn, or null when it cannot be built
+ * (the reason is logged). Takes cs_main and then mempool.cs and holds both from the
+ * transaction selection to the end, the final validity test included.
+ *
+ * Proof-of-work templates only: the coin-stake comes from the wallet, which is not built,
+ * so fProofOfStake gives null ("%s: proof-of-stake templates need the wallet"); pwallet
+ * is not read on this path.
+ *
+ * A template the chain's validity test refuses is dropped and the memory pool is kept (a
+ * tip that arrived while the template was built makes that routine); the refusal is
+ * logged with its reason.
+ */
+std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn, CStakingWallet* pwallet,
+                                                  bool fProofOfStake);
+
+/**
+ * Rewrites the coinbase signature script as the height after pindexPrev, the next extra
+ * nonce as a data push, then COINBASE_FLAGS, and rebuilds the merkle root. The counter
+ * restarts (at 1) whenever the block's previous hash differs from that of the last call
+ * in the process. Throws std::runtime_error when the script would pass 100 bytes.
+ */
+void IncrementExtraNonce(CBlock* pblock, const CBlockIndex* pindexPrev, unsigned int& nExtraNonce);
+
+/** nTime = max(median time past of pindexPrev + 1, adjusted time); on networks that
+ *  allow minimum-difficulty blocks also nBits. */
+void UpdateTime(CBlockHeader* pblock, const CBlockIndex* pindexPrev);
+
+// --- Figures of block production (atomics: written by block production, read by the
+//     RPC workers without a lock; nothing resets them) ----------------------------------
 
 /** Size counter of the last template that went through transaction selection (bytes);
  *  written by the block assembler, read by getmininginfo. 0 until a template is built. */
@@ -26,5 +92,12 @@ extern std::atomic<uint64_t> nLastTemplateTxCount;
  */
 extern std::atomic<int64_t> nHashMeterStart;
 extern std::atomic<double> dHashesPerSec;
+
+/** End (adjusted time, seconds) of the last stake search; the first template request of
+ *  the process sets it, the proof-of-stake path moves it. 0 before. */
+extern std::atomic<int64_t> nLastStakeSearchTime;
+/** Length (seconds) of the last stake search window; the staking loop sets it to 0 while
+ *  it waits; the staking status commands read it. */
+extern std::atomic<int64_t> nLastStakeSearchSpan;
 
 #endif // ZELQUENT_MINER_H

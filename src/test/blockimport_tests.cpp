@@ -75,6 +75,21 @@ protected:
     }
 };
 
+// A chain past the proof-of-stake switch: its staked part is built over the process-wide
+// block index, so before the node's chain state is set up.
+class StakedChainImportTest : public BlockImportTest
+{
+protected:
+    std::vector<CBlock> vChain;
+
+    void SetUp() override
+    {
+        SelectParams(CBaseChainParams::REGTEST);
+        vChain = BuildRegtestChain(270);
+        BlockImportTest::SetUp();
+    }
+};
+
 class ReindexTest : public BlockImportTest
 {
 protected:
@@ -178,6 +193,23 @@ TEST_F(BlockImportTest, ImportWhileTheSameBlocksArriveOnAnotherThread)
     EXPECT_EQ(nRefused, 0);
     EXPECT_EQ(Height(), 30);
     EXPECT_EQ(Tip()->GetBlockHash(), ImportChain().back().GetHash());
+}
+
+TEST_F(StakedChainImportTest, ChainPastTheProofOfStakeSwitchImports)
+{
+    ASSERT_EQ(vChain.size(), 270u);
+    EXPECT_FALSE(vChain[249].IsProofOfStake());
+    for (size_t i = 250; i < vChain.size(); i++)
+        EXPECT_TRUE(vChain[i].IsProofOfStake()) << i + 1;
+    const boost::filesystem::path path = pathDataDir / "staked.dat";
+    ASSERT_TRUE(WriteImportFile(path.string(), vChain));
+    EXPECT_TRUE(LoadExternalBlockFile(Open(path)));
+    EXPECT_EQ(Height(), 270);
+    EXPECT_EQ(Tip()->GetBlockHash(), vChain.back().GetHash());
+    EXPECT_TRUE(Tip()->IsProofOfStake());
+
+    // Blocks from the zerocoin version-2 height on would need accumulator checkpoints.
+    EXPECT_THROW(BuildRegtestChain(Params().ZerocoinV2Height()), std::invalid_argument);
 }
 
 TEST_F(ReindexTest, ReindexOverSeveralBlockFiles)

@@ -6,9 +6,12 @@
 #include "clientversion.h"
 #include "keystore.h"
 #include "serialize.h"
+#include "pow.h"
 #include "streams.h"
 #include "test/regtestblocks.h"
+#include "test/stakingtestchain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -48,6 +51,49 @@ CTxOut PaddingOutput(size_t nBytes)
     return CTxOut(0, CScript(vch.begin(), vch.end()));
 }
 
+/**
+ * Staked blocks after the proof-of-work blocks of vBlocks (which end at the last
+ * proof-of-work height) up to nLength: each stakes output 0 of a spend of the mined part
+ * (an output nothing else spends), the next one whose kernel the search finds. Built over
+ * the process-wide block index, emptied before and after.
+ */
+void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength)
+{
+    StakingTestChain chain;
+    AddRegtestCoinKeys(chain.keystore);
+    chain.UseNetwork(CBaseChainParams::REGTEST);
+    std::vector<CTransaction> vStakable;
+    {
+        LOCK(cs_main);
+        CBlock genesis = Params().GenesisBlock();
+        chain.AddBlock(genesis);
+        for (CBlock block : vBlocks) {
+            chain.AddBlock(block);
+            if (block.vtx.size() > 1)
+                vStakable.push_back(block.vtx[1]);
+        }
+        size_t nNext = 0;
+        while (static_cast<int>(vBlocks.size()) < nLength) {
+            CBlock block;
+            bool fFound = false;
+            while (!fFound && nNext < vStakable.size()) {
+                const CBlockIndex* pindexTip = chainActive.Tip();
+                fFound = chain.CreateStakedBlock(vStakable[nNext++], 0, GetNextWorkRequired(pindexTip, nullptr),
+                                                 pindexTip->nTime + 1, block);
+            }
+            if (!fFound)
+                break;
+            vBlocks.push_back(block);
+            chain.AddBlock(block);
+        }
+        mapKernelSearchTimes.clear();
+    }
+    UnloadBlockIndex();
+    SetStakeStorage(nullptr);
+    if (static_cast<int>(vBlocks.size()) < nLength)
+        throw std::runtime_error("no stakable output left for height " + std::to_string(vBlocks.size() + 1));
+}
+
 } // namespace
 
 CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransaction>& vtx, uint32_t nExtraNonce,
@@ -72,9 +118,16 @@ CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransa
 std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t nPadBytes)
 {
     const CChainParams& params = Params();
-    if (nLength < 0 || nLength > params.LastProofOfWorkHeight())
-        throw std::invalid_argument("a regression-test chain of proof-of-work blocks has at most " +
-                                    std::to_string(params.LastProofOfWorkHeight()) + " blocks");
+    // From the zerocoin version-2 height on a block needs accumulator checkpoints, which
+    // only the zerocoin chain state computes.
+    const int nMaxLength = params.ZerocoinV2Height() - 1;
+    if (nLength < 0 || nLength > nMaxLength)
+        throw std::invalid_argument("a regression-test chain has at most " + std::to_string(nMaxLength) +
+                                    " blocks while no accumulator checkpoint can be computed");
+    const int nPowLength = std::min(nLength, params.LastProofOfWorkHeight());
+    if (nLength > nPowLength && nExtraNonce != 0)
+        throw std::invalid_argument("staked blocks are the same on every branch: no extra nonce past the last "
+                                    "proof-of-work height");
 
     CBasicKeyStore keystore;
     AddRegtestCoinKeys(keystore);
@@ -86,7 +139,7 @@ std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t 
     std::vector<CBlock> vBlocks;
     CTransaction txPrevSpend;
     bool fHavePrevSpend = false;
-    for (int nHeight = 1; nHeight <= nLength; nHeight++) {
+    for (int nHeight = 1; nHeight <= nPowLength; nHeight++) {
         std::vector<CTransaction> vtx;
         const int nMaturedHeight = nHeight - nMaturity;
         if (nMaturedHeight >= 1) {
@@ -112,6 +165,8 @@ std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t 
         vBlocks.push_back(MineRegtestChildBlock(pprev, vtx, nExtraNonce, nHeight % nKeys, nPadBytes));
         pprev = index.Add(vBlocks.back(), pprev);
     }
+    if (nLength > nPowLength)
+        AppendStakedBlocks(vBlocks, nLength);
     return vBlocks;
 }
 

@@ -2,10 +2,11 @@
 #define ZELQUENT_TEST_REGTESTCHAINFILE_H
 
 // Whole regression-test chains for tests, benchmarks and the chain tool: proof-of-work
-// blocks (the network takes them without checking their work) on the network's genesis block with spends signed by the fixed test keys, built
-// apart from the process-wide chain state, and written out in block-file format as an
-// import file. The curve contexts must be running. Everything is deterministic: the same
-// arguments give the same blocks on every run.
+// blocks (the network takes them without checking their work) on the network's genesis
+// block with spends signed by the fixed test keys, built apart from the process-wide chain
+// state, then staked blocks past the proof-of-stake switch; written out in block-file
+// format as an import file. The curve contexts must be running. Everything is
+// deterministic: the same arguments give the same blocks on every run.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +33,17 @@ CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransa
  * that matured into two outputs, and from the next height on also spends an output of the
  * previous block's spend, so blocks carry signed spends of coinbase and of plain outputs.
  * With nPadBytes every transaction also carries an unspendable output of that many bytes
- * (at most about 149,000: a transaction's size limit), to make big blocks. Only
- * proof-of-work blocks exist on this network: nLength must not exceed its last
- * proof-of-work height (std::invalid_argument otherwise).
+ * (at most about 149,000: a transaction's size limit), to make big blocks.
+ *
+ * Past the network's last proof-of-work height (250) the blocks are staked: each stakes
+ * an output of a spend of the mined part, its kernel found by the time search, its
+ * coin-stake and the block signed with the test key paid; they carry no other
+ * transaction (nPadBytes pads only the mined part, and nExtraNonce must be 0 there:
+ * std::invalid_argument otherwise). Those are built over the process-wide block index,
+ * which must be empty and is emptied again afterwards (and the stake storage seam is
+ * reset). From the zerocoin version-2 height (300) on blocks need accumulator
+ * checkpoints, which nothing computes yet, so nLength is at most 299
+ * (std::invalid_argument otherwise).
  */
 std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce = 0, size_t nPadBytes = 0);
 

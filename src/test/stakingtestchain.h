@@ -172,9 +172,14 @@ public:
     /** A coinbase unique to the next height, paying vout (or one empty output). */
     CTransaction Coinbase(const std::vector<CTxOut>& vout) const EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {
+        return CoinbaseAt(chainActive.Height() + 1, vout);
+    }
+
+    static CTransaction CoinbaseAt(int nHeight, const std::vector<CTxOut>& vout)
+    {
         CMutableTransaction tx;
         tx.vin.push_back(CTxIn(COutPoint()));
-        tx.vin[0].scriptSig = CScript() << CScriptNum(chainActive.Height() + 1) << OP_0;
+        tx.vin[0].scriptSig = CScript() << CScriptNum(nHeight) << OP_0;
         tx.vout = vout.empty() ? std::vector<CTxOut>{CTxOut(0, CScript())} : vout;
         return CTransaction(tx);
     }
@@ -189,13 +194,16 @@ public:
     }
 
     /**
-     * A signed proof-of-stake block on the tip staking output nOut of txFunding, with the
-     * kernel searched in 60-second windows from nSearchFrom on. False when no window of
-     * nWindows hits.
+     * A signed proof-of-stake block on pprev (the tip when null) staking output nOut of
+     * txFunding, with the kernel searched in 60-second windows from nSearchFrom on. False
+     * when no window of nWindows hits.
      */
     bool CreateStakedBlock(const CTransaction& txFunding, uint32_t nOut, uint32_t nBits, uint32_t nSearchFrom,
-                           CBlock& block, int nWindows = 100) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+                           CBlock& block, int nWindows = 100, const CBlockIndex* pprev = nullptr)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {
+        if (pprev == nullptr)
+            pprev = chainActive.Tip();
         CKovStake stake;
         stake.SetFundingOutput(txFunding, nOut);
         const CBlockIndex* pindexFrom = stake.GetIndexFrom();
@@ -232,10 +240,10 @@ public:
             return false;
 
         block = CBlock();
-        block.hashPrevBlock = chainActive.Tip()->GetBlockHash();
+        block.hashPrevBlock = pprev->GetBlockHash();
         block.nTime = nTimeTx;
         block.nBits = nBits;
-        block.vtx.push_back(Coinbase({}));
+        block.vtx.push_back(CoinbaseAt(pprev->nHeight + 1, {}));
         block.vtx.push_back(CTransaction(txCoinStake));
         block.hashMerkleRoot = block.BuildMerkleTree();
         return SignBlock(block, keystore);

@@ -40,6 +40,11 @@ bool CDefaultAccumulatorService::EraseAccumulatorChecksums(const uint256&, const
     return true;
 }
 
+bool CAccumulatorService::CalculateAccumulatorCheckpoint(int, uint256&, CAccumulatorMap&)
+{
+    return LogError("%s: zerocoin chain state is not available", "CalculateAccumulatorCheckpoint");
+}
+
 CAccumulatorService& GetAccumulatorService()
 {
     return slot.Get();
@@ -68,4 +73,9 @@ bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators)
 bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev)
 {
     return GetAccumulatorService().EraseAccumulatorChecksums(nCheckpoint, nCheckpointPrev);
+}
+
+bool CalculateAccumulatorCheckpoint(int nHeight, uint256& nCheckpoint, CAccumulatorMap& mapAccumulators)
+{
+    return GetAccumulatorService().CalculateAccumulatorCheckpoint(nHeight, nCheckpoint, mapAccumulators);
 }

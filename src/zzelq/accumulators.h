@@ -45,6 +45,13 @@ public:
     /** Erases the checksum records of the denominations whose checksums differ between
      *  the two checkpoints; false when an erase fails. */
     virtual bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev) = 0;
+    /**
+     * The accumulator checkpoint a new block at nHeight carries, its accumulators in
+     * mapAccumulators. This base class has computed no accumulator and answers false
+     * ("%s: zerocoin chain state is not available"), for every implementation that does
+     * not compute one.
+     */
+    virtual bool CalculateAccumulatorCheckpoint(int nHeight, uint256& nCheckpoint, CAccumulatorMap& mapAccumulators);
 };
 
 /**
@@ -75,5 +82,6 @@ bool LoadAccumulatorValuesFromDB(const uint256& nCheckpoint);
 bool ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex, CAccumulatorMap& mapAccumulators);
 bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators);
 bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev);
+bool CalculateAccumulatorCheckpoint(int nHeight, uint256& nCheckpoint, CAccumulatorMap& mapAccumulators);
 
 #endif // ZELQUENT_ZZELQ_ACCUMULATORS_H

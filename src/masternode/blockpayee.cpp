@@ -1,0 +1,40 @@
+#include "masternode/blockpayee.h"
+
+#include "chainstate.h"
+#include "logging.h"
+#include "seam.h"
+
+namespace {
+
+// No masternode is known and no budget is finalised, so no payee can be found.
+class CNoPayeeFiller : public CBlockPayeeFiller
+{
+public:
+    void FillBlockPayee(CMutableTransaction&, CAmount, bool, bool) override
+    {
+        LOCK(cs_main);
+        if (chainActive.Tip() == nullptr)
+            return;
+        LogIfCategory("masternode", "CreateNewBlock: Failed to detect masternode to pay\n");
+    }
+};
+
+CNoPayeeFiller defaultFiller;
+CSeamSlot<CBlockPayeeFiller> slot(defaultFiller);
+
+} // namespace
+
+CBlockPayeeFiller& GetBlockPayeeFiller()
+{
+    return slot.Get();
+}
+
+void SetBlockPayeeFiller(CBlockPayeeFiller* pFiller)
+{
+    slot.Set(pFiller);
+}
+
+void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake, bool fZKovStake)
+{
+    slot.Get().FillBlockPayee(tx, nFees, fProofOfStake, fZKovStake);
+}

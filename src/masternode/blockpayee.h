@@ -1,0 +1,40 @@
+#ifndef ZELQUENT_MASTERNODE_BLOCKPAYEE_H
+#define ZELQUENT_MASTERNODE_BLOCKPAYEE_H
+
+#include "amount.h"
+
+struct CMutableTransaction;
+
+/**
+ * The filling of the masternode or budget payee into the reward transaction of a new
+ * block. The masternode network and the budgets are not built yet; until they are, the
+ * installed filler answers as a node with an empty masternode list and no budget: no
+ * payee is known, so nothing is added ("CreateNewBlock: Failed to detect masternode to
+ * pay\n" under "masternode" when the chain has a tip).
+ */
+class CBlockPayeeFiller
+{
+public:
+    virtual ~CBlockPayeeFiller() = default;
+    /**
+     * Adds the payment of the next height to tx: the budget payee's when superblocks are
+     * on and the next height is a budget payment block, else the masternode payee's. A
+     * proof-of-work reward (fProofOfStake false) ends with exactly two outputs when a
+     * payee was filled in, the payee in the second. nFees is not read by the masternode
+     * path. Takes cs_main itself.
+     */
+    virtual void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake, bool fZKovStake) = 0;
+};
+
+/**
+ * The installed filler. Owner: start-up installs the masternode layer's once it exists;
+ * tests install fakes. The pointer is atomic; the object must outlive its installation.
+ * Null reinstalls the default.
+ */
+CBlockPayeeFiller& GetBlockPayeeFiller();
+void SetBlockPayeeFiller(CBlockPayeeFiller* pFiller);
+
+/** The installed filler's FillBlockPayee. */
+void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake, bool fZKovStake);
+
+#endif // ZELQUENT_MASTERNODE_BLOCKPAYEE_H
