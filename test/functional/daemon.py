@@ -443,8 +443,8 @@ def main(test_function, timeout=240):
 
 
 def require_chain(node, timeout=DEFAULT_TIMEOUT):
-    """Waits until the node's chain commands answer; SkipTest when the daemon cannot load a
-    chain: they still answer the warm-up error (-28) once start-up has ended."""
+    """Waits until the node's chain commands answer: they give the warm-up error (-28) while
+    the chain state is still loading."""
     deadline = time.monotonic() + timeout
     while True:
         try:
@@ -453,9 +453,6 @@ def require_chain(node, timeout=DEFAULT_TIMEOUT):
         except RPCError as e:
             if e.code != -28:
                 raise
-            if e.message == "Done loading":
-                raise SkipTest("the daemon does not load a chain yet: the chain commands answer the warm-up "
-                               "error (-28, \"%s\") after start-up" % e.message)
             if time.monotonic() > deadline:
                 raise TestFailure("node%d is still starting after %.0f s: %s" % (node.index, timeout, e.message))
         time.sleep(0.1)

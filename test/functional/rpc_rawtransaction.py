@@ -4,16 +4,12 @@ pay-to-key-hash coin, then a 2-of-3 multisig output signed in two steps and merg
 send -> in the memory pool -> in a block submitted with submitblock -> found by
 getrawtransaction (-txindex) with its confirmations.
 
-The blocks are built here from the test keys, on whatever chain the node starts with, so
-the test needs the node to load its chain and take blocks; until the daemon can (the
-chain-query and start-up work), it is skipped."""
+The blocks are built here from the test keys, on whatever chain the node starts with."""
 
-import re
 
-from daemon import SkipTest, check, check_equal, main, require_chain
+from daemon import check, check_equal, main, require_chain
 from support import regtest
 
-REQUIRED_COMMANDS = ["getblockcount", "getbestblockhash", "getblock", "submitblock", "getrawmempool"]
 SECRET_KEY_VERSION = 193  # the test networks' secret-key prefix
 COIN = 100000000
 COINBASE_MATURITY = 20  # regression-test network
@@ -53,10 +49,6 @@ def sign(node, hex_tx, prevtxs, secrets):
 
 def test(env):
     node = env.add_node(extra_args=["-txindex"])
-    listed = set(re.findall(r"^([a-z]+)", node.rpc("help"), re.M))
-    missing = [c for c in REQUIRED_COMMANDS if c not in listed]
-    if missing:
-        raise SkipTest("the daemon does not load a chain or take blocks yet (%s missing from help)" % ", ".join(missing))
     require_chain(node)
 
     secrets = regtest.test_secrets()[:3]

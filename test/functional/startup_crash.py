@@ -7,7 +7,9 @@ verification passed) on a tip of the chain, at a height never below what a compl
 had reached. When the chain is complete the directory is started afresh.
 
 Each run is printed (kind, moment, how the run ended, the height after the restart); the
-random seed is printed first, and ZELQ_CRASH_SEED repeats a sequence."""
+random seed is printed first, and ZELQ_CRASH_SEED repeats a sequence. ZELQ_CRASH_RUNS asks
+for more runs ended by SIGKILL than the 20 of the short form; run it directly then, outside
+CTest's time limit:  ZELQ_CRASH_RUNS=500 test/functional/startup_crash.py build/src/zelquentd"""
 
 import os
 import random
@@ -20,8 +22,8 @@ from daemon import REGTEST_GENESIS, TestFailure, check, check_equal, logged_tip,
 from support.chainfile import regtest_chain, write_import_file
 
 # Runs go on until this many have ended by SIGKILL (a run after a SIGTERM may end cleanly).
-KILLED_RUNS = 20
-MAX_RUNS = 40
+KILLED_RUNS = max(20, int(os.environ.get("ZELQ_CRASH_RUNS", "20")))
+MAX_RUNS = 2 * KILLED_RUNS
 CHAIN_LENGTH = 250
 
 
@@ -114,4 +116,4 @@ def test(env):
 
 
 if __name__ == "__main__":
-    main(test, timeout=290)
+    main(test, timeout=max(290, 15 * KILLED_RUNS))

@@ -10,7 +10,7 @@ import os
 import subprocess
 import time
 
-from daemon import DEFAULT_TIMEOUT, TIMEOUT_SECONDS, SkipTest, TestFailure, check_equal, require_chain
+from daemon import DEFAULT_TIMEOUT, TIMEOUT_SECONDS, TestFailure, check_equal, require_chain
 from support.regtest import hash256
 
 MAKE_REGTEST_CHAIN = "ZELQ_MAKE_REGTEST_CHAIN"
@@ -102,9 +102,11 @@ def write_import_file(path, blocks, magic):
 
 def regtest_chain(env, length):
     """Blocks 1 to length of the chain tool's regression-test chain and its message start."""
-    tool = os.environ.get(MAKE_REGTEST_CHAIN)
-    if not tool or not os.path.exists(tool):
-        raise SkipTest("the chain tool is not built (%s is not set)" % MAKE_REGTEST_CHAIN)
+    # Built beside the daemon unless named.
+    tool = os.environ.get(MAKE_REGTEST_CHAIN) or os.path.join(os.path.dirname(env.zelquentd), "test",
+                                                              "make_regtest_chain")
+    if not os.path.exists(tool):
+        raise TestFailure("the chain tool %s is not built" % tool)
     path = os.path.join(env.tmpdir, "chain-%d.dat" % length)
     result = subprocess.run([tool, path, str(length)], capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
     if result.returncode != 0:
@@ -113,8 +115,7 @@ def regtest_chain(env, length):
 
 
 def start_with_chain(env, blocks, magic, extra_args=()):
-    """A node that imports the blocks at start-up (-loadblock), once it has them all; the
-    test is skipped while the daemon cannot load a chain."""
+    """A node that imports the blocks at start-up (-loadblock), once it has them all."""
     path = os.path.join(env.tmpdir, "import-%d.dat" % len(env.nodes))
     write_import_file(path, blocks, magic)
     node = env.add_node(["-loadblock=" + path] + list(extra_args))
