@@ -6,7 +6,6 @@ getrawtransaction (-txindex) with its confirmations.
 
 The blocks are built here from the test keys, on whatever chain the node starts with."""
 
-
 from daemon import check, check_equal, main, require_chain
 from support import regtest
 
