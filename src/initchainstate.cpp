@@ -222,6 +222,7 @@ LoadResult VerifyChainState(std::string& strLoadError)
 LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadError)
 {
     OpenChainStateDatabases(budget);
+    // The sporks are loaded from pSporkDB here ("Loading sporks...") once the spork manager exists.
 
     uiSignals.StartupProgressText(TranslateText("Loading block index..."));
     {
