@@ -10,6 +10,7 @@
 #include "logging.h"
 #include "primitives/block.h"
 #include "serialize.h"
+#include "shutdown.h"
 #include "streams.h"
 #include "utiltime.h"
 #include "validationstate.h"
@@ -79,6 +80,9 @@ bool LoadExternalBlockFile(FILE* fileIn, CDiskBlockPos* dbp)
         uint64_t nRewind = blkdat.GetReadPos();
         while (!blkdat.AtEnd()) {
             boost::this_thread::interruption_point();
+            // The shutdown interrupts this thread only after it has stopped the servers.
+            if (ShutdownRequested())
+                break;
 
             blkdat.SetReadPos(nRewind);
             nRewind++; // a failed record costs one byte of progress

@@ -37,7 +37,8 @@ void ClearBlocksAwaitingParent();
  * given (dbp->nFile names the blk file being read; dbp->nPos is overwritten with each
  * block's position), else dropped. An invalid block does not stop the import; a storage
  * or internal error stops it after that block. An interruption of the thread leaves at
- * once. True when at least one block was accepted.
+ * once; a shutdown request stops it before the next block. True when at least one block
+ * was accepted.
  */
 bool LoadExternalBlockFile(FILE* fileIn, CDiskBlockPos* dbp = nullptr);
 

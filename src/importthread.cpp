@@ -41,7 +41,8 @@ public:
     CImportingScope& operator=(const CImportingScope&) = delete;
 };
 
-void Reindex()
+/** False when a shutdown request ended it early: the marker stays, the next start goes on. */
+bool Reindex()
 {
     CImportingScope importing;
     for (int nFile = 0;; nFile++) {
@@ -53,12 +54,15 @@ void Reindex()
             break; // logged by OpenBlockFile
         LogFormatted("Reindexing block file blk%05u.dat...\n", static_cast<unsigned int>(nFile));
         LoadExternalBlockFile(file, &pos);
+        if (ShutdownRequested())
+            return false;
     }
     pblocktree->WriteReindexing(false);
     fReindex = false;
     LogFormatted("Reindexing finished\n");
     // The block files may have held no genesis block.
     LoadBlockIndex();
+    return true;
 }
 
 } // namespace
@@ -67,8 +71,10 @@ void ThreadLoadBlocks(std::vector<fs::path> vImportFiles)
 {
     SetThreadName("zelquent-loadblk");
 
-    if (fReindex)
-        Reindex();
+    // A file left early for a shutdown counts as not read: the reindex marker stays and
+    // bootstrap.dat keeps its name, so the next start reads them again.
+    if (fReindex && !Reindex())
+        return;
 
     const fs::path pathBootstrap = GetDataDirectory() / "bootstrap.dat";
     if (fs::exists(pathBootstrap)) {
@@ -78,6 +84,8 @@ void ThreadLoadBlocks(std::vector<fs::path> vImportFiles)
             const fs::path pathBootstrapOld = GetDataDirectory() / "bootstrap.dat.old";
             LogFormatted("Importing bootstrap.dat...\n");
             LoadExternalBlockFile(file);
+            if (ShutdownRequested())
+                return;
             RenameReplacingFile(pathBootstrap, pathBootstrapOld);
         } else {
             LogFormatted("Warning: Could not open bootstrap file %s\n", pathBootstrap);
@@ -93,6 +101,8 @@ void ThreadLoadBlocks(std::vector<fs::path> vImportFiles)
         CImportingScope importing;
         LogFormatted("Importing blocks file %s...\n", path);
         LoadExternalBlockFile(file);
+        if (ShutdownRequested())
+            return;
     }
 
     if (GetArgBool("-stopafterblockimport", false)) {

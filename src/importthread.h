@@ -24,8 +24,9 @@ extern std::atomic<bool> fStopAfterBlockImport;
 /**
  * The thread's body ("zelquent-loadblk", outside the naming wrapper). fImporting is set
  * around each reindex or file import and cleared when it is left, also by an
- * interruption; a file that cannot be opened is logged and skipped. With
- * -stopafterblockimport it requests the shutdown once all files are read.
+ * interruption; a file that cannot be opened is logged and skipped. A shutdown request
+ * ends it before the next block, leaving the reindex marker and bootstrap.dat for the
+ * next start. With -stopafterblockimport it requests the shutdown once all files are read.
  */
 void ThreadLoadBlocks(std::vector<boost::filesystem::path> vImportFiles);
 

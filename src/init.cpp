@@ -151,6 +151,7 @@ void WriteLogHeader(const StartupParameters& params)
     LogFormatted("\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
     LogFormatted("ZELQuent version %s (%s)\n", GetClientBuildString(), strClientDate);
     LogFormatted("Using OpenSSL version %s\n", OpenSSL_version(OPENSSL_VERSION));
+    // The wallet's database library, and the line naming its version, come with the wallet.
     if (!fLogWithTimestamps)
         LogFormatted("Startup time: %s\n", FormatDateTime("%Y-%m-%d %H:%M:%S", GetTimeOrMock()));
     LogFormatted("Default data directory %s\n", GetDefaultDataDirectory());
@@ -338,6 +339,7 @@ bool AppInit(int argc, char* argv[])
             return false;
         }
         SelectParams(network);
+        // masternode.conf is read here once the masternode network exists.
         // From here on the log writes to debug.log in the network's data directory.
         SetDebugLogPath(DebugLogPathInDataDirectory());
 
@@ -379,6 +381,7 @@ void InterruptServices()
     InterruptHTTPServer();
     InterruptHTTPRPC();
     InterruptRPC();
+    // REST and then the Tor controller are interrupted here once they exist.
 }
 
 void PrepareShutdown()
@@ -394,6 +397,7 @@ void PrepareShutdown()
     // Wakes the block-template long poll, which then sees the stop.
     mempool.AddTransactionsUpdated(1);
     StopHTTPRPC();
+    // REST is stopped here, between HTTP RPC and RPC, once it exists.
     StopRPC();
     StopHTTPServer();
 

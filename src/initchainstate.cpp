@@ -97,12 +97,22 @@ bool LinkOldBlockFiles()
     return fLinked;
 }
 
-/** Opens the databases and the coins cache anew, wiped when reindexing. */
-void OpenChainStateDatabases(const CacheBudget& budget)
+/**
+ * Empties the block index and closes the databases in one hold of cs_main: a command
+ * that finds a tip under cs_main also finds the coins cache and the databases under it.
+ */
+void UnloadChainState()
 {
     LOCK(cs_main);
     UnloadBlockIndex();
     CloseChainStateDatabases();
+}
+
+/** Opens the databases and the coins cache anew, wiped when reindexing. */
+void OpenChainStateDatabases(const CacheBudget& budget)
+{
+    LOCK(cs_main);
+    UnloadChainState();
     zerocoinDB = new CZerocoinDB(0, false, fReindex);
     pSporkDB = new CSporkDB(0, false, false);
     pblocktree = new CBlockTreeDB(budget.nBlockTreeDBCache, false, fReindex);
@@ -212,6 +222,7 @@ LoadResult VerifyChainState(std::string& strLoadError)
 LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadError)
 {
     OpenChainStateDatabases(budget);
+    // The sporks are loaded from pSporkDB here ("Loading sporks...") once the spork manager exists.
 
     uiSignals.StartupProgressText(TranslateText("Loading block index..."));
     {
@@ -329,7 +340,7 @@ bool AppInitChainState()
             break;
 
         // Nothing of a failed attempt is written back: the next start finds the files as they were.
-        CloseChainStateDatabases();
+        UnloadChainState();
         if (result == LoadResult::ENDED || fReindexAtStart)
             return StartupError(strLoadError);
         if (!AskToRebuildBlockDatabase(strLoadError)) {

@@ -92,6 +92,33 @@ TEST_F(ImportThreadReindexTest, ReadsTheBlockFilesUpToTheFirstMissingOne)
     EXPECT_FALSE(fMarker);
 }
 
+TEST_F(ImportThreadReindexTest, StopRequestLeavesTheRestForTheNextStart)
+{
+    WriteFile(NetDir() / "blocks" / "blk00000.dat", Heights(0, 10));
+    const fs::path pathBootstrap = WriteFile(NetDir() / "bootstrap.dat", Heights(11, 20));
+    ASSERT_TRUE(pblocktree->WriteReindexing(true));
+    fReindex = true;
+    fStopRequested = true; // before the servers are stopped and this thread is interrupted
+
+    const std::string strLog = CaptureLog([] { ThreadLoadBlocks({}); });
+
+    EXPECT_EQ(Height(), -1);
+    EXPECT_EQ(Find(strLog, "Reindexing finished\n"), std::string::npos) << strLog;
+    EXPECT_TRUE(fReindex);
+    bool fMarker = false;
+    ASSERT_TRUE(pblocktree->ReadReindexing(fMarker));
+    EXPECT_TRUE(fMarker);
+    EXPECT_TRUE(fs::exists(pathBootstrap));
+    EXPECT_FALSE(fImporting);
+
+    // The next start reindexes again and imports the bootstrap file.
+    fStopRequested = false;
+    CaptureLog([] { ThreadLoadBlocks({}); });
+    EXPECT_EQ(Height(), 20);
+    EXPECT_FALSE(fReindex);
+    EXPECT_FALSE(fs::exists(pathBootstrap));
+}
+
 TEST_F(ImportThreadReindexTest, BlockFilesWithoutAGenesisBlockGetOne)
 {
     fReindex = true;

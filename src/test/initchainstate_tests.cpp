@@ -156,6 +156,9 @@ TEST_F(ChainStateLoadTest, DeclinedRebuildEndsStartUpWithTheDatabasesClosed)
     EXPECT_EQ(vQuestions[0].nStyle, STYLE_ERROR | STYLE_ABORT_BUTTON);
     EXPECT_NE(strLog.find("Aborted block database rebuild. Exiting.\n"), std::string::npos);
     EXPECT_FALSE(CoinsTipOpen());
+    // RPC commands still run until shutdown stops them: a tip left without its coins
+    // cache would lead them past their checks to the closed databases.
+    EXPECT_EQ(Height(), -1);
     EXPECT_EQ(pblocktree, nullptr);
     EXPECT_FALSE(fFeeEstimatesLoaded);
 }

@@ -3,12 +3,14 @@
 daemon on the same directory fails on its lock and changes nothing; -loadblock imports the
 chain tool's chain and -stopafterblockimport ends with status 0 and fee_estimates.dat
 written; SIGTERM shuts down in order and the next start continues on the same tip;
--reindex rebuilds the same tip; a damaged block file, declined for a rebuild, ends start-up
-with one line and leaves the files as they were."""
+-reindex rebuilds the same tip, also when a SIGTERM stopped it half-way; a damaged block
+file, declined for a rebuild, ends start-up with one line and leaves the files as they
+were."""
 
 import hashlib
 import os
 import re
+import signal
 
 from daemon import REGTEST_GENESIS, check, check_equal, logged_tip, main
 from support.chainfile import regtest_chain, write_import_file
@@ -88,6 +90,20 @@ def import_restart_reindex(env, chain_path, chain_tip):
     log = node.run_log()
     check_order(log, ["Reindexing block file blk00000.dat...", "Reindexing finished"], "reindex")
     check_equal(logged_tip(log), (chain_tip, CHAIN_LENGTH), "tip after the reindex")
+
+    # A reindex stopped by SIGTERM goes on at the next start, which needs no -reindex.
+    node.extra_args = ["-reindex"]
+    node.start(wait=False)
+    node.wait_for_log("Reindexing block file blk00000.dat...")
+    node.process.send_signal(signal.SIGTERM)
+    node.wait_for_exit()
+    stopped_early = "Reindexing finished" not in node.run_log()
+    node.extra_args = ["-stopafterblockimport"]
+    check_equal(node.run_to_exit(), 0, "exit status of the start after a stopped reindex")
+    log = node.run_log()
+    if stopped_early:
+        check("Reindexing finished" in log, "the stopped reindex goes on")
+    check_equal(logged_tip(log), (chain_tip, CHAIN_LENGTH), "tip after a stopped reindex")
     return node
 
 
