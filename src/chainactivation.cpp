@@ -351,6 +351,12 @@ bool ActivateBestChain(CValidationState& state, const CBlock* pblock, bool fAlre
                 SleepMillis(50);
                 continue;
             }
+            // A failed start-up load deletes the chain state under cs_main; a block submitted
+            // just before finds none to connect to.
+            if (pcoinsTip == nullptr) {
+                LogError("%s: the chain state is not loaded", "ActivateBestChain");
+                return state.Error("chain-state-not-loaded");
+            }
             CBlockIndex* pindexMostWork = FindMostWorkChain();
             if (pindexMostWork == nullptr || pindexMostWork == chainActive.Tip())
                 return true;

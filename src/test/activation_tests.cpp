@@ -319,3 +319,28 @@ TEST_F(CheckpointedParentTest, ReconsideringACheckpointNeverUndoesTheOperatorsIn
     EXPECT_TRUE(pindex1->nStatus & BLOCK_FAILED_VALID);
     EXPECT_TRUE(pindexGenesis->nStatus & BLOCK_FAILED_VALID);
 }
+
+TEST_F(ActivationTest, BlockArrivingAfterTheChainStateWasClosedIsStoredButNotConnected)
+{
+    // As when a failed start-up load closes the chain state while a submitted block is on its way.
+    const CBlock block = MineRegtestChildBlock(Tip());
+    const int nHeight = Height();
+    CCoinsViewCache* pcoinsSaved;
+    {
+        LOCK(cs_main);
+        pcoinsSaved = pcoinsTip;
+        pcoinsTip = nullptr;
+    }
+    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(block)); });
+    EXPECT_NE(strLog.find("ActivateBestChain: the chain state is not loaded"), std::string::npos);
+    EXPECT_TRUE(stateLast.IsError());
+    EXPECT_EQ(stateLast.GetRejectReason(), "chain-state-not-loaded");
+    {
+        LOCK(cs_main);
+        pcoinsTip = pcoinsSaved;
+    }
+    EXPECT_EQ(Height(), nHeight);
+    CValidationState state;
+    EXPECT_TRUE(ActivateBestChain(state));
+    EXPECT_EQ(Tip()->GetBlockHash(), block.GetHash());
+}
