@@ -1,9 +1,8 @@
 #include "masternode/spork.h"
 
 #include "logging.h"
+#include "seam.h"
 #include "utiltime.h"
-
-#include <atomic>
 
 namespace
 {
@@ -29,7 +28,7 @@ const SporkDefault SPORK_DEFAULTS[] = {
 };
 
 CDefaultSporkSource defaultSporkSource;
-std::atomic<CSporkSource*> pInstalledSporkSource{nullptr};
+CSeamSlot<CSporkSource> slot(defaultSporkSource);
 } // namespace
 
 int64_t GetSporkDefaultValue(int nSporkId)
@@ -51,13 +50,12 @@ int64_t CDefaultSporkSource::GetSporkValue(int nSporkId) const
 
 CSporkSource& GetSporkSource()
 {
-    CSporkSource* pSource = pInstalledSporkSource.load();
-    return pSource ? *pSource : defaultSporkSource;
+    return slot.Get();
 }
 
 void SetSporkSource(CSporkSource* pSource)
 {
-    pInstalledSporkSource.store(pSource);
+    slot.Set(pSource);
 }
 
 int64_t GetSporkValue(int nSporkId)
