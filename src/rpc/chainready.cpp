@@ -1,5 +1,6 @@
 #include "rpc/chainready.h"
 
+#include "blocktreedb.h"
 #include "chain.h"
 #include "coins.h"
 #include "rpc/protocol.h"
@@ -18,7 +19,7 @@ CBlockIndex* RequireChainTip()
 CCoinsViewCache& RequireCoinsTip()
 {
     AssertLockHeld(cs_main);
-    if (pcoinsTip == nullptr)
+    if (pcoinsTip == nullptr || pblocktree == nullptr)
         throw JSONRPCWarmupError();
     return *pcoinsTip;
 }

@@ -15,7 +15,11 @@ class CCoinsViewCache;
 
 /** The active tip; throws the warm-up error while the chain has none. */
 CBlockIndex* RequireChainTip() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
-/** The chain state's coins cache; throws the warm-up error while it does not exist. */
+/**
+ * The chain state's coins cache; throws the warm-up error unless the chain state that
+ * commands read is there: the coins cache and the block-tree database, which start-up
+ * creates (and re-creates while it retries a load) together under cs_main.
+ */
 CCoinsViewCache& RequireCoinsTip() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /**

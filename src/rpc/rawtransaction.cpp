@@ -10,10 +10,10 @@
 #include "mempoolaccept.h"
 #include "net.h"
 #include "primitives/transaction.h"
+#include "rpc/chainready.h"
 #include "rpc/protocol.h"
 #include "rpc/txjson.h"
 #include "rpc/valuehelpers.h"
-#include "rpc/warmup.h"
 #include "script/script.h"
 #include "script/standard.h"
 #include "sync.h"
@@ -267,7 +267,7 @@ UniValue getrawtransaction(const UniValue& params, bool fHelpOnly)
         fInActiveChain = chainActive.Contains(pindexBlock);
     }
 
-    EnsureChainStateLoaded();
+    RequireCoinsTip();
     CTransaction tx;
     uint256 hashBlock;
     if (!GetTransaction(hash, tx, hashBlock, true, pindexBlock)) {
@@ -325,8 +325,7 @@ UniValue sendrawtransaction(const UniValue& params, bool fHelpOnly)
     const bool fOverrideFees = params.size() > 1 && params[1].get_bool();
     const bool fInstantLock = params.size() > 2 && params[2].get_bool();
 
-    EnsureChainStateLoaded();
-    const CCoins* pexistingCoins = pcoinsTip->AccessCoins(hashTx);
+    const CCoins* pexistingCoins = RequireCoinsTip().AccessCoins(hashTx);
     const bool fHaveChain = pexistingCoins != nullptr && pexistingCoins->nHeight < 1000000000;
     const bool fHaveMempool = mempool.Exists(hashTx);
     if (fHaveChain)

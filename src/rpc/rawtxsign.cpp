@@ -11,10 +11,10 @@
 #include "key.h"
 #include "keystore.h"
 #include "primitives/transaction.h"
+#include "rpc/chainready.h"
 #include "rpc/protocol.h"
 #include "rpc/txjson.h"
 #include "rpc/valuehelpers.h"
-#include "rpc/warmup.h"
 #include "script/interpreter.h"
 #include "script/script.h"
 #include "script/script_error.h"
@@ -203,7 +203,7 @@ UniValue signrawtransaction(const UniValue& params, bool fHelpOnly)
     std::map<COutPoint, CScript> mapPrevOut;
     {
         LOCK(cs_main);
-        EnsureChainStateLoaded();
+        CCoinsViewCache& coinsTip = RequireCoinsTip();
         if (fRegtest) {
             for (const CTxIn& txin : mergedTx.vin) {
                 CTransaction txPrev;
@@ -214,7 +214,7 @@ UniValue signrawtransaction(const UniValue& params, bool fHelpOnly)
             }
         }
         LOCK(mempool.cs);
-        CCoinsViewMemPool viewMempool(pcoinsTip, mempool);
+        CCoinsViewMemPool viewMempool(&coinsTip, mempool);
         view.SetBackend(viewMempool);
         for (const CTxIn& txin : mergedTx.vin)
             view.AccessCoins(txin.prevout.hash);

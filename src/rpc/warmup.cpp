@@ -1,6 +1,5 @@
 #include "rpc/warmup.h"
 
-#include "blocktreedb.h"
 #include "rpc/protocol.h"
 #include "sync.h"
 
@@ -40,11 +39,4 @@ UniValue JSONRPCWarmupError()
     std::string strText;
     GetRPCWarmupState(&strText);
     return JSONRPCError(RPC_IN_WARMUP, strText);
-}
-
-void EnsureChainStateLoaded()
-{
-    AssertLockHeld(cs_main);
-    if (pcoinsTip == nullptr || pblocktree == nullptr)
-        throw JSONRPCWarmupError();
 }

@@ -1,9 +1,6 @@
 #ifndef ZELQUENT_RPC_WARMUP_H
 #define ZELQUENT_RPC_WARMUP_H
 
-#include "chainstate.h"
-#include "threadsafety.h"
-
 #include <univalue.h>
 
 #include <string>
@@ -26,12 +23,5 @@ bool GetRPCWarmupState(std::string* pstrText = nullptr);
  * needs not loaded yet: code -28 with the current progress text.
  */
 UniValue JSONRPCWarmupError();
-
-/**
- * Throws JSONRPCWarmupError() unless the chain state that commands read is there: the
- * tip's coins cache and the block-tree database, which start-up creates (and re-creates
- * while it retries a load) under cs_main.
- */
-void EnsureChainStateLoaded() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 #endif // ZELQUENT_RPC_WARMUP_H
