@@ -29,15 +29,6 @@ uint256 HashFromParam(const UniValue& param)
     return hash;
 }
 
-/** The entry of a known hash; -5 "Block not found" otherwise. */
-CBlockIndex* LookupBlockIndex(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
-{
-    const BlockMap::const_iterator it = mapBlockIndex.find(hash);
-    if (it == mapBlockIndex.end())
-        throw JSONRPCError(RPC_INVALID_ADDRESS_OR_KEY, "Block not found");
-    return it->second;
-}
-
 template <typename T>
 std::string SerializedHex(const T& obj)
 {
@@ -206,7 +197,7 @@ UniValue getblock(const UniValue& params, bool fHelpOnly)
     LOCK(cs_main);
     const uint256 hash = HashFromParam(params[0]);
     const bool fVerbose = params.size() > 1 ? params[1].get_bool() : true;
-    const CBlockIndex* pindex = LookupBlockIndex(hash);
+    const CBlockIndex* pindex = RequireBlockIndex(hash);
 
     CBlock block;
     if (!ReadBlockFromDisk(block, pindex))
@@ -255,7 +246,7 @@ UniValue getblockheader(const UniValue& params, bool fHelpOnly)
     LOCK(cs_main);
     const uint256 hash = HashFromParam(params[0]);
     const bool fVerbose = params.size() > 1 ? params[1].get_bool() : true;
-    const CBlockIndex* pindex = LookupBlockIndex(hash);
+    const CBlockIndex* pindex = RequireBlockIndex(hash);
 
     if (!fVerbose) {
         // Rebuilt from the entry alone: the block file is not read.

@@ -30,10 +30,7 @@ void ChangeBlockValidity(const UniValue& param, Change fnChange)
     {
         LOCK(cs_main);
         RequireChainTip();
-        const BlockMap::const_iterator it = mapBlockIndex.find(hash);
-        if (it == mapBlockIndex.end())
-            throw JSONRPCError(RPC_INVALID_ADDRESS_OR_KEY, "Block not found");
-        fnChange(state, it->second);
+        fnChange(state, RequireBlockIndex(hash));
     }
     if (state.IsValid())
         ActivateBestChain(state);

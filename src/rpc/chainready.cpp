@@ -16,6 +16,15 @@ CBlockIndex* RequireChainTip()
     return pindexTip;
 }
 
+CBlockIndex* RequireBlockIndex(const uint256& hash)
+{
+    AssertLockHeld(cs_main);
+    const BlockMap::const_iterator it = mapBlockIndex.find(hash);
+    if (it == mapBlockIndex.end())
+        throw JSONRPCError(RPC_INVALID_ADDRESS_OR_KEY, "Block not found");
+    return it->second;
+}
+
 CCoinsViewCache& RequireCoinsTip()
 {
     AssertLockHeld(cs_main);

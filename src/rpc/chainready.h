@@ -15,6 +15,8 @@ class CCoinsViewCache;
 
 /** The active tip; throws the warm-up error while the chain has none. */
 CBlockIndex* RequireChainTip() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+/** The entry of a known block hash; -5 "Block not found" otherwise. */
+CBlockIndex* RequireBlockIndex(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 /**
  * The chain state's coins cache; throws the warm-up error unless the chain state that
  * commands read is there: the coins cache and the block-tree database, which start-up
