@@ -4,11 +4,11 @@
 #include "chainstate.h"
 #include "coins.h"
 #include "coinsviewmempool.h"
+#include "core_io.h"
 #include "flushstate.h"
 #include "rpc/blockchainjson.h"
 #include "rpc/chainready.h"
 #include "rpc/protocol.h"
-#include "rpc/txjson.h"
 #include "rpc/valuehelpers.h"
 #include "rpc/warmup.h"
 #include "txmempool.h"
@@ -82,7 +82,7 @@ UniValue gettxout(const UniValue& params, bool fHelpOnly)
         result.pushKV("confirmations", pindexBest->nHeight - coins.nHeight + 1);
     result.pushKV("value", ValueFromAmount(coins.vout[n].nValue));
     UniValue scriptPubKey(UniValue::VOBJ);
-    ScriptPubKeyToJSON(coins.vout[n].scriptPubKey, scriptPubKey, true);
+    ScriptPubKeyFieldsToJSON(coins.vout[n].scriptPubKey, scriptPubKey, true);
     result.pushKV("scriptPubKey", scriptPubKey);
     result.pushKV("version", coins.nVersion);
     result.pushKV("coinbase", coins.fCoinBase);

@@ -208,7 +208,7 @@ UniValue decodescript(const UniValue& params, bool fHelpOnly)
         script = CScript(vchScript.begin(), vchScript.end());
     }
     UniValue result(UniValue::VOBJ);
-    ScriptPubKeyToJSON(script, result, false);
+    ScriptPubKeyFieldsToJSON(script, result, false);
     result.pushKV("p2sh", CBase58Address(CScriptID(script)).ToString());
     return result;
 }

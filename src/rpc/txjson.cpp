@@ -33,11 +33,6 @@ void TxToJSON(const CTransaction& tx, const uint256& hashBlock, UniValue& entry)
     }
 }
 
-void ScriptPubKeyToJSON(const CScript& scriptPubKey, UniValue& out, bool fIncludeHex)
-{
-    ScriptPubKeyFieldsToJSON(scriptPubKey, out, fIncludeHex);
-}
-
 void InputErrorToJSON(const CTxIn& txin, UniValue& errors, const std::string& strMessage)
 {
     UniValue entry(UniValue::VOBJ);

@@ -8,15 +8,15 @@
 
 #include <string>
 
-class CScript;
 class CTransaction;
 class CTxIn;
 class uint256;
 
 /**
- * The JSON forms of transactions, output scripts and signing errors that the raw
- * transaction commands, the block queries and REST answer with. Writers only: they append
- * keys to the value they are given and keep no state.
+ * The JSON forms of transactions and signing errors that the raw transaction commands,
+ * the block queries and REST answer with (output scripts: ScriptPubKeyFieldsToJSON in
+ * core_io.h). Writers only: they append keys to the value they are given and keep no
+ * state.
  */
 
 /**
@@ -27,10 +27,6 @@ class uint256;
  * caller holds cs_main.
  */
 void TxToJSON(const CTransaction& tx, const uint256& hashBlock, UniValue& entry) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
-
-/** Appends "asm", with fIncludeHex "hex", then "reqSigs", "type" and "addresses" as far as
- *  the script's template yields them (ScriptPubKeyFieldsToJSON). */
-void ScriptPubKeyToJSON(const CScript& scriptPubKey, UniValue& out, bool fIncludeHex);
 
 /** Appends {"txid", "vout", "scriptSig" (hex as it is now), "sequence", "error"} for one
  *  input of a transaction being signed. */
