@@ -42,7 +42,7 @@ unsigned int nStakeMinAge = 3600;
 std::atomic<int64_t> nReserveBalance{0};
 
 const std::string strMessageMagic = "Nelvoid Signed Message:\n";
-const CScript COINBASE_FLAGS;
+const CScript scriptCoinbaseFlags;
 
 std::atomic<bool> fImporting{false};
 std::atomic<bool> fReindex{false};

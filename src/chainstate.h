@@ -140,7 +140,7 @@ extern std::atomic<int64_t> nReserveBalance;
 /** Put in front of every text message before it is hashed for signing. */
 extern const std::string strMessageMagic;
 /** Appended to the coinbase input script by the block assembler; empty. */
-extern const CScript COINBASE_FLAGS;
+extern const CScript scriptCoinbaseFlags;
 
 // --- Switches (start-up sets most from options) --------------------------------------
 

@@ -486,7 +486,7 @@ void IncrementExtraNonce(CBlock* pblock, const CBlockIndex* pindexPrev, unsigned
     CScript scriptSig;
     scriptSig.PushInt64(nHeight);
     scriptSig << CScriptNum(nExtraNonce).getvch();
-    scriptSig.insert(scriptSig.end(), COINBASE_FLAGS.begin(), COINBASE_FLAGS.end());
+    scriptSig.insert(scriptSig.end(), scriptCoinbaseFlags.begin(), scriptCoinbaseFlags.end());
     if (scriptSig.size() > EXTRA_NONCE_SCRIPT_MAX_SIZE)
         throw std::runtime_error("IncrementExtraNonce: coinbase script longer than 100 bytes");
     txCoinbase.vin[0].scriptSig = scriptSig;

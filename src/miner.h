@@ -65,7 +65,7 @@ std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn,
 
 /**
  * Rewrites the coinbase signature script as the height after pindexPrev, the next extra
- * nonce as a data push, then COINBASE_FLAGS, and rebuilds the merkle root. The counter
+ * nonce as a data push, then scriptCoinbaseFlags, and rebuilds the merkle root. The counter
  * restarts (at 1) whenever the block's previous hash differs from that of the last call
  * in the process. Throws std::runtime_error when the script would pass 100 bytes.
  */
