@@ -50,7 +50,7 @@ std::atomic<bool> fTxIndex{true};
 bool fIsBareMultisigStd = true;
 bool fCheckBlockIndex = false;
 std::atomic<bool> fVerifyingBlocks{false};
-bool fAlerts = true;
+bool fAcceptAlerts = true;
 unsigned int nCoinCacheSize = 5000;
 int64_t nMaxTipAge = 2147483647;
 int nScriptCheckThreads = 0;

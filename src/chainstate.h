@@ -160,7 +160,7 @@ extern bool fCheckBlockIndex;
 /** Block verification is running (start-up, wallet load, the verifychain command). */
 extern std::atomic<bool> fVerifyingBlocks;
 /** Alert messages are processed (-alerts); constant after start-up. */
-extern bool fAlerts;
+extern bool fAcceptAlerts;
 /** Coins-cache entries beyond which a flush is needed (from -dbcache); constant after
  *  start-up. */
 extern unsigned int nCoinCacheSize;

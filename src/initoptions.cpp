@@ -81,7 +81,7 @@ std::vector<HelpGroup> BuildHelpCatalogue()
     w.Add("-?", Tr("Show this help message and exit"));
     w.Add("-version", Tr("Show the version and licence, then exit"));
     w.Add("-alertnotify=<cmd>", Tr("Execute command when a relevant alert is received or we see a really long fork (%s in cmd is replaced by message)"));
-    w.Add("-alerts", TrFormat("Receive and display P2P network alerts (default: %u)", initial.fAlerts));
+    w.Add("-alerts", TrFormat("Receive and display P2P network alerts (default: %u)", initial.fAcceptAlerts));
     w.Add("-blocknotify=<cmd>", Tr("Execute command when the best block changes (%s in cmd is replaced by block hash)"));
     w.Add("-blocksizenotify=<cmd>", Tr("Execute command when the best block changes and its size is over (%s in cmd is replaced by block hash, %d with the block size)"));
     w.Add("-checkblocks=<n>", TrFormat("How many blocks to check at startup (default: %u, 0 = all)", 500));

@@ -245,7 +245,7 @@ bool AppInitParameterInteraction(StartupParameters& params)
     params.fIsBareMultisigStd = GetArgBool("-permitbaremultisig", true);
     // A negative size allows no data at all rather than wrapping round to no limit.
     nDatacarrierSizeLimit = ClampTo<unsigned int>(GetArgInt64("-datacarriersize", nDatacarrierSizeLimit));
-    params.fAlerts = GetArgBool("-alerts", true);
+    params.fAcceptAlerts = GetArgBool("-alerts", true);
 
     if (GetArgBool("-peerbloomfilterszc", false))
         params.nLocalServices |= NODE_BLOOM_LIGHT_ZC;
@@ -264,7 +264,7 @@ void ApplyStartupParameters(const StartupParameters& params)
     nScriptCheckThreads = params.nScriptCheckThreads;
     minRelayTxFee = params.minRelayTxFee;
     fIsBareMultisigStd = params.fIsBareMultisigStd;
-    fAlerts = params.fAlerts;
+    fAcceptAlerts = params.fAcceptAlerts;
     nMaxTipAge = params.nMaxTipAge;
     mempool.SetCheckPool(params.fCheckMempool);
 }

@@ -58,7 +58,7 @@ struct StartupParameters {
     int nScriptCheckThreads = 0;
     CFeeRate minRelayTxFee{DEFAULT_MIN_RELAY_TX_FEE};
     bool fIsBareMultisigStd = true;
-    bool fAlerts = true;
+    bool fAcceptAlerts = true;
     int64_t nMaxTipAge = DEFAULT_MAX_TIP_AGE;
 
     // Memory pool (its fCheckPool).

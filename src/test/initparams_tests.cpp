@@ -259,7 +259,7 @@ TEST_F(ParameterPhaseTest, SwitchesAndNetworkDefaults)
     EXPECT_FALSE(run.params.fDisableWallet);
     EXPECT_EQ(run.params.strWalletFile, "wallet.dat");
     EXPECT_TRUE(run.params.fIsBareMultisigStd);
-    EXPECT_TRUE(run.params.fAlerts);
+    EXPECT_TRUE(run.params.fAcceptAlerts);
     EXPECT_FALSE(run.params.bSpendZeroConfChange);
     EXPECT_TRUE(run.params.fEnableAutoConvertAddress);
     EXPECT_EQ(run.params.nTxConfirmTarget, 1);
@@ -278,7 +278,7 @@ TEST_F(ParameterPhaseTest, SwitchesAndNetworkDefaults)
     EXPECT_FALSE(run.params.fCheckpointsEnabled);
     EXPECT_TRUE(run.params.fServer);
     EXPECT_FALSE(run.params.fIsBareMultisigStd);
-    EXPECT_FALSE(run.params.fAlerts);
+    EXPECT_FALSE(run.params.fAcceptAlerts);
     EXPECT_TRUE(run.params.fDisableWallet);
     // Wallet switches are read even with the wallet disabled.
     EXPECT_EQ(run.params.strWalletFile, "other.dat");
