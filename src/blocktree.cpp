@@ -143,15 +143,15 @@ void UnloadBlockIndex()
     // They would point at deleted entries otherwise.
     pindexBestForkTip = nullptr;
     pindexBestForkBase = nullptr;
-    nSyncStarted = 0;
+    nSyncRequestedPeers = 0;
     mapBlocksUnlinked.clear();
     {
         LOCK(cs_nBlockSequenceId);
         nBlockSequenceId = 1;
     }
     mapBlockSource.clear();
-    nQueuedValidatedHeaders = 0;
-    nPreferredDownload = 0;
+    nValidatedInFlight = 0;
+    nPreferredSources = 0;
     setDirtyBlockIndex.clear();
 
     // The memory pool, the orphans, the block files and the peers' records: their owners'

@@ -26,9 +26,9 @@ std::atomic<bool> fLargeWorkForkFound{false};
 std::atomic<bool> fLargeWorkInvalidChainFound{false};
 CBlockIndex* pindexBestForkTip = nullptr;
 CBlockIndex* pindexBestForkBase = nullptr;
-int nSyncStarted = 0;
-int nQueuedValidatedHeaders = 0;
-int nPreferredDownload = 0;
+int nSyncRequestedPeers = 0;
+int nValidatedInFlight = 0;
+int nPreferredSources = 0;
 
 CCoinsViewCache* pcoinsTip = nullptr;
 

@@ -103,9 +103,9 @@ extern CBlockIndex* pindexBestForkTip GUARDED_BY(cs_main);
 extern CBlockIndex* pindexBestForkBase GUARDED_BY(cs_main);
 /** Download bookkeeping of message handling: peers whose header sync started, requested
  *  blocks whose headers are validated, peers preferred for download. */
-extern int nSyncStarted GUARDED_BY(cs_main);
-extern int nQueuedValidatedHeaders GUARDED_BY(cs_main);
-extern int nPreferredDownload GUARDED_BY(cs_main);
+extern int nSyncRequestedPeers GUARDED_BY(cs_main);
+extern int nValidatedInFlight GUARDED_BY(cs_main);
+extern int nPreferredSources GUARDED_BY(cs_main);
 
 // --- Coins cache (owner: start-up's chain-state load creates it over the coins database,
 //     anew on a retry; shutdown flushes and deletes it; null before and after, and

@@ -187,9 +187,9 @@ TEST_F(BlockTreeBookkeepingTest, UnloadEmptiesTheStateAndRunsTheOwnersSteps)
         pindexBestInvalid = ptip;
         pindexBestForkTip = ptip;
         mapBlockSource[ptip->GetBlockHash()] = 3;
-        nSyncStarted = 2;
-        nPreferredDownload = 1;
-        nQueuedValidatedHeaders = 5;
+        nSyncRequestedPeers = 2;
+        nPreferredSources = 1;
+        nValidatedInFlight = 5;
     }
 
     UnloadBlockIndex();
@@ -205,9 +205,9 @@ TEST_F(BlockTreeBookkeepingTest, UnloadEmptiesTheStateAndRunsTheOwnersSteps)
     EXPECT_EQ(pindexBestHeader, nullptr);
     EXPECT_EQ(pindexBestInvalid, nullptr);
     EXPECT_EQ(pindexBestForkTip, nullptr);
-    EXPECT_EQ(nSyncStarted, 0);
-    EXPECT_EQ(nPreferredDownload, 0);
-    EXPECT_EQ(nQueuedValidatedHeaders, 0);
+    EXPECT_EQ(nSyncRequestedPeers, 0);
+    EXPECT_EQ(nPreferredSources, 0);
+    EXPECT_EQ(nValidatedInFlight, 0);
 
     // The sequence counter starts again at 1.
     CBlockIndex* pgenesis = AddBlocks(nullptr, 1);
