@@ -195,7 +195,7 @@ bool DisconnectBlock(const CBlock& block, CValidationState& state, const CBlockI
 
     if (!fVerifyingBlocks && pindex->pprev != nullptr &&
         pindex->nAccumulatorCheckpoint != pindex->pprev->nAccumulatorCheckpoint &&
-        !EraseAccumulatorChecksums(pindex->nAccumulatorCheckpoint, pindex->pprev->nAccumulatorCheckpoint))
+        !ForgetChangedAccumulatorValues(pindex->nAccumulatorCheckpoint, pindex->pprev->nAccumulatorCheckpoint))
         return LogError("DisconnectBlock(): failed to erase checkpoint");
 
     if (pfClean) {

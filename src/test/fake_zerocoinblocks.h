@@ -198,7 +198,7 @@ public:
     RecordingAccumulators() { SetAccumulatorService(this); }
     ~RecordingAccumulators() override { SetAccumulatorService(nullptr); }
 
-    bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev) override
+    bool ForgetChangedAccumulatorValues(const uint256& nCheckpoint, const uint256& nCheckpointPrev) override
     {
         vErased.emplace_back(nCheckpoint, nCheckpointPrev);
         return true;

@@ -34,7 +34,7 @@ bool CDefaultAccumulatorService::StoreAccumulatorChecksums(const CAccumulatorMap
     return LogError("%s: zerocoin chain state is not available", "StoreAccumulatorChecksums");
 }
 
-bool CDefaultAccumulatorService::EraseAccumulatorChecksums(const uint256&, const uint256&)
+bool CDefaultAccumulatorService::ForgetChangedAccumulatorValues(const uint256&, const uint256&)
 {
     // Nothing was ever stored, so every record it could name is already absent.
     return true;
@@ -70,9 +70,9 @@ bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators)
     return GetAccumulatorService().StoreAccumulatorChecksums(mapAccumulators);
 }
 
-bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev)
+bool ForgetChangedAccumulatorValues(const uint256& nCheckpoint, const uint256& nCheckpointPrev)
 {
-    return GetAccumulatorService().EraseAccumulatorChecksums(nCheckpoint, nCheckpointPrev);
+    return GetAccumulatorService().ForgetChangedAccumulatorValues(nCheckpoint, nCheckpointPrev);
 }
 
 bool CalculateAccumulatorCheckpoint(int nHeight, uint256& nCheckpoint, CAccumulatorMap& mapAccumulators)

@@ -42,9 +42,10 @@ public:
                                                CAccumulatorMap& mapAccumulators) = 0;
     /** Stores, per denomination, the checksum of the map's value with that value. */
     virtual bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators) = 0;
-    /** Erases the checksum records of the denominations whose checksums differ between
-     *  the two checkpoints; false when an erase fails. */
-    virtual bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev) = 0;
+    /** Forgets the accumulator values (database record and cached value) of the
+     *  denominations whose checksums differ between the two checkpoints; false when an
+     *  erase fails. */
+    virtual bool ForgetChangedAccumulatorValues(const uint256& nCheckpoint, const uint256& nCheckpointPrev) = 0;
     /**
      * The accumulator checkpoint a new block at nHeight carries, its accumulators in
      * mapAccumulators. This base class has computed no accumulator and answers false
@@ -67,7 +68,7 @@ public:
     bool ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex,
                                        CAccumulatorMap& mapAccumulators) override;
     bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators) override;
-    bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev) override;
+    bool ForgetChangedAccumulatorValues(const uint256& nCheckpoint, const uint256& nCheckpointPrev) override;
 };
 
 /**
@@ -81,7 +82,7 @@ void SetAccumulatorService(CAccumulatorService* service);
 bool LoadAccumulatorValuesFromDB(const uint256& nCheckpoint);
 bool ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex, CAccumulatorMap& mapAccumulators);
 bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators);
-bool EraseAccumulatorChecksums(const uint256& nCheckpoint, const uint256& nCheckpointPrev);
+bool ForgetChangedAccumulatorValues(const uint256& nCheckpoint, const uint256& nCheckpointPrev);
 bool CalculateAccumulatorCheckpoint(int nHeight, uint256& nCheckpoint, CAccumulatorMap& mapAccumulators);
 
 #endif // ZELQUENT_ZZELQ_ACCUMULATORS_H
