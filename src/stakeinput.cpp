@@ -189,7 +189,7 @@ bool CZKovStake::CreateTxOuts(CStakingWallet& wallet, std::vector<CTxOut>& vout,
         if (!wallet.CreateZerocoinOutput(denomination, outMint, hashMint))
             return LogError("%s: failed to create zZELQ output", "CreateTxOuts");
         vout.push_back(outMint);
-        if (!wallet.StoreMint(hashMint))
+        if (!wallet.RecordNewMint(hashMint))
             return LogError(pszStoreError, "CreateTxOuts");
         return true;
     };

@@ -27,9 +27,9 @@ bool CStakingWallet::CreateZerocoinOutput(ZerocoinDenomination, CTxOut&, uint256
     return ZerocoinWalletUnavailable("CreateZerocoinOutput");
 }
 
-bool CStakingWallet::StoreMint(const uint256&)
+bool CStakingWallet::RecordNewMint(const uint256&)
 {
-    return ZerocoinWalletUnavailable("StoreMint");
+    return ZerocoinWalletUnavailable("RecordNewMint");
 }
 
 bool CStakingWallet::GetPubcoinHashFromStakeHash(const uint256&, uint256&) const

@@ -51,11 +51,11 @@ public:
                             std::string& strStatus, uint8_t nSpendType, const CBlockIndex* pindexCheckpoint,
                             bool fPublicSpend);
 
-    /** A new mint output of the denomination; hashMint names its record for StoreMint. */
+    /** A new mint output of the denomination; hashMint names its record for RecordNewMint. */
     virtual bool CreateZerocoinOutput(ZerocoinDenomination denomination, CTxOut& out, uint256& hashMint);
 
     /** Adds the record of a mint made by CreateZerocoinOutput to the mint tracker. */
-    virtual bool StoreMint(const uint256& hashMint);
+    virtual bool RecordNewMint(const uint256& hashMint);
 
     /** The pubcoin hash of the tracked mint with that stake hash; false for none. */
     virtual bool GetPubcoinHashFromStakeHash(const uint256& hashStake, uint256& hashPubcoin) const;
