@@ -434,7 +434,7 @@ std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn,
 
     // The reward: the masternode or budget payee when one is known, else all of it to
     // scriptPubKeyIn.
-    FillBlockPayee(txNew, nFees, false, false);
+    FillBlockPayee(txNew, nFees, false);
     if (txNew.vout.size() <= 1) {
         txNew.vout[0].nValue = GetBlockValue(pindexPrev->nHeight) + nFees;
     } else {

@@ -10,7 +10,7 @@ namespace {
 class CNoPayeeFiller : public CBlockPayeeFiller
 {
 public:
-    void FillBlockPayee(CMutableTransaction&, CAmount, bool, bool) override
+    void FillBlockPayee(CMutableTransaction&, CAmount, bool) override
     {
         LOCK(cs_main);
         if (chainActive.Tip() == nullptr)
@@ -34,7 +34,7 @@ void SetBlockPayeeFiller(CBlockPayeeFiller* pFiller)
     slot.Set(pFiller);
 }
 
-void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake, bool fZKovStake)
+void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake)
 {
-    slot.Get().FillBlockPayee(tx, nFees, fProofOfStake, fZKovStake);
+    slot.Get().FillBlockPayee(tx, nFees, fProofOfStake);
 }

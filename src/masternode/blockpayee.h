@@ -21,9 +21,10 @@ public:
      * on and the next height is a budget payment block, else the masternode payee's. A
      * proof-of-work reward (fProofOfStake false) ends with exactly two outputs when a
      * payee was filled in, the payee in the second. nFees is not read by the masternode
-     * path. Takes cs_main itself.
+     * path. A zerocoin stake is told from the coin-stake itself (a mint at output 1).
+     * Takes cs_main itself.
      */
-    virtual void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake, bool fZKovStake) = 0;
+    virtual void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake) = 0;
 };
 
 /**
@@ -35,6 +36,6 @@ CBlockPayeeFiller& GetBlockPayeeFiller();
 void SetBlockPayeeFiller(CBlockPayeeFiller* pFiller);
 
 /** The installed filler's FillBlockPayee. */
-void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake, bool fZKovStake);
+void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake);
 
 #endif // ZELQUENT_MASTERNODE_BLOCKPAYEE_H

@@ -69,10 +69,9 @@ public:
     CTxOut payee;
     int nCalls = 0;
 
-    void FillBlockPayee(CMutableTransaction& tx, CAmount, bool fProofOfStake, bool fZKovStake) override
+    void FillBlockPayee(CMutableTransaction& tx, CAmount, bool fProofOfStake) override
     {
         EXPECT_FALSE(fProofOfStake);
-        EXPECT_FALSE(fZKovStake);
         ++nCalls;
         tx.vout.resize(2);
         tx.vout[0].nValue = 400 * COIN;
