@@ -64,7 +64,7 @@ bool CheckTransaction(const CTransaction& tx, bool fZerocoinActive, CValidationS
         if (!MoneyRange(nValueOut))
             return state.DoS(100, LogError("CheckTransaction() : txout total out of range"), REJECT_INVALID,
                              "bad-txns-txouttotal-toolarge");
-        if (fZerocoinActive && txout.IsZerocoinMint() && !CheckZerocoinMint(tx, txout, state, true))
+        if (fZerocoinActive && txout.IsZerocoinMint() && !CheckZerocoinMint(tx, txout, state))
             return state.DoS(100, LogError("CheckTransaction() : invalid zerocoin mint"));
     }
 

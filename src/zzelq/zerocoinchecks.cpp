@@ -51,7 +51,7 @@ CSeamSlot<CZerocoinChecks> slot(defaultChecks);
 CZerocoinChecks& GetZerocoinChecks() { return slot.Get(); }
 void SetZerocoinChecks(CZerocoinChecks* pChecks) { slot.Set(pChecks); }
 
-bool CheckZerocoinMint(const CTransaction& tx, const CTxOut& txout, CValidationState& state, bool)
+bool CheckZerocoinMint(const CTransaction& tx, const CTxOut& txout, CValidationState& state)
 {
     return GetZerocoinChecks().CheckZerocoinMint(tx, txout, state);
 }

@@ -78,9 +78,8 @@ public:
 CZerocoinChecks& GetZerocoinChecks();
 void SetZerocoinChecks(CZerocoinChecks* pChecks);
 
-// Forwarders to the installed checks, under the names the callers use. The last flag of
-// CheckZerocoinMint is not read.
-bool CheckZerocoinMint(const CTransaction& tx, const CTxOut& txout, CValidationState& state, bool fCheckOnly);
+// Forwarders to the installed checks, under the names the callers use.
+bool CheckZerocoinMint(const CTransaction& tx, const CTxOut& txout, CValidationState& state);
 bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySpends, CValidationState& state, bool fSerialExempt);
 bool CheckPublicCoinSpendEnforced(int nHeight, bool fPublicSpend);
 bool FindTransactionInChain(const uint256& txid, int& nHeightTx);
