@@ -118,7 +118,8 @@ extern CCoinsViewCache* pcoinsTip GUARDED_BY(cs_main);
 /** Minimum relay fee rate, 10,000 base units per 1,000 bytes; constant after start-up
  *  (which may set it from -minrelaytxfee). */
 extern CFeeRate minRelayTxFee;
-/** Transactions with zerocoin spends in the memory pool -> adjusted time of acceptance. */
+/** Transactions with zerocoin spends in the memory pool -> adjusted time of acceptance
+ *  (the block assembler times one it finds missing from now); block connection erases. */
 extern std::map<uint256, int64_t> mapZerocoinspends GUARDED_BY(cs_main);
 
 // --- Zerocoin state ------------------------------------------------------------------

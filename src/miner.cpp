@@ -48,10 +48,6 @@ namespace {
 // Set by the first template request of the process, which starts the stake search clock.
 std::atomic<bool> fStakeSearchClockStarted{false};
 
-/** Transactions with zerocoin spend inputs -> adjusted time the assembler first saw them;
- *  their priority grows with that age. Entries stay for the life of the process. */
-std::map<uint256, int64_t> mapZerocoinSpendFirstSeen GUARDED_BY(cs_main);
-
 /** The accumulator checkpoint reused between templates: recomputed once per 10-block
  *  period, or when the block the period starts from changed (a reorganisation). */
 struct CachedAccumulatorCheckpoint {
@@ -306,7 +302,9 @@ std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn,
         for (const CTxIn& txin : tx.vin) {
             if (fZerocoinSpend) {
                 const int64_t nNow = GetAdjustedTime();
-                const int64_t nFirstSeen = mapZerocoinSpendFirstSeen.emplace(tx.GetHash(), nNow).first->second;
+                // The spend's priority grows with its age in the pool; a spend the pool did not
+                // time is timed from now.
+                const int64_t nFirstSeen = mapZerocoinspends.emplace(tx.GetHash(), nNow).first->second;
                 const double dAge = static_cast<double>(nNow - nFirstSeen);
                 dPriority = SaturatingMultiply(SaturatingAdd(dPriority, 100000.0 * std::pow(dAge, 6)),
                                                static_cast<double>(nTotalIn));
