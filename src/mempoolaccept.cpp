@@ -21,6 +21,7 @@
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "validationstate.h"
+#include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchecks.h"
 
 namespace {
@@ -118,14 +119,14 @@ bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFu
 
 /**
  * The zerocoin side of acceptance for a transaction whose inputs are zerocoin spends:
- * not already in a block, every input a spend of a kind allowed at this height, each
- * valid against the tip.
+ * not already in a block of the active chain, every input a spend of a kind allowed at
+ * this height, each valid against the tip.
  */
 bool CheckPoolZerocoinSpends(const CTransaction& tx, CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     const uint256 hash = tx.GetHash();
     int nHeightTx = 0;
-    if (FindTransactionInChain(hash, nHeightTx))
+    if (IsTransactionInChain(hash, nHeightTx))
         return state.Invalid(LogError("AcceptToMemoryPool : zZELQ spend tx %s already in block %d", hash.GetHex(),
                                       nHeightTx),
                              REJECT_DUPLICATE, "bad-txns-inputs-spent");

@@ -34,7 +34,6 @@ public:
         return fAcceptSpends || state.DoS(100, false);
     }
     bool CheckPublicCoinSpendEnforced(int, bool) override { return fAcceptSpends; }
-    bool FindTransactionInChain(const uint256&, int&) override { return false; }
     ZerocoinSpendInputCheck CheckZerocoinSpendInput(const CTransaction&, const CTxIn&, CValidationState&,
                                                     const CBlockIndex*) override
     {

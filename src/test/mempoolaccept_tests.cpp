@@ -7,6 +7,7 @@
 #include "masternode/instantlocks.h"
 #include "masternode/mixingbroadcasts.h"
 #include "masternode/spork.h"
+#include "test/fake_zerocoinblocks.h"
 #include "test/fake_zerocoinchecks.h"
 #include "test/validation_fixture.h"
 #include "txmempool.h"
@@ -491,6 +492,7 @@ TEST_F(MemPoolAcceptTest, MasternodeSeams)
 TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
 {
     FakeZerocoinChecks zerocoin;
+    FakeZerocoinBlockState blockState; // places transactions on the active chain: none here
     FakeSporks sporks;
     sporks.nMaintenance = 4070908800LL;
 

@@ -22,7 +22,6 @@ public:
     {
         return LogError("CheckPublicCoinSpendEnforced() : zerocoin chain state is not available");
     }
-    bool FindTransactionInChain(const uint256&, int&) override { return false; }
     ZerocoinSpendInputCheck CheckZerocoinSpendInput(const CTransaction&, const CTxIn&, CValidationState& state,
                                                     const CBlockIndex*) override
     {
@@ -64,11 +63,6 @@ bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySpends, CValidationS
 bool CheckPublicCoinSpendEnforced(int nHeight, bool fPublicSpend)
 {
     return GetZerocoinChecks().CheckPublicCoinSpendEnforced(nHeight, fPublicSpend);
-}
-
-bool FindTransactionInChain(const uint256& txid, int& nHeightTx)
-{
-    return GetZerocoinChecks().FindTransactionInChain(txid, nHeightTx);
 }
 
 bool GetZerocoinSpendSerial(const CTransaction& tx, const CTxIn& txin, CValidationState& state, CBigNum& bnSerial)

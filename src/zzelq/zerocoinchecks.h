@@ -12,7 +12,6 @@ class CTransaction;
 class CTxIn;
 class CTxOut;
 class CValidationState;
-class uint256;
 
 /** What checking one zerocoin spend input against the chain found. */
 enum class ZerocoinSpendInputCheck {
@@ -48,8 +47,6 @@ public:
                                     bool fSerialExempt) = 0;
     // The public-spend activation rule at nHeight; logs a refusal.
     virtual bool CheckPublicCoinSpendEnforced(int nHeight, bool fPublicSpend) = 0;
-    // The transaction is in a stored block (the pool is not searched); its block's height.
-    virtual bool FindTransactionInChain(const uint256& txid, int& nHeightTx) = 0;
     // Reads the spend that txin carries (a public or a private one) and checks it
     // against the chain at pindex (the tip for a loose transaction).
     virtual ZerocoinSpendInputCheck CheckZerocoinSpendInput(const CTransaction& tx, const CTxIn& txin,
@@ -82,7 +79,6 @@ void SetZerocoinChecks(CZerocoinChecks* pChecks);
 bool CheckZerocoinMint(const CTransaction& tx, const CTxOut& txout, CValidationState& state);
 bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySpends, CValidationState& state, bool fSerialExempt);
 bool CheckPublicCoinSpendEnforced(int nHeight, bool fPublicSpend);
-bool FindTransactionInChain(const uint256& txid, int& nHeightTx);
 bool GetZerocoinSpendSerial(const CTransaction& tx, const CTxIn& txin, CValidationState& state, CBigNum& bnSerial);
 
 #endif // ZELQUENT_ZZELQ_ZEROCOINCHECKS_H
