@@ -1,9 +1,9 @@
 #ifndef ZELQUENT_MASTERNODE_INSTANTLOCKS_H
 #define ZELQUENT_MASTERNODE_INSTANTLOCKS_H
 
-// The instant transaction locks' table of locked outpoints (outpoint -> the transaction
-// holding the lock). The lock store is not built yet; until it is, the installed table
-// is the one of a node that has seen no lock: empty.
+// The instant transaction locks' table of locked outpoints, mapLockedOutpoints (outpoint
+// -> the transaction holding the lock). The lock store is not built yet; until it is,
+// the installed table is the one of a node that has seen no lock: empty.
 
 class COutPoint;
 class uint256;

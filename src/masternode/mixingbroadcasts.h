@@ -1,9 +1,10 @@
 #ifndef ZELQUENT_MASTERNODE_MIXINGBROADCASTS_H
 #define ZELQUENT_MASTERNODE_MIXINGBROADCASTS_H
 
-// The mixing pool's table of transactions that a masternode signed and broadcast. The
-// mixing pool is not built yet; until it is, the installed table is the one of a node
-// that has received no mixing broadcast: empty.
+// The mixing pool's table of transactions that a masternode signed and broadcast,
+// mapMasternodeSignedTxs (txid -> CMasternodeSignedTx). The mixing pool is not built
+// yet; until it is, the installed table is the one of a node that has received no
+// mixing broadcast: empty.
 
 class uint256;
 
