@@ -14,6 +14,7 @@
 #include "chainparams.h"
 #include "coinsviewdb.h"
 #include "hash.h"
+#include "test/util/tempdir.h"
 #include "util.h"
 
 namespace fs = boost::filesystem;
@@ -24,20 +25,15 @@ namespace {
 class BenchDataDir
 {
 public:
-    fs::path path;
-    BenchDataDir() : path(fs::temp_directory_path() / fs::unique_path("zelq-bench-%%%%-%%%%-%%%%"))
+    TemporaryDirectory dir{"zelq-bench"};
+    const fs::path path = dir.Path();
+    BenchDataDir()
     {
-        fs::create_directories(path);
         const std::string strArg = "-datadir=" + path.string();
         const char* argv[] = {"bench_zelquent", strArg.c_str()};
         ParseCommandLineOptions(2, argv);
         SelectParams(CBaseChainParams::UNITTEST);
         ResetDataDirectoryCache();
-    }
-    ~BenchDataDir()
-    {
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
     }
 };
 

@@ -1,6 +1,10 @@
 #ifndef ZELQUENT_TEST_UTIL_TEMPDIR_H
 #define ZELQUENT_TEST_UTIL_TEMPDIR_H
 
+// Header-only and free of GoogleTest, so the benchmarks use it too without linking any
+// test library.
+
+#include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include <string>
@@ -13,8 +17,18 @@
 class TemporaryDirectory
 {
 public:
-    explicit TemporaryDirectory(const std::string& strPrefix = "zelq-test");
-    ~TemporaryDirectory();
+    explicit TemporaryDirectory(const std::string& strPrefix = "zelq-test")
+        : path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path(strPrefix + "-%%%%-%%%%-%%%%"))
+    {
+        boost::filesystem::create_directories(path);
+    }
+
+    ~TemporaryDirectory()
+    {
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(path, ec);
+    }
+
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
 
