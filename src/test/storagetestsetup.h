@@ -16,6 +16,7 @@
 #include "blocktreedb.h"
 #include "chainparams.h"
 #include "chainstate.h"
+#include "test/chaindatabases.h"
 #include "coinsviewdb.h"
 #include "flushstate.h"
 #include "shutdown.h"
@@ -58,8 +59,9 @@ protected:
 };
 
 // The chain state's databases on disk in the data directory (regression-test network,
-// whose blocks need no real proof of work), with pcoinsTip over the coins database; the
-// block index, the block-file bookkeeping and the flush clock are reset afterwards.
+// whose blocks need no real proof of work), with pcoinsTip over the coins database; they
+// are closed afterwards (with the zerocoin database, if a derived fixture opened one) and
+// the block index, the block-file bookkeeping and the flush clock reset.
 class ChainStorageTest : public StorageTest
 {
 protected:
@@ -72,25 +74,17 @@ protected:
         StorageTest::SetUp();
         // Start-up makes the blocks directory before it opens the block tree inside it.
         boost::filesystem::create_directories(NetDir() / "blocks");
-        pblocktree = new CBlockTreeDB(1 << 20);
-        pcoinsdb.reset(new CCoinsViewDB(1 << 20));
-        LOCK(cs_main);
-        pcoinsTip = new CCoinsViewCache(pcoinsdb.get());
+        OpenTestChainDatabases(pcoinsdb, 1 << 20, false);
     }
 
     void TearDown() override
     {
+        // Also closes a zerocoin database a derived fixture opened.
+        CloseTestChainDatabases(pcoinsdb);
         {
             LOCK(cs_main);
-            delete pcoinsTip;
-            pcoinsTip = nullptr;
             nLastFlushTime = 0;
         }
-        pcoinsdb.reset();
-        delete pblocktree;
-        pblocktree = nullptr;
-        UnloadBlockIndex();
-        UnloadBlockFileInfo();
         SetFreeSpaceQueryForTests(nullptr);
         fStopRequested = false;
         StorageTest::TearDown();
