@@ -1,12 +1,15 @@
 #ifndef ZELQUENT_TEST_UTIL_TEMPDIR_H
 #define ZELQUENT_TEST_UTIL_TEMPDIR_H
 
-// Header-only and free of GoogleTest, so the benchmarks use it too without linking any
-// test library.
+// Temporary directories and the files in them. Header-only and free of GoogleTest, so the
+// benchmarks use it too without linking any test library.
 
+#include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <ios>
+#include <iterator>
 #include <string>
 
 /**
@@ -37,5 +40,12 @@ public:
 private:
     boost::filesystem::path path;
 };
+
+/** Everything in the file at path, byte for byte; "" if it cannot be opened. */
+inline std::string ReadFileContents(const boost::filesystem::path& path)
+{
+    boost::filesystem::ifstream stream(path, std::ios_base::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
 
 #endif // ZELQUENT_TEST_UTIL_TEMPDIR_H
