@@ -9,6 +9,8 @@
 #include <boost/filesystem.hpp>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "abortnode.h"
 #include "blockfiles.h"
@@ -16,42 +18,30 @@
 #include "blocktreedb.h"
 #include "chainparams.h"
 #include "chainstate.h"
-#include "test/chaindatabases.h"
 #include "coinsviewdb.h"
 #include "flushstate.h"
 #include "shutdown.h"
 #include "logging.h"
 #include "logsetup.h"
-#include "test/util/curvecontexts.h"
-#include "test/util/options.h"
-#include "test/util/tempdir.h"
+#include "test/chaindatabases.h"
+#include "test/util/setup.h"
 #include "util.h"
 
-class StorageTest : public ::testing::Test
+// The curve contexts are held (by BasicTestingSetup) as the daemon holds them: compressing
+// a coin's script checks its public key.
+class StorageTest : public BasicTestingSetup
 {
 protected:
-    // Held as the daemon holds them: compressing a coin's script checks its public key.
-    CurveContexts curveContexts;
-    std::unique_ptr<TemporaryDirectory> dataDir;
     boost::filesystem::path pathDataDir;
 
-    virtual CBaseChainParams::Network Network() const { return CBaseChainParams::UNITTEST; }
+    // The storage code's debug categories are on throughout, so their lines can be checked.
+    std::vector<std::string> ExtraArgs() const override { return {"-debug=coindb", "-debug=zero"}; }
 
     void SetUp() override
     {
-        dataDir = std::make_unique<TemporaryDirectory>("zelq-storage");
-        pathDataDir = dataDir->Path();
-        // The storage code's debug categories are on throughout, so their lines can be checked.
-        ParseArgs({"-datadir=" + pathDataDir.string(), "-debug=coindb", "-debug=zero"});
+        BasicTestingSetup::SetUp();
+        pathDataDir = DataDirRoot();
         SetLogCategories(DebugCategoriesFromOptions());
-        SelectParams(Network());
-        ResetDataDirectoryCache();
-    }
-
-    void TearDown() override
-    {
-        ResetDataDirectoryCache();
-        dataDir.reset();
     }
 
     // The network-specific data directory.
