@@ -14,6 +14,7 @@
 #include "chainparams.h"
 #include "coinsviewdb.h"
 #include "hash.h"
+#include "keyidscript.h"
 #include "test/util/tempdir.h"
 #include "util.h"
 
@@ -51,12 +52,7 @@ uint256 CoinId(uint64_t n)
 // A two-output pay-to-key-id record, as most of the chain state is.
 CCoins BenchCoins(uint64_t n)
 {
-    std::vector<unsigned char> vScript = {0x76, 0xa9, 0x14};
-    for (int i = 0; i < 20; ++i)
-        vScript.push_back(static_cast<unsigned char>(n + i));
-    vScript.push_back(0x88);
-    vScript.push_back(0xac);
-    const CScript script(vScript.begin(), vScript.end());
+    const CScript script = KeyIdScript(n);
     CCoins coins;
     coins.nVersion = 1;
     coins.nHeight = static_cast<int>(n % 1000000);
