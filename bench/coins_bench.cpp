@@ -6,19 +6,10 @@
 
 #include "clientversion.h"
 #include "coins.h"
+#include "keyidscript.h"
 #include "streams.h"
 
 namespace {
-
-CScript KeyIdScript(uint32_t nSalt)
-{
-    std::vector<unsigned char> v = {0x76, 0xa9, 0x14};
-    for (int i = 0; i < 20; ++i)
-        v.push_back(static_cast<unsigned char>(nSalt + i));
-    v.push_back(0x88);
-    v.push_back(0xac);
-    return CScript(v.begin(), v.end());
-}
 
 // A record of n outputs, every third one spent (so the mask is exercised), pay-to-key-id
 // scripts and round amounts as the chain holds them.

@@ -16,6 +16,7 @@
 #include "primitives/block.h"
 #include "rpc/blockchain.h"
 #include "script/script.h"
+#include "test/util/tempdir.h"
 #include "util.h"
 #include "validationstate.h"
 
@@ -56,11 +57,9 @@ public:
 
     StoredMegabyteBlock()
     {
-        path = fs::temp_directory_path() / fs::unique_path("zelq-bench-getblock-%%%%-%%%%");
-        fs::create_directories(path);
         fWasSet = IsArgSet("-datadir");
         strWas = GetArgString("-datadir", "");
-        SetArgValue("-datadir", path.string());
+        SetArgValue("-datadir", dir.Path().string());
         ResetDataDirectoryCache();
         fs::create_directories(GetDataDirectory() / "blocks");
 
@@ -115,14 +114,12 @@ public:
         if (fWasSet)
             SetArgValue("-datadir", strWas);
         ResetDataDirectoryCache();
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
     }
 
     bool Stored() const { return pindex != nullptr; }
 
 private:
-    fs::path path;
+    TemporaryDirectory dir{"zelq-bench-getblock"};
     bool fWasSet = false;
     std::string strWas;
     CBlockIndex* pindex = nullptr;

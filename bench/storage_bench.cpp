@@ -14,6 +14,8 @@
 #include "chainparams.h"
 #include "coinsviewdb.h"
 #include "hash.h"
+#include "keyidscript.h"
+#include "test/util/tempdir.h"
 #include "util.h"
 
 namespace fs = boost::filesystem;
@@ -24,20 +26,15 @@ namespace {
 class BenchDataDir
 {
 public:
-    fs::path path;
-    BenchDataDir() : path(fs::temp_directory_path() / fs::unique_path("zelq-bench-%%%%-%%%%-%%%%"))
+    TemporaryDirectory dir{"zelq-bench"};
+    const fs::path path = dir.Path();
+    BenchDataDir()
     {
-        fs::create_directories(path);
         const std::string strArg = "-datadir=" + path.string();
         const char* argv[] = {"bench_zelquent", strArg.c_str()};
         ParseCommandLineOptions(2, argv);
         SelectParams(CBaseChainParams::UNITTEST);
         ResetDataDirectoryCache();
-    }
-    ~BenchDataDir()
-    {
-        boost::system::error_code ec;
-        fs::remove_all(path, ec);
     }
 };
 
@@ -55,12 +52,7 @@ uint256 CoinId(uint64_t n)
 // A two-output pay-to-key-id record, as most of the chain state is.
 CCoins BenchCoins(uint64_t n)
 {
-    std::vector<unsigned char> vScript = {0x76, 0xa9, 0x14};
-    for (int i = 0; i < 20; ++i)
-        vScript.push_back(static_cast<unsigned char>(n + i));
-    vScript.push_back(0x88);
-    vScript.push_back(0xac);
-    const CScript script(vScript.begin(), vScript.end());
+    const CScript script = KeyIdScript(n);
     CCoins coins;
     coins.nVersion = 1;
     coins.nHeight = static_cast<int>(n % 1000000);

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/thread/thread.hpp>
 
 #include "blocktree.h"
@@ -21,6 +20,7 @@
 #include "script/sign.h"
 #include "script/standard.h"
 #include "scriptcheck.h"
+#include "test/util/tempdir.h"
 #include "txmempool.h"
 #include "util.h"
 #include "validationstate.h"
@@ -38,20 +38,12 @@ struct BenchChainState {
     CBasicKeyStore keystore;
     CScript scriptKey;
     uint32_t nFunding = 0;
-    boost::filesystem::path dir;
-
-    ~BenchChainState()
-    {
-        boost::system::error_code ec;
-        boost::filesystem::remove_all(dir, ec);
-    }
+    TemporaryDirectory dir{"zelq-bench"};
 
     BenchChainState()
     {
         EnsureCurveContexts();
-        dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-bench-%%%%%%%%");
-        boost::filesystem::create_directories(dir);
-        SetArgValue("-datadir", dir.string());
+        SetArgValue("-datadir", dir.Path().string());
         SelectParams(CBaseChainParams::UNITTEST);
 
         CKey key;

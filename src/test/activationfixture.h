@@ -15,6 +15,7 @@
 #include "loadblockindex.h"
 #include "net.h"
 #include "peerstate.h"
+#include "test/chaindatabases.h"
 #include "test/util/eccenvironment.h"
 #include "test/regtestblocks.h"
 #include "test/regtestchainfile.h"
@@ -116,8 +117,6 @@ protected:
         fCheckBlockIndex = false;
         fImporting = false;
         fReindex = false;
-        delete zerocoinDB;
-        zerocoinDB = nullptr;
         ChainStorageTest::TearDown();
     }
 
@@ -171,25 +170,13 @@ protected:
     void Restart()
     {
         FlushStateToDiskAlways();
-        {
-            LOCK(cs_main);
-            delete pcoinsTip;
-            pcoinsTip = nullptr;
-        }
-        pcoinsdb.reset();
-        delete pblocktree;
-        delete zerocoinDB;
         mempool.Clear();
-        UnloadBlockIndex();
-        UnloadBlockFileInfo();
+        CloseTestChainDatabases(pcoinsdb);
         ClearBlocksAwaitingParent();
 
-        pblocktree = new CBlockTreeDB(1 << 20);
-        zerocoinDB = new CZerocoinDB(1 << 20);
-        pcoinsdb.reset(new CCoinsViewDB(1 << 20));
+        OpenTestChainDatabases(pcoinsdb, 1 << 20, true);
         {
             LOCK(cs_main);
-            pcoinsTip = new CCoinsViewCache(pcoinsdb.get());
             ASSERT_TRUE(LoadBlockIndexDB());
         }
         ASSERT_TRUE(LoadBlockIndex());

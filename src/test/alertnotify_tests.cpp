@@ -9,9 +9,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/thread/thread.hpp>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -48,13 +46,7 @@ protected:
         dir.reset();
     }
 
-    std::string Read(const std::string& strName) const
-    {
-        std::ifstream file((pathDir / strName).string());
-        std::stringstream ss;
-        ss << file.rdbuf();
-        return ss.str();
-    }
+    std::string Read(const std::string& strName) const { return ReadFileContents(pathDir / strName); }
 
     // Waits up to ten seconds for the file to hold a full line.
     std::string WaitForLine(const std::string& strName) const

@@ -51,12 +51,6 @@ protected:
         ResetDataDirectoryCache();
     }
 
-    static std::string ReadFile(const fs::path& path)
-    {
-        fs::ifstream stream(path, std::ios_base::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
-
     static unsigned int Mode(const fs::path& path)
     {
         struct stat st;
@@ -82,7 +76,7 @@ TEST_F(AuthCookieTest, FormatModeAndPlace)
     // A bare file name lies in the network's sub-folder.
     const fs::path path = pathDataDir / "testnet4" / ".cookie";
     EXPECT_EQ(GetAuthCookieFile(), path);
-    const std::string strFile = ReadFile(path);
+    const std::string strFile = ReadFileContents(path);
     ExpectCookieFormat(strFile);
     EXPECT_EQ(strFile, std::string(strCookie.begin(), strCookie.end()));
     EXPECT_EQ(Mode(path), 0600u);
@@ -96,7 +90,7 @@ TEST_F(AuthCookieTest, FormatModeAndPlace)
     LockedString strSecond;
     ASSERT_TRUE(GenerateAuthCookie(&strSecond));
     EXPECT_NE(strSecond, strCookie);
-    ExpectCookieFormat(ReadFile(path));
+    ExpectCookieFormat(ReadFileContents(path));
 
     DeleteAuthCookie();
     EXPECT_FALSE(fs::exists(path));
@@ -119,7 +113,7 @@ TEST_F(AuthCookieTest, OldFileAndLinkAreReplaced)
     LockedString strCookie;
     ASSERT_TRUE(GenerateAuthCookie(&strCookie));
     EXPECT_EQ(Mode(path), 0600u);
-    ExpectCookieFormat(ReadFile(path));
+    ExpectCookieFormat(ReadFileContents(path));
 
     // A link at the cookie's place is replaced by the file; what it pointed to is untouched.
     const fs::path pathTarget = pathDataDir / "elsewhere";
@@ -132,14 +126,14 @@ TEST_F(AuthCookieTest, OldFileAndLinkAreReplaced)
     ASSERT_TRUE(GenerateAuthCookie(&strCookie));
     EXPECT_FALSE(fs::is_symlink(path));
     EXPECT_EQ(Mode(path), 0600u);
-    EXPECT_EQ(ReadFile(pathTarget), "precious");
-    EXPECT_EQ(ReadFile(path), std::string(strCookie.begin(), strCookie.end()));
+    EXPECT_EQ(ReadFileContents(pathTarget), "precious");
+    EXPECT_EQ(ReadFileContents(path), std::string(strCookie.begin(), strCookie.end()));
 
     // So is a link left at the temporary name.
     fs::create_symlink(pathTarget, path.string() + ".tmp");
     ASSERT_TRUE(GenerateAuthCookie(&strCookie));
-    EXPECT_EQ(ReadFile(pathTarget), "precious");
-    EXPECT_EQ(ReadFile(path), std::string(strCookie.begin(), strCookie.end()));
+    EXPECT_EQ(ReadFileContents(pathTarget), "precious");
+    EXPECT_EQ(ReadFileContents(path), std::string(strCookie.begin(), strCookie.end()));
 }
 
 TEST_F(AuthCookieTest, ChosenPathsAndFailures)
@@ -148,7 +142,7 @@ TEST_F(AuthCookieTest, ChosenPathsAndFailures)
     UseOptions({"-rpccookiefile=" + pathAbsolute.string()});
     LockedString strCookie;
     ASSERT_TRUE(GenerateAuthCookie(&strCookie));
-    ExpectCookieFormat(ReadFile(pathAbsolute));
+    ExpectCookieFormat(ReadFileContents(pathAbsolute));
 
     UseOptions({"-rpccookiefile=sub/cookie"});
     EXPECT_EQ(GetAuthCookieFile(), pathDataDir / "testnet4" / "sub" / "cookie");

@@ -44,8 +44,7 @@ protected:
         const fs::path path = pathDir / strName;
         for (int i = 0; i < 2000 && !fs::exists(path); i++)
             boost::this_thread::sleep_for(boost::chrono::milliseconds(10));
-        fs::ifstream file(path);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return ReadFileContents(path);
     }
 
     /** A shell command that writes text to a file in the test directory, atomically. */

@@ -10,6 +10,7 @@
 #include "blockrecords.h"
 #include "blocktreedb.h"
 #include "coinsviewdb.h"
+#include "test/chaindatabases.h"
 #include "test/failingenv.h"
 #include "test/util/outputcapture.h"
 #include "test/storagechain.h"
@@ -42,19 +43,8 @@ protected:
     {
         ChainStorageTest::SetUp();
         // Reopened under the recording environment.
-        {
-            LOCK(cs_main);
-            delete pcoinsTip;
-            pcoinsTip = nullptr;
-        }
-        pcoinsdb.reset();
-        delete pblocktree;
-        pblocktree = new CBlockTreeDB(1 << 20);
-        pcoinsdb.reset(new CCoinsViewDB(1 << 20));
-        {
-            LOCK(cs_main);
-            pcoinsTip = new CCoinsViewCache(pcoinsdb.get());
-        }
+        CloseTestChainDatabases(pcoinsdb);
+        OpenTestChainDatabases(pcoinsdb, 1 << 20, false);
         nCoinCacheSizeSaved = nCoinCacheSize;
         RegisterValidationInterface(&listener);
     }

@@ -37,12 +37,6 @@ protected:
             fs::last_write_time(path, nTime);
     }
 
-    static std::string Read(const fs::path& path)
-    {
-        fs::ifstream file(path);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
     std::set<std::string> Backups() const
     {
         std::set<std::string> setNames;
@@ -77,7 +71,7 @@ TEST_F(WalletFilesTest, BackupFolderIsPrivateAndHoldsATimedCopy)
     ASSERT_TRUE(fs::is_directory(pathBackups));
     EXPECT_EQ(fs::status(pathBackups).permissions() & fs::all_all, fs::owner_all);
     const fs::path pathBackup = pathBackups / "wallet.dat.2023-11-14-22-13";
-    EXPECT_EQ(Read(pathBackup), "keys");
+    EXPECT_EQ(ReadFileContents(pathBackup), "keys");
     EXPECT_NE(strLog.find("Creating backup of \"" + (pathDataDir / "wallet.dat").string() + "\" -> \"" +
                           pathBackup.string() + "\""),
               std::string::npos)
@@ -86,7 +80,7 @@ TEST_F(WalletFilesTest, BackupFolderIsPrivateAndHoldsATimedCopy)
     // Within the same minute the copy is refused, logged, and the first backup kept.
     Write(pathDataDir / "wallet.dat", "changed keys");
     EXPECT_NE(Backup("wallet.dat", 10).find("Failed to create backup "), std::string::npos);
-    EXPECT_EQ(Read(pathBackup), "keys");
+    EXPECT_EQ(ReadFileContents(pathBackup), "keys");
 }
 
 TEST_F(WalletFilesTest, OnlyTheNewestBackupsOfThisWalletAreKept)
@@ -135,5 +129,5 @@ TEST_F(WalletFilesTest, ResyncDeletesOnlyTheChainFolders)
                   std::string::npos);
     }
     EXPECT_TRUE(fs::exists(pathDataDir / "backups"));
-    EXPECT_EQ(Read(pathDataDir / "wallet.dat"), "keys");
+    EXPECT_EQ(ReadFileContents(pathDataDir / "wallet.dat"), "keys");
 }

@@ -32,12 +32,6 @@ void ApplyDebugOptions()
     SetLogCategories(DebugCategoriesFromOptions());
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    fs::ifstream stream(path, std::ios_base::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
 // One data directory per process: the log opens once and stays open.
 const fs::path& LogDirRoot()
 {
@@ -68,7 +62,7 @@ class LogTail
 {
 public:
     LogTail() : nStart(fs::exists(pathLog()) ? fs::file_size(pathLog()) : 0) {}
-    std::string Text() const { return ReadFile(pathLog()).substr(nStart); }
+    std::string Text() const { return ReadFileContents(pathLog()).substr(nStart); }
 
 private:
     uintmax_t nStart;
@@ -86,7 +80,7 @@ TEST(Logging, TextBeforeNetworkSelectionIsDropped)
     EXPECT_EQ(LogWriteString("too early\n"), 0);
 
     EnsureLogReady();
-    EXPECT_EQ(ReadFile(pathLog()).find("too early"), std::string::npos);
+    EXPECT_EQ(ReadFileContents(pathLog()).find("too early"), std::string::npos);
 }
 
 TEST(Logging, TimeStampsFollowLineStarts)
@@ -251,8 +245,8 @@ TEST(Logging, ReopenAfterRotation)
     fs::rename(pathLog(), pathRotated);
     EXPECT_GT(LogFormatted("in the new file\n"), 0);
     EXPECT_FALSE(fDebugLogReopenRequested.load());
-    EXPECT_EQ(ReadFile(pathLog()), "in the new file\n");
-    EXPECT_EQ(ReadFile(pathRotated).find("in the new file"), std::string::npos);
+    EXPECT_EQ(ReadFileContents(pathLog()), "in the new file\n");
+    EXPECT_EQ(ReadFileContents(pathRotated).find("in the new file"), std::string::npos);
     fs::remove(pathRotated);
 }
 
@@ -268,7 +262,7 @@ TEST(Logging, FailedReopenKeepsTheOldStream)
     const std::string strErr = CaptureStderr([&] { n = LogFormatted("still logged\n"); });
     EXPECT_EQ(n, 13);
     EXPECT_NE(strErr.find("cannot reopen debug log file"), std::string::npos) << strErr;
-    const std::string strMoved = ReadFile(pathMoved);
+    const std::string strMoved = ReadFileContents(pathMoved);
     EXPECT_EQ(strMoved.substr(strMoved.size() - 13), "still logged\n");
 
     // Put things back: the next reopen finds the file again.
@@ -276,7 +270,7 @@ TEST(Logging, FailedReopenKeepsTheOldStream)
     fs::rename(pathMoved, pathLog());
     fDebugLogReopenRequested = true;
     LogFormatted("back\n");
-    const std::string strLog = ReadFile(pathLog());
+    const std::string strLog = ReadFileContents(pathLog());
     EXPECT_EQ(strLog.substr(strLog.size() - 5), "back\n");
 }
 
@@ -295,12 +289,12 @@ TEST(Logging, TrimKeepsTheTailOfALogJustOverTheLimit)
     // One byte more: cut to the last 200000 bytes.
     fs::ofstream(pathLog(), std::ios_base::binary | std::ios_base::trunc).write(strBig.data(), strBig.size());
     TrimDebugLog();
-    EXPECT_EQ(ReadFile(pathLog()), strBig.substr(strBig.size() - 200000));
+    EXPECT_EQ(ReadFileContents(pathLog()), strBig.substr(strBig.size() - 200000));
     EXPECT_FALSE(fs::exists(pathLog().string() + ".tmp"));
 
     // The writer follows the replaced file.
     LogFormatted("\nafter trim\n");
-    const std::string strLog = ReadFile(pathLog());
+    const std::string strLog = ReadFileContents(pathLog());
     EXPECT_EQ(strLog.substr(strLog.size() - 12), "\nafter trim\n");
 }
 

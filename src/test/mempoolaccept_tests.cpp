@@ -153,6 +153,22 @@ protected:
         return CTransaction(Spend(Outputs(FundKey(nValue, nHeight)), {CTxOut(nValue - nFee, scriptKey)}));
     }
 
+    // A PaidSpend the pool has already accepted.
+    CTransaction PooledPaidSpend()
+    {
+        const CTransaction tx = PaidSpend();
+        EXPECT_TRUE(Accept(tx).fAccepted);
+        return tx;
+    }
+
+    // A spend of a coin that a transaction the pool has accepted spends too.
+    CTransaction PoolConflictSpend()
+    {
+        const CTransaction funding = FundKey(10 * COIN);
+        EXPECT_TRUE(Accept(CTransaction(Spend(Outputs(funding), {CTxOut(9 * COIN, scriptKey)}))).fAccepted);
+        return CTransaction(Spend(Outputs(funding), {CTxOut(8 * COIN, scriptKey)}));
+    }
+
     // Spends of pay-to-script-hash coins with exact sizes: no signatures.
     CMutableTransaction TrueSpend(CAmount nValue, const std::vector<CTxOut>& vout, int nHeight = 1)
     {
@@ -195,20 +211,8 @@ TEST_F(MemPoolAcceptTest, Table)
     const int nHeight = TipHeight();
     const std::vector<AcceptRow> rows = {
         {"paying the fee", [this] { return PaidSpend(); }, {}, true, false, "", 0, 0},
-        {"already in the pool",
-         [this] {
-             const CTransaction tx = PaidSpend();
-             EXPECT_TRUE(Accept(tx).fAccepted);
-             return tx;
-         },
-         {}, false, false, "", 0, 0},
-        {"spends what a pool transaction spends",
-         [this] {
-             const CTransaction funding = FundKey(10 * COIN);
-             EXPECT_TRUE(Accept(CTransaction(Spend(Outputs(funding), {CTxOut(9 * COIN, scriptKey)}))).fAccepted);
-             return CTransaction(Spend(Outputs(funding), {CTxOut(8 * COIN, scriptKey)}));
-         },
-         {}, false, false, "", 0, 0},
+        {"already in the pool", [this] { return PooledPaidSpend(); }, {}, false, false, "", 0, 0},
+        {"spends what a pool transaction spends", [this] { return PoolConflictSpend(); }, {}, false, false, "", 0, 0},
         {"missing inputs",
          [this] {
              CMutableTransaction unknown;
@@ -560,13 +564,7 @@ TEST_F(MemPoolAcceptTest, AcceptableInputsTable)
 {
     const std::vector<AcceptableRow> rows = {
         {"paying the fee", [this] { return PaidSpend(); }, true, true, false, "", 0, 0},
-        {"already in the pool",
-         [this] {
-             const CTransaction tx = PaidSpend();
-             EXPECT_TRUE(Accept(tx).fAccepted);
-             return tx;
-         },
-         false, false, false, "", 0, 0},
+        {"already in the pool", [this] { return PooledPaidSpend(); }, false, false, false, "", 0, 0},
         {"missing inputs",
          [this] {
              CMutableTransaction mtx;
@@ -575,13 +573,7 @@ TEST_F(MemPoolAcceptTest, AcceptableInputsTable)
              return CTransaction(mtx);
          },
          false, false, true, "", 0, 0},
-        {"spends what a pool transaction spends",
-         [this] {
-             const CTransaction funding = FundKey(10 * COIN);
-             EXPECT_TRUE(Accept(CTransaction(Spend(Outputs(funding), {CTxOut(9 * COIN, scriptKey)}))).fAccepted);
-             return CTransaction(Spend(Outputs(funding), {CTxOut(8 * COIN, scriptKey)}));
-         },
-         false, false, false, "", 0, 0},
+        {"spends what a pool transaction spends", [this] { return PoolConflictSpend(); }, false, false, false, "", 0, 0},
         {"spends a pool transaction's output",
          [this] {
              const CTransaction parent = PaidSpend();

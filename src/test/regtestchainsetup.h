@@ -14,6 +14,7 @@
 #include "coins.h"
 #include "coinsviewdb.h"
 #include "flushstate.h"
+#include "test/chaindatabases.h"
 #include "test/util/eccenvironment.h"
 #include "test/regtestchain.h"
 #include "test/storagetestsetup.h"
@@ -38,8 +39,6 @@ protected:
     void TearDown() override
     {
         chain.reset();
-        delete zerocoinDB;
-        zerocoinDB = nullptr;
         fVerifyingBlocks = false;
         fReindex = false;
         fTxIndex = true;
@@ -56,21 +55,8 @@ protected:
     {
         CValidationState state;
         ASSERT_TRUE(FlushStateToDisk(state, FLUSH_ALWAYS));
-        {
-            LOCK(cs_main);
-            delete pcoinsTip;
-            pcoinsTip = nullptr;
-        }
-        pcoinsdb.reset();
-        delete pblocktree;
-        delete zerocoinDB;
-        UnloadBlockIndex();
-        UnloadBlockFileInfo();
-        pblocktree = new CBlockTreeDB(1 << 20);
-        zerocoinDB = new CZerocoinDB(1 << 20);
-        pcoinsdb.reset(new CCoinsViewDB(1 << 20));
-        LOCK(cs_main);
-        pcoinsTip = new CCoinsViewCache(pcoinsdb.get());
+        CloseTestChainDatabases(pcoinsdb);
+        OpenTestChainDatabases(pcoinsdb, 1 << 20, true);
     }
 };
 

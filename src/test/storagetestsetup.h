@@ -9,6 +9,8 @@
 #include <boost/filesystem.hpp>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "abortnode.h"
 #include "blockfiles.h"
@@ -21,36 +23,25 @@
 #include "shutdown.h"
 #include "logging.h"
 #include "logsetup.h"
-#include "test/util/curvecontexts.h"
-#include "test/util/options.h"
-#include "test/util/tempdir.h"
+#include "test/chaindatabases.h"
+#include "test/util/setup.h"
 #include "util.h"
 
-class StorageTest : public ::testing::Test
+// The curve contexts are held (by BasicTestingSetup) as the daemon holds them: compressing
+// a coin's script checks its public key.
+class StorageTest : public BasicTestingSetup
 {
 protected:
-    // Held as the daemon holds them: compressing a coin's script checks its public key.
-    CurveContexts curveContexts;
-    std::unique_ptr<TemporaryDirectory> dataDir;
     boost::filesystem::path pathDataDir;
 
-    virtual CBaseChainParams::Network Network() const { return CBaseChainParams::UNITTEST; }
+    // The storage code's debug categories are on throughout, so their lines can be checked.
+    std::vector<std::string> ExtraArgs() const override { return {"-debug=coindb", "-debug=zero"}; }
 
     void SetUp() override
     {
-        dataDir = std::make_unique<TemporaryDirectory>("zelq-storage");
-        pathDataDir = dataDir->Path();
-        // The storage code's debug categories are on throughout, so their lines can be checked.
-        ParseArgs({"-datadir=" + pathDataDir.string(), "-debug=coindb", "-debug=zero"});
+        BasicTestingSetup::SetUp();
+        pathDataDir = DataDirRoot();
         SetLogCategories(DebugCategoriesFromOptions());
-        SelectParams(Network());
-        ResetDataDirectoryCache();
-    }
-
-    void TearDown() override
-    {
-        ResetDataDirectoryCache();
-        dataDir.reset();
     }
 
     // The network-specific data directory.
@@ -58,8 +49,9 @@ protected:
 };
 
 // The chain state's databases on disk in the data directory (regression-test network,
-// whose blocks need no real proof of work), with pcoinsTip over the coins database; the
-// block index, the block-file bookkeeping and the flush clock are reset afterwards.
+// whose blocks need no real proof of work), with pcoinsTip over the coins database; they
+// are closed afterwards (with the zerocoin database, if a derived fixture opened one) and
+// the block index, the block-file bookkeeping and the flush clock reset.
 class ChainStorageTest : public StorageTest
 {
 protected:
@@ -72,25 +64,17 @@ protected:
         StorageTest::SetUp();
         // Start-up makes the blocks directory before it opens the block tree inside it.
         boost::filesystem::create_directories(NetDir() / "blocks");
-        pblocktree = new CBlockTreeDB(1 << 20);
-        pcoinsdb.reset(new CCoinsViewDB(1 << 20));
-        LOCK(cs_main);
-        pcoinsTip = new CCoinsViewCache(pcoinsdb.get());
+        OpenTestChainDatabases(pcoinsdb, 1 << 20, false);
     }
 
     void TearDown() override
     {
+        // Also closes a zerocoin database a derived fixture opened.
+        CloseTestChainDatabases(pcoinsdb);
         {
             LOCK(cs_main);
-            delete pcoinsTip;
-            pcoinsTip = nullptr;
             nLastFlushTime = 0;
         }
-        pcoinsdb.reset();
-        delete pblocktree;
-        pblocktree = nullptr;
-        UnloadBlockIndex();
-        UnloadBlockFileInfo();
         SetFreeSpaceQueryForTests(nullptr);
         fStopRequested = false;
         StorageTest::TearDown();

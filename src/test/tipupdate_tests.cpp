@@ -15,9 +15,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -61,10 +59,7 @@ protected:
     {
         std::string strText;
         for (int i = 0; i < 1000; i++) {
-            std::ifstream file((pathDir / "alerts").string());
-            std::stringstream ss;
-            ss << file.rdbuf();
-            strText = ss.str();
+            strText = ReadFileContents(pathDir / "alerts");
             if (std::count(strText.begin(), strText.end(), '\n') >= nLines)
                 break;
             boost::this_thread::sleep_for(boost::chrono::milliseconds(10));

@@ -18,7 +18,7 @@
 #include "script/standard.h"
 #include "test/util/eccenvironment.h"
 #include "test/util/options.h"
-#include "test/util/tempdir.h"
+#include "test/util/setup.h"
 #include "txmempool.h"
 #include "util.h"
 #include "utiltime.h"
@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // A distinct hash for every number.
@@ -39,7 +40,7 @@ inline uint256 ArithHash(uint64_t n)
     return h;
 }
 
-class ValidationFixture : public ::testing::Test
+class ValidationFixture : public BasicTestingSetup
 {
 protected:
     // Far enough in the past that block times are never in the future.
@@ -58,19 +59,18 @@ protected:
     CScript scriptP2SHTrue;
     uint32_t nFundingCounter = 0;
 
-    std::unique_ptr<TemporaryDirectory> dataDir;
+    // A data directory of its own (BasicTestingSetup's), so nothing is written where a node
+    // keeps its data.
     boost::filesystem::path pathDataDir;
+
+    // Every log category on, so that category lines can be looked for.
+    std::vector<std::string> ExtraArgs() const override { return {"-debug"}; }
 
     void SetUp() override
     {
-        // A data directory of its own, so nothing is written where a node keeps its data.
-        dataDir = std::make_unique<TemporaryDirectory>("zelq-test");
-        pathDataDir = dataDir->Path();
-        // Every log category on, so that category lines can be looked for.
-        ParseArgs({"-datadir=" + pathDataDir.string(), "-debug"});
+        BasicTestingSetup::SetUp();
+        pathDataDir = DataDirRoot();
         SetLogCategories(DebugCategoriesFromOptions());
-        ResetDataDirectoryCache();
-        SelectParams(CBaseChainParams::UNITTEST);
         SetMockedTime(GENESIS_TIME + 60 * (CHAIN_HEIGHT + 10));
         key.MakeNewKey(true);
         keystore.AddKey(key);
@@ -112,9 +112,7 @@ protected:
             mempool.mapDeltas.clear();
         }
         mempool.SetCheckPool(false);
-        SetMockedTime(0);
-        ResetOptions();
-        dataDir.reset();
+        BasicTestingSetup::TearDown();
     }
 
     // For a death test's statement: the process will not reach TearDown, so the data
@@ -122,7 +120,7 @@ protected:
     void RemoveDataDirectoryBeforeDying()
     {
         fLogToConsole = true;
-        dataDir.reset();
+        RemoveDataDirectory();
     }
 
     // Sets an option for this test, keeping the data directory.

@@ -1,20 +1,16 @@
 #!/usr/bin/env python3
 """The RPC access list: refused peers get 403 before any method or credential test."""
 
-import http.client
-import sys
-
-from daemon import TestFailure, check, check_equal, main
+from daemon import RPCConnection, TestFailure, check, check_equal, main
 
 
 def status_from(node, address, method, auth):
-    conn = http.client.HTTPConnection(address, node.rpc_port, timeout=10)
-    headers = {"Authorization": node.auth()} if auth else {}
-    conn.request(method, "/", body=b'{"method":"help"}', headers=headers)
-    response = conn.getresponse()
-    response.read()
-    conn.close()
-    return response.status
+    conn = RPCConnection(node.rpc_port, node.auth() if auth else None, host=address, timeout=10)
+    try:
+        status, _, _ = conn.request(b'{"method":"help"}', method=method)
+    finally:
+        conn.close()
+    return status
 
 
 def test(env):

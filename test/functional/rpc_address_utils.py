@@ -16,8 +16,7 @@ PUBKEY_ADDRESS_VERSION = 65  # the regression-test network's key-hash prefix
 
 def key_address(node, pubkey):
     """The node's key-hash address of a public key, read off a pay-to-key script."""
-    script = bytes([len(pubkey)]) + pubkey + b"\xac"
-    decoded = node.rpc("decodescript", script.hex())
+    decoded = node.rpc("decodescript", regtest.pay_to_key_script(pubkey).hex())
     check_equal(decoded["type"], "pubkey", "type of a pay-to-key script")
     (address,) = decoded["addresses"]
     payload = regtest.unbase58check(address)
@@ -79,7 +78,7 @@ def create_and_decode(node, addresses, multisig):
 
     # A coinbase as the chain tests build it: the node reads it as this module does.
     pay_script = bytes.fromhex(node.rpc("validateaddress", addresses[0])["scriptPubKey"])
-    coinbase = regtest.coinbase_tx(300, 5 * 100000000, pay_script, 7)
+    coinbase = regtest.coinbase_tx(300, 5 * regtest.COIN, pay_script, 7)
     decoded = node.rpc("decoderawtransaction", coinbase.hex())
     check_equal(decoded["txid"], regtest.txid_of(coinbase), "coinbase txid")
     check_equal(decoded["vin"], [{"coinbase": "022c0157", "sequence": 4294967295}], "coinbase input")

@@ -10,9 +10,8 @@ from daemon import check, check_equal, main, require_chain
 from support import regtest
 
 SECRET_KEY_VERSION = 193  # the test networks' secret-key prefix
-COIN = 100000000
 COINBASE_MATURITY = 20  # regression-test network
-COINBASE_VALUE = 100 * COIN  # below every block value of the proof-of-work heights
+COINBASE_VALUE = 100 * regtest.COIN  # below every block value of the proof-of-work heights
 
 
 class BlockMaker:
@@ -37,7 +36,7 @@ class BlockMaker:
 
 
 def key_address(node, pubkey):
-    (address,) = node.rpc("decodescript", (bytes([len(pubkey)]) + pubkey + b"\xac").hex())["addresses"]
+    (address,) = node.rpc("decodescript", regtest.pay_to_key_script(pubkey).hex())["addresses"]
     return address
 
 

@@ -10,7 +10,6 @@ from support import regtest
 from support.chainfile import regtest_chain, write_import_file
 
 CHAIN_LENGTH = 30
-COIN = 100000000
 OP_TRUE = b"\x51"
 
 
@@ -31,7 +30,7 @@ def test(env):
     tip = blocks[-1]
     time, bits = struct.unpack("<II", tip.header[68:76])
     checkpoint = tip.header[80:112][::-1].hex()
-    coinbase = regtest.coinbase_tx(CHAIN_LENGTH + 1, 100 * COIN, OP_TRUE)
+    coinbase = regtest.coinbase_tx(CHAIN_LENGTH + 1, 100 * regtest.COIN, OP_TRUE)
     block, block_hash = regtest.block_bytes(tip.hash, time + 60, bits, checkpoint, [coinbase])
     check_equal(node.rpc("submitblock", block.hex()), None, "submitblock")
 

@@ -1,29 +1,64 @@
 #ifndef ZELQUENT_TEST_UTIL_SETUP_H
 #define ZELQUENT_TEST_UTIL_SETUP_H
 
+// Header-only, so that the fixtures of the upper layers build on it without linking the
+// test libraries again.
+
+#include "chainparams.h"
+#include "chainparamsbase.h"
 #include "test/util/curvecontexts.h"
+#include "test/util/options.h"
 #include "test/util/tempdir.h"
+#include "util.h"
+#include "utiltime.h"
 
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 /**
  * The common ground of a unit test, for the fixtures of later subsystems to build on:
- * the unit-test network selected, a new data directory given as -datadir, and the curve
- * contexts held. After each test the option tables, the data-directory cache and the mock
- * time are reset, and the data directory is removed with its contents. A derived fixture
- * that overrides SetUp or TearDown calls these first (SetUp) or last (TearDown).
+ * the unit-test network selected (or the one Network names), a new data directory given
+ * as -datadir (followed by ExtraArgs), and the curve contexts held. After each test the
+ * option tables, the data-directory cache and the mock time are reset, and the data
+ * directory is removed with its contents. A derived fixture that overrides SetUp or
+ * TearDown calls these first (SetUp) or last (TearDown).
  */
 class BasicTestingSetup : public ::testing::Test
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override
+    {
+        dataDir = std::make_unique<TemporaryDirectory>("zelq-unittest");
+        std::vector<std::string> vArgs = ExtraArgs();
+        vArgs.insert(vArgs.begin(), "-datadir=" + dataDir->Path().string());
+        ParseArgs(vArgs);
+        ResetDataDirectoryCache();
+        SetMockedTime(0);
+        SelectParams(Network());
+    }
+
+    void TearDown() override
+    {
+        ResetOptions();
+        SetMockedTime(0);
+        dataDir.reset();
+    }
+
+    /** The network SetUp selects. */
+    virtual CBaseChainParams::Network Network() const { return CBaseChainParams::UNITTEST; }
+
+    /** Options SetUp gives after -datadir. */
+    virtual std::vector<std::string> ExtraArgs() const { return {}; }
 
     /** The directory given as -datadir (not the network's sub-folder). */
     const boost::filesystem::path& DataDirRoot() const { return dataDir->Path(); }
+
+    /** Removes the data directory before TearDown would: a death test's statement never reaches it. */
+    void RemoveDataDirectory() { dataDir.reset(); }
 
 private:
     CurveContexts curveContexts;

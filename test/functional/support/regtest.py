@@ -163,6 +163,14 @@ def message_digest(message):
 
 # --- Transactions and blocks -------------------------------------------------------------
 
+COIN = 100000000
+
+
+def pay_to_key_script(pubkey):
+    """The script paying to a public key itself: the key pushed, then OP_CHECKSIG."""
+    return bytes([len(pubkey)]) + pubkey + b"\xac"
+
+
 def txid_of(tx_bytes):
     return hash256(tx_bytes)[::-1].hex()
 
