@@ -2,7 +2,7 @@
 """Crash test: a daemon importing the chain tool's chain is killed with SIGKILL at random
 moments, some runs after a SIGTERM so that the kill may land in the middle of the shutdown's
 flush. After every run the node is started again with the start-up verification at level 4
-over all blocks (-checkblocks=0) and -stopafterblockimport: it must come up (status 0, the
+over all the blocks it loads (-checkblocks=0) and -stopafterblockimport: it must come up (status 0, the
 verification passed) on a tip of the chain, at a height never below what a completed flush
 had reached. When the chain is complete the directory is started afresh.
 
@@ -100,9 +100,15 @@ def test(env):
         check(tip is not None, "run %d: the restart names no tip" % run)
         block_hash, height = tip
         check_equal(block_hash, hashes[height], "run %d: tip at height %d" % (run, height))
-        if height > 0:
-            check(re.search(r"Verifying last %d blocks at level 4" % height, log) is not None,
-                  "run %d: the verification of all %d blocks" % (run, height))
+        # The verification covers the tip the chain state was loaded with; blocks the run
+        # had stored beyond it are connected, with every check, after the verification.
+        loaded = re.search(r"LoadBlockIndexDB\(\): hashBestChain=[0-9a-f]{64} height=(\d+)", log)
+        # None: nothing was flushed, the restart began with the genesis block.
+        loaded_height = int(loaded.group(1)) if loaded is not None else 0
+        check(loaded_height <= height, "run %d: tip %d below the loaded tip %d" % (run, height, loaded_height))
+        if loaded_height > 0:
+            check(re.search(r"Verifying last %d blocks at level 4" % loaded_height, log) is not None,
+                  "run %d: the verification of all %d loaded blocks" % (run, loaded_height))
         if flushed is not None:
             check(height >= flushed, "run %d: height %d below the flushed height %d" % (run, height, flushed))
         print("%3d %5d %-15s %6.2fs  %-10s %d" % (run, epoch, "SIGTERM+SIGKILL" if after_term else "SIGKILL",
