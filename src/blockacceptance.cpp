@@ -101,11 +101,10 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
 
     CBlockIndex* pindexPrev = nullptr;
     if (!fGenesis) {
-        BlockMap::iterator mi = mapBlockIndex.find(block.hashPrevBlock);
-        if (mi == mapBlockIndex.end())
+        pindexPrev = LookupBlockIndex(block.hashPrevBlock);
+        if (pindexPrev == nullptr)
             return state.DoS(0, LogError("%s : prev block %s not found", "AcceptBlock", block.hashPrevBlock.ToString()),
                              0, "bad-prevblk");
-        pindexPrev = mi->second;
         if (pindexPrev->nStatus & BLOCK_FAILED_MASK) {
             if (!MayReconsiderFailedParent(pindexPrev))
                 return state.DoS(100,
@@ -197,7 +196,7 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
 
     if (hash != Params().HashGenesisBlock() && pfrom != nullptr) {
         LOCK(cs_main);
-        if (mapBlockIndex.find(pblock->hashPrevBlock) == mapBlockIndex.end()) {
+        if (LookupBlockIndex(pblock->hashPrevBlock) == nullptr) {
             // Ask the sender for what lies between our tip and this block.
             GetPeerNetwork().PushGetBlocks(*pfrom, chainActive.GetLocator(), uint256());
             return false;

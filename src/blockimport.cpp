@@ -47,13 +47,6 @@ const uint64_t IMPORT_BUFFER_SIZE = 2 * MAX_BLOCK_SIZE;
 /** ...and the bytes it can step back over: the largest record with its header. */
 const uint64_t IMPORT_REWIND_WINDOW = MAX_BLOCK_SIZE + 8;
 
-/** Where the entry of hash stands: absent, known without data, or stored. */
-const CBlockIndex* LookupBlockIndex(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
-{
-    BlockMap::const_iterator it = mapBlockIndex.find(hash);
-    return it == mapBlockIndex.end() ? nullptr : it->second;
-}
-
 /** The stored children that waited for hashParent, taken out of the map in its order. */
 std::vector<CDiskBlockPos> TakeBlocksAwaitingParent(const uint256& hashParent)
 {

@@ -19,12 +19,11 @@ CBlockIndex* InsertBlockIndex(const uint256& hash)
     if (hash == 0)
         return nullptr;
 
-    BlockMap::iterator mi = mapBlockIndex.find(hash);
-    if (mi != mapBlockIndex.end())
-        return mi->second;
+    if (CBlockIndex* pindexKnown = LookupBlockIndex(hash))
+        return pindexKnown;
 
     CBlockIndex* pindexNew = new CBlockIndex();
-    mi = mapBlockIndex.insert(std::make_pair(hash, pindexNew)).first;
+    const BlockMap::iterator mi = mapBlockIndex.insert(std::make_pair(hash, pindexNew)).first;
     pindexNew->phashBlock = &mi->first;
     return pindexNew;
 }
@@ -33,8 +32,8 @@ bool IsBlockHashInChain(const uint256& hash)
 {
     if (hash == 0)
         return false;
-    BlockMap::const_iterator mi = mapBlockIndex.find(hash);
-    return mi != mapBlockIndex.end() && chainActive.Contains(mi->second);
+    const CBlockIndex* pindex = LookupBlockIndex(hash);
+    return pindex != nullptr && chainActive.Contains(pindex);
 }
 
 int GetHeightAfter(const uint256& hashPrevBlock)
@@ -42,8 +41,8 @@ int GetHeightAfter(const uint256& hashPrevBlock)
     const CBlockIndex* pindexTip = chainActive.Tip();
     if (pindexTip != nullptr && pindexTip->GetBlockHash() == hashPrevBlock)
         return pindexTip->nHeight + 1;
-    BlockMap::const_iterator mi = mapBlockIndex.find(hashPrevBlock);
-    return mi != mapBlockIndex.end() ? mi->second->nHeight + 1 : 0;
+    const CBlockIndex* pindexPrev = LookupBlockIndex(hashPrevBlock);
+    return pindexPrev != nullptr ? pindexPrev->nHeight + 1 : 0;
 }
 
 void PruneBlockIndexCandidates()

@@ -303,12 +303,9 @@ CBlockIndex* CChain::FindForkInGlobalIndex(const CBlockLocator& locator) const
 {
     AssertLockHeld(cs_main);
     for (const uint256& hash : locator.vHave) {
-        BlockMap::const_iterator mi = mapBlockIndex.find(hash);
-        if (mi != mapBlockIndex.end()) {
-            CBlockIndex* pindex = mi->second;
-            if (Contains(pindex))
-                return pindex;
-        }
+        CBlockIndex* pindex = LookupBlockIndex(hash);
+        if (pindex != nullptr && Contains(pindex))
+            return pindex;
     }
     return Genesis();
 }

@@ -56,6 +56,12 @@ int64_t nMaxTipAge = 2147483647;
 int nScriptCheckThreads = 0;
 std::atomic<bool> fClearSpendCache{false};
 
+CBlockIndex* LookupBlockIndex(const uint256& hash)
+{
+    const BlockMap::const_iterator it = mapBlockIndex.find(hash);
+    return it == mapBlockIndex.end() ? nullptr : it->second;
+}
+
 namespace
 {
 /**

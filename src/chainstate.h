@@ -71,6 +71,8 @@ typedef std::unordered_map<uint256, CBlockIndex*, BlockHasher> BlockMap;
 /** Every known header. Owns the entries (heap objects whose addresses stay fixed until
  *  UnloadBlockIndex or exit); each entry's phashBlock points at its own key. */
 extern BlockMap mapBlockIndex GUARDED_BY(cs_main);
+/** The entry of hash in mapBlockIndex, or null when the hash is unknown. */
+CBlockIndex* LookupBlockIndex(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 /** The active chain. */
 extern CChain chainActive GUARDED_BY(cs_main);
 /** The entry with the most chain work among all known headers. */

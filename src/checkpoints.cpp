@@ -38,9 +38,8 @@ CBlockIndex* GetLastCheckpointIndex()
         return nullptr;
     const MapCheckpoints& checkpoints = *Params().GetCheckpointData().mapCheckpoints;
     for (MapCheckpoints::const_reverse_iterator i = checkpoints.rbegin(); i != checkpoints.rend(); ++i) {
-        BlockMap::const_iterator mi = mapBlockIndex.find(i->second);
-        if (mi != mapBlockIndex.end())
-            return mi->second;
+        if (CBlockIndex* pindex = LookupBlockIndex(i->second))
+            return pindex;
     }
     return nullptr;
 }

@@ -126,8 +126,8 @@ bool CCoinsViewDB::GetStats(CCoinsStats& stats) const
     {
         // -1 when the best block is not in the index (the callers never ask then).
         LOCK(cs_main);
-        const BlockMap::const_iterator it = mapBlockIndex.find(stats.hashBlock);
-        stats.nHeight = it != mapBlockIndex.end() ? it->second->nHeight : -1;
+        const CBlockIndex* pindex = LookupBlockIndex(stats.hashBlock);
+        stats.nHeight = pindex != nullptr ? pindex->nHeight : -1;
     }
     stats.hashSerialized = ss.GetHash();
     stats.nTotalAmount = nTotalAmount;

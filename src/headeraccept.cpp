@@ -17,11 +17,11 @@ bool AcceptBlockHeader(const CBlock& block, CValidationState& state, CBlockIndex
     AssertLockHeld(cs_main);
     const uint256 hash = block.GetHash();
 
-    BlockMap::iterator miSelf = mapBlockIndex.find(hash);
-    if (miSelf != mapBlockIndex.end()) {
+    CBlockIndex* pindexSelf = LookupBlockIndex(hash);
+    if (pindexSelf != nullptr) {
         if (ppindex != nullptr)
-            *ppindex = miSelf->second;
-        if (miSelf->second->nStatus & BLOCK_FAILED_MASK)
+            *ppindex = pindexSelf;
+        if (pindexSelf->nStatus & BLOCK_FAILED_MASK)
             return state.Invalid(LogError("%s : block is marked invalid", "AcceptBlockHeader"), 0, "duplicate");
         return true;
     }
@@ -33,12 +33,11 @@ bool AcceptBlockHeader(const CBlock& block, CValidationState& state, CBlockIndex
 
     CBlockIndex* pindexPrev = nullptr;
     if (hash != Params().HashGenesisBlock()) {
-        BlockMap::iterator mi = mapBlockIndex.find(block.hashPrevBlock);
-        if (mi == mapBlockIndex.end())
+        pindexPrev = LookupBlockIndex(block.hashPrevBlock);
+        if (pindexPrev == nullptr)
             return state.Invalid(
                 LogError("%s : prev block %s not found", "AcceptBlockHeader", block.hashPrevBlock.ToString()), 0,
                 "bad-prevblk");
-        pindexPrev = mi->second;
         if (pindexPrev->nStatus & BLOCK_FAILED_MASK)
             return state.DoS(100,
                              LogError("%s : prev block height=%d hash=%s is invalid, unable to add block %s",
@@ -60,18 +59,16 @@ CBlockIndex* AddToBlockIndex(const CBlock& block)
 {
     AssertLockHeld(cs_main);
     const uint256 hash = block.GetHash();
-    BlockMap::iterator mi = mapBlockIndex.find(hash);
-    if (mi != mapBlockIndex.end())
-        return mi->second;
+    if (CBlockIndex* pindexKnown = LookupBlockIndex(hash))
+        return pindexKnown;
 
     // The block constructor fills the header and stake fields; the rest starts at zero.
     CBlockIndex* pindexNew = new CBlockIndex(block);
     pindexNew->nSequenceId = 0;
-    mi = mapBlockIndex.emplace(hash, pindexNew).first;
+    const BlockMap::iterator mi = mapBlockIndex.emplace(hash, pindexNew).first;
     pindexNew->phashBlock = &mi->first;
 
-    BlockMap::iterator miPrev = mapBlockIndex.find(block.hashPrevBlock);
-    CBlockIndex* pprev = miPrev != mapBlockIndex.end() ? miPrev->second : nullptr;
+    CBlockIndex* pprev = LookupBlockIndex(block.hashPrevBlock);
     if (pprev != nullptr) {
         pindexNew->pprev = pprev;
         pindexNew->nHeight = pprev->nHeight + 1;

@@ -27,9 +27,9 @@ bool CheckInputs(const CTransaction& tx, CValidationState& state, const CCoinsVi
 
     // The view's best block is the one tx goes on top of; every caller's view has one
     // the block index knows.
-    const auto itBest = mapBlockIndex.find(inputs.GetBestBlock());
-    assert(itBest != mapBlockIndex.end() && "the coins view's best block is in the block index");
-    const int nSpendHeight = itBest->second->nHeight + 1;
+    const CBlockIndex* pindexBest = LookupBlockIndex(inputs.GetBestBlock());
+    assert(pindexBest != nullptr && "the coins view's best block is in the block index");
+    const int nSpendHeight = pindexBest->nHeight + 1;
 
     const int nMaturity = Params().CoinbaseMaturity();
     CAmount nValueIn = 0;

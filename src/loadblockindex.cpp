@@ -125,10 +125,10 @@ bool LoadBlockIndexDB()
 
     pblocktree->WriteFlag("shutdown", false);
 
-    const auto it = mapBlockIndex.find(pcoinsTip->GetBestBlock());
-    if (it == mapBlockIndex.end())
+    CBlockIndex* pindexBest = LookupBlockIndex(pcoinsTip->GetBestBlock());
+    if (pindexBest == nullptr)
         return true;
-    chainActive.SetTip(it->second);
+    chainActive.SetTip(pindexBest);
     PruneBlockIndexCandidates();
     const CBlockIndex* pindexTip = chainActive.Tip();
     LogFormatted("LoadBlockIndexDB(): hashBestChain=%s height=%d date=%s progress=%f\n",

@@ -20,10 +20,9 @@ bool WouldUndoOperatorInvalidation(const CBlockIndex* pindex)
 {
     AssertLockHeld(cs_main);
     for (const uint256& hash : setOperatorInvalidated) {
-        BlockMap::const_iterator it = mapBlockIndex.find(hash);
-        if (it == mapBlockIndex.end() || !(it->second->nStatus & BLOCK_FAILED_VALID))
+        const CBlockIndex* pindexInvalid = LookupBlockIndex(hash);
+        if (pindexInvalid == nullptr || !(pindexInvalid->nStatus & BLOCK_FAILED_VALID))
             continue; // unknown now, or reconsidered since
-        const CBlockIndex* pindexInvalid = it->second;
         if (pindex->GetAncestor(pindexInvalid->nHeight) == pindexInvalid ||
             pindexInvalid->GetAncestor(pindex->nHeight) == pindex)
             return true;

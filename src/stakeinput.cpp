@@ -55,9 +55,9 @@ CBlockIndex* CKovStake::GetIndexFrom()
         LogFormatted("%s : failed to find tx %s\n", "GetIndexFrom", txid.GetHex());
         return pindexFrom;
     }
-    const auto it = mapBlockIndex.find(hashBlock);
-    if (it != mapBlockIndex.end() && chainActive.Contains(it->second))
-        pindexFrom = it->second;
+    CBlockIndex* pindex = LookupBlockIndex(hashBlock);
+    if (pindex != nullptr && chainActive.Contains(pindex))
+        pindexFrom = pindex;
     return pindexFrom;
 }
 

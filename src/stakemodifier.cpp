@@ -61,11 +61,10 @@ bool SelectBlockFromCandidates(const CandidateList& vSortedByTimestamp, const Se
     uint256 hashBest;
     *pindexSelected = nullptr;
     for (const auto& item : vSortedByTimestamp) {
-        const auto it = mapBlockIndex.find(item.second);
-        if (it == mapBlockIndex.end())
+        const CBlockIndex* pindex = LookupBlockIndex(item.second);
+        if (pindex == nullptr)
             return LogError("SelectBlockFromCandidates: failed to find block index for candidate block %s",
                             item.second.GetHex());
-        const CBlockIndex* pindex = it->second;
         if (fSelected && pindex->GetBlockTime() > nSelectionIntervalStop)
             break;
         if (fFirstCandidate) {
@@ -200,10 +199,9 @@ bool GetKernelStakeModifier(const uint256& hashBlockFrom, uint64_t& nStakeModifi
                             int64_t& nStakeModifierTime)
 {
     nStakeModifier = 0;
-    const auto it = mapBlockIndex.find(hashBlockFrom);
-    if (it == mapBlockIndex.end())
+    const CBlockIndex* pindexFrom = LookupBlockIndex(hashBlockFrom);
+    if (pindexFrom == nullptr)
         return LogError("GetKernelStakeModifier() : block not indexed");
-    const CBlockIndex* pindexFrom = it->second;
     nStakeModifierHeight = pindexFrom->nHeight;
     nStakeModifierTime = pindexFrom->GetBlockTime();
     if (Params().NetworkID() == CBaseChainParams::REGTEST) {

@@ -17,10 +17,10 @@ namespace {
  */
 bool IsBehindNotifiedBlock(const CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main, cs_notifiedBlock)
 {
-    const auto it = mapBlockIndex.find(notifiedBlock.hash);
-    if (it == mapBlockIndex.end() || it->second->nHeight <= pindex->nHeight)
+    const CBlockIndex* pindexNotified = LookupBlockIndex(notifiedBlock.hash);
+    if (pindexNotified == nullptr || pindexNotified->nHeight <= pindex->nHeight)
         return false;
-    return it->second->GetAncestor(pindex->nHeight) == pindex;
+    return pindexNotified->GetAncestor(pindex->nHeight) == pindex;
 }
 
 } // namespace
@@ -29,12 +29,12 @@ void RPCNotifyBlockChange(const uint256& hashBlock)
 {
     {
         LOCK(cs_main);
-        const auto it = mapBlockIndex.find(hashBlock);
-        if (it != mapBlockIndex.end()) {
+        const CBlockIndex* pindex = LookupBlockIndex(hashBlock);
+        if (pindex != nullptr) {
             LOCK(cs_notifiedBlock);
-            if (!IsBehindNotifiedBlock(it->second)) {
-                notifiedBlock.hash = it->second->GetBlockHash();
-                notifiedBlock.height = it->second->nHeight;
+            if (!IsBehindNotifiedBlock(pindex)) {
+                notifiedBlock.hash = pindex->GetBlockHash();
+                notifiedBlock.height = pindex->nHeight;
             }
         }
     }

@@ -19,10 +19,10 @@ CBlockIndex* RequireChainTip()
 CBlockIndex* RequireBlockIndex(const uint256& hash)
 {
     AssertLockHeld(cs_main);
-    const BlockMap::const_iterator it = mapBlockIndex.find(hash);
-    if (it == mapBlockIndex.end())
+    CBlockIndex* pindex = LookupBlockIndex(hash);
+    if (pindex == nullptr)
         throw JSONRPCError(RPC_INVALID_ADDRESS_OR_KEY, "Block not found");
-    return it->second;
+    return pindex;
 }
 
 CCoinsViewCache& RequireCoinsTip()

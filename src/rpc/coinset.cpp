@@ -69,10 +69,9 @@ UniValue gettxout(const UniValue& params, bool fHelpOnly)
     if (n < 0 || static_cast<size_t>(n) >= coins.vout.size() || coins.vout[n].IsNull())
         return NullUniValue;
 
-    const BlockMap::const_iterator it = mapBlockIndex.find(coinsTip.GetBestBlock());
-    if (it == mapBlockIndex.end())
+    const CBlockIndex* pindexBest = LookupBlockIndex(coinsTip.GetBestBlock());
+    if (pindexBest == nullptr)
         throw JSONRPCWarmupError();
-    const CBlockIndex* pindexBest = it->second;
 
     UniValue result(UniValue::VOBJ);
     result.pushKV("bestblock", pindexBest->GetBlockHash().GetHex());

@@ -260,10 +260,9 @@ UniValue getrawtransaction(const UniValue& params, bool fHelpOnly)
     bool fInActiveChain = false;
     if (params.size() > 2 && !params[2].isNull()) {
         const uint256 hashBlockGiven = ParseHashV(params[2], "parameter 3");
-        const BlockMap::const_iterator it = mapBlockIndex.find(hashBlockGiven);
-        if (it == mapBlockIndex.end() || it->second == nullptr)
+        pindexBlock = LookupBlockIndex(hashBlockGiven);
+        if (pindexBlock == nullptr)
             throw JSONRPCError(RPC_INVALID_ADDRESS_OR_KEY, "Block hash not found");
-        pindexBlock = it->second;
         fInActiveChain = chainActive.Contains(pindexBlock);
     }
 

@@ -109,9 +109,8 @@ UniValue submitblock(const UniValue& params, bool fHelpOnly)
     {
         LOCK(cs_main);
         RequireChainTip();
-        const BlockMap::const_iterator it = mapBlockIndex.find(hash);
-        if (it != mapBlockIndex.end()) {
-            const CBlockIndex* pindex = it->second;
+        const CBlockIndex* pindex = LookupBlockIndex(hash);
+        if (pindex != nullptr) {
             if (pindex->nStatus & BLOCK_FAILED_MASK)
                 return "duplicate-invalid";
             if (pindex->IsValid(BLOCK_VALID_SCRIPTS))

@@ -20,10 +20,9 @@ void TxToJSON(const CTransaction& tx, const uint256& hashBlock, UniValue& entry)
         return;
     entry.pushKV("blockhash", hashBlock.GetHex());
 
-    const BlockMap::const_iterator it = mapBlockIndex.find(hashBlock);
-    if (it == mapBlockIndex.end() || it->second == nullptr)
+    const CBlockIndex* pindex = LookupBlockIndex(hashBlock);
+    if (pindex == nullptr)
         return;
-    const CBlockIndex* pindex = it->second;
     if (chainActive.Contains(pindex)) {
         entry.pushKV("confirmations", static_cast<int64_t>(chainActive.Height()) + 1 - pindex->nHeight);
         entry.pushKV("time", pindex->GetBlockTime());
