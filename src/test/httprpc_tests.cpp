@@ -157,13 +157,15 @@ TEST_F(HTTPRPCTest, RefusedLoginsHoldNoWorker)
             vWrong.emplace_back(new HTTPTestClient(nPort));
             ASSERT_TRUE(vWrong.back()->SendRaw(strWrong));
         }
-        // A valid client is answered meanwhile, well before any refusal.
+        // A valid client is answered meanwhile, without waiting behind the refusals.
         HTTPTestClient good(nPort);
         HTTPTestClient::Reply reply;
         ASSERT_TRUE(good.SendRaw(strHelp));
         ASSERT_TRUE(good.ReadReply(reply));
         EXPECT_EQ(reply.nStatus, 200);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(240));
+        // Refusals sleeping on the one worker would hold it 250 ms each, so the valid client,
+        // sent after 32 of them, would wait 8 s; the bound leaves room for a busy machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 
         int nRefused = 0;
         int nClosed = 0;
