@@ -20,6 +20,9 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_BUILD_BENCH=OFF
                  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1")
 
+# The free disk, for a build that stops on a full one.
+df -h . | sed -n 2p | awk '{print "run-tests: " $4 " free on the disk of the build"}'
+
 pass_start=$SECONDS
 pass_done() {
   echo "run-tests: $1 took $((SECONDS - pass_start)) s"
