@@ -166,7 +166,7 @@ bool InitHTTPAllowList()
         const CSubNet subnet(strAllow);
         if (!subnet.IsValid()) {
             ShowMessage(textformat::FormatToString(
-                            "Invalid -rpcallowip subnet specification: %s. Valid are a single IP (e.g. 1.2.3.4), a "
+                            "Invalid -rpcallowip subnet: %s. Valid are a single IP (e.g. 1.2.3.4), a "
                             "network/netmask (e.g. 1.2.3.4/255.255.255.0) or a network/CIDR (e.g. 1.2.3.4/24).",
                             strAllow),
                         STYLE_ERROR);

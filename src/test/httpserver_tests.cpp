@@ -215,7 +215,7 @@ TEST_F(HTTPServerTest, RefusedOptions)
         if (vArgs[0] == "-rpcssl")
             EXPECT_NE(strLog.find("SSL mode for RPC (-rpcssl) is no longer supported."), std::string::npos);
         else
-            EXPECT_NE(strLog.find("Invalid -rpcallowip subnet specification: " + vArgs[0].substr(12) +
+            EXPECT_NE(strLog.find("Invalid -rpcallowip subnet: " + vArgs[0].substr(12) +
                                   ". Valid are a single IP"),
                       std::string::npos)
                 << strLog;
