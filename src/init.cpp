@@ -22,6 +22,7 @@
 #include "initchainstate.h"
 #include "initoptions.h"
 #include "initparams.h"
+#include "initseams.h"
 #include "initwalletfiles.h"
 #include "invalid.h"
 #include "key.h"
@@ -192,9 +193,6 @@ bool AppInitLockAndThreads(const StartupParameters& params)
 
     StartupThreads().create_thread([] { RunNamedThread("scheduler", [] { StartupScheduler().ServiceQueue(); }); });
 
-    // Transaction lookups (getrawtransaction among them) find memory-pool transactions.
-    InstallMemPoolTxSource();
-
     if (params.fServer) {
         if (fRPCPasswordOnCommandLine)
             StartupWarning(TranslateText("The RPC password was given on the command line, where other local users "
@@ -293,6 +291,8 @@ bool AppInit2()
     InstallStopSignalHandlers(&fStopRequested);
     // Log rotation sends SIGHUP; the writer reopens debug.log on its next line.
     InstallHangupHandler(&fDebugLogReopenRequested);
+    // Before any thread starts: the HTTP workers and the other threads read them without a lock.
+    InstallSeams();
 
     if (!AppInitLockAndThreads(params))
         return false;

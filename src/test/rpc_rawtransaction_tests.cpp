@@ -14,6 +14,7 @@
 #include "script/standard.h"
 #include "streams.h"
 #include "txcheck.h"
+#include "txmempool.h"
 #include "utilstrencodings.h"
 #include "version.h"
 
@@ -78,7 +79,7 @@ protected:
             LOCK(cs_main);
             pblocktree = new CBlockTreeDB(1 << 20, true);
         }
-        InstallMemPoolTxSource();
+        SetMempoolTxSource(&ProcessMemPoolTxSource());
         SetPeerNetwork(&network);
         SetLockRequestService(&network);
     }
