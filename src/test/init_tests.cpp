@@ -7,6 +7,7 @@
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"
 #include "rpc/server.h"
+#include "rpccommandlist.h"
 #include "script/script.h"
 #include "shutdown.h"
 #include "txmempool.h"
@@ -151,22 +152,25 @@ TEST(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
     }
 }
 
-TEST(StartupSeams, InstallSeamsInstallsThePoolLookup)
+TEST(StartupSeams, InstallSeamsInstallsThePoolLookupAndTheDaemonTable)
 {
     CMutableTransaction mtx;
     mtx.vout.push_back(CTxOut(1, CScript() << OP_TRUE));
     const CTransaction tx(mtx);
     mempool.AddUnchecked(tx.GetHash(), CTxMemPoolEntry(tx, 0, 0, 0.0, 1));
 
-    // Before: the empty pool.
+    // Before: the empty pool and the empty table.
     CTransaction found;
     EXPECT_FALSE(GetMempoolTxSource().Lookup(tx.GetHash(), found));
+    EXPECT_EQ(GetRPCTable()["getrawtransaction"], nullptr);
 
     InstallSeams();
     EXPECT_TRUE(GetMempoolTxSource().Lookup(tx.GetHash(), found));
     EXPECT_EQ(found.GetHash(), tx.GetHash());
+    EXPECT_EQ(&GetRPCTable(), &DaemonRPCTable());
 
     SetMempoolTxSource(nullptr);
+    SetRPCTable(nullptr);
     mempool.Clear();
 }
 

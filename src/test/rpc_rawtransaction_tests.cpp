@@ -7,7 +7,6 @@
 #include "inputcheck.h"
 #include "masternode/lockrequests.h"
 #include "net.h"
-#include "rpc/commandlist.h"
 #include "rpc/server.h"
 #include "rpc/valuehelpers.h"
 #include "script/interpreter.h"
@@ -100,11 +99,11 @@ protected:
 
     static UniValue Call(const std::string& strMethod, const std::string& strParams)
     {
-        return g_rpcTable.RunCommand(strMethod, Params(strParams));
+        return RPCLayerTable().RunCommand(strMethod, Params(strParams));
     }
     static UniValue Error(const std::string& strMethod, const std::string& strParams)
     {
-        return CallError(g_rpcTable, strMethod, Params(strParams));
+        return CallError(RPCLayerTable(), strMethod, Params(strParams));
     }
 
     static std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
