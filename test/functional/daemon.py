@@ -7,7 +7,8 @@ Two ways to use it:
   starts nodes in data directories below a temporary directory on free loopback ports,
   talks JSON-RPC to them and stops them. Every wait is bounded; nodes still running at the
   end are killed; on failure the directory is kept and the end of each node's debug.log is
-  printed for diagnosis.
+  printed for diagnosis. Their ports are claimed so that tests running in parallel never
+  share one (support/ports.py).
 
 Every test file takes the path of zelquentd as its argument:
 
@@ -30,6 +31,8 @@ import sys
 import tempfile
 import time
 import traceback
+
+from support.ports import reserve_port
 
 TIMEOUT_SECONDS = 60
 
@@ -135,13 +138,6 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="conditio
     raise TestFailure("timed out after %.0f s waiting for %s" % (timeout, what))
 
 
-def free_port():
-    """A loopback port that is free at the moment of the call."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def basic_auth(user, password):
     return "Basic " + base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
 
@@ -191,8 +187,8 @@ class Node:
         self.index = index
         self.datadir = os.path.join(env.tmpdir, "node%d" % index)
         self.netdir = os.path.join(self.datadir, "regtest")
-        self.rpc_port = free_port()
-        self.p2p_port = free_port()
+        self.rpc_port = reserve_port()
+        self.p2p_port = reserve_port()
         self.extra_args = list(extra_args)
         self.user = None if use_cookie else "u%d" % index
         self.password = None if use_cookie else secrets.token_hex(16)
