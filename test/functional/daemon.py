@@ -7,8 +7,10 @@ Two ways to use it:
   starts nodes in data directories below a temporary directory on free loopback ports,
   talks JSON-RPC to them and stops them. Every wait is bounded; nodes still running at the
   end are killed; on failure the directory is kept and the end of each node's debug.log is
-  printed for diagnosis. Their ports are claimed so that tests running in parallel never
-  share one (support/ports.py).
+  printed for diagnosis.
+
+Nodes listen for peers on loopback only and look for none by themselves (P2P_DEFAULT_ARGS).
+Their ports are claimed so that tests running in parallel never share one (support/ports.py).
 
 Every test file takes the path of zelquentd as its argument:
 
@@ -179,6 +181,14 @@ class RPCConnection:
         return reply["result"]
 
 
+# Every node the framework starts listens for peers on loopback only and finds none by
+# itself: no DNS seeds, no port mapping, no onion service, no discovery of the host's
+# addresses. The regression-test network has no fixed seeds (nor DNS seeds), so a node
+# opens no connection but the ones a test asks for (addnode, -connect); -listen=1 keeps a
+# node given -connect reachable, which would otherwise stop listening.
+P2P_DEFAULT_ARGS = ["-listen=1", "-bind=127.0.0.1", "-dnsseed=0", "-upnp=0", "-listenonion=0", "-discover=0"]
+
+
 class Node:
     """One zelquentd process on the regression-test network."""
 
@@ -212,8 +222,8 @@ class Node:
             return ""
 
     def args(self):
-        return [self.env.zelquentd, "-regtest", "-datadir=" + self.datadir, "-rpcport=%d" % self.rpc_port,
-                "-port=%d" % self.p2p_port] + self.extra_args
+        return ([self.env.zelquentd, "-regtest", "-datadir=" + self.datadir, "-rpcport=%d" % self.rpc_port,
+                 "-port=%d" % self.p2p_port] + P2P_DEFAULT_ARGS + self.extra_args)
 
     def start(self, wait=True):
         """Starts the node; with wait, returns once it answers RPC and start-up is over."""
@@ -452,3 +462,4 @@ def require_chain(node, timeout=DEFAULT_TIMEOUT):
             if time.monotonic() > deadline:
                 raise TestFailure("node%d is still starting after %.0f s: %s" % (node.index, timeout, e.message))
         time.sleep(0.1)
+
