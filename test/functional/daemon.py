@@ -9,8 +9,9 @@ Two ways to use it:
   end are killed; on failure the directory is kept and the end of each node's debug.log is
   printed for diagnosis.
 
-Nodes listen for peers on loopback only and look for none by themselves (P2P_DEFAULT_ARGS).
-Their ports are claimed so that tests running in parallel never share one (support/ports.py).
+Nodes listen for peers on loopback only and look for none by themselves (P2P_DEFAULT_ARGS);
+a test joins them with connect_nodes and waits with sync_blocks and sync_mempools. Their
+ports are claimed so that tests running in parallel never share one (support/ports.py).
 
 Every test file takes the path of zelquentd as its argument:
 
@@ -463,3 +464,77 @@ def require_chain(node, timeout=DEFAULT_TIMEOUT):
                 raise TestFailure("node%d is still starting after %.0f s: %s" % (node.index, timeout, e.message))
         time.sleep(0.1)
 
+
+# --- Several nodes -----------------------------------------------------------------
+
+METHOD_NOT_FOUND = -32601
+WARMING_UP = -28
+
+
+def network_rpc(node, method, *params):
+    """A network command; on a daemon without its P2P layer the test is skipped."""
+    try:
+        return node.rpc(method, *params)
+    except RPCError as e:
+        if e.code == METHOD_NOT_FOUND:
+            raise SkipTest("node%d has no %s command: the daemon has no P2P layer yet" % (node.index, method))
+        raise
+
+
+def connect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):
+    """Opens a connection from node to peer's P2P port (addnode "onetry") and waits until
+    each end has read the other's "version"."""
+    address = "127.0.0.1:%d" % peer.p2p_port
+    known = {p["id"] for p in network_rpc(peer, "getpeerinfo")}
+    network_rpc(node, "addnode", address, "onetry")
+    deadline = time.monotonic() + timeout
+    while True:
+        outbound = any(p["addr"] == address and p["version"] != 0 for p in node.rpc("getpeerinfo"))
+        inbound = any(p["inbound"] and p["id"] not in known and p["version"] != 0 for p in peer.rpc("getpeerinfo"))
+        if outbound and inbound:
+            return
+        if time.monotonic() > deadline:
+            missing = [] if outbound else ["node%d has no connection to %s" % (node.index, address)]
+            missing += [] if inbound else ["node%d has no new inbound peer" % peer.index]
+            raise TestFailure("node%d did not connect to node%d within %.0f s (handshake done at each end): %s" %
+                              (node.index, peer.index, timeout, "; ".join(missing)))
+        time.sleep(0.1)
+
+
+def _tip(node):
+    """(best block hash, height), or (None, the warm-up message) while the chain loads."""
+    try:
+        return node.rpc("getbestblockhash"), node.rpc("getblockcount")
+    except RPCError as e:
+        if e.code != WARMING_UP:
+            raise
+        return None, e.message
+
+
+def sync_blocks(nodes, timeout=DEFAULT_TIMEOUT):
+    """Waits until every node has the same active tip."""
+    deadline = time.monotonic() + timeout
+    while True:
+        tips = [_tip(node) for node in nodes]
+        if tips[0][0] is not None and all(t[0] == tips[0][0] for t in tips):
+            return
+        if time.monotonic() > deadline:
+            raise TestFailure("the nodes have no common tip after %.0f s:\n%s" % (timeout, "\n".join(
+                "  node%d: height %s, tip %s" % (node.index, height, block_hash)
+                for node, (block_hash, height) in zip(nodes, tips))))
+        time.sleep(0.1)
+
+
+def sync_mempools(nodes, timeout=DEFAULT_TIMEOUT):
+    """Waits until every node's memory pool holds the same transactions."""
+    deadline = time.monotonic() + timeout
+    while True:
+        pools = [set(node.rpc("getrawmempool")) for node in nodes]
+        if all(pool == pools[0] for pool in pools):
+            return
+        if time.monotonic() > deadline:
+            union = set().union(*pools)
+            raise TestFailure("the memory pools differ after %.0f s:\n%s" % (timeout, "\n".join(
+                "  node%d: %d transactions, lacks %s" % (node.index, len(pool), sorted(union - pool) or "none")
+                for node, pool in zip(nodes, pools))))
+        time.sleep(0.1)
