@@ -496,13 +496,13 @@ def connect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):
         if time.monotonic() > deadline:
             missing = [] if outbound else ["node%d has no connection to %s" % (node.index, address)]
             missing += [] if inbound else ["node%d has no new inbound peer" % peer.index]
-            raise TestFailure("node%d did not connect to node%d within %.0f s (handshake done at each end): %s" %
-                              (node.index, peer.index, timeout, "; ".join(missing)))
+            raise TestFailure("node%d did not connect to node%d within %.0f s: %s past the version handshake" %
+                              (node.index, peer.index, timeout, " and ".join(missing)))
         time.sleep(0.1)
 
 
 def _tip(node):
-    """(best block hash, height), or (None, the warm-up message) while the chain loads."""
+    """(best block hash, height), or (None, the warm-up error) while the chain loads."""
     try:
         return node.rpc("getbestblockhash"), node.rpc("getblockcount")
     except RPCError as e:
@@ -520,7 +520,7 @@ def sync_blocks(nodes, timeout=DEFAULT_TIMEOUT):
             return
         if time.monotonic() > deadline:
             raise TestFailure("the nodes have no common tip after %.0f s:\n%s" % (timeout, "\n".join(
-                "  node%d: height %s, tip %s" % (node.index, height, block_hash)
+                "  node%d: %s" % (node.index, "height %d, tip %s" % (height, block_hash) if block_hash else height)
                 for node, (block_hash, height) in zip(nodes, tips))))
         time.sleep(0.1)
 
