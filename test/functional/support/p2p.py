@@ -25,11 +25,7 @@ from support.chainfile import read_compact_size
 from support.regtest import hash256, ser_string
 
 REGTEST_MAGIC = bytes.fromhex("3fc936d2")
-REGTEST_PORT = 51476
 PROTOCOL_VERSION = 70916
-# The version of both directions of a connection until "verack": address records in the
-# "version" payload have no time field at it.
-INITIAL_VERSION = 209
 HEADER_SIZE = 24
 COMMAND_SIZE = 12
 MAX_PAYLOAD = 0x2000000
@@ -120,8 +116,9 @@ Version = collections.namedtuple("Version",
 
 
 def address_record(host="0.0.0.0", port=0, services=NODE_NETWORK):
-    """An address record without time field: services (8 bytes little endian), the address
-    as 16 bytes (IPv4 in the IPv4-mapped form), the port big endian."""
+    """An address record without time field, as "version" carries them (both ends speak
+    version 209 until "verack"): services (8 bytes little endian), the address as 16 bytes
+    (IPv4 in the IPv4-mapped form), the port big endian."""
     address = ipaddress.ip_address(host)
     if address.version == 4:
         address = ipaddress.IPv6Address(b"\0" * 10 + b"\xff\xff" + address.packed)
