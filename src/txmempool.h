@@ -22,9 +22,9 @@
 #include "uint256.h"
 
 class CAutoFile;
-class CMempoolTxSource;
 class CCoins;
 class CCoinsViewCache;
+class CMempoolTxSource;
 class CPolicyEstimator;
 
 /** The relay fee rate the process-wide pool is built with (base units per 1,000 bytes). */
