@@ -16,7 +16,7 @@
 #include "kernel.h"
 #include "logging.h"
 #include "masternode/blockhooks.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "peerstate.h"
 #include "primitives/block.h"
 #include "reorg.h"

@@ -14,7 +14,7 @@
 #include "primitives/transaction.h"
 #include "chainrules.h"
 #include "relaypolicy.h"
-#include "timedata.h"
+#include "networkclock.h"
 #include "txcheck.h"
 #include "txmempool.h"
 #include "util.h"

@@ -17,7 +17,7 @@
 #include "script/interpreter.h"
 #include "serialize.h"
 #include "sync.h"
-#include "timedata.h"
+#include "networkclock.h"
 #include "txmempool.h"
 #include "txcheck.h"
 #include "undo.h"

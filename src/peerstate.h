@@ -8,7 +8,7 @@
 
 #include "blockspamfilter.h"
 #include "chainstate.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "uint256.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "logging.h"
 #include "primitives/transaction.h"
 #include "serialize.h"
-#include "timedata.h"
+#include "networkclock.h"
 #include "utiltime.h"
 #include "validationstate.h"
 #include "version.h"

@@ -13,7 +13,7 @@
 #include "chainactivation.h"
 #include "flushstate.h"
 #include "loadblockindex.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "peerstate.h"
 #include "test/chaindatabases.h"
 #include "test/util/eccenvironment.h"

@@ -6,7 +6,7 @@
 #include "core_io.h"
 #include "inputcheck.h"
 #include "masternode/lockrequests.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "rpc/commandlist.h"
 #include "rpc/server.h"
 #include "rpc/valuehelpers.h"

@@ -1,4 +1,4 @@
-#include "net.h"
+#include "peernetwork.h"
 
 #include "logging.h"
 #include "seam.h"

@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_NET_H
-#define ZELQUENT_NET_H
+#ifndef ZELQUENT_PEERNETWORK_H
+#define ZELQUENT_PEERNETWORK_H
 
 // The P2P network layer as block processing and the RPC commands reach it. That layer is
 // not built yet; until it is, this header holds the least of it that they use: the peer
@@ -63,4 +63,4 @@ void SetPeerNetwork(CPeerNetwork* pNetwork);
 void RelayTransaction(const CTransaction& tx);
 void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll = false);
 
-#endif // ZELQUENT_NET_H
+#endif // ZELQUENT_PEERNETWORK_H
