@@ -377,8 +377,9 @@ bool ActivateBestChain(CValidationState& state, const CBlock* pblock, bool fAlre
             const int nUnknownPeerThreshold = GetLastCheckpointHeight();
             CPeerNetwork& network = GetPeerNetwork();
             network.ForEachNode([&](CNode& node) {
+                const int nStartingHeight = network.GetStartingHeight(node);
                 const int nThreshold =
-                    node.nStartingHeight != -1 ? node.nStartingHeight - RELAY_HEIGHT_MARGIN : nUnknownPeerThreshold;
+                    nStartingHeight != -1 ? nStartingHeight - RELAY_HEIGHT_MARGIN : nUnknownPeerThreshold;
                 if (nNewHeight > nThreshold)
                     network.PushInventory(node, CInv("block", hashNewTip));
             });

@@ -40,6 +40,8 @@ class RecordingNetwork : public CPeerNetwork, public CLockRequestService
 public:
     std::vector<std::string> vCalls;
 
+    NodeId GetNodeId(const CNode&) const override { return -1; }
+    int GetStartingHeight(const CNode&) const override { return -1; }
     void ForEachNode(const std::function<void(CNode&)>&) override {}
     void PushGetBlocks(CNode&, const CBlockLocator&, const uint256&) override {}
     void PushInventory(CNode&, const CInv&) override {}
