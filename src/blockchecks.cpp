@@ -18,7 +18,7 @@
 #include "pow.h"
 #include "primitives/block.h"
 #include "script/script.h"
-#include "txcheck.h"
+#include "txchecks.h"
 #include "util.h"
 #include "utiltime.h"
 #include "validationstate.h"

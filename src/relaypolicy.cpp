@@ -7,7 +7,7 @@
 #include "script/interpreter.h"
 #include "script/standard.h"
 #include "serialize.h"
-#include "txcheck.h"
+#include "txchecks.h"
 
 bool IsDust(const CTxOut& txout, const CFeeRate& relayFee)
 {

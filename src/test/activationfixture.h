@@ -6,7 +6,7 @@
 // the block-index consistency check on after every change, fakes of the P2P layer that
 // record what would reach peers, and helpers that mine and process blocks.
 
-#include "blockacceptance.h"
+#include "blockaccept.h"
 #include "blockdbinit.h"
 #include "blockimport.h"
 #include "blockrecords.h"

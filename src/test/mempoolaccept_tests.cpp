@@ -3,7 +3,7 @@
 #include "chainrules.h"
 #include "coinsviewmempool.h"
 #include "freerelaylimiter.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "masternode/instantlocks.h"
 #include "masternode/mixingbroadcasts.h"
 #include "masternode/spork.h"

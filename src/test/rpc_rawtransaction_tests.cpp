@@ -4,7 +4,7 @@
 #include "blockrecords.h"
 #include "blocktreedb.h"
 #include "core_io.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "masternode/lockrequests.h"
 #include "peernetwork.h"
 #include "rpc/commandlist.h"
@@ -13,7 +13,7 @@
 #include "script/interpreter.h"
 #include "script/standard.h"
 #include "streams.h"
-#include "txcheck.h"
+#include "txchecks.h"
 #include "utilstrencodings.h"
 #include "version.h"
 

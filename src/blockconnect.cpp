@@ -1,4 +1,4 @@
-#include "connectblock.h"
+#include "blockconnect.h"
 
 #include <cassert>
 #include <set>
@@ -21,7 +21,7 @@
 #include "coins.h"
 #include "disktxpos.h"
 #include "initialblockdownload.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "logging.h"
 #include "masternode/masternodepayments.h"
 #include "masternode/spork.h"
@@ -29,7 +29,7 @@
 #include "scriptcheck.h"
 #include "shutdown.h"
 #include "textformat.h"
-#include "txcheck.h"
+#include "txchecks.h"
 #include "ui_interface.h"
 #include "utilmoneystr.h"
 #include "utiltime.h"

@@ -1,4 +1,4 @@
-#include "txcheck.h"
+#include "txchecks.h"
 
 #include <set>
 

@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_DISCONNECTBLOCK_H
-#define ZELQUENT_DISCONNECTBLOCK_H
+#ifndef ZELQUENT_BLOCKDISCONNECT_H
+#define ZELQUENT_BLOCKDISCONNECT_H
 
 #include "chainstate.h"
 
@@ -34,4 +34,4 @@ class CValidationState;
 bool DisconnectBlock(const CBlock& block, CValidationState& state, const CBlockIndex* pindex, CCoinsViewCache& view,
                      bool* pfClean = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
-#endif // ZELQUENT_DISCONNECTBLOCK_H
+#endif // ZELQUENT_BLOCKDISCONNECT_H

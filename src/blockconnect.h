@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_CONNECTBLOCK_H
-#define ZELQUENT_CONNECTBLOCK_H
+#ifndef ZELQUENT_BLOCKCONNECT_H
+#define ZELQUENT_BLOCKCONNECT_H
 
 #include <cstdint>
 
@@ -48,4 +48,4 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
 bool TestBlockValidity(CValidationState& state, const CBlock& block, CBlockIndex* pindexPrev, bool fCheckPOW = true,
                        bool fCheckMerkleRoot = true) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
-#endif // ZELQUENT_CONNECTBLOCK_H
+#endif // ZELQUENT_BLOCKCONNECT_H

@@ -1,4 +1,4 @@
-#include "blockacceptance.h"
+#include "blockaccept.h"
 
 #include "abortnode.h"
 #include "blockchecks.h"

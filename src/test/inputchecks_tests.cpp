@@ -1,4 +1,4 @@
-#include "inputcheck.h"
+#include "inputchecks.h"
 
 #include "checkqueue.h"
 #include "coins.h"

@@ -1,4 +1,4 @@
-#include "disconnectblock.h"
+#include "blockdisconnect.h"
 
 #include <cassert>
 #include <stdexcept>
