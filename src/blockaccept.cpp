@@ -10,6 +10,7 @@
 #include "blocktree.h"
 #include "chainactivation.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "clientversion.h"
 #include "headeraccept.h"

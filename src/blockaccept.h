@@ -7,7 +7,7 @@
 // the active chain with ActivateBestChain, then gives the masternode, budget and wallet
 // code their per-block turn.
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlock;
 class CBlockIndex;

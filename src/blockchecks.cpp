@@ -8,6 +8,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "chainrules.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "initialblockdownload.h"
 #include "logging.h"

@@ -1,6 +1,7 @@
 #include "blockconnect.h"
 
 #include <cassert>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "chainrules.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "clientversion.h"
 #include "coins.h"
@@ -26,6 +28,7 @@
 #include "masternode/masternodepayments.h"
 #include "masternode/spork.h"
 #include "primitives/block.h"
+#include "primitives/transaction.h"
 #include "scriptcheck.h"
 #include "shutdown.h"
 #include "textformat.h"
@@ -41,6 +44,9 @@
 #include "zzelq/accumulators.h"
 #include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchecks.h"
+
+std::map<CBigNum, CAmount> mapInvalidSerials;
+std::map<COutPoint, COutPoint> mapInvalidOutPoints;
 
 namespace {
 

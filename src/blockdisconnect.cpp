@@ -7,6 +7,7 @@
 
 #include "blockundo.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "logging.h"
 #include "primitives/block.h"

@@ -1,7 +1,7 @@
 #ifndef ZELQUENT_BLOCKDISCONNECT_H
 #define ZELQUENT_BLOCKDISCONNECT_H
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlock;
 class CBlockIndex;

@@ -5,6 +5,7 @@
 #include "blockdisconnect.h"
 #include "blockrecords.h"
 #include "blocktree.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "coins.h"
 #include "flushstate.h"

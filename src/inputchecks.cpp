@@ -2,8 +2,10 @@
 
 #include <cassert>
 
+#include "chain.h"
 #include "chainparams.h"
 #include "chainrules.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "logging.h"
 #include "primitives/transaction.h"

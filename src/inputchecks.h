@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "script/interpreter.h"
 #include "scriptcheck.h"
 

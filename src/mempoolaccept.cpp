@@ -23,6 +23,7 @@
 #include "validationstate.h"
 #include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchecks.h"
+#include "chainstate.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "chainstate.h"
 #include "coins.h"
 #include "primitives/transaction.h"
 #include "script/interpreter.h"

@@ -14,6 +14,7 @@
 #include "validationstate.h"
 #include "version.h"
 #include "zzelq/zerocoinchecks.h"
+#include "chainstate.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CCoinsViewCache;
 class CTransaction;

@@ -11,6 +11,7 @@
 #include "blockrecords.h"
 #include "blockundo.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "logging.h"
 #include "primitives/block.h"

@@ -2,8 +2,8 @@
 
 #include "base58.h"
 #include "blockrecords.h"
+#include "chainlocks.h"
 #include "chainparams.h"
-#include "chainstate.h"
 #include "coins.h"
 #include "coinsviewmempool.h"
 #include "core_io.h"

@@ -2,6 +2,7 @@
 
 #include "blockfiles.h"
 #include "blocktree.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "mempoolaccept.h"
 #include "reorg.h"

@@ -23,6 +23,7 @@
 #include "txmempool.h"
 #include "validationstate.h"
 #include "zerocoindb.h"
+#include "chainstate.h"
 
 #include <deque>
 #include <map>

@@ -24,6 +24,7 @@
 #include "test/util/outputcapture.h"
 #include "utilmoneystr.h"
 #include "validationstate.h"
+#include "chainstate.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "blockdisconnect.h"
 #include "blockfiles.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "test/blockconnect_fixture.h"
 #include "test/fake_zerocoinblocks.h"

@@ -1,5 +1,6 @@
 #include "init.h"
 
+#include "blockchangecondition.h"
 #include "chainstate.h"
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"

@@ -1,6 +1,7 @@
 #include "mempoolaccept.h"
 
 #include "chainrules.h"
+#include "chainstate.h"
 #include "coinsviewmempool.h"
 #include "freerelaylimiter.h"
 #include "inputchecks.h"

@@ -2,6 +2,7 @@
 
 #include "blockconnect.h"
 #include "blockreward.h"
+#include "chainstate.h"
 #include "masternode/blockpayee.h"
 #include "masternode/spork.h"
 #include "txchecks.h"

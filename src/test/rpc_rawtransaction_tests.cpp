@@ -3,6 +3,7 @@
 #include "base58.h"
 #include "blockrecords.h"
 #include "blocktreedb.h"
+#include "chainstate.h"
 #include "core_io.h"
 #include "inputchecks.h"
 #include "masternode/lockrequests.h"

@@ -4,6 +4,7 @@
 // branch; and crafted stake blocks that must be refused.
 
 #include "blocksignature.h"
+#include "chainstate.h"
 #include "kernel.h"
 #include "pow.h"
 #include "stakeinput.h"
