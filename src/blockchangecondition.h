@@ -8,7 +8,8 @@
 /**
  * The chain's block-change condition: the tip update notifies it (all waiters) whenever
  * the tip changes, the long-polling block-template command waits on it while RPC runs,
- * and the RPC stop hook wakes it. Defined in blockchangecondition.cpp.
+ * and the RPC stop hook wakes it. Defined in blockchangecondition.cpp. Owner: built before
+ * `main` (nothing but a lock and an empty condition), never reset.
  */
 
 /** Paired with cvBlockChange and taken only around it; a leaf lock. */
