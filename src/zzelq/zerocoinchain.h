@@ -6,6 +6,7 @@
 #include "uint256.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
+#include "zerocoin/serialnumber.h"
 
 #include <cstdint>
 
@@ -80,14 +81,5 @@ void SetZerocoinChainSource(CZerocoinChainSource* pSource);
 bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend);
 int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination);
 bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination, uint32_t& nChecksum);
-
-/**
- * The version of a coin serial: 2 when the top four bits of its 256-bit form are all set
- * or the serial is longer than 256 bits, else 1.
- */
-int GetSerialVersion(const CBigNum& bnSerial);
-
-/** The denomination whose value in base units is the amount; ZQ_ERROR for any other. */
-ZerocoinDenomination ZerocoinDenominationFromAmount(CAmount nAmount);
 
 #endif // ZELQUENT_ZZELQ_ZEROCOINCHAIN_H
