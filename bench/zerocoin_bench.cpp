@@ -209,15 +209,14 @@ std::vector<Power> ProverPowers(const ZerocoinParams* params, const Accumulator&
     powers.push_back({gN, coinValue, N});
     for (int i = 0; i < 4; ++i)
         powers.push_back({hN, RandomOfBits(nBits), N});
-    for (int i = 0; i < 2; ++i)
-        powers.push_back({B.g, RandomOfBits(nValue + nK), B.modulus});
+    powers.push_back({B.g, RandomOfBits(nValue + nK), B.modulus});
     for (int i = 0; i < 5; ++i)
         powers.push_back({B.h, RandomOfBits(nP), B.modulus});
     for (int i = 0; i < 3; ++i)
         powers.push_back({hN, RandomOfBits(nBits + nK), N});
     for (int i = 0; i < 3; ++i)
         powers.push_back({gN, RandomOfBits(nValue + nK), N});
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         powers.push_back({hN, RandomOfBits(nBits + nK + nP), N});
     for (int i = 0; i < 2; ++i)
         powers.push_back({B.h, B.groupOrder - CBigNum(2), B.groupOrder});

@@ -26,16 +26,6 @@ void ExpectGroup(const IntegerGroupParams& group, const ZerocoinGroupVector& v, 
     EXPECT_EQ(group.h, HexNum(v.h)) << name;
     EXPECT_FALSE(group.initialized) << name;
 }
-
-std::string ThrownText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 } // namespace
 
 // Both sets against the model's derivation: every group, the QRN generators, the bounds,

@@ -35,16 +35,6 @@ CBigNum RaisedToBits(const CBigNum& value, const CBigNum& step, uint64_t nBits)
     return value + k * step;
 }
 
-std::string ThrownText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
-
 struct EqualityProof {
     CBigNum A, B;
     CommitmentProofOfKnowledge proof;

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 inline const zerocoin::ZerocoinParams* ZerocoinParamsV1()
@@ -30,6 +33,17 @@ inline CBigNum HexNum(const char* text)
     CBigNum n;
     EXPECT_EQ(n.SetHex(text), 0) << text;
     return n;
+}
+
+/** The text of the std::runtime_error f throws; "(nothing thrown)" when it returns. */
+inline std::string ThrownText(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
 }
 
 /** Four version-2 coins of denomination 10 minted under the version-2 set, and one

@@ -7,6 +7,28 @@ namespace zerocoin
 {
 namespace
 {
+// The proof's names for the parameters: N and the quadratic residues gN, hN modulo N;
+// the internal group's generators g, h, prime p and order q.
+struct Notation {
+    const CBigNum& N;
+    const CBigNum& gN;
+    const CBigNum& hN;
+    const CBigNum& g;
+    const CBigNum& h;
+    const CBigNum& p;
+    const CBigNum& q;
+    explicit Notation(const AccumulatorParams& params)
+        : N(params.accumulatorModulus),
+          gN(params.qrnCommitmentGroup.g),
+          hN(params.qrnCommitmentGroup.h),
+          g(params.internalCommitmentGroup.g),
+          h(params.internalCommitmentGroup.h),
+          p(params.internalCommitmentGroup.modulus),
+          q(params.internalCommitmentGroup.groupOrder)
+    {
+    }
+};
+
 // Draws below the bound, then negates with probability 2/3 (draw below 3, even: negate).
 CBigNum RandomBelowWithSign(const CBigNum& bound)
 {
@@ -31,14 +53,8 @@ AccumulatorProofOfKnowledge::AccumulatorProofOfKnowledge(const AccumulatorParams
                                                          const AccumulatorWitness& witness)
     : params(p)
 {
-    const CBigNum& N = params->accumulatorModulus;
-    const CBigNum& gN = params->qrnCommitmentGroup.g;
-    const CBigNum& hN = params->qrnCommitmentGroup.h;
-    const IntegerGroupParams& group = params->internalCommitmentGroup;
-    const CBigNum& g = group.g;
-    const CBigNum& h = group.h;
-    const CBigNum& pMod = group.modulus;
-    const CBigNum& q = group.groupOrder;
+    const Notation n(*params);
+    const CBigNum &N = n.N, &gN = n.gN, &hN = n.hN, &g = n.g, &h = n.h, &pMod = n.p, &q = n.q;
 
     const CBigNum& e = commitmentToCoin.GetCommittedValue();
     const CBigNum& r = commitmentToCoin.GetRandomness();
@@ -121,14 +137,8 @@ bool AccumulatorProofOfKnowledge::HasResponseInRange() const
 bool AccumulatorProofOfKnowledge::Verify(const Accumulator& a, const CBigNum& valueOfCommitmentToCoin) const
 {
     if (params == nullptr) return false;
-    const CBigNum& N = params->accumulatorModulus;
-    const CBigNum& gN = params->qrnCommitmentGroup.g;
-    const CBigNum& hN = params->qrnCommitmentGroup.h;
-    const IntegerGroupParams& group = params->internalCommitmentGroup;
-    const CBigNum& g = group.g;
-    const CBigNum& h = group.h;
-    const CBigNum& p = group.modulus;
-    const CBigNum& q = group.groupOrder;
+    const Notation n(*params);
+    const CBigNum &N = n.N, &gN = n.gN, &hN = n.hN, &g = n.g, &h = n.h, &p = n.p, &q = n.q;
     const CBigNum& C = valueOfCommitmentToCoin;
 
     // The range first: it costs nothing, and it bounds responseValue, an exponent mod N.
