@@ -73,8 +73,8 @@ public:
      * read as hexadecimal) or version-2 coins (read as decimal). Callers pass true
      * exactly when the height in question is below ZerocoinV2Height().
      *
-     * Both sets are derived together on the first call (a few seconds; start-up makes
-     * that call before the chain loads) and live until the process ends; the modulus
+     * Both sets are derived together on the first call (most of a second; start-up
+     * makes that call before the chain loads) and live until the process ends; the modulus
      * text is the same on every network, so every network shares them.
      */
     const zerocoin::ZerocoinParams* GetZerocoinParams(bool fUseModulusV1) const;
