@@ -103,8 +103,8 @@ TEST(ZerocoinSpend, HonestSpendsVerify)
         SCOPED_TRACE(static_cast<int>(c.spend.version) * 10 + c.spend.spendType);
         EXPECT_TRUE(c.spend.Verify(c.accumulator));
         EXPECT_TRUE(c.spend.HasValidSignature());
-        EXPECT_EQ(c.spend.getDenomination(), ZQ_TEN);
-        EXPECT_EQ(c.spend.getAccumulatorChecksum(), 0x0badcafeu);
+        EXPECT_EQ(c.spend.GetDenomination(), ZQ_TEN);
+        EXPECT_EQ(c.spend.GetAccumulatorChecksum(), 0x0badcafeu);
 
         // Through the wire form and back: the same bytes, still valid.
         const std::vector<unsigned char> bytes = Serialized(c.spend);

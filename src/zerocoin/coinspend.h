@@ -73,13 +73,13 @@ public:
     CoinSpend(const CoinSpend&) = default;
     CoinSpend& operator=(const CoinSpend&) = default;
 
-    const CBigNum& getCoinSerialNumber() const { return serial; }
-    ZerocoinDenomination getDenomination() const { return denomination; }
-    uint32_t getAccumulatorChecksum() const { return accumulatorChecksum; }
-    const uint256& getTxOutHash() const { return txOutHash; }
-    uint8_t getVersion() const { return version; }
-    const CPubKey& getPubKey() const { return pubkey; }
-    SpendType getSpendType() const { return spendType; }
+    const CBigNum& GetSerial() const { return serial; }
+    ZerocoinDenomination GetDenomination() const { return denomination; }
+    uint32_t GetAccumulatorChecksum() const { return accumulatorChecksum; }
+    const uint256& GetTxOutHash() const { return txOutHash; }
+    uint8_t GetVersion() const { return version; }
+    const CPubKey& GetPubKey() const { return pubkey; }
+    SpendType GetSpendType() const { return spendType; }
 
     /** Double SHA-256 of the commitments, the commitment and membership proofs, txOutHash,
      *  the serial, the checksum, the face value and, from version 2, the spend type. */
