@@ -14,6 +14,7 @@
 #include "fileutil.h"
 #include "loadblockindex.h"
 #include "logging.h"
+#include "reorg.h"
 #include "rpc/blockchange.h"
 #include "shutdown.h"
 #include "sporkdb.h"
@@ -24,6 +25,7 @@
 #include "ui_interface.h"
 #include "util.h"
 #include "utiltime.h"
+#include "validationstate.h"
 #include "verifydb.h"
 #include "zerocoindb.h"
 #include "zzelq/zerocoinblockstate.h"
@@ -235,6 +237,13 @@ LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadErr
         if (!mapBlockIndex.empty() && mapBlockIndex.count(Params().HashGenesisBlock()) == 0) {
             strLoadError = TranslateText("Incorrect or no genesis block found. Wrong datadir for network?");
             return LoadResult::ENDED;
+        }
+        // A stop in the middle of an invalidation leaves failed blocks in the active chain.
+        CValidationState state;
+        if (!ResumeInvalidation(state)) {
+            LogError("%s: %s", "ResumeInvalidation", state.GetRejectReason());
+            strLoadError = TranslateText("Error loading block database");
+            return LoadResult::FAILED;
         }
     }
 
