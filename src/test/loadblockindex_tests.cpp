@@ -348,7 +348,10 @@ TEST_F(LoadBlockIndexTest, InterruptedInvalidationIsCompletedAfterTheLoad)
         EXPECT_EQ(chainActive.Height(), 5);
         EXPECT_EQ(setBlockIndexCandidates.count(chainActive.Tip()), 1u);
         CValidationState state;
-        std::string strLog = CaptureLog([&] { EXPECT_TRUE(ResumeInvalidation(state)); });
+        std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            EXPECT_TRUE(ResumeInvalidation(state));
+        });
         EXPECT_NE(strLog.find("at height 2 in the active chain is marked failed"), std::string::npos) << strLog;
         EXPECT_EQ(chainActive.Height(), 1);
         EXPECT_FALSE(setBlockIndexCandidates.empty());
