@@ -60,6 +60,26 @@ bool Accepted(const ZerocoinParams* paramsCoin, const ZerocoinParams* paramsAcc,
     }
 }
 
+// The one change the rules accept: a round whose challenge bit is 1 publishes its seed as
+// sprime, and the seed is read as a magnitude (the sign is dropped), so a negated seed
+// verifies as the honest one. True when the changed bytes are the honest spend but for
+// such negations.
+bool IsNegatedSeed(const SpendCase& c, const std::vector<unsigned char>& original,
+                   const std::vector<unsigned char>& changed)
+{
+    try {
+        CoinSpend spend = Parse(c.paramsCoin, c.paramsAcc, changed);
+        SerialNumberSignatureOfKnowledge& sok = spend.serialSignature;
+        for (size_t i = 0; i < sok.sprime.size(); ++i) {
+            const bool fSeedRound = ((sok.hash.begin()[i / 8] >> (i % 8)) & 1) != 0;
+            if (fSeedRound && sok.sprime[i] < CBigNum(0)) sok.sprime[i] = -sok.sprime[i];
+        }
+        return Serialized(spend) == original;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The offset at which each of the 13 serialized fields starts, and the end.
 std::vector<size_t> FieldOffsets(const CoinSpend& spend)
 {
@@ -146,7 +166,8 @@ TEST(ZerocoinSpend, ModelSpendsVerify)
 }
 
 // One byte changed anywhere in fields 1 to 9, or in a version-2 spend's tail, is refused
-// by the parser, by Verify or by the signature check, and nothing throws.
+// by the parser, by Verify or by the signature check, and nothing throws; the one
+// exception is a seed's sign, which the rules ignore.
 TEST(ZerocoinSpend, OneChangedByteIsRefused)
 {
     for (const SpendCase& c : {HonestSpends()[1], HonestSpends()[2]}) {
@@ -161,12 +182,29 @@ TEST(ZerocoinSpend, OneChangedByteIsRefused)
                 for (unsigned char flip : {0x01, 0x80}) {
                     std::vector<unsigned char> changed = bytes;
                     changed[pos] ^= flip;
-                    EXPECT_FALSE(Accepted(c.paramsCoin, c.paramsAcc, c.accumulator, changed))
+                    EXPECT_FALSE(Accepted(c.paramsCoin, c.paramsAcc, c.accumulator, changed) &&
+                                 !IsNegatedSeed(c, bytes, changed))
                         << "field " << field + 1 << " byte " << pos << " flip " << int(flip);
                 }
             }
         }
     }
+}
+
+// A seed is read as a magnitude: its negation verifies, so the set of accepted spends
+// includes it, and a mutation test must not count it as a fault.
+TEST(ZerocoinSpend, NegatedSeedVerifies)
+{
+    const SpendCase& c = HonestSpends()[2];
+    CoinSpend spend = c.spend;
+    SerialNumberSignatureOfKnowledge& sok = spend.serialSignature;
+    size_t i = 0;
+    while (i < sok.sprime.size() && ((sok.hash.begin()[i / 8] >> (i % 8)) & 1) == 0) ++i;
+    ASSERT_LT(i, sok.sprime.size());
+    sok.sprime[i] = -sok.sprime[i];
+    EXPECT_NE(Serialized(spend), Serialized(c.spend));
+    EXPECT_TRUE(Accepted(c.paramsCoin, c.paramsAcc, c.accumulator, Serialized(spend)));
+    EXPECT_TRUE(IsNegatedSeed(c, Serialized(c.spend), Serialized(spend)));
 }
 
 TEST(ZerocoinSpend, Tail)
