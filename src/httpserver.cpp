@@ -367,7 +367,12 @@ bool InitHTTPServer()
         return false;
     }
 
-    struct event_base* base = event_base_new();
+    // The default coarse clock fires timers up to a tick early: a refused login must never
+    // be answered before its delay.
+    struct event_config* config = event_config_new();
+    if (config != nullptr) event_config_set_flag(config, EVENT_BASE_FLAG_PRECISE_TIMER);
+    struct event_base* base = config != nullptr ? event_base_new_with_config(config) : nullptr;
+    if (config != nullptr) event_config_free(config);
     if (base == nullptr) {
         LogFormatted("Couldn't create an event_base: exiting\n");
         return false;
