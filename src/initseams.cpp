@@ -4,6 +4,7 @@
 #include "rpc/server.h"
 #include "rpccommandlist.h"
 #include "txmempool.h"
+#include "zzelq/zerocoinchainstate.h"
 
 void InstallSeams()
 {
@@ -13,8 +14,9 @@ void InstallSeams()
     SetRPCTable(&DaemonRPCTable());
 
     // LATER(p2p): the peer network, the peer states, the network clock and the alert store.
-    // LATER(zzelq): the zerocoin start-up, chain source, accumulators, checks, stake-spend
-    // checks and block state.
+    // The zerocoin chain state: checks, block state, accumulators, chain source, stake-spend
+    // checks and start-up repairs, before the block index loads.
+    zzelq::InstallZerocoinChainState();
     // LATER(masternode): the block payee filler, block hooks, payment rules, spork source,
     // lock requests, locked outpoints and mixing broadcasts.
     // LATER(wallet): the wallet interface.

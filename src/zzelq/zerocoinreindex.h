@@ -1,0 +1,22 @@
+#ifndef ZELQUENT_ZZELQ_ZEROCOINREINDEX_H
+#define ZELQUENT_ZZELQ_ZEROCOINREINDEX_H
+
+// The rebuild of the zerocoin database's mint and spend records from the active chain.
+// While one runs, the database holds a "pending" marker (key 'R', written synchronously
+// before the wipe, erased after the last batch), so a rebuild cut short by a crash runs
+// again at the next start whatever the options say.
+
+#include <string>
+
+#include "chainlocks.h"
+
+namespace zzelq
+{
+/** Wipes the mint and spend records and records them again from the blocks of the active
+ *  chain from the zerocoin start height on; the empty text, else the translated error. */
+std::string ReindexZerocoinDB() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+/** Whether a rebuild was started and has not finished. */
+bool IsZerocoinReindexPending();
+} // namespace zzelq
+
+#endif // ZELQUENT_ZZELQ_ZEROCOINREINDEX_H
