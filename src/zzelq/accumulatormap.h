@@ -61,6 +61,12 @@ public:
     /** The checkpoint of the eight current values. */
     uint256 GetCheckpoint() const;
 
+    /** Back to the empty map: no accumulator computed. */
+    void Clear()
+    {
+        params = nullptr;
+        mapAccumulators.clear();
+    }
     bool IsEmpty() const { return mapAccumulators.empty(); }
     const zerocoin::ZerocoinParams* GetParams() const { return params; }
 

@@ -140,8 +140,8 @@ AccumulatorCheckpointCheck ValidateAccumulatorCheckpoint(const CBlock& block, co
             LogError("%s : new accumulator checkpoint generated on a block that is not multiple of 10", FUNC);
             return AccumulatorCheckpointCheck::MISMATCH;
         }
-        // Block connection stores the map it validated with: here fresh accumulators.
-        map.Reset(params.GetZerocoinParams(false));
+        // The parent's checkpoint again: no new value to store.
+        map.Clear();
         return AccumulatorCheckpointCheck::VALID;
     }
     uint256 nCalculated;
@@ -155,6 +155,10 @@ AccumulatorCheckpointCheck ValidateAccumulatorCheckpoint(const CBlock& block, co
         LogError("%s : accumulator does not match calculated value", FUNC);
         return AccumulatorCheckpointCheck::MISMATCH;
     }
+    // Values are stored for the checkpoints the chain carries and for nothing else, so
+    // that disconnecting the block that introduced a checkpoint leaves none behind.
+    if (nCalculated == pindex->pprev->nAccumulatorCheckpoint)
+        map.Clear();
     return AccumulatorCheckpointCheck::VALID;
 }
 

@@ -1,6 +1,7 @@
 #include "zzelq/zerocoinchainstate.h"
 
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "chain.h"
@@ -56,21 +57,24 @@ bool CatchParseErrors(const char* pszFunc, CValidationState& state, Fn fn)
     }
 }
 
-/** The coin spend of a private or public spend input; false with the state marked. */
-bool ReadSpendInput(const CTransaction& tx, const CTxIn& txin, CValidationState& state, zerocoin::CoinSpend& spend)
-    EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+/** The coin spend of a private or public spend input (a public one keeps its own
+ *  signature hash); null with the state marked when it cannot be read. */
+std::unique_ptr<zerocoin::CoinSpend> ReadSpendInput(const CTransaction& tx, const CTxIn& txin,
+                                                    CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
-    return CatchParseErrors("ReadSpendInput", state, [&]() EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
+    std::unique_ptr<zerocoin::CoinSpend> spend;
+    CatchParseErrors("ReadSpendInput", state, [&]() EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
         if (txin.IsZerocoinPublicSpend()) {
-            PublicCoinSpend publicSpend(Params().GetZerocoinParams(false));
-            if (!ParseZerocoinPublicSpend(txin, tx, state, publicSpend))
+            auto publicSpend = std::make_unique<PublicCoinSpend>(Params().GetZerocoinParams(false));
+            if (!ParseZerocoinPublicSpend(txin, tx, state, *publicSpend))
                 return false;
-            spend = publicSpend;
+            spend = std::move(publicSpend);
             return true;
         }
-        spend = TxInToZerocoinSpend(txin);
+        spend = std::make_unique<zerocoin::CoinSpend>(TxInToZerocoinSpend(txin));
         return true;
     });
+    return spend;
 }
 
 class CChecks : public CZerocoinChecks
@@ -96,10 +100,10 @@ public:
                                                     CValidationState& state, const CBlockIndex* pindex) override
     {
         LOCK(cs_main);
-        zerocoin::CoinSpend spend;
-        if (!ReadSpendInput(tx, txin, state, spend))
+        const std::unique_ptr<zerocoin::CoinSpend> spend = ReadSpendInput(tx, txin, state);
+        if (!spend)
             return ZerocoinSpendInputCheck::UNPARSABLE;
-        if (!ContextualCheckZerocoinSpend(tx, spend, pindex))
+        if (!ContextualCheckZerocoinSpend(tx, *spend, pindex))
             return ZerocoinSpendInputCheck::REFUSED;
         return ZerocoinSpendInputCheck::VALID;
     }
@@ -118,10 +122,10 @@ public:
                                 CBigNum& bnSerial) override
     {
         LOCK(cs_main);
-        zerocoin::CoinSpend spend;
-        if (!ReadSpendInput(tx, txin, state, spend))
+        const std::unique_ptr<zerocoin::CoinSpend> spend = ReadSpendInput(tx, txin, state);
+        if (!spend)
             return false;
-        bnSerial = spend.GetSerial();
+        bnSerial = spend->GetSerial();
         return true;
     }
 };
@@ -244,11 +248,11 @@ public:
     {
         LOCK(cs_main);
         CValidationState state;
-        zerocoin::CoinSpend spend;
-        if (!ReadSpendInput(tx, txin, state, spend))
+        const std::unique_ptr<zerocoin::CoinSpend> spend = ReadSpendInput(tx, txin, state);
+        if (!spend)
             return false;
-        return fCheckSerial ? zzelq::ContextualCheckZerocoinSpend(tx, spend, pindex)
-                            : ContextualCheckZerocoinSpendNoSerialCheck(tx, spend, pindex);
+        return fCheckSerial ? zzelq::ContextualCheckZerocoinSpend(tx, *spend, pindex)
+                            : ContextualCheckZerocoinSpendNoSerialCheck(tx, *spend, pindex);
     }
     bool GetSpendAccumulatorChecksum(const CTxIn& txin, uint32_t& nChecksum) override
     {

@@ -122,6 +122,7 @@ bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySignature, CValidati
         if (!fPublic && !txin.IsZerocoinSpend())
             continue;
 
+        // The base part of a public spend: only its fields are read here.
         zerocoin::CoinSpend spend;
         CTxOut prevOut;
         if (fPublic) {
