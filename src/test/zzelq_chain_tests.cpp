@@ -333,6 +333,13 @@ TEST_F(ZerocoinChainTest, SerialsSpentTwiceAreRefused)
         EXPECT_FALSE(AcceptToMemoryPool(mempool, stateSecond, PublicSpendOf(8, 1), false, nullptr));
         EXPECT_EQ(mempool.Size(), 1u);
     }
+    // A connected block spending that serial another way drops the pool's spend of it.
+    {
+        ASSERT_TRUE(Process(Stake(pindexTip, {PublicSpendOf(8, 2)}, nCheckpointTip, nFunding)))
+            << stateLast.GetRejectReason();
+        EXPECT_EQ(Height(), CHAIN_LENGTH + 1);
+        EXPECT_EQ(mempool.Size(), 0u);
+    }
     // A private spend with one byte of its proof changed no longer verifies.
     {
         CMutableTransaction tx(SpendTxAt(338));
