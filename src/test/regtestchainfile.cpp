@@ -234,7 +234,10 @@ void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength, bool fZerocoi
     chain.UseNetwork(CBaseChainParams::REGTEST);
     ZerocoinTraffic traffic(chain.keystore, vBlocks);
     ChainCheckpoints checkpoints(vBlocks);
-    std::vector<CTransaction> vStakable;
+    // Outputs to stake, oldest first: output 0 of the mined part's coinbase spends, then
+    // the coin-stake output of every staked block, which is old enough by the time the
+    // mined ones are used up, so the chain can grow to any length.
+    std::deque<std::pair<CTransaction, uint32_t>> vStakable;
     {
         LOCK(cs_main);
         CBlock genesis = Params().GenesisBlock();
@@ -242,7 +245,7 @@ void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength, bool fZerocoi
         for (CBlock block : vBlocks) {
             chain.AddBlock(block);
             if (block.vtx.size() > 1)
-                vStakable.push_back(block.vtx[1]);
+                vStakable.emplace_back(block.vtx[1], 0);
         }
         size_t nNext = 0;
         while (static_cast<int>(vBlocks.size()) < nLength) {
@@ -254,13 +257,15 @@ void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength, bool fZerocoi
             bool fFound = false;
             while (!fFound && nNext < vStakable.size()) {
                 const CBlockIndex* pindexTip = chainActive.Tip();
-                fFound = chain.CreateStakedBlock(vStakable[nNext++], 0, GetNextWorkRequired(pindexTip, nullptr),
+                const std::pair<CTransaction, uint32_t>& stakable = vStakable[nNext++];
+                fFound = chain.CreateStakedBlock(stakable.first, stakable.second, GetNextWorkRequired(pindexTip, nullptr),
                                                  pindexTip->nTime + 1, block, 100, nullptr, vtx, nCheckpoint);
             }
             if (!fFound)
                 break;
             vBlocks.push_back(block);
             chain.AddBlock(block);
+            vStakable.emplace_back(block.vtx[1], 1);
         }
         mapKernelSearchTimes.clear();
     }

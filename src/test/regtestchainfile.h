@@ -36,9 +36,10 @@ CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransa
  * (at most about 149,000: a transaction's size limit), to make big blocks.
  *
  * Past the network's last proof-of-work height (250) the blocks are staked: each stakes
- * an output of a spend of the mined part, its kernel found by the time search, its
+ * an output of a spend of the mined part, or once those are used up the coin-stake output
+ * of an earlier staked block, its kernel found by the time search, its
  * coin-stake and the block signed with the test key paid; they carry no other
- * transaction (nPadBytes pads only the mined part, and nExtraNonce must be 0 there:
+ * transaction but the zerocoin traffic below (nPadBytes pads only the mined part, and nExtraNonce must be 0 there:
  * std::invalid_argument otherwise). Those are built over the process-wide block index,
  * which must be empty and is emptied again afterwards (and the stake storage seam is
  * reset). From the zerocoin version-2 height (300) on every block carries the accumulator

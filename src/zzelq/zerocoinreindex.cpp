@@ -1,5 +1,6 @@
 #include "zzelq/zerocoinreindex.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,22 @@ std::string ReindexZerocoinDB()
     }
     uiSignals.ProgressUpdate("", 100);
     return "";
+}
+
+bool RewriteRecentZerocoinRecords(int nDepth)
+{
+    const int nStart = std::max(Params().ZerocoinStartHeight(), chainActive.Height() - nDepth + 1);
+    RecordBatch vSpends;
+    RecordBatch vMints;
+    for (const CBlockIndex* pindex = chainActive[nStart]; pindex != nullptr; pindex = chainActive.Next(pindex)) {
+        CBlock block;
+        if (!ReadBlockFromDisk(block, pindex))
+            return LogError("%s: cannot read the block at height %d", "RewriteRecentZerocoinRecords", pindex->nHeight);
+        const std::string strError = RecordBlock(block, pindex->nHeight, vSpends, vMints);
+        if (!strError.empty())
+            return LogError("%s: %s at height %d", "RewriteRecentZerocoinRecords", strError, pindex->nHeight);
+    }
+    return FlushBatches(vSpends, vMints);
 }
 
 } // namespace zzelq

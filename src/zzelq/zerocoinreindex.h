@@ -17,6 +17,13 @@ namespace zzelq
 std::string ReindexZerocoinDB() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 /** Whether a rebuild was started and has not finished. */
 bool IsZerocoinReindexPending();
+/**
+ * Writes the mint and spend records of the active chain's last nDepth blocks again: a
+ * disconnection erases records at once while the coins state that still names the old
+ * tip reaches the disk later, so after a crash the tip's records may be missing. False
+ * (logged) when a block cannot be read or a write fails.
+ */
+bool RewriteRecentZerocoinRecords(int nDepth) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 } // namespace zzelq
 
 #endif // ZELQUENT_ZZELQ_ZEROCOINREINDEX_H
