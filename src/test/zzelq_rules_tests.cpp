@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "blockrecords.h"
+#include "blockstakechecks.h"
+#include "chainstate.h"
 #include "chain.h"
 #include "chainlocks.h"
 #include "chainparams.h"
@@ -464,4 +466,92 @@ TEST_F(ContextualRulesTest, MintsStopAtThePublicSpendHeight)
         if (!tc.fValid)
             EXPECT_NE(log.TakeLog().find("Mints disabled at height"), std::string::npos);
     }
+}
+
+// --- block acceptance's checks of a zerocoin stake ---------------------------------------
+
+/**
+ * The unit-test network with the version-2 rules from height 0 and public spends only from
+ * 1000, so a private spend may stake at height 1; a genesis entry as the tip. The heights
+ * and the tip are put back afterwards.
+ */
+class StakeSpendChecksTest : public BasicTestingSetup
+{
+protected:
+    CBlockIndex genesis;
+    int nV2HeightWas = 0;
+    int nPublicSpendHeightWas = 0;
+
+    void SetUp() override
+    {
+        BasicTestingSetup::SetUp();
+        nV2HeightWas = Params().ZerocoinV2Height();
+        nPublicSpendHeightWas = Params().ZerocoinPublicSpendHeight();
+        ModifiableParams()->SetZerocoinV2Height(0);
+        ModifiableParams()->SetZerocoinPublicSpendHeight(1000);
+        InstallZerocoinChainState();
+        LOCK(cs_main);
+        chainActive.SetTip(&genesis);
+    }
+    void TearDown() override
+    {
+        {
+            LOCK(cs_main);
+            chainActive.SetTip(nullptr);
+        }
+        RemoveZerocoinChainState();
+        ModifiableParams()->SetZerocoinV2Height(nV2HeightWas);
+        ModifiableParams()->SetZerocoinPublicSpendHeight(nPublicSpendHeightWas);
+        BasicTestingSetup::TearDown();
+    }
+
+    /** A proof-of-stake block at height 1 whose coin stake opens with the spend, then
+     *  vtxExtra. */
+    static CBlock StakeBlock(const zerocoin::CoinSpend& spend, const std::vector<CTransaction>& vtxExtra = {})
+    {
+        CMutableTransaction coinbase;
+        coinbase.vin.push_back(CTxIn());
+        coinbase.vout.push_back(CTxOut(0, CScript()));
+        CMutableTransaction coinstake;
+        coinstake.vin.push_back(CTxIn(spend, ZerocoinDenominationToInt(spend.GetDenomination())));
+        coinstake.vout.push_back(CTxOut(0, CScript()));
+        coinstake.vout.push_back(CTxOut(10 * COIN, CScript() << OP_TRUE));
+        CBlock block;
+        block.vtx.push_back(CTransaction(coinbase));
+        block.vtx.push_back(CTransaction(coinstake));
+        block.vtx.insert(block.vtx.end(), vtxExtra.begin(), vtxExtra.end());
+        return block;
+    }
+
+    bool Check(const CBlock& block, std::string& strLog)
+    {
+        CBlockIndex entry;
+        entry.nHeight = 1;
+        entry.pprev = &genesis;
+        LogCapture log;
+        LOCK(cs_main);
+        CValidationState state;
+        const bool fResult = CheckBlockStakeSpends(block, state, &entry);
+        strLog = log.TakeLog();
+        return fResult;
+    }
+};
+
+TEST_F(StakeSpendChecksTest, TypeOnePrivateSpendStakes)
+{
+    const zerocoin::CoinSpend& spend = PrivateSpend(zerocoin::STAKE);
+    std::string strLog;
+    ASSERT_TRUE(StakeBlock(spend).vtx[1].IsCoinStake());
+    EXPECT_TRUE(Check(StakeBlock(spend), strLog)) << strLog;
+
+    // An ordinary spend may not stake.
+    EXPECT_FALSE(Check(StakeBlock(PrivateSpend(zerocoin::SPEND)), strLog));
+    EXPECT_NE(strLog.find("without the correct spend type"), std::string::npos) << strLog;
+
+    // Another transaction of the block spending the same serial.
+    CMutableTransaction respend;
+    respend.vin.push_back(CTxIn(spend, ZerocoinDenominationToInt(spend.GetDenomination())));
+    respend.vout.push_back(CTxOut(COIN, CScript() << OP_TRUE));
+    EXPECT_FALSE(Check(StakeBlock(spend, {CTransaction(respend)}), strLog));
+    EXPECT_NE(strLog.find("serial double spent on the same block"), std::string::npos) << strLog;
 }
