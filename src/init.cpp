@@ -22,6 +22,7 @@
 #include "initchainstate.h"
 #include "initoptions.h"
 #include "initparams.h"
+#include "initwalletdb.h"
 #include "initwalletfiles.h"
 #include "invalid.h"
 #include "key.h"
@@ -47,6 +48,7 @@
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "validationstate.h"
+#include "wallet/db.h"
 #include "wallet/walletinterface.h"
 #include "warnings.h"
 
@@ -151,7 +153,7 @@ void WriteLogHeader(const StartupParameters& params)
     LogFormatted("\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
     LogFormatted("ZELQuent version %s (%s)\n", GetClientBuildString(), strClientDate);
     LogFormatted("Using OpenSSL version %s\n", OpenSSL_version(OPENSSL_VERSION));
-    // The wallet's database library, and the line naming its version, come with the wallet.
+    LogFormatted("Using BerkeleyDB version %s\n", BerkeleyDBVersion());
     if (!fLogWithTimestamps)
         LogFormatted("Startup time: %s\n", FormatDateTime("%Y-%m-%d %H:%M:%S", GetTimeOrMock()));
     LogFormatted("Default data directory %s\n", GetDefaultDataDirectory());
@@ -163,7 +165,7 @@ void WriteLogHeader(const StartupParameters& params)
 }
 
 /** Phase 2: curves and self-tests, the data-directory lock, the log header, the worker
- *  threads, the servers, and the wallet file's backups and -resync. */
+ *  threads, the servers, and the wallet file's backups, -resync and the wallet database. */
 bool AppInitLockAndThreads(const StartupParameters& params)
 {
     EllipticCurveStart();
@@ -204,13 +206,14 @@ bool AppInitLockAndThreads(const StartupParameters& params)
             return StartupError(TranslateText("Unable to start HTTP server. See debug log for details."));
     }
 
-    // The wallet's own checks (database environment, -salvagewallet, verification) wait for the wallet.
     if (!params.fDisableWallet) {
         BackupWalletFile(GetDataDirectory(), params.strWalletFile, GetArgInt64("-createwalletbackups", 10));
         if (GetArgBool("-resync", false)) {
             uiSignals.StartupProgressText(TranslateText("Preparing for resync..."));
             DeleteChainFolders(GetDataDirectory());
         }
+        if (!InitWalletDatabase(params.strWalletFile))
+            return false;
     }
     return true;
 }
@@ -407,6 +410,9 @@ void PrepareShutdown()
     // Nothing below may run while a thread of start-up still uses it.
     StartupThreads().interrupt_all();
     StartupThreads().join_all();
+    // The wallet files are detached here, and once more with the environment's shutdown.
+    if (walletDbEnv.IsOpen())
+        walletDbEnv.Flush(false);
 
     if (fFeeEstimatesLoaded) {
         const fs::path pathFeeEstimates = GetFeeEstimatesPath();
@@ -440,6 +446,8 @@ void Shutdown()
 
     // The Tor controller, the light-client worker and the wallets are stopped and deleted
     // here once those subsystems exist.
+    if (walletDbEnv.IsOpen())
+        walletDbEnv.Flush(true);
 
     pVerifyContextHandle.reset();
     if (fEllipticCurveStarted) {

@@ -6,6 +6,7 @@
 #include "utiltime.h"
 #include "wallet/dbfiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,11 +102,6 @@ void RunDbTestHook(const char* pszPoint)
 std::string RewriteCopyName(const std::string& strFile)
 {
     return strFile + ".rewrite";
-}
-
-std::string RewriteAsideName(const std::string& strFile)
-{
-    return strFile + ".rewrite-old";
 }
 
 std::string SalvageTempName(const std::string& strFile)
@@ -645,4 +641,85 @@ bool CDB::AbortTxn()
     const int ret = activeTxn->abort();
     activeTxn = nullptr;
     return ret == 0;
+}
+
+bool CDB::Rewrite(const std::string& strFile, const std::string& strKeyPrefix)
+{
+    return walletDbEnv.RunOnIdleFile(strFile, "CDB::Rewrite", [&]() {
+        AssertLockHeld(walletDbEnv.cs_env);
+        LogFormatted("CDB::Rewrite : Rewriting %s...\n", strFile);
+        const std::string strCopy = RewriteCopyName(strFile);
+        const fs::path pathDir = walletDbEnv.GetEnvDir();
+        boost::system::error_code ec;
+        // A copy left by an earlier failed rewrite would lend this one its stale records.
+        if (fs::exists(pathDir / strCopy, ec))
+            walletDbEnv.pEnv->dbremove(nullptr, strCopy.c_str(), nullptr, DB_AUTO_COMMIT);
+
+        bool fSuccess = true;
+        {
+            CDB db(strFile, "r");
+            Db* pdbCopy = new Db(walletDbEnv.pEnv, DB_CXX_NO_EXCEPTIONS);
+            int ret = pdbCopy->open(nullptr, strCopy.c_str(), "main", DB_BTREE, DB_CREATE, 0600);
+            if (ret > 0) {
+                LogFormatted("CDB::Rewrite : Can't create database file %s\n", strCopy);
+                fSuccess = false;
+            }
+            Dbc* pcursor = fSuccess ? db.OpenCursor() : nullptr;
+            if (fSuccess && pcursor == nullptr)
+                fSuccess = false;
+            static const std::string strVersionKey = std::string(1, '\x07') + "version";
+            while (fSuccess) {
+                CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+                CDataStream ssValue(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+                ret = db.ReadCursorRecord(pcursor, ssKey, ssValue);
+                if (ret == DB_NOTFOUND)
+                    break;
+                if (ret != 0) {
+                    fSuccess = false;
+                    break;
+                }
+                if (!strKeyPrefix.empty() &&
+                    std::memcmp(ssKey.data(), strKeyPrefix.data(), std::min(ssKey.size(), strKeyPrefix.size())) == 0)
+                    continue;
+                if (ssKey.size() >= strVersionKey.size() &&
+                    std::memcmp(ssKey.data(), strVersionKey.data(), strVersionKey.size()) == 0) {
+                    ssValue.clear();
+                    ssValue << nClientVersionNumber;
+                }
+                Dbt datKey(ssKey.data(), ssKey.size());
+                Dbt datValue(ssValue.data(), ssValue.size());
+                const int ret2 = pdbCopy->put(nullptr, &datKey, &datValue, DB_NOOVERWRITE);
+                if (ret2 > 0)
+                    fSuccess = false;
+            }
+            if (pcursor != nullptr)
+                pcursor->close();
+            RunDbTestHook("rewrite-copied");
+            db.Close();
+            walletDbEnv.CloseFile(strFile);
+            walletDbEnv.mapFileUseCount.erase(strFile);
+            if (pdbCopy->close(0) != 0)
+                fSuccess = false;
+            delete pdbCopy;
+        }
+
+        // The copy replaces the original in one rename: at every moment the file's name
+        // holds the whole data, the old or the new.
+        if (fSuccess) {
+            walletDbEnv.DetachFile(strCopy);
+            RunDbTestHook("rewrite-detached");
+            std::string strError;
+            if (!RenameDurably(pathDir / strCopy, pathDir / strFile, strError)) {
+                LogFormatted("CDB::Rewrite : %s\n", strError);
+                fSuccess = false;
+            }
+        }
+        if (!fSuccess) {
+            LogFormatted("CDB::Rewrite : Failed to rewrite database file %s\n", strCopy);
+            return false;
+        }
+        // Old logs may hold records the rewrite dropped (plain keys before encryption).
+        walletDbEnv.RemoveUnneededLogs();
+        return true;
+    });
 }

@@ -249,10 +249,9 @@ public:
 
     /**
      * Rewrites the file through a copy, dropping the records whose key starts with the
-     * prefix: the copy is made beside it (".rewrite"), the original is renamed aside
-     * (".rewrite-old"), the copy renamed in, and the aside file deleted, so a crash at
-     * any point leaves the data under one of the names. False when the file stays busy
-     * for 60 s or a step fails.
+     * prefix: the copy is made beside it (".rewrite"), detached from the logs, and renamed
+     * over the original in one step, so a crash at any point leaves the whole data under
+     * the file's name. False when the file stays busy for 60 s or a step fails.
      */
     static bool Rewrite(const std::string& strFile, const std::string& strKeyPrefix = std::string());
 
@@ -276,9 +275,8 @@ typedef void (*DbTestHook)(const char* pszPoint);
 void SetDbTestHook(DbTestHook hook);
 void RunDbTestHook(const char* pszPoint);
 
-/** Names of the files a rewrite or a salvage leaves beside the wallet file while it works. */
+/** Names of the files a rewrite or a salvage makes beside the wallet file while it works. */
 std::string RewriteCopyName(const std::string& strFile);
-std::string RewriteAsideName(const std::string& strFile);
 std::string SalvageTempName(const std::string& strFile);
 
 #endif // ZELQUENT_WALLET_DB_H

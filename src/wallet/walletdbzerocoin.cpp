@@ -148,7 +148,7 @@ bool CWalletDB::EraseZerocoinSpendSerialEntry(const CBigNum& serialEntry)
 std::list<CBigNum> CWalletDB::ListSpentSerials()
 {
     std::list<CBigNum> listSerials;
-    ScanRecords("ListSpentSerials", "zcserial", EmptyBigNumId(), [&](CDataStream& ssKey, CDataStream& ssValue) {
+    ScanRecords("ListSpentSerials", "zcserial", EmptyBigNumId(), [&](CDataStream& ssKey, CDataStream&) {
         CBigNum bnSerial;
         ssKey >> bnSerial;
         listSerials.push_back(bnSerial);
@@ -243,7 +243,7 @@ void CWalletDB::LoadAutoConvertKeys(std::set<CBase58Address>& setAddresses)
     setAddresses.clear();
     ScanRecords(
         "LoadAutoConvertKeys", "automint", std::vector<unsigned char>(20, 0),
-        [&](CDataStream& ssKey, CDataStream& ssValue) {
+        [&](CDataStream&, CDataStream& ssValue) {
             std::string strAddress;
             ssValue >> strAddress;
             setAddresses.insert(CBase58Address(strAddress));
