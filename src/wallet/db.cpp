@@ -281,6 +281,22 @@ void CDBEnv::DetachFile(const std::string& strFile)
 {
     pEnv->txn_checkpoint(0, 0, 0);
     pEnv->lsn_reset(strFile.c_str(), 0);
+    // The reset pages go to the file now, not when the cache evicts them.
+    pEnv->memp_sync(nullptr);
+}
+
+bool CDBEnv::ReplaceFile(const std::string& strFrom, const std::string& strTo)
+{
+    std::string strError;
+    const fs::path pathDir = strEnvDir;
+    if (!RenameDurably(pathDir / strFrom, pathDir / strTo, strError)) {
+        LogFormatted("CDBEnv::ReplaceFile : %s to %s: %s\n", strFrom, strTo, strError);
+        return false;
+    }
+    // The cache knows the file's id under its old name: a new id makes the next open of
+    // the name read the file itself.
+    pEnv->fileid_reset(strTo.c_str(), 0);
+    return true;
 }
 
 void CDBEnv::DetachAndForget(const std::string& strFile)
@@ -344,6 +360,7 @@ void CDBEnv::Flush(bool fShutdown)
             pEnv->txn_checkpoint(0, 0, 0);
             LogIfCategory("db", "CDBEnv::Flush: %s detach\n", strFile);
             pEnv->lsn_reset(strFile.c_str(), 0);
+            pEnv->memp_sync(nullptr);
             LogIfCategory("db", "CDBEnv::Flush: %s closed\n", strFile);
             it = mapFileUseCount.erase(it);
         } else {
@@ -708,11 +725,7 @@ bool CDB::Rewrite(const std::string& strFile, const std::string& strKeyPrefix)
         if (fSuccess) {
             walletDbEnv.DetachFile(strCopy);
             RunDbTestHook("rewrite-detached");
-            std::string strError;
-            if (!RenameDurably(pathDir / strCopy, pathDir / strFile, strError)) {
-                LogFormatted("CDB::Rewrite : %s\n", strError);
-                fSuccess = false;
-            }
+            fSuccess = walletDbEnv.ReplaceFile(strCopy, strFile);
         }
         if (!fSuccess) {
             LogFormatted("CDB::Rewrite : Failed to rewrite database file %s\n", strCopy);

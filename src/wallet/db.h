@@ -56,6 +56,9 @@ public:
     /** Checkpoints and resets the file's log sequence numbers: afterwards it holds all its
      *  data without the logs. The caller holds cs_env. */
     void DetachFile(const std::string& strFile);
+    /** Renames a detached file over another in one step (durably); the caller holds
+     *  cs_env and neither file has a handle. */
+    bool ReplaceFile(const std::string& strFrom, const std::string& strTo) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     VerifyOutcome VerifyFile(const std::string& strFile, RecoverFunc recoverFunc);
     /**
      * Reads the records of a damaged file back. Ordinary mode answers false with no

@@ -184,10 +184,8 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     // The new file holds its records without the logs before it takes the name.
     dbenv.DetachFile(strTemp);
     RunDbTestHook("recover-committed");
-    if (!RenameDurably(pathTemp, pathFile, strError)) {
-        LogFormatted("Failed to rename %s to %s\n", strTemp, filename);
+    if (!dbenv.ReplaceFile(strTemp, filename))
         return restore();
-    }
     RunDbTestHook("recover-renamed");
     return true;
 }
