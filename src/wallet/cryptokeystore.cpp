@@ -30,6 +30,7 @@ uint256 SeedFromBytes(const LockedByteVector& vch)
 void AbortCorruptKeyStore(const std::string& strMessage)
 {
     LogFormatted("%s", strMessage);
+    std::fprintf(stderr, "%s\n", strMessage.c_str());
     std::fflush(nullptr);
     std::_Exit(1);
 }
