@@ -9,6 +9,7 @@
 #include "key.h"
 #include "test/util/outputcapture.h"
 #include "test/util/walletdbsetup.h"
+#include "test/util/walletsample.h"
 #include "utilstrencodings.h"
 #include "wallet/addressbookdata.h"
 #include "wallet/orderpos.h"
@@ -30,48 +31,6 @@ uint256 HashOf(const std::string& str)
 {
     return Hash(str.begin(), str.end());
 }
-
-/**
- * A stand-in of the wallet transaction in its stored form: the transaction, its block
- * link, an empty list of merkle transactions, the value map carrying the from-account,
- * order position and smart time, the order form, the time flags, from-me and a spent
- * byte.
- */
-struct StandInWalletTx {
-    CMutableTransaction tx;
-    uint256 hashBlock;
-    std::vector<uint256> vMerkleBranch;
-    int32_t nIndex = -1;
-    mapValue_t mapValue;
-    std::vector<std::pair<std::string, std::string>> vOrderForm;
-    uint32_t fTimeReceivedIsTxTime = 0;
-    uint32_t nTimeReceived = 0;
-    bool fFromMe = false;
-    std::string strFromAccount;
-    int64_t nOrderPos = -1;
-    uint32_t nTimeSmart = 0;
-
-    template <typename Stream>
-    void Serialize(Stream& s) const
-    {
-        mapValue_t mapStored = mapValue;
-        mapStored["fromaccount"] = strFromAccount;
-        WriteOrderPos(nOrderPos, mapStored);
-        if (nTimeSmart != 0)
-            mapStored["timesmart"] = std::to_string(nTimeSmart);
-        ::Serialize(s, tx);
-        ::Serialize(s, hashBlock);
-        ::Serialize(s, vMerkleBranch);
-        ::Serialize(s, nIndex);
-        WriteCompactSize(s, 0);
-        ::Serialize(s, mapStored);
-        ::Serialize(s, vOrderForm);
-        ::Serialize(s, fTimeReceivedIsTxTime);
-        ::Serialize(s, nTimeReceived);
-        ::Serialize(s, fFromMe);
-        ::Serialize(s, false);
-    }
-};
 
 class WalletRecordsTest : public WalletDbTestingSetup
 {
