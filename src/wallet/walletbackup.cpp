@@ -65,23 +65,25 @@ bool IsInside(const fs::path& path, const fs::path& pathDir, std::string& strFir
     return true;
 }
 
-/** The daemon's own files: the wallet file, the environment's logs, and every file that
- *  already exists in the data directories outside "backups". */
+/** The daemon's own files: the wallet file, the environment's logs and the chain's
+ *  folders, and whatever already exists at the top of the data directories (the
+ *  configuration, the log, the lock, other wallets). */
 bool IsDaemonFile(const fs::path& pathDest, const std::string& strWalletFile)
 {
     const fs::path pathResolved = ResolveParent(pathDest);
-    for (const fs::path& pathDataDir : {GetDataDirectory(true), GetDataDirectory(false)}) {
-        const fs::path pathDir = fs::weakly_canonical(pathDataDir);
-        std::string strFirst;
-        if (!IsInside(pathResolved, pathDir, strFirst))
-            continue;
-        if (strFirst == "database" || pathResolved == pathDir / strWalletFile)
+    const fs::path pathNetDir = fs::weakly_canonical(GetDataDirectory(true));
+    const fs::path pathBaseDir = fs::weakly_canonical(GetDataDirectory(false));
+    std::string strFirst;
+    if (IsInside(pathResolved, pathNetDir, strFirst)) {
+        if (pathResolved == pathNetDir / strWalletFile)
             return true;
-        boost::system::error_code ec;
-        if (strFirst != "backups" && fs::symlink_status(pathResolved, ec).type() != fs::file_not_found)
-            return true;
+        for (const char* pszFolder : {"database", "blocks", "chainstate", "sporks", "zerocoin"})
+            if (strFirst == pszFolder)
+                return true;
     }
-    return false;
+    boost::system::error_code ec;
+    const bool fExists = fs::symlink_status(pathResolved, ec).type() != fs::file_not_found;
+    return fExists && (pathResolved.parent_path() == pathNetDir || pathResolved.parent_path() == pathBaseDir);
 }
 
 /** ".YYYY-MM-DD-HH-MM", then any number of "(1)": the names dated backups get. */

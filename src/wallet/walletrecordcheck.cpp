@@ -55,7 +55,7 @@ CPubKey ReadValidPubKey(CDataStream& ss)
 {
     CPubKey vchPubKey;
     ss >> vchPubKey;
-    if (!vchPubKey.IsValid())
+    if (!vchPubKey.IsFullyValid())
         throw std::runtime_error("invalid public key");
     return vchPubKey;
 }

@@ -9,6 +9,7 @@
 #include "wallet/walletrecordcheck.h"
 
 #include <map>
+#include <set>
 
 #include <unistd.h>
 
@@ -34,6 +35,14 @@ CDataStream RecordStream(const WipedByteVector& vch)
 {
     const char* p = reinterpret_cast<const char*>(vch.data());
     return CDataStream(p, p + vch.size(), SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+}
+
+/** The id fields of a record key: the bytes after its type string. */
+std::string KeyIdBytes(const WipedByteVector& vchKey)
+{
+    if (vchKey.empty() || vchKey[0] >= 253 || vchKey[0] + 1u > vchKey.size())
+        return std::string();
+    return std::string(vchKey.begin() + 1 + vchKey[0], vchKey.end());
 }
 
 void LogSalvageCounts(const std::map<std::string, SalvageCounts>& mapCounts)
@@ -141,6 +150,23 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
             }
             mapChosen.emplace(record.first, &record.second);
             vWrite.emplace_back(&record, strType);
+        }
+    }
+
+    // Key metadata belongs to a key: a metadata record without one is a key whose bytes the
+    // aggressive dump pieced together from parts of a page.
+    std::set<std::string> setKeyPubKeys;
+    for (const auto& entry : vWrite) {
+        if (IsKeyRecordType(entry.second) && entry.second != "mkey")
+            setKeyPubKeys.insert(KeyIdBytes(entry.first->first));
+    }
+    for (auto it = vWrite.begin(); it != vWrite.end();) {
+        if (it->second == "keymeta" && setKeyPubKeys.count(KeyIdBytes(it->first->first)) == 0) {
+            mapCounts["keymeta"].nUndecodable++;
+            LogFormatted("WARNING: CWalletDB::Recover skipping %s: %s\n", "keymeta", "no key for this metadata");
+            it = vWrite.erase(it);
+        } else {
+            ++it;
         }
     }
 
