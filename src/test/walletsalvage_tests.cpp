@@ -93,7 +93,7 @@ protected:
     static std::map<std::string, std::map<std::string, unsigned int>> Counts(const std::string& strLog)
     {
         std::map<std::string, std::map<std::string, unsigned int>> mapCounts;
-        const std::regex line("Salvage counts (\\S+): read (\\d+) \\(ordinary (\\d+), aggressive (\\d+)\\), written "
+        const std::regex line("Salvage counts (.+?): read (\\d+) \\(ordinary (\\d+), aggressive (\\d+)\\), written "
                               "(\\d+), repeated (\\d+) \\((\\d+) with differing values\\), undecodable (\\d+), left out "
                               "(\\d+)");
         for (std::sregex_iterator it(strLog.begin(), strLog.end(), line), end; it != end; ++it) {
