@@ -23,6 +23,7 @@
 #include "chainparams.h"
 #include "key.h"
 #include "logging.h"
+#include "pubkey.h"
 #include "test/util/walletsample.h"
 #include "util.h"
 #include "utilstrencodings.h"
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -266,6 +268,10 @@ int main(int argc, char* argv[])
     const bool fNeedsCurve = strCommand == "sample" || strCommand == "salvage" || strCommand == "records";
     if (fNeedsCurve)
         EllipticCurveStart();
+    // Public keys are checked on the curve through the verification context.
+    std::unique_ptr<CVerifyContextHandle> pVerifyHandle;
+    if (fNeedsCurve)
+        pVerifyHandle = std::make_unique<CVerifyContextHandle>();
     int nResult = 64;
     if (strCommand == "sample")
         nResult = Sample(argc, argv);
@@ -281,6 +287,7 @@ int main(int argc, char* argv[])
         nResult = Encrypt(argc, argv);
     else if (strCommand == "crash")
         nResult = Crash(argc, argv);
+    pVerifyHandle.reset();
     if (fNeedsCurve)
         EllipticCurveStop();
     return nResult;

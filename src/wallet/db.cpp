@@ -7,6 +7,7 @@
 #include "wallet/dbfiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,8 +162,8 @@ CDBEnv::CDBEnv() : fEnvOpen(false), pEnv(nullptr), pErrorFile(nullptr), nIdleWai
 
 CDBEnv::~CDBEnv()
 {
-    EnvShutdown();
-    LOCK(cs_env);
+    // At exit no other thread is left: the handles, then the environment, without locks
+    // (the lock-order checker may already be gone).
     for (auto& entry : mapOpenDb) {
         if (entry.second != nullptr) {
             entry.second->close(0);
@@ -170,9 +171,14 @@ CDBEnv::~CDBEnv()
             entry.second = nullptr;
         }
     }
+    if (fEnvOpen) {
+        fEnvOpen = false;
+        pEnv->close(0);
+    }
     delete pEnv;
     pEnv = nullptr;
-    CloseErrorFile();
+    if (pErrorFile != nullptr)
+        std::fclose(pErrorFile);
 }
 
 void CDBEnv::CloseErrorFile()
@@ -382,6 +388,8 @@ void CDBEnv::Flush(bool fShutdown)
 CDBEnv::VerifyOutcome CDBEnv::VerifyFile(const std::string& strFile, RecoverFunc recoverFunc)
 {
     LOCK(cs_env);
+    if (!fEnvOpen)
+        return SALVAGE_FAILED;
     if (mapFileUseCount.count(strFile) != 0)
         CDB::DbAssertFailed("mapFileUseCount.count(strFile) == 0");
     Db db(pEnv, DB_CXX_NO_EXCEPTIONS);
@@ -396,6 +404,8 @@ CDBEnv::VerifyOutcome CDBEnv::VerifyFile(const std::string& strFile, RecoverFunc
 int CDBEnv::SalvageDump(const std::string& strFile, SalvageMode mode, std::vector<SalvagedRecord>& vRecords)
 {
     LOCK(cs_env);
+    if (!fEnvOpen)
+        return EINVAL;
     if (mapFileUseCount.count(strFile) != 0)
         CDB::DbAssertFailed("mapFileUseCount.count(strFile) == 0");
     WipedByteVector vchDump;
@@ -415,6 +425,8 @@ int CDBEnv::SalvageDump(const std::string& strFile, SalvageMode mode, std::vecto
 bool CDBEnv::Salvage(const std::string& strFile, bool fAggressive, std::vector<SalvagedRecord>& vRecords)
 {
     LOCK(cs_env);
+    if (!fEnvOpen)
+        return false;
     if (mapFileUseCount.count(strFile) != 0)
         CDB::DbAssertFailed("mapFileUseCount.count(strFile) == 0");
     // The library's ordinary salvage answers 0 for some damaged files, and its aggressive

@@ -19,6 +19,33 @@ namespace fs = boost::filesystem;
 
 namespace {
 
+/**
+ * The wallet as a backup sees it while it holds the environment lock: its notifications
+ * wait until the lock is released, since their receivers may take the wallet's lock,
+ * which is taken before the environment's.
+ */
+class CDeferredNotifications : public CWalletBackupSource
+{
+public:
+    explicit CDeferredNotifications(CWalletBackupSource& walletIn) : wallet(walletIn) {}
+    bool IsFileBacked() const override { return wallet.IsFileBacked(); }
+    std::string GetWalletFile() const override { return wallet.GetWalletFile(); }
+    void NotifyWalletBacked(bool fSuccess, const std::string& strMessage) override
+    {
+        vPending.emplace_back(fSuccess, strMessage);
+    }
+    void Deliver()
+    {
+        for (const auto& pending : vPending)
+            wallet.NotifyWalletBacked(pending.first, pending.second);
+        vPending.clear();
+    }
+
+private:
+    CWalletBackupSource& wallet;
+    std::vector<std::pair<bool, std::string>> vPending;
+};
+
 /** Makes the directory and its missing parents, each 0700; false with the text on error. */
 bool CreatePrivateDirectories(const fs::path& path, std::string& strError)
 {
@@ -221,23 +248,26 @@ bool BackupWallet(CWalletBackupSource& wallet, const std::string& strDest, bool 
         return false;
     }
 
-    return walletDbEnv.RunOnIdleFile(strWalletFile, "BackupWallet", [&]() {
+    CDeferredNotifications deferred(wallet);
+    const bool fResult = walletDbEnv.RunOnIdleFile(strWalletFile, "BackupWallet", [&]() {
         // Held until both copies are made: nothing reopens the file meanwhile.
         AssertLockHeld(walletDbEnv.cs_env);
-        const bool fResult = CopyWalletFile(wallet, pathSrc, pathDest);
-        if (fResult && !pathCustom.empty() && !IsDaemonFile(pathCustom, strWalletFile)) {
+        const bool fCopied = CopyWalletFile(deferred, pathSrc, pathDest);
+        if (fCopied && !pathCustom.empty() && !IsDaemonFile(pathCustom, strWalletFile)) {
             // A name taken within the same minute gets "(1)" until it is free.
             while (fs::exists(fs::symlink_status(pathCustom, ec)) && pathCustomDir == pathCustom.parent_path() &&
                    pathCustom.has_extension() && IsDatedSuffix(pathCustom.extension().string()))
                 pathCustom = pathCustom.string() + "(1)";
             // Copy first: a failed copy never costs an old backup.
-            const bool fCustomCopied = CopyWalletFile(wallet, pathSrc, pathCustom);
+            const bool fCustomCopied = CopyWalletFile(deferred, pathSrc, pathCustom);
             const int nThreshold = static_cast<int>(GetArgInt64("-custombackupthreshold", 1));
             if (fCustomCopied && nThreshold > 0)
-                PruneDatedBackups(wallet, pathCustomDir, nThreshold);
+                PruneDatedBackups(deferred, pathCustomDir, nThreshold);
         }
-        return fResult;
+        return fCopied;
     });
+    deferred.Deliver();
+    return fResult;
 }
 
 void AutoZerocoinBackup(CWalletBackupSource& wallet)

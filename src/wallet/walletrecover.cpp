@@ -66,6 +66,8 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename)
 bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys)
 {
     LOCK(dbenv.cs_env);
+    if (!dbenv.IsOpen())
+        return false;
     if (dbenv.GetUseCountLocked(filename) != 0) {
         LogFormatted("CWalletDB::Recover : %s is in use\n", filename);
         return false;

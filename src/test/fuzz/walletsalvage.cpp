@@ -3,6 +3,7 @@
 // undefined behaviour, whatever the bytes.
 
 #include "key.h"
+#include "pubkey.h"
 #include "streams.h"
 #include "wallet/db.h"
 #include "wallet/walletrecordcheck.h"
@@ -14,9 +15,11 @@
 
 namespace {
 
-/** The signing context the key checks need, made once: it is read-only afterwards. */
+/** The curve contexts the key checks need (signing and verification), made once: they
+ *  are read-only afterwards. */
 struct CurveOnce {
     CurveOnce() { EllipticCurveStart(); }
+    CVerifyContextHandle verifyHandle;
 };
 
 } // namespace
