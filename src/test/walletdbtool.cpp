@@ -24,6 +24,7 @@
 #include "key.h"
 #include "logging.h"
 #include "pubkey.h"
+#include "test/util/walletrecords.h"
 #include "test/util/walletsample.h"
 #include "util.h"
 #include "utilstrencodings.h"
@@ -90,20 +91,9 @@ int List(int argc, char* argv[])
     if (argc != 4)
         return 64;
     UseDataDirectory(argv[2]);
-    {
-        CDB db(argv[3], "r");
-        Dbc* pcursor = db.OpenCursor();
-        while (pcursor != nullptr) {
-            CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
-            CDataStream ssValue(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
-            if (db.ReadCursorRecord(pcursor, ssKey, ssValue) != 0)
-                break;
-            std::printf("%s %s\n", BytesToHex(ssKey.begin(), ssKey.end()).c_str(),
-                        BytesToHex(ssValue.begin(), ssValue.end()).c_str());
-        }
-        if (pcursor != nullptr)
-            pcursor->close();
-    }
+    for (const auto& record : ReadAllRecords(argv[3]))
+        std::printf("%s %s\n", BytesToHex(record.first.begin(), record.first.end()).c_str(),
+                    BytesToHex(record.second.begin(), record.second.end()).c_str());
     walletDbEnv.Flush(true);
     return 0;
 }

@@ -168,9 +168,7 @@ public:
     {
         if (!pdb)
             return false;
-        CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
-        ssKey.reserve(1000);
-        ssKey << key;
+        CDataStream ssKey = KeyStream(key);
         Dbt datKey(ssKey.data(), ssKey.size());
         Dbt datValue;
         datValue.set_flags(DB_DBT_MALLOC);
@@ -198,9 +196,7 @@ public:
             return false;
         if (fReadOnlyMode)
             DbAssertFailed("!\"Write called on database in read-only mode\"");
-        CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
-        ssKey.reserve(1000);
-        ssKey << key;
+        CDataStream ssKey = KeyStream(key);
         CDataStream ssValue(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
         ssValue.reserve(10000);
         ssValue << value;
@@ -214,9 +210,7 @@ public:
             return false;
         if (fReadOnlyMode)
             DbAssertFailed("!\"Erase called on database in read-only mode\"");
-        CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
-        ssKey.reserve(1000);
-        ssKey << key;
+        CDataStream ssKey = KeyStream(key);
         return EraseRaw(ssKey);
     }
 
@@ -225,13 +219,21 @@ public:
     {
         if (!pdb)
             return false;
-        CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
-        ssKey.reserve(1000);
-        ssKey << key;
+        CDataStream ssKey = KeyStream(key);
         Dbt datKey(ssKey.data(), ssKey.size());
         const int ret = pdb->exists(activeTxn, &datKey, 0);
         WipeMemory(datKey.get_data(), datKey.get_size());
         return ret == 0;
+    }
+
+    /** A record key serialized for the file (1000 bytes reserved). */
+    template <typename K>
+    static CDataStream KeyStream(const K& key)
+    {
+        CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+        ssKey.reserve(1000);
+        ssKey << key;
+        return ssKey;
     }
 
     /** Stores serialized bytes as they are (the salvage and the rewrite copy records). */

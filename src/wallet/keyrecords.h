@@ -12,6 +12,16 @@
 #include <cstdint>
 #include <string>
 
+/** The version field that leads several values: the stream's version is written there,
+ *  and what is read is skipped; hashing streams leave it out. */
+template <typename Stream, typename Operation>
+void SerializeStreamVersion(Stream& s, Operation ser_action)
+{
+    int32_t nVersion = s.GetVersion();
+    if (!(s.GetType() & SER_TYPE_HASH))
+        READWRITE(nVersion);
+}
+
 class CKeyMetadata
 {
 public:
@@ -44,9 +54,7 @@ public:
     template <typename Stream, typename Operation>
     inline void SerializationOp(Stream& s, Operation ser_action)
     {
-        int32_t nVersion = s.GetVersion();
-        if (!(s.GetType() & SER_TYPE_HASH))
-            READWRITE(nVersion);
+        SerializeStreamVersion(s, ser_action);
         READWRITE(nTime, vchPubKey);
     }
 };
@@ -64,9 +72,7 @@ public:
     template <typename Stream, typename Operation>
     inline void SerializationOp(Stream& s, Operation ser_action)
     {
-        int32_t nVersion = s.GetVersion();
-        if (!(s.GetType() & SER_TYPE_HASH))
-            READWRITE(nVersion);
+        SerializeStreamVersion(s, ser_action);
         READWRITE(vchPubKey);
     }
 };
@@ -86,9 +92,7 @@ public:
     template <typename Stream, typename Operation>
     inline void SerializationOp(Stream& s, Operation ser_action)
     {
-        int32_t nVersion = s.GetVersion();
-        if (!(s.GetType() & SER_TYPE_HASH))
-            READWRITE(nVersion);
+        SerializeStreamVersion(s, ser_action);
         READWRITE(vchPrivKey, nTimeCreated, nTimeExpires, LIMITED_STRING(strComment, 65536));
     }
 };

@@ -5,6 +5,22 @@
 std::atomic<unsigned int> nWalletDBUpdated{0};
 std::atomic<uint64_t> nAccountingEntryNumber{0};
 
+namespace {
+
+/** Runs the step for every index of a list; a failed step does not stop the others. */
+template <typename Fn>
+bool ForEachIndex(size_t nSize, Fn fn)
+{
+    bool fRet = true;
+    for (uint32_t i = 0; i < nSize; i++) {
+        if (!fn(i))
+            fRet = false;
+    }
+    return fRet;
+}
+
+} // namespace
+
 bool CWalletDB::WriteName(const std::string& strAddress, const std::string& strName)
 {
     nWalletDBUpdated++;
@@ -161,46 +177,32 @@ bool CWalletDB::WriteAccountingEntry(const CAccountingEntry& acentry)
 bool CWalletDB::WriteMultiSend(const std::vector<std::pair<std::string, int>>& vMultiSend)
 {
     nWalletDBUpdated++;
-    bool fRet = true;
-    for (uint32_t i = 0; i < vMultiSend.size(); i++) {
+    return ForEachIndex(vMultiSend.size(), [&](uint32_t i) {
         const std::pair<std::string, int32_t> entry(vMultiSend[i].first, vMultiSend[i].second);
-        if (!Write(std::make_pair(std::string("multisend"), i), entry, true))
-            fRet = false;
-    }
-    return fRet;
+        return Write(std::make_pair(std::string("multisend"), i), entry, true);
+    });
 }
 
 bool CWalletDB::EraseMultiSend(const std::vector<std::pair<std::string, int>>& vMultiSend)
 {
     nWalletDBUpdated++;
-    bool fRet = true;
-    for (uint32_t i = 0; i < vMultiSend.size(); i++) {
-        if (!Erase(std::make_pair(std::string("multisend"), i)))
-            fRet = false;
-    }
-    return fRet;
+    return ForEachIndex(vMultiSend.size(),
+                        [&](uint32_t i) { return Erase(std::make_pair(std::string("multisend"), i)); });
 }
 
 bool CWalletDB::WriteMSDisabledAddresses(const std::vector<std::string>& vDisabledAddresses)
 {
     nWalletDBUpdated++;
-    bool fRet = true;
-    for (uint32_t i = 0; i < vDisabledAddresses.size(); i++) {
-        if (!Write(std::make_pair(std::string("mdisabled"), i), vDisabledAddresses[i]))
-            fRet = false;
-    }
-    return fRet;
+    return ForEachIndex(vDisabledAddresses.size(), [&](uint32_t i) {
+        return Write(std::make_pair(std::string("mdisabled"), i), vDisabledAddresses[i]);
+    });
 }
 
 bool CWalletDB::EraseMSDisabledAddresses(const std::vector<std::string>& vDisabledAddresses)
 {
     nWalletDBUpdated++;
-    bool fRet = true;
-    for (uint32_t i = 0; i < vDisabledAddresses.size(); i++) {
-        if (!Erase(std::make_pair(std::string("mdisabled"), i)))
-            fRet = false;
-    }
-    return fRet;
+    return ForEachIndex(vDisabledAddresses.size(),
+                        [&](uint32_t i) { return Erase(std::make_pair(std::string("mdisabled"), i)); });
 }
 
 bool CWalletDB::WriteMSettings(bool fMultiSendStake, bool fMultiSendMasternode, int nLastMultiSendHeight)

@@ -212,6 +212,21 @@ private:
         pcursor->close();
     }
 
+    /** Every value of one type whose records are keyed by a 256-bit hash, in key order. */
+    template <typename T>
+    std::list<T> ListById(const char* pszOperation, const char* pszType, const std::vector<unsigned char>& vchZeroId)
+    {
+        std::list<T> listValues;
+        ScanRecords(pszOperation, pszType, vchZeroId, [&](CDataStream& ssKey, CDataStream& ssValue) {
+            uint256 hash;
+            ssKey >> hash;
+            T value;
+            ssValue >> value;
+            listValues.push_back(value);
+        });
+        return listValues;
+    }
+
     static std::vector<unsigned char> EmptyBigNumId() { return std::vector<unsigned char>(1, 0); }
     static std::vector<unsigned char> ZeroHashId() { return std::vector<unsigned char>(32, 0); }
 };

@@ -28,15 +28,7 @@ bool CWalletDB::ReadZerocoinMint(const uint256& hashPubcoin, CZerocoinMint& mint
 
 std::list<CZerocoinMint> CWalletDB::ListMintedCoins()
 {
-    std::list<CZerocoinMint> listMints;
-    ScanRecords("ListMintedCoins", "zerocoin", ZeroHashId(), [&](CDataStream& ssKey, CDataStream& ssValue) {
-        uint256 hashPubcoin;
-        ssKey >> hashPubcoin;
-        CZerocoinMint mint;
-        ssValue >> mint;
-        listMints.push_back(mint);
-    });
-    return listMints;
+    return ListById<CZerocoinMint>("ListMintedCoins", "zerocoin", ZeroHashId());
 }
 
 bool CWalletDB::ArchiveMintOrphan(const CZerocoinMint& zerocoinMint)
@@ -67,15 +59,7 @@ bool CWalletDB::UnarchiveZerocoinMint(const uint256& hashPubcoin, CZerocoinMint&
 
 std::list<CZerocoinMint> CWalletDB::ListArchivedZerocoins()
 {
-    std::list<CZerocoinMint> listMints;
-    ScanRecords("ListArchivedZerocoins", "zco", EmptyBigNumId(), [&](CDataStream& ssKey, CDataStream& ssValue) {
-        uint256 hashPubcoin;
-        ssKey >> hashPubcoin;
-        CZerocoinMint mint;
-        ssValue >> mint;
-        listMints.push_back(mint);
-    });
-    return listMints;
+    return ListById<CZerocoinMint>("ListArchivedZerocoins", "zco", EmptyBigNumId());
 }
 
 bool CWalletDB::WriteDeterministicMint(const CDeterministicMint& dMint)
@@ -95,15 +79,7 @@ bool CWalletDB::EraseDeterministicMint(const uint256& hashPubcoin)
 
 std::list<CDeterministicMint> CWalletDB::ListDeterministicMints()
 {
-    std::list<CDeterministicMint> listMints;
-    ScanRecords("ListDeterministicMints", "dzzelq", ZeroHashId(), [&](CDataStream& ssKey, CDataStream& ssValue) {
-        uint256 hashPubcoin;
-        ssKey >> hashPubcoin;
-        CDeterministicMint mint;
-        ssValue >> mint;
-        listMints.push_back(mint);
-    });
-    return listMints;
+    return ListById<CDeterministicMint>("ListDeterministicMints", "dzzelq", ZeroHashId());
 }
 
 bool CWalletDB::ArchiveDeterministicOrphan(const CDeterministicMint& dMint)
@@ -128,16 +104,7 @@ bool CWalletDB::UnarchiveDeterministicMint(const uint256& hashPubcoin, CDetermin
 
 std::list<CDeterministicMint> CWalletDB::ListArchivedDeterministicMints()
 {
-    std::list<CDeterministicMint> listMints;
-    ScanRecords("ListArchivedDeterministicMints", "dzco", EmptyBigNumId(),
-                [&](CDataStream& ssKey, CDataStream& ssValue) {
-                    uint256 hashPubcoin;
-                    ssKey >> hashPubcoin;
-                    CDeterministicMint mint;
-                    ssValue >> mint;
-                    listMints.push_back(mint);
-                });
-    return listMints;
+    return ListById<CDeterministicMint>("ListArchivedDeterministicMints", "dzco", EmptyBigNumId());
 }
 
 bool CWalletDB::EraseZerocoinSpendSerialEntry(const CBigNum& serialEntry)
