@@ -1,6 +1,6 @@
 """The wallet database at start-up: a corrupt wallet.dat is salvaged with a warning, a
-failed salvage stops start-up and leaves the file as it was, -salvagewallet keeps the keys
-and the seed, a log directory that fails to open is moved aside and the open retried, and
+failed salvage stops start-up and leaves the file as it was, a rewrite's or salvage's file
+left without the wallet file stops start-up, -salvagewallet keeps the keys and the seed, a log directory that fails to open is moved aside and the open retried, and
 every wallet file is the owner's alone.
 
 The sample wallet files come from walletdb_tool (ZELQ_WALLETDB_TOOL); without it the test
@@ -90,6 +90,15 @@ def run(env):
     with open(path, "rb") as f:
         check_equal(f.read(), b"\x00" * 8192, "wallet.dat after the failed salvage")
     check(not any(re.match(r"wallet\.\d+\.bak$", n) for n in os.listdir(node.netdir)), "no aside file is left")
+
+    # A rewrite's or salvage's new file found without the wallet file may be its only copy.
+    node = env.add_node(start=False)
+    sample_wallet(node.netdir, keys=1, transactions=1)
+    os.rename(os.path.join(node.netdir, "wallet.dat"), os.path.join(node.netdir, "wallet.dat.salvage"))
+    stderr = node.start_expecting_failure()
+    check("wallet.dat.salvage" in stderr and "left over from an interrupted rewrite or salvage" in stderr,
+          "start-up refuses the leftover: " + stderr[-300:])
+    check(not os.path.exists(os.path.join(node.netdir, "wallet.dat")), "no new wallet file is made")
 
     # -salvagewallet keeps the keys, their metadata and the seed, and nothing else.
     node = env.add_node(extra_args=["-salvagewallet"], start=False)
