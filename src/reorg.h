@@ -5,7 +5,7 @@
 // replay of the last blocks that the reprocessing of refused blocks asks for. Both leave
 // the new tip to ActivateBestChain, which their callers run afterwards.
 
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "uint256.h"
 
 class CBlockIndex;
@@ -20,6 +20,15 @@ class CValidationState;
  * disconnection failed; the blocks disconnected so far stay disconnected.
  */
 bool InvalidateBlock(CValidationState& state, CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/**
+ * Completes an invalidation that a stop cut short: when a block of the active chain is
+ * marked failed (the coins were flushed with the marks while the chain was being
+ * disconnected), disconnects the chain down to the parent of the lowest such block as
+ * InvalidateBlock would (logged). True when nothing was marked or all was disconnected;
+ * false (state error) when a disconnection failed or the genesis block is marked.
+ */
+bool ResumeInvalidation(CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /**
  * Whether reconsidering pindex (ReconsiderBlock clears the failure of the entry, its
