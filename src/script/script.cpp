@@ -212,10 +212,11 @@ CScript& CScript::PushInt64(int64_t n)
     return *this;
 }
 
-bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet, std::vector<unsigned char>& vchRet) const
+bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet, const_iterator& pushBegin, uint32_t& nPushSize) const
 {
     opcodeRet = OP_INVALIDOPCODE;
-    vchRet.clear();
+    pushBegin = pc;
+    nPushSize = 0;
     if (pc >= end()) return false;
 
     const unsigned int opcode = *pc++;
@@ -236,17 +237,28 @@ bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet, std::vector<unsi
             pc += 4;
         }
         if (static_cast<uint64_t>(end() - pc) < nSize) return false;
-        vchRet.assign(pc, pc + nSize);
+        pushBegin = pc;
+        nPushSize = nSize;
         pc += nSize;
     }
     opcodeRet = static_cast<opcodetype>(opcode);
     return true;
 }
 
+bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet, std::vector<unsigned char>& vchRet) const
+{
+    const_iterator pushBegin;
+    uint32_t nPushSize;
+    const bool fRead = ReadOp(pc, opcodeRet, pushBegin, nPushSize);
+    vchRet.assign(pushBegin, pushBegin + nPushSize);
+    return fRead;
+}
+
 bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet) const
 {
-    std::vector<unsigned char> vchIgnored;
-    return ReadOp(pc, opcodeRet, vchIgnored);
+    const_iterator pushBegin;
+    uint32_t nPushSize;
+    return ReadOp(pc, opcodeRet, pushBegin, nPushSize);
 }
 
 unsigned int CScript::GetSigOpCount(bool fAccurate) const
@@ -277,13 +289,14 @@ unsigned int CScript::GetSigOpCount(const CScript& scriptSig) const
     // The redeem script is the last push of the signature script; anything but pushes
     // there means the spend is invalid and counts nothing.
     const_iterator pc = scriptSig.begin();
-    std::vector<unsigned char> vData;
+    const_iterator lastPush = pc;
+    uint32_t nLastPushSize = 0;
     while (pc < scriptSig.end()) {
         opcodetype opcode;
-        if (!scriptSig.ReadOp(pc, opcode, vData)) return 0;
+        if (!scriptSig.ReadOp(pc, opcode, lastPush, nLastPushSize)) return 0;
         if (opcode > OP_16) return 0;
     }
-    const CScript subscript(vData.begin(), vData.end());
+    const CScript subscript(lastPush, lastPush + nLastPushSize);
     return subscript.GetSigOpCount(true);
 }
 

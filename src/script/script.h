@@ -304,6 +304,9 @@ public:
     // and pc stays where reading stopped (after the opcode, or after a whole length field).
     bool ReadOp(const_iterator& pc, opcodetype& opcodeRet, std::vector<unsigned char>& vchRet) const;
     bool ReadOp(const_iterator& pc, opcodetype& opcodeRet) const;
+    // The same without a copy: a push's data is the nPushSize bytes from pushBegin, inside
+    // this script (none for other operations and on failure).
+    bool ReadOp(const_iterator& pc, opcodetype& opcodeRet, const_iterator& pushBegin, uint32_t& nPushSize) const;
 
     // Signature operations: OP_CHECKSIG(VERIFY) count 1, multisig counts 20 unless
     // fAccurate and the key count is a small-number opcode just before it.
