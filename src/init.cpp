@@ -287,7 +287,7 @@ bool AppInit2()
     LoadInvalidSerialSet();
     // A client that leaves before its reply is written must not end the process.
     IgnoreBrokenPipeSignal();
-    InstallStopSignalHandlers(&fStopRequested);
+    InstallStopSignalHandlers(&fStopRequested, ShutdownWakeDescriptor());
     // Log rotation sends SIGHUP; the writer reopens debug.log on its next line.
     InstallHangupHandler(&fDebugLogReopenRequested);
 
@@ -371,8 +371,7 @@ bool AppInit(int argc, char* argv[])
 
 void WaitUntilShutdownRequested()
 {
-    while (!ShutdownRequested())
-        SleepMillis(200);
+    WaitForShutdownRequest();
     InterruptServices();
 }
 
