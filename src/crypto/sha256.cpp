@@ -266,7 +266,8 @@ CSHA256::CSHA256(const SHA256Implementation& impl) : bytes(0), transform(impl.tr
 
 CSHA256& CSHA256::Write(const unsigned char* data, size_t len)
 {
-    WriteThroughBlockBuffer(buf, bytes, data, len, [this](const unsigned char* block) { transform(s, block, 1); });
+    WriteThroughBlockBufferRuns(buf, bytes, data, len,
+                                [this](const unsigned char* blocks, size_t n) { transform(s, blocks, n); });
     return *this;
 }
 
