@@ -2,13 +2,10 @@
 
 #include "crypto/blockbuffer.h"
 #include "crypto/byteorder.h"
+#include "crypto/cpufeatures.h"
 #include "crypto/sha256_impl.h"
 
 #include <cstring>
-
-#if defined(ZELQ_SHA256_X86)
-#include <cpuid.h>
-#endif
 
 namespace sha256_detail {
 
@@ -164,31 +161,6 @@ void TransformD64With(unsigned char* out, const unsigned char* in, size_t blocks
 const SHA256Implementation PORTABLE{"portable", TransformPortable, TransformD64With<TransformPortable>};
 
 #if defined(ZELQ_SHA256_X86)
-struct CpuFeatures {
-    bool sha = false;
-    bool avx2 = false;
-};
-
-CpuFeatures DetectCpu()
-{
-    CpuFeatures f;
-    unsigned int a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
-    const bool ssse3 = c & (1u << 9), sse41 = c & (1u << 19), osxsave = c & (1u << 27), avx = c & (1u << 28);
-    // The system must save the YMM registers for AVX2 code to run (XCR0 bits 1 and 2).
-    bool ymmSaved = false;
-    if (osxsave && avx) {
-        unsigned int lo, hi;
-        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        ymmSaved = (lo & 6) == 6;
-    }
-    if (__get_cpuid_max(0, nullptr) < 7) return f;
-    __cpuid_count(7, 0, a, b, c, d);
-    f.sha = ssse3 && sse41 && (b & (1u << 29));
-    f.avx2 = ymmSaved && (b & (1u << 5));
-    return f;
-}
-
 void TransformD64Avx2Portable(unsigned char* out, const unsigned char* in, size_t blocks)
 {
     sha256_detail::TransformD64Avx2(out, in, blocks, TransformD64With<TransformPortable>);
@@ -225,8 +197,8 @@ bool SelfTest(const SHA256Implementation& impl)
 const SHA256Implementation& Select()
 {
 #if defined(ZELQ_SHA256_X86)
-    const CpuFeatures cpu = DetectCpu();
-    if (cpu.sha && SelfTest(SHANI)) return SHANI;
+    const CpuFeatures cpu = DetectCpuFeatures();
+    if (cpu.sha && cpu.sse41 && SelfTest(SHANI)) return SHANI;
     if (cpu.avx2 && SelfTest(AVX2)) return AVX2;
 #endif
     return PORTABLE;
@@ -238,8 +210,8 @@ std::vector<SHA256Implementation> SHA256AvailableImplementations()
 {
     std::vector<SHA256Implementation> v{PORTABLE};
 #if defined(ZELQ_SHA256_X86)
-    const CpuFeatures cpu = DetectCpu();
-    if (cpu.sha) v.push_back(SHANI);
+    const CpuFeatures cpu = DetectCpuFeatures();
+    if (cpu.sha && cpu.sse41) v.push_back(SHANI);
     if (cpu.avx2) v.push_back(AVX2);
 #endif
     return v;
