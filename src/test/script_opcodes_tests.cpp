@@ -195,6 +195,48 @@ TEST(Script, PayToScriptHashSigOpCount)
     EXPECT_EQ(p2sh.GetSigOpCount(AssembleScript("[ac] OP_NOP")), 0u);      // not push-only
     EXPECT_EQ(p2sh.GetSigOpCount(AssembleScript("[ac] 0x4c05")), 0u);      // truncated
     EXPECT_EQ(p2sh.GetSigOpCount(AssembleScript("[acac] [ac]")), 1u);      // only the last push counts
+
+    // A redeem script of more than 255 bytes arrives behind OP_PUSHDATA2.
+    const std::vector<unsigned char> vBig(300, OP_CHECKSIG);
+    const CScript big(vBig.begin(), vBig.end());
+    const CScript scriptSigBig = CScript() << OP_0 << std::vector<unsigned char>(big.begin(), big.end());
+    ASSERT_EQ(scriptSigBig[1], OP_PUSHDATA2);
+    EXPECT_EQ(p2sh.GetSigOpCount(scriptSigBig), 300u);
+}
+
+TEST(Script, ReadOpWithoutCopyMatchesTheCopyingReader)
+{
+    const struct {
+        std::string hex;
+        std::string what;
+    } cases[] = {
+        {"00" "01aa" "4b" + Repeat("bb", 75) + "ac", "direct pushes and an opcode"},
+        {"4c02cccc" "4d0300dddddd" "4e01000000ee" "51", "the three length forms"},
+        {"4c", "OP_PUSHDATA1 without its length"},
+        {"4d01", "OP_PUSHDATA2 with half its length"},
+        {"4e010000", "OP_PUSHDATA4 with three of its four length bytes"},
+        {"4c05aabb", "a push longer than the script"},
+        {"ac" "03aabb", "an opcode, then a truncated push"},
+        {"", "empty"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> bytes = HexToBytes(c.hex);
+        const CScript script(bytes.begin(), bytes.end());
+        CScript::const_iterator pcCopy = script.begin(), pcView = script.begin();
+        for (int nOps = 0; nOps <= 10; ++nOps) {
+            opcodetype opCopy, opView;
+            std::vector<unsigned char> vch{0x42};
+            CScript::const_iterator pushBegin;
+            uint32_t nPushSize = 99;
+            const bool fCopy = script.ReadOp(pcCopy, opCopy, vch);
+            const bool fView = script.ReadOp(pcView, opView, pushBegin, nPushSize);
+            ASSERT_EQ(fView, fCopy) << c.what << ", operation " << nOps;
+            EXPECT_EQ(opView, opCopy) << c.what << ", operation " << nOps;
+            EXPECT_EQ(pcView - script.begin(), pcCopy - script.begin()) << c.what << ", operation " << nOps;
+            EXPECT_EQ(std::vector<unsigned char>(pushBegin, pushBegin + nPushSize), vch) << c.what << ", operation " << nOps;
+            if (!fCopy) break;
+        }
+    }
 }
 
 TEST(Script, StructuralTests)
