@@ -118,6 +118,29 @@ AESNI_INLINE void Permutations(__m128i* p, __m128i* q)
     }
 }
 
+/** The 8x8 transpose of 16-bit elements: element k of out[r] is element r of in[k]. */
+AESNI_INLINE void TransposePairs(const __m128i in[8], __m128i out[8])
+{
+    __m128i a[8], b[8];
+#pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) {
+        a[2 * k] = _mm_unpacklo_epi16(in[2 * k], in[2 * k + 1]);
+        a[2 * k + 1] = _mm_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 2; ++k) {
+        b[4 * k + 0] = _mm_unpacklo_epi32(a[4 * k + 0], a[4 * k + 2]);
+        b[4 * k + 1] = _mm_unpackhi_epi32(a[4 * k + 0], a[4 * k + 2]);
+        b[4 * k + 2] = _mm_unpacklo_epi32(a[4 * k + 1], a[4 * k + 3]);
+        b[4 * k + 3] = _mm_unpackhi_epi32(a[4 * k + 1], a[4 * k + 3]);
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) {
+        out[2 * k] = _mm_unpacklo_epi64(b[k], b[k + 4]);
+        out[2 * k + 1] = _mm_unpackhi_epi64(b[k], b[k + 4]);
+    }
+}
+
 /**
  * 128 bytes of columns (8 bytes each, row 0 first) into eight rows: pair the bytes of two
  * neighbouring columns, then transpose the 8x8 matrix of those 16-bit pairs.
@@ -126,52 +149,19 @@ AESNI_INLINE void ToRows(const unsigned char* in, __m128i rows[8])
 {
     const __m128i pairBytes = _mm_set_epi8(15, 7, 14, 6, 13, 5, 12, 4, 11, 3, 10, 2, 9, 1, 8, 0);
     __m128i t[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k)
         t[k] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k)), pairBytes);
-    __m128i a[8], b[8];
-    #pragma GCC unroll 8
-    for (int k = 0; k < 4; ++k) {
-        a[2 * k] = _mm_unpacklo_epi16(t[2 * k], t[2 * k + 1]);
-        a[2 * k + 1] = _mm_unpackhi_epi16(t[2 * k], t[2 * k + 1]);
-    }
-    #pragma GCC unroll 8
-    for (int k = 0; k < 2; ++k) {
-        b[4 * k + 0] = _mm_unpacklo_epi32(a[4 * k + 0], a[4 * k + 2]);
-        b[4 * k + 1] = _mm_unpackhi_epi32(a[4 * k + 0], a[4 * k + 2]);
-        b[4 * k + 2] = _mm_unpacklo_epi32(a[4 * k + 1], a[4 * k + 3]);
-        b[4 * k + 3] = _mm_unpackhi_epi32(a[4 * k + 1], a[4 * k + 3]);
-    }
-    #pragma GCC unroll 8
-    for (int k = 0; k < 4; ++k) {
-        rows[2 * k] = _mm_unpacklo_epi64(b[k], b[k + 4]);
-        rows[2 * k + 1] = _mm_unpackhi_epi64(b[k], b[k + 4]);
-    }
+    TransposePairs(t, rows);
 }
 
 /** The inverse of ToRows: the same pair transpose, then each pair of columns apart again. */
 AESNI_INLINE void ToColumns(const __m128i rows[8], unsigned char* out)
 {
-    __m128i a[8], b[8], t[8];
-    #pragma GCC unroll 8
-    for (int k = 0; k < 4; ++k) {
-        a[2 * k] = _mm_unpacklo_epi16(rows[2 * k], rows[2 * k + 1]);
-        a[2 * k + 1] = _mm_unpackhi_epi16(rows[2 * k], rows[2 * k + 1]);
-    }
-    #pragma GCC unroll 8
-    for (int k = 0; k < 2; ++k) {
-        b[4 * k + 0] = _mm_unpacklo_epi32(a[4 * k + 0], a[4 * k + 2]);
-        b[4 * k + 1] = _mm_unpackhi_epi32(a[4 * k + 0], a[4 * k + 2]);
-        b[4 * k + 2] = _mm_unpacklo_epi32(a[4 * k + 1], a[4 * k + 3]);
-        b[4 * k + 3] = _mm_unpackhi_epi32(a[4 * k + 1], a[4 * k + 3]);
-    }
-    #pragma GCC unroll 8
-    for (int k = 0; k < 4; ++k) {
-        t[2 * k] = _mm_unpacklo_epi64(b[k], b[k + 4]);
-        t[2 * k + 1] = _mm_unpackhi_epi64(b[k], b[k + 4]);
-    }
+    __m128i t[8];
+    TransposePairs(rows, t);
     const __m128i splitBytes = _mm_set_epi8(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), _mm_shuffle_epi8(t[k], splitBytes));
 }
