@@ -21,12 +21,18 @@ const uint32_t K[64] = {
 
 const uint32_t IV[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
+alignas(16) const unsigned char PAD64[64] = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};
+
 } // namespace sha256_detail
 
 namespace {
 
 using sha256_detail::IV;
 using sha256_detail::K;
+using sha256_detail::PAD64;
 
 inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 inline uint32_t Ch(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
@@ -138,10 +144,6 @@ void TransformPortable(uint32_t* s, const unsigned char* chunk, size_t blocks)
 template <void (*Transform)(uint32_t*, const unsigned char*, size_t)>
 void TransformD64With(unsigned char* out, const unsigned char* in, size_t blocks)
 {
-    // A 64-byte message pads to a block of its own: 0x80, zeros, the bit length 512.
-    static const unsigned char PAD64[64] = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                            0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                            0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};
     for (; blocks; --blocks, in += 64, out += 32) {
         uint32_t s[8];
         Initialize(s);

@@ -12,6 +12,8 @@ namespace sha256_detail {
 /** The constants shared by every implementation (FIPS 180-4, 4.2.2 and 5.3.3). */
 extern const uint32_t K[64];
 extern const uint32_t IV[8];
+/** The padding block of a 64-byte message: 0x80, zeros, the bit length 512. */
+extern const unsigned char PAD64[64];
 
 #if defined(__x86_64__) || defined(__i386__)
 #define ZELQ_SHA256_X86 1

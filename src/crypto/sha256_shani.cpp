@@ -95,18 +95,13 @@ SHANI_TARGET void TransformShaNi(uint32_t* s, const unsigned char* chunk, size_t
 
 SHANI_TARGET void TransformD64ShaNi(unsigned char* out, const unsigned char* in, size_t blocks)
 {
-    // The padding block of a 64-byte message (bit length 512) and the block of a 32-byte
-    // digest (its padding and bit length 256 in the second half).
-    alignas(16) static const unsigned char PAD64[64] = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                        0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                        0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                        0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};
     __m128i iv0, iv1;
     Load(IV, iv0, iv1);
     for (; blocks; --blocks, in += 64, out += 32) {
         __m128i state0 = iv0, state1 = iv1;
         Compress(state0, state1, in);
         Compress(state0, state1, PAD64);
+        // The digest with its padding: 0x80, zeros, the bit length 256.
         alignas(16) unsigned char second[64] = {0};
         StoreDigest(second, state0, state1);
         second[32] = 0x80;
