@@ -13,7 +13,6 @@
 #include "sync.h"
 #include "ui_interface.h"
 #include "util.h"
-#include "utiltime.h"
 
 #include <event2/event.h>
 #include <event2/http.h>
@@ -485,8 +484,8 @@ void StopHTTPServer()
         RunOnEventLoop([]() { event_free(eventKeepLoop); });
         eventKeepLoop = nullptr;
     }
-    // Let the loop send the replies handed over until now.
-    SleepMillis(500);
+    // No fixed pause: the loop runs until the replies handed over are sent and their
+    // connections closed, and the wait below bounds that.
     if (eventBase != nullptr) {
         LogIfCategory("http", "Waiting for HTTP event thread to exit\n");
         if (threadHTTP.joinable()) {
