@@ -13,6 +13,7 @@
 #include "sync.h"
 #include "ui_interface.h"
 #include "util.h"
+#include "utiltime.h"
 
 #include <event2/event.h>
 #include <event2/http.h>

@@ -5,7 +5,7 @@
 #include "test/fake_zerocoinchecks.h"
 #include "test/headerchain.h"
 #include "test/util/outputcapture.h"
-#include "txcheck.h"
+#include "txchecks.h"
 #include "util.h"
 #include "version.h"
 
