@@ -292,7 +292,7 @@ bool AppInit2()
     LoadInvalidSerialSet();
     // A client that leaves before its reply is written must not end the process.
     IgnoreBrokenPipeSignal();
-    InstallStopSignalHandlers(&fStopRequested);
+    InstallStopSignalHandlers(&fStopRequested, ShutdownWakeDescriptor());
     // Log rotation sends SIGHUP; the writer reopens debug.log on its next line.
     InstallHangupHandler(&fDebugLogReopenRequested);
     // Before any thread starts: the HTTP workers and the other threads read them without a lock.
@@ -384,8 +384,7 @@ bool AppInit(int argc, char* argv[])
 
 void WaitUntilShutdownRequested()
 {
-    while (!ShutdownRequested())
-        SleepMillis(200);
+    WaitForShutdownRequest();
     InterruptServices();
 }
 
