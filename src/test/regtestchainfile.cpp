@@ -12,6 +12,7 @@
 #include "test/stakingtestchain.h"
 #include "test/zerocoinchaincoins.h"
 #include "chainstate.h"
+#include "wallet/zerocoinmint.h"
 #include "zerocoin/accumulator.h"
 #include "zerocoin/coinspend.h"
 #include "zzelq/checkpointcalculation.h"
@@ -164,14 +165,14 @@ private:
     {
         const zerocoin::PrivateCoin& coin = ChainCoins()[nCoin];
         CZerocoinMint mint;
-        mint.denomination = coin.GetPublicCoin().GetDenomination();
-        mint.value = coin.GetPublicCoin().GetValue();
-        mint.randomness = coin.GetRandomness();
-        mint.serialNumber = coin.GetSerialNumber();
-        mint.privkey = coin.GetPrivKey();
-        mint.version = coin.GetVersion();
-        mint.txid = mapMintTx.at(nCoin).GetHash();
-        mint.outputIndex = 0;
+        mint.SetDenomination(coin.GetPublicCoin().GetDenomination());
+        mint.SetValue(coin.GetPublicCoin().GetValue());
+        mint.SetRandomness(coin.GetRandomness());
+        mint.SetSerialNumber(coin.GetSerialNumber());
+        mint.SetPrivKey(coin.GetPrivKey());
+        mint.SetVersion(coin.GetVersion());
+        mint.SetTxHash(mapMintTx.at(nCoin).GetHash());
+        mint.SetOutputIndex(0);
         CMutableTransaction tx;
         tx.vout = Payout(coin, nCoin);
         CTxIn in;

@@ -25,6 +25,7 @@
 #include "test/zerocoinchaincoins.h"
 #include "utilstrencodings.h"
 #include "verifydb.h"
+#include "wallet/zerocoinmint.h"
 #include "zerocoin/accumulator.h"
 #include "zzelq/accumulatorcheckpoints.h"
 #include "zzelq/accumulatormap.h"
@@ -187,19 +188,19 @@ protected:
     {
         const zerocoin::PrivateCoin& coin = ChainCoins()[nCoin];
         CZerocoinMint mint;
-        mint.denomination = coin.GetPublicCoin().GetDenomination();
-        mint.value = coin.GetPublicCoin().GetValue();
-        mint.randomness = coin.GetRandomness();
-        mint.serialNumber = coin.GetSerialNumber();
-        mint.privkey = coin.GetPrivKey();
-        mint.version = coin.GetVersion();
-        mint.outputIndex = 0;
+        mint.SetDenomination(coin.GetPublicCoin().GetDenomination());
+        mint.SetValue(coin.GetPublicCoin().GetValue());
+        mint.SetRandomness(coin.GetRandomness());
+        mint.SetSerialNumber(coin.GetSerialNumber());
+        mint.SetPrivKey(coin.GetPrivKey());
+        mint.SetVersion(coin.GetVersion());
+        mint.SetOutputIndex(0);
         for (const CBlock& block : Chain())
             for (const CTransaction& tx : block.vtx)
-                if (!tx.vout.empty() && tx.vout[0].scriptPubKey == zzelq::ZerocoinMintScript(mint.value))
-                    mint.txid = tx.GetHash();
+                if (!tx.vout.empty() && tx.vout[0].scriptPubKey == zzelq::ZerocoinMintScript(mint.GetValue()))
+                    mint.SetTxHash(tx.GetHash());
         CMutableTransaction tx;
-        tx.vout.push_back(CTxOut(ZerocoinDenominationToAmount(mint.denomination), RegtestCoinScript(nKey % RegtestCoinKeyCount())));
+        tx.vout.push_back(CTxOut(ZerocoinDenominationToAmount(mint.GetDenomination()), RegtestCoinScript(nKey % RegtestCoinKeyCount())));
         CTxIn in;
         EXPECT_TRUE(zzelq::createInput(in, mint, tx.GetHash()));
         tx.vin.push_back(in);

@@ -25,6 +25,7 @@
 #include "test/zerocoinspends.h"
 #include "validationstate.h"
 #include "version.h"
+#include "wallet/zerocoinmint.h"
 #include "zzelq/publiccoinspend.h"
 #include "zzelq/zerocoinchainstate.h"
 #include "zzelq/zerocoinchecks.h"
@@ -65,14 +66,14 @@ struct PublicSpendCase {
 CZerocoinMint MintOf(const zerocoin::PrivateCoin& coin, const uint256& txid, int nOutput)
 {
     CZerocoinMint mint;
-    mint.denomination = coin.GetPublicCoin().GetDenomination();
-    mint.value = coin.GetPublicCoin().GetValue();
-    mint.randomness = coin.GetRandomness();
-    mint.serialNumber = coin.GetSerialNumber();
-    mint.privkey = coin.GetPrivKey();
-    mint.version = coin.GetVersion();
-    mint.txid = txid;
-    mint.outputIndex = nOutput;
+    mint.SetDenomination(coin.GetPublicCoin().GetDenomination());
+    mint.SetValue(coin.GetPublicCoin().GetValue());
+    mint.SetRandomness(coin.GetRandomness());
+    mint.SetSerialNumber(coin.GetSerialNumber());
+    mint.SetPrivKey(coin.GetPrivKey());
+    mint.SetVersion(coin.GetVersion());
+    mint.SetTxHash(txid);
+    mint.SetOutputIndex(nOutput);
     return mint;
 }
 
@@ -437,10 +438,12 @@ TEST_F(ContextualRulesTest, HeightTable)
         LOCK(cs_main);
         EXPECT_EQ(ContextualCheckZerocoinSpendNoSerialCheck(txPlain, spend, &entry), tc.fContextual);
         const std::string strLog = log.TakeLog();
-        if (*tc.pszText)
+        if (*tc.pszText) {
             EXPECT_NE(strLog.find(tc.pszText), std::string::npos) << strLog;
-        if (tc.fEnforced && tc.fContextual)
+        }
+        if (tc.fEnforced && tc.fContextual) {
             EXPECT_EQ(strLog.find("ERROR"), std::string::npos) << strLog;
+        }
     }
 }
 
@@ -463,8 +466,9 @@ TEST_F(ContextualRulesTest, MintsStopAtThePublicSpendHeight)
         LogCapture log;
         LOCK(cs_main);
         EXPECT_EQ(ContextualCheckZerocoinMint(CTransaction(), coin, &entry), tc.fValid) << tc.nHeight;
-        if (!tc.fValid)
+        if (!tc.fValid) {
             EXPECT_NE(log.TakeLog().find("Mints disabled at height"), std::string::npos);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "sync.h"
 #include "test/util/setup.h"
 #include "test/zerocoinsetup.h"
+#include "wallet/zerocoinmint.h"
 #include "zzelq/accumulatorcheckpoints.h"
 #include "zzelq/accumulatormap.h"
 #include "zzelq/zerocoinlookups.h"
@@ -185,13 +186,13 @@ TEST_F(ZerocoinCoinsTest, MintKeyAndMetadata)
     CKey key;
     EXPECT_FALSE(mint.GetKeyPair(key));
     const zerocoin::PrivateCoin& coin = TestCoins().v2[0];
-    mint.privkey = coin.GetPrivKey();
+    mint.SetPrivKey(coin.GetPrivKey());
     EXPECT_FALSE(mint.GetKeyPair(key)) << "a version-1 mint has no key pair, whatever it holds";
-    mint.version = 2;
+    mint.SetVersion(2);
     ASSERT_TRUE(mint.GetKeyPair(key));
     EXPECT_TRUE(key.IsCompressed());
-    mint.serialNumber = coin.GetSerialNumber();
-    EXPECT_EQ(mint.ToString().find(mint.serialNumber.GetHex()), std::string::npos);
+    mint.SetSerialNumber(coin.GetSerialNumber());
+    EXPECT_EQ(mint.ToString().find(mint.GetSerialNumber().GetHex()), std::string::npos);
 
     CMintMeta a;
     CMintMeta b;

@@ -12,6 +12,7 @@
 #include "streams.h"
 #include "validationstate.h"
 #include "version.h"
+#include "wallet/zerocoinmint.h"
 #include "zerocoin/commitment.h"
 #include "zzelq/zerocoinlookups.h"
 #include "zzelq/zerocoinrecords.h"
@@ -56,19 +57,19 @@ namespace zzelq
 bool createInput(CTxIn& in, const CZerocoinMint& mint, const uint256& hashTxOut)
 {
     CKey key;
-    if (mint.version < 2 || !mint.GetKeyPair(key))
+    if (mint.GetVersion() < 2 || !mint.GetKeyPair(key))
         return LogError("%s: failed to set zZELQ privkey mint version=%d\n", "createInput",
-                        static_cast<int>(mint.version));
+                        static_cast<int>(mint.GetVersion()));
     PublicCoinSpend spend(Params().GetZerocoinParams(false));
-    spend.serial = mint.serialNumber;
-    spend.randomness = mint.randomness;
+    spend.serial = mint.GetSerialNumber();
+    spend.randomness = mint.GetRandomness();
     spend.spendType = zerocoin::SPEND;
     spend.version = 3;
     spend.pubkey = key.GetPubKey();
     spend.txOutHash = hashTxOut;
-    spend.txHash = mint.txid;
-    spend.outputIndex = mint.outputIndex;
-    spend.denomination = mint.denomination;
+    spend.txHash = mint.GetTxHash();
+    spend.outputIndex = mint.GetOutputIndex();
+    spend.denomination = mint.GetDenomination();
     std::vector<unsigned char> vchSig;
     if (!key.Sign(spend.GetSignatureHash(), vchSig))
         throw std::runtime_error("ZZELQModule failed to sign signatureHash\n");
@@ -81,8 +82,8 @@ bool createInput(CTxIn& in, const CZerocoinMint& mint, const uint256& hashTxOut)
     script.PushInt64(static_cast<int64_t>(ser.size()));
     script.insert(script.end(), ser.begin(), ser.end());
 
-    in = CTxIn(mint.txid, static_cast<uint32_t>(mint.outputIndex), script,
-               static_cast<uint32_t>(ZerocoinDenominationToInt(mint.denomination)));
+    in = CTxIn(mint.GetTxHash(), static_cast<uint32_t>(mint.GetOutputIndex()), script,
+               static_cast<uint32_t>(ZerocoinDenominationToInt(mint.GetDenomination())));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "streams.h"
 #include "validationstate.h"
 #include "version.h"
+#include "wallet/zerocoinmint.h"
 #include "zerocoindb.h"
 #include "zzelq/zerocoinrecords.h"
 
@@ -107,9 +108,9 @@ bool BlockToZerocoinMintList(const CBlock& block, std::list<CZerocoinMint>& vMin
 {
     return ForEachBlockMint(block, fFilter, [&](const CTransaction& tx, const zerocoin::PublicCoin& pubCoin) {
         CZerocoinMint mint;
-        mint.denomination = pubCoin.GetDenomination();
-        mint.value = pubCoin.GetValue();
-        mint.txid = tx.GetHash();
+        mint.SetDenomination(pubCoin.GetDenomination());
+        mint.SetValue(pubCoin.GetValue());
+        mint.SetTxHash(tx.GetHash());
         vMints.push_back(mint);
     });
 }

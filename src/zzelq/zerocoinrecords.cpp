@@ -3,23 +3,6 @@
 #include <stdexcept>
 
 #include "chainparams.h"
-#include "logging.h"
-#include "textformat.h"
-
-bool CZerocoinMint::GetKeyPair(CKey& key) const
-{
-    if (version < 2)
-        return LogError("%s: version is %d", "GetKeyPair", static_cast<int>(version));
-    if (privkey.empty())
-        return LogError("%s: empty privkey %s", "GetKeyPair", "");
-    return key.SetPrivKey(privkey, true);
-}
-
-std::string CZerocoinMint::ToString() const
-{
-    return FormatToString("\n  ZerocoinMint:\n   version=%d   \ntxfrom=%s   \nheight=%d \n", static_cast<int>(version), txid.GetHex(),
-                          nHeight);
-}
 
 namespace zzelq
 {

@@ -1,42 +1,19 @@
 #ifndef ZELQUENT_ZZELQ_ZEROCOINRECORDS_H
 #define ZELQUENT_ZZELQ_ZEROCOINRECORDS_H
 
-// The small records the zerocoin chain state shares with the wallet: one mint, a mint's
-// metadata, one spend and a spend receipt, and the main network's wrapped serials. Serials
-// and coin values are filed under ZerocoinValueHash (zerocoindb.h).
+// The small records the zerocoin chain state shares with the wallet: a mint's metadata,
+// one spend and a spend receipt, and the main network's wrapped serials (the mint record
+// itself is the wallet storage's CZerocoinMint). Serials and coin values are filed under
+// ZerocoinValueHash (zerocoindb.h).
 
 #include <cstdint>
 #include <list>
 #include <string>
 
 #include "amount.h"
-#include "key.h"
 #include "uint256.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
-
-/** The wallet's record of one mint. A new record is the null mint: denomination 0,
- *  version 1, output index -1, the rest zero or empty. */
-class CZerocoinMint
-{
-public:
-    ZerocoinDenomination denomination = ZQ_ERROR;
-    int32_t nHeight = 0;
-    CBigNum value;
-    CBigNum randomness;
-    CBigNum serialNumber;
-    uint256 txid;
-    int32_t outputIndex = -1;
-    /** DER private key of a version-2 coin, empty for coins without one. */
-    CPrivKey privkey;
-    uint8_t version = 1;
-    bool isUsed = false;
-
-    /** The coin's key, always compressed; false (logged) below version 2 or without one. */
-    bool GetKeyPair(CKey& key) const;
-    /** Version, txid and height; never the secrets. */
-    std::string ToString() const;
-};
 
 /** The wallet's metadata of one mint; records compare by hashPubcoin alone. */
 struct CMintMeta {

@@ -17,6 +17,7 @@
 #include "ui_interface.h"
 #include "validationstate.h"
 #include "wallet/walletinterface.h"
+#include "wallet/zerocoinmint.h"
 #include "zerocoin/denominations.h"
 #include "zzelq/accumulatorvalues.h"
 #include "zzelq/checkpointcalculation.h"
@@ -88,13 +89,13 @@ bool UpdateZZELQSupply(const CBlock& block, CBlockIndex* pindex, bool fJustCheck
         CWalletInterface& wallet = GetWalletInterface();
         std::set<uint256> setAddedTx;
         for (const CZerocoinMint& mint : listMints) {
-            pindex->vMintDenominationsInBlock.push_back(mint.denomination);
-            pindex->mapZerocoinSupply.at(mint.denomination)++;
-            if (fJustCheck || !wallet.IsWalletLoaded() || !wallet.IsMyMint(mint.value))
+            pindex->vMintDenominationsInBlock.push_back(mint.GetDenomination());
+            pindex->mapZerocoinSupply.at(mint.GetDenomination())++;
+            if (fJustCheck || !wallet.IsWalletLoaded() || !wallet.IsMyMint(mint.GetValue()))
                 continue;
-            wallet.UpdateMint(mint.value, nHeight, mint.txid, ZerocoinDenominationToInt(mint.denomination));
+            wallet.UpdateMint(mint.GetValue(), nHeight, mint.GetTxHash(), ZerocoinDenominationToInt(mint.GetDenomination()));
             for (const CTransaction& tx : block.vtx) {
-                if (tx.GetHash() == mint.txid && setAddedTx.insert(mint.txid).second)
+                if (tx.GetHash() == mint.GetTxHash() && setAddedTx.insert(mint.GetTxHash()).second)
                     wallet.AddBlockTransaction(tx, block, block.nTime);
             }
         }
@@ -149,7 +150,7 @@ void RecalculateZZELQMinted()
         BlockToZerocoinMintList(block, listMints, true);
         pindex->vMintDenominationsInBlock.clear();
         for (const CZerocoinMint& mint : listMints)
-            pindex->vMintDenominationsInBlock.push_back(mint.denomination);
+            pindex->vMintDenominationsInBlock.push_back(mint.GetDenomination());
     }
     uiSignals.ProgressUpdate("", 100);
 }
