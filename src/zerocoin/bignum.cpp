@@ -95,9 +95,16 @@ std::vector<unsigned char> CBigNum::GetByteVector() const
 
     const size_t nBytes = (mpz_sizeinbase(bn, 2) + 7) / 8;
     std::vector<unsigned char> vch(nBytes);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The limbs hold the magnitude least significant first, so on a little-endian machine
+    // their memory is already the byte image; a byte-wise export costs far more on large
+    // numbers (a peer can send 150 KB of public-spend randomness to be hashed).
+    std::memcpy(vch.data(), mpz_limbs_read(bn), nBytes);
+#else
     size_t count = 0;
     mpz_export(vch.data(), &count, -1, 1, 0, 0, bn);
     vch.resize(count);
+#endif
 
     const bool fNegative = mpz_sgn(bn) < 0;
     if (vch.back() & 0x80) {
