@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "blockdisconnect.h"
 #include "chainactivation.h"
 #include "crypto/byteorder.h"
 #include "mempoolaccept.h"
@@ -35,6 +36,7 @@
 #include "zzelq/publiccoinspend.h"
 #include "zzelq/zerocoinlookups.h"
 #include "zzelq/zerocoinrecords.h"
+#include "zzelq/zerocoinreindex.h"
 
 namespace
 {
@@ -379,4 +381,39 @@ TEST_F(ZerocoinChainTest, ReorganisationOntoABranchThatRespendsASerial)
     int nHeightSpend = 0;
     EXPECT_TRUE(zzelq::IsSerialInBlockchain(ChainCoins()[2].GetSerialNumber(), nHeightSpend));
     EXPECT_EQ(nHeightSpend, 352);
+}
+
+TEST_F(ZerocoinChainTest, CrashInADisconnectRestartsWithTheTipsRecords)
+{
+    // Block 351 holds the public spend of coin 2.
+    ImportTo(351);
+    FlushStateToDiskAlways();
+    const RecordDump dumpAtTip = Dump();
+    // The disconnection erases the block's zerocoin records at once; the crash comes
+    // before its coins and the index, which still name 351 as the tip, reach the disk.
+    {
+        LOCK(cs_main);
+        CCoinsViewCache view(pcoinsTip);
+        CValidationState state;
+        ASSERT_TRUE(DisconnectBlock(ReadBlock(Tip()), state, Tip(), view));
+    }
+    mempool.Clear();
+    CloseTestChainDatabases(pcoinsdb);
+    ClearBlocksAwaitingParent();
+
+    OpenTestChainDatabases(pcoinsdb, 1 << 20, true);
+    {
+        LOCK(cs_main);
+        ASSERT_TRUE(LoadBlockIndexDB());
+    }
+    ASSERT_TRUE(LoadBlockIndex());
+    ASSERT_EQ(Height(), 351);
+    ASSERT_NE(Dump(), dumpAtTip) << "the crash must have lost the tip's records";
+    LOCK(cs_main);
+    ASSERT_TRUE(zzelq::RewriteRecentZerocoinRecords(static_cast<int>(Params().MaxReorganizationDepth())));
+    EXPECT_EQ(Dump(), dumpAtTip);
+    EXPECT_EQ(Dump(), Derived());
+    int nHeightSpend = 0;
+    EXPECT_TRUE(zzelq::IsSerialInBlockchain(ChainCoins()[2].GetSerialNumber(), nHeightSpend));
+    EXPECT_EQ(nHeightSpend, 351);
 }
