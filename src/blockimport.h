@@ -20,7 +20,7 @@
  * position; survives from one file to the next, so a child in one blk file is processed
  * when its parent turns up in a later one. Built on first use, kept for the process; only
  * the import thread uses it, one file at a time. Guarded by cs_BlocksAwaitingParent, a
- * leaf lock.
+ * leaf lock (doc/lockorder.md).
  */
 extern CMutex cs_BlocksAwaitingParent;
 std::multimap<uint256, CDiskBlockPos>& BlocksAwaitingParent() EXCLUSIVE_LOCKS_REQUIRED(cs_BlocksAwaitingParent);

@@ -28,9 +28,7 @@ class CCoinsViewCache;
  * defined together in chainstate.cpp, in this order. Nothing here is built with more than
  * an empty state before main; start-up (init) fills and resets them.
  *
- * Lock order: cs_main first, then cs_LastBlockFile or cs_nBlockSequenceId, then the locks
- * of other components (the memory pool's, the wallet's). csBestBlock is taken only around
- * cvBlockChange.
+ * Lock order: doc/lockorder.md. csBestBlock is taken only around cvBlockChange.
  *
  * Owned elsewhere, declared by their subsystems: the block-file bookkeeping
  * (vBlockFileInfo, nLastBlockFile, setDirtyFileInfo: storage, under cs_LastBlockFile), the
@@ -45,13 +43,13 @@ class CCoinsViewCache;
  *  sets, the coins cache, block and transaction validation and the per-peer sync records. */
 extern CCriticalSection cs_main;
 /** Paired with cvBlockChange; a leaf lock. */
-extern CMutex csBestBlock;
+extern CMutex csBestBlock ACQUIRED_AFTER(cs_main);
 /** Notified (all waiters) whenever the tip changes; the long-polling block-template
  *  command waits on it, the RPC stop hook wakes it. Wait under WAIT_LOCK(csBestBlock). */
 extern boost::condition_variable_any cvBlockChange;
-/** Guards the block-file bookkeeping of storage; taken after cs_main. */
+/** Guards the block-file bookkeeping of storage. */
 extern CCriticalSection cs_LastBlockFile ACQUIRED_AFTER(cs_main);
-/** Guards nBlockSequenceId; taken after cs_main, around the counter only. */
+/** Guards nBlockSequenceId; taken around the counter only. */
 extern CCriticalSection cs_nBlockSequenceId ACQUIRED_AFTER(cs_main);
 
 // --- Block index and chain (owner: start-up loads them, UnloadBlockIndex empties them) -

@@ -133,6 +133,7 @@ private:
         }
     }
 
+    // Lock order: doc/lockorder.md.
     CMutex mutex;
     boost::condition_variable_any condWorker;
     boost::condition_variable_any condMaster;

@@ -25,6 +25,7 @@ public:
     double GetCount() const;
 
 private:
+    // Lock order: doc/lockorder.md.
     mutable CCriticalSection cs;
     double dFreeCount GUARDED_BY(cs) = 0;
     int64_t nLastTime GUARDED_BY(cs) = 0;

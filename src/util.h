@@ -27,6 +27,7 @@
 typedef std::map<std::string, std::string> OptionValueMap;
 typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
 
+// Lock order: doc/lockorder.md.
 extern CCriticalSection csOptionTables;
 extern OptionValueMap OptionValues GUARDED_BY(csOptionTables);
 extern OptionValueListMap OptionValueLists GUARDED_BY(csOptionTables);

@@ -14,15 +14,13 @@
  * RPCNotifyBlockChange to the UI hub's block-tip signal; the commands wait while the RPC
  * layer runs, and when it stops WakeBlockWaiters releases every waiter so that the HTTP
  * server's wait for its workers ends.
- *
- * Lock order: cs_main, then cs_notifiedBlock, which a waiting command holds alone.
  */
 struct NotifiedBlock {
     uint256 hash;
     int32_t height = 0;
 };
 
-/** Leaf lock: a waiting command holds it alone. */
+/** Leaf lock (doc/lockorder.md): a waiting command holds it alone. */
 extern CMutex cs_notifiedBlock;
 /** The latest announced tip; hash zero and height 0 before the first announcement. */
 extern NotifiedBlock notifiedBlock GUARDED_BY(cs_notifiedBlock);

@@ -44,6 +44,7 @@ public:
     bool GetCaught(CValidationState& stateOut) const;
 
 private:
+    // Lock order: doc/lockorder.md.
     mutable CMutex cs;
     bool fFound GUARDED_BY(cs) = false;
     CValidationState stateCaught GUARDED_BY(cs);
