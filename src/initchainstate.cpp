@@ -222,7 +222,7 @@ LoadResult VerifyChainState(std::string& strLoadError)
 LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadError)
 {
     OpenChainStateDatabases(budget);
-    // The sporks are loaded from pSporkDB here ("Loading sporks...") once the spork manager exists.
+    // LATER(masternode): the spork manager loads the sporks from pSporkDB here ("Loading sporks...").
 
     uiSignals.StartupProgressText(TranslateText("Loading block index..."));
     {

@@ -38,9 +38,9 @@ CProcessMemPoolTxSource processMemPoolTxSource;
 
 } // namespace
 
-void InstallMemPoolTxSource()
+CMempoolTxSource& ProcessMemPoolTxSource()
 {
-    SetMempoolTxSource(&processMemPoolTxSource);
+    return processMemPoolTxSource;
 }
 
 namespace {

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+typedef std::map<std::string, std::string> OptionValueMap;
+typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
+
 /**
  * Options, the configuration file and the data directory.
  *
@@ -23,11 +26,8 @@
  * takes csOptionTables. Code that reads the maps directly must hold it as well.
  * Owner: start-up fills them (ParseCommandLineOptions, LoadConfigFileOptions); later
  * writers go through SetArgValue and SetArgIfUnset; tests reset them by parsing again.
+ * Lock order: doc/lockorder.md.
  */
-typedef std::map<std::string, std::string> OptionValueMap;
-typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
-
-// Lock order: doc/lockorder.md.
 extern CCriticalSection csOptionTables;
 extern OptionValueMap OptionValues GUARDED_BY(csOptionTables);
 extern OptionValueListMap OptionValueLists GUARDED_BY(csOptionTables);

@@ -221,7 +221,8 @@ UniValue signrawtransaction(const UniValue& params, bool fHelpOnly)
         view.SetBackend(viewDummy);
     }
 
-    // Without a wallet only keys given here sign; the wallet's keys come with the wallet.
+    // Without a wallet only keys given here sign.
+    // LATER(wallet): the wallet's keys sign too when no keys are given.
     bool fGivenKeys = false;
     CBasicKeyStore tempKeystore;
     if (params.size() > 2 && !params[2].isNull()) {

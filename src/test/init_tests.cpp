@@ -1,10 +1,16 @@
 #include "init.h"
 
+#include "blockrecords.h"
 #include "chainstate.h"
+#include "initseams.h"
+#include "primitives/transaction.h"
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"
 #include "rpc/server.h"
+#include "rpccommandlist.h"
+#include "script/script.h"
 #include "shutdown.h"
+#include "txmempool.h"
 #include "ui_interface.h"
 #include "uint256.h"
 #include "wallet/walletinterface.h"
@@ -144,6 +150,28 @@ TEST(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
         LOCK(cs_main);
         mapBlockIndex.erase(hash);
     }
+}
+
+TEST(StartupSeams, InstallSeamsInstallsThePoolLookupAndTheDaemonTable)
+{
+    CMutableTransaction mtx;
+    mtx.vout.push_back(CTxOut(1, CScript() << OP_TRUE));
+    const CTransaction tx(mtx);
+    mempool.AddUnchecked(tx.GetHash(), CTxMemPoolEntry(tx, 0, 0, 0.0, 1));
+
+    // Before: the empty pool and the empty table.
+    CTransaction found;
+    EXPECT_FALSE(GetMempoolTxSource().Lookup(tx.GetHash(), found));
+    EXPECT_EQ(GetRPCTable()["getrawtransaction"], nullptr);
+
+    InstallSeams();
+    EXPECT_TRUE(GetMempoolTxSource().Lookup(tx.GetHash(), found));
+    EXPECT_EQ(found.GetHash(), tx.GetHash());
+    EXPECT_EQ(&GetRPCTable(), &DaemonRPCTable());
+
+    SetMempoolTxSource(nullptr);
+    SetRPCTable(nullptr);
+    mempool.Clear();
 }
 
 TEST(Shutdown, RequestFlags)

@@ -7,13 +7,13 @@
 #include "inputcheck.h"
 #include "masternode/lockrequests.h"
 #include "net.h"
-#include "rpc/commandlist.h"
 #include "rpc/server.h"
 #include "rpc/valuehelpers.h"
 #include "script/interpreter.h"
 #include "script/standard.h"
 #include "streams.h"
 #include "txcheck.h"
+#include "txmempool.h"
 #include "utilstrencodings.h"
 #include "version.h"
 
@@ -78,7 +78,7 @@ protected:
             LOCK(cs_main);
             pblocktree = new CBlockTreeDB(1 << 20, true);
         }
-        InstallMemPoolTxSource();
+        SetMempoolTxSource(&ProcessMemPoolTxSource());
         SetPeerNetwork(&network);
         SetLockRequestService(&network);
     }
@@ -99,11 +99,11 @@ protected:
 
     static UniValue Call(const std::string& strMethod, const std::string& strParams)
     {
-        return g_rpcTable.RunCommand(strMethod, Params(strParams));
+        return RPCLayerTable().RunCommand(strMethod, Params(strParams));
     }
     static UniValue Error(const std::string& strMethod, const std::string& strParams)
     {
-        return CallError(g_rpcTable, strMethod, Params(strParams));
+        return CallError(RPCLayerTable(), strMethod, Params(strParams));
     }
 
     static std::string Quoted(const std::string& str) { return "\"" + str + "\""; }

@@ -1,9 +1,17 @@
-#include "rpc/commandlist.h"
+#include "rpccommandlist.h"
+
+#include "rpc/commandrows.h"
+#include "rpc/server.h"
+#include "wallet/walletinterface.h"
+
+#include "test/rpccalls.h"
+#include "test/upperlayer/upperrows.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,6 +111,14 @@ std::string Flags(const CRPCCommand& cmd)
     return std::string(cmd.fSafeModeOk ? "1" : "0") + (cmd.fThreadSafe ? "1" : "0") + (cmd.fNeedsWallet ? "1" : "0");
 }
 
+std::vector<std::string> Names(const std::vector<CRPCCommand>& vRows)
+{
+    std::vector<std::string> vNames;
+    for (const CRPCCommand& row : vRows)
+        vNames.push_back(std::string(row.strCategory) + "/" + row.strName);
+    return vNames;
+}
+
 TEST(RPCCommandList, TheListItself)
 {
     const std::vector<ListedRow> vList = CompleteList();
@@ -111,15 +127,25 @@ TEST(RPCCommandList, TheListItself)
     for (const ListedRow& row : vList)
         setNames.insert(row.strName);
     EXPECT_EQ(setNames.size(), 162u);
+
+    // The daemon orders the layers' rows by its own copy of the list.
+    const std::vector<RPCCommandListEntry> vDaemonList = RPCCommandList();
+    ASSERT_EQ(vDaemonList.size(), vList.size());
+    for (size_t i = 0; i < vList.size(); i++) {
+        EXPECT_EQ(vDaemonList[i].pszCategory, vList[i].strCategory) << i;
+        EXPECT_EQ(vDaemonList[i].pszName, vList[i].strName) << i;
+    }
 }
 
 TEST(RPCCommandList, BuiltRowsFollowTheList)
 {
     const std::vector<ListedRow> vList = CompleteList();
+    const std::vector<CRPCCommand>& vRows = DaemonRPCTable().Rows();
+    // Every row the RPC layer exports is in the daemon's table.
+    EXPECT_EQ(vRows.size(), RPCLayerCommandRows().size());
     size_t nNext = 0;
     std::map<RPCHandlerFn, std::string> mapHandlerNames;
-    for (size_t i = 0; i < nRPCCommandRows; i++) {
-        const CRPCCommand& cmd = rpcCommandRows[i];
+    for (const CRPCCommand& cmd : vRows) {
         ASSERT_NE(cmd.pfnHandler, nullptr) << cmd.strName;
         // The next listed row with this category and name, at or after the previous match.
         size_t j = nNext;
@@ -135,6 +161,68 @@ TEST(RPCCommandList, BuiltRowsFollowTheList)
             EXPECT_EQ(inserted.first->second, cmd.strName);
         }
     }
+    // The later, hidden rows are the ones the table keeps.
+    EXPECT_STREQ(DaemonRPCTable()["invalidateblock"]->strCategory, "hidden");
+    EXPECT_STREQ(DaemonRPCTable()["reconsiderblock"]->strCategory, "hidden");
+}
+
+class FakeWallet : public CWalletInterface
+{
+public:
+    bool IsWalletLoaded() const override { return true; }
+};
+
+TEST(RPCCommandList, RowsOfALayerAboveTheRPCLayer)
+{
+    // The list, not the order of the layers given, places each row.
+    const std::vector<CRPCCommand> vRPCRows = OrderRPCCommandRows({RPCLayerCommandRows()});
+    const CRPCTable table(OrderRPCCommandRows({UpperLayerCommandRows(), RPCLayerCommandRows()}));
+    std::vector<std::string> vExpected = Names(vRPCRows);
+    vExpected.insert(vExpected.begin(), "control/getinfo");
+    vExpected.push_back("zelquent/mnsync");
+    vExpected.push_back("wallet/getbalance");
+    EXPECT_EQ(Names(table.Rows()), vExpected);
+
+    // Installed, the table answers the upper layer's commands and help lists them.
+    ScopedRPCTable installed(table);
+    EXPECT_EQ(GetRPCTable().RunCommand("mnsync", Params("[]")).get_str(), "mnsync");
+    const std::string strList = GetRPCTable().RunCommand("help", Params("[]")).get_str();
+    EXPECT_NE(strList.find("\n\n== Control ==\ngetinfo\nhelp ( \"command\" )\nstop\n\n"), std::string::npos)
+        << strList;
+    EXPECT_NE(strList.find("\n\n== Zelquent ==\nmnsync"), std::string::npos) << strList;
+    EXPECT_EQ(strList.find("getbalance"), std::string::npos) << strList;
+
+    FakeWallet wallet;
+    SetWalletInterface(&wallet);
+    const std::string strWithWallet = GetRPCTable().RunCommand("help", Params("[]")).get_str();
+    SetWalletInterface(nullptr);
+    EXPECT_NE(strWithWallet.find("\n\n== Wallet ==\ngetbalance\n\n== Zelquent ==\nmnsync"), std::string::npos)
+        << strWithWallet;
+}
+
+TEST(RPCCommandList, RowsTheListDoesNotAllow)
+{
+    const RPCHandlerFn handler = RPCLayerCommandRows().front().pfnHandler;
+    struct Case {
+        std::vector<std::vector<CRPCCommand>> vLayerRows;
+        std::string strError;
+    } cases[] = {
+        {{{{"wallet", "nosuch", handler, true, false, false}}}, "RPC command row wallet/nosuch is not in the command list"},
+        // A listed name under another category is another row.
+        {{{{"util", "getblockcount", handler, true, false, false}}},
+         "RPC command row util/getblockcount is not in the command list"},
+        {{RPCLayerCommandRows(), {{"control", "help", handler, true, true, false}}},
+         "RPC command row control/help is given twice"},
+    };
+    for (const Case& c : cases) {
+        try {
+            OrderRPCCommandRows(c.vLayerRows);
+            ADD_FAILURE() << c.strError;
+        } catch (const std::logic_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.strError);
+        }
+    }
+    EXPECT_TRUE(OrderRPCCommandRows({}).empty());
 }
 
 } // namespace
