@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CValidationState;
 

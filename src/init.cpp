@@ -1,6 +1,7 @@
 #include "init.h"
 
 #include "abortnode.h"
+#include "blockchangecondition.h"
 #include "blockfiles.h"
 #include "blockimport.h"
 #include "blocknotify.h"

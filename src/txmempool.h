@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "amount.h"
+#include "chainlocks.h"
 #include "feerate.h"
-#include "chainstate.h"
 #include "primitives/transaction.h"
 #include "sync.h"
 #include "uint256.h"

@@ -6,14 +6,14 @@
 // the block-index consistency check on after every change, fakes of the P2P layer that
 // record what would reach peers, and helpers that mine and process blocks.
 
-#include "blockacceptance.h"
+#include "blockaccept.h"
 #include "blockdbinit.h"
 #include "blockimport.h"
 #include "blockrecords.h"
 #include "chainactivation.h"
 #include "flushstate.h"
 #include "loadblockindex.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "peerstate.h"
 #include "test/chaindatabases.h"
 #include "test/util/eccenvironment.h"
@@ -23,21 +23,37 @@
 #include "txmempool.h"
 #include "validationstate.h"
 #include "zerocoindb.h"
+#include "chainstate.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-/** The P2P network with the peers a test connects; records what it would send. */
+/**
+ * The P2P network with the peers a test adds; records what it would send. Below the P2P
+ * layer a peer is an opaque CNode, so the fake hands out its own records as peers and
+ * reads them back.
+ */
 class FakePeerNetwork : public CPeerNetwork
 {
 public:
+    /** The connected peers, as ForEachNode walks them. */
     std::vector<CNode*> vNodes;
     std::vector<std::pair<NodeId, CBlockLocator>> vGetBlocks;
     std::vector<std::pair<NodeId, CInv>> vInventory;
 
+    /** A peer with that id and starting height (-1: unknown), not yet in vNodes. */
+    CNode* AddPeer(NodeId id, int nStartingHeight = -1)
+    {
+        peers.push_back(Peer{id, nStartingHeight});
+        return reinterpret_cast<CNode*>(&peers.back());
+    }
+
+    NodeId GetNodeId(const CNode& node) const override { return PeerOf(node).id; }
+    int GetStartingHeight(const CNode& node) const override { return PeerOf(node).nStartingHeight; }
     void ForEachNode(const std::function<void(CNode&)>& fn) override
     {
         for (CNode* pnode : vNodes)
@@ -46,9 +62,19 @@ public:
     void PushGetBlocks(CNode& node, const CBlockLocator& locator, const uint256& hashStop) override
     {
         EXPECT_EQ(hashStop, uint256());
-        vGetBlocks.emplace_back(node.GetId(), locator);
+        vGetBlocks.emplace_back(GetNodeId(node), locator);
     }
-    void PushInventory(CNode& node, const CInv& inv) override { vInventory.emplace_back(node.GetId(), inv); }
+    void PushInventory(CNode& node, const CInv& inv) override { vInventory.emplace_back(GetNodeId(node), inv); }
+
+private:
+    struct Peer {
+        NodeId id;
+        int nStartingHeight;
+    };
+    // A deque: the records stay where they are as peers are added.
+    std::deque<Peer> peers;
+
+    static const Peer& PeerOf(const CNode& node) { return *reinterpret_cast<const Peer*>(&node); }
 };
 
 /** Synchronisation records for the peers a test adds; records scores and rejects. */

@@ -1,4 +1,5 @@
 #include "chain.h"
+#include "chainstate.h"
 #include "test/blocktreebuilder.h"
 
 #include <gtest/gtest.h>

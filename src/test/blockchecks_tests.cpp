@@ -1,5 +1,6 @@
 #include "blockchecks.h"
 
+#include "chainstate.h"
 #include "masternode/spork.h"
 #include "test/fake_zerocoinchecks.h"
 #include "test/headerchain.h"

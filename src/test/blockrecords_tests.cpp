@@ -15,6 +15,7 @@
 #include "test/storagechain.h"
 #include "test/storagetestsetup.h"
 #include "validationstate.h"
+#include "chainstate.h"
 
 namespace fs = boost::filesystem;
 

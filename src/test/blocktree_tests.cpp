@@ -1,4 +1,5 @@
 #include "blocktree.h"
+#include "chainstate.h"
 #include "test/blocktreebuilder.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include "test/util/outputcapture.h"
 #include "test/storagetestsetup.h"
 #include "zzelq/accumulators.h"
+#include "chainstate.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "init.h"
 
+#include "blockchangecondition.h"
 #include "blockrecords.h"
 #include "chainstate.h"
 #include "initseams.h"

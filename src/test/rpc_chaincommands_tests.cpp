@@ -4,6 +4,7 @@
 #include "test/activationfixture.h"
 #include "test/rpccalls.h"
 
+#include "chainstate.h"
 #include "coins.h"
 #include "feerate.h"
 #include "headeraccept.h"

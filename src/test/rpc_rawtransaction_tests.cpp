@@ -3,17 +3,18 @@
 #include "base58.h"
 #include "blockrecords.h"
 #include "blocktreedb.h"
+#include "chainstate.h"
 #include "core_io.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "masternode/lockrequests.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "rpc/server.h"
 #include "rpc/valuehelpers.h"
 #include "script/interpreter.h"
 #include "script/standard.h"
 #include "streams.h"
-#include "txcheck.h"
 #include "txmempool.h"
+#include "txchecks.h"
 #include "utilstrencodings.h"
 #include "version.h"
 
@@ -40,6 +41,8 @@ class RecordingNetwork : public CPeerNetwork, public CLockRequestService
 public:
     std::vector<std::string> vCalls;
 
+    NodeId GetNodeId(const CNode&) const override { return -1; }
+    int GetStartingHeight(const CNode&) const override { return -1; }
     void ForEachNode(const std::function<void(CNode&)>&) override {}
     void PushGetBlocks(CNode&, const CBlockLocator&, const uint256&) override {}
     void PushInventory(CNode&, const CInv&) override {}

@@ -8,6 +8,7 @@
 #include "test/stakingtestchain.h"
 #include "test/storagechain.h"
 #include "test/storagetestsetup.h"
+#include "chainstate.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "test/util/eccenvironment.h"
 #include "test/stakingtestchain.h"
+#include "chainlocks.h"
 
 #include <gtest/gtest.h>
 

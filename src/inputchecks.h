@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_INPUTCHECK_H
-#define ZELQUENT_INPUTCHECK_H
+#ifndef ZELQUENT_INPUTCHECKS_H
+#define ZELQUENT_INPUTCHECKS_H
 
 // A transaction against a coins view: whether its inputs exist, are mature and pay for
 // its outputs, whether its scripts verify (at once or as deferred checks for the
@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "script/interpreter.h"
 #include "scriptcheck.h"
 
@@ -48,4 +48,4 @@ bool CheckInputs(const CTransaction& tx, CValidationState& state, const CCoinsVi
  */
 void UpdateCoins(const CTransaction& tx, CCoinsViewCache& inputs, CTxUndo& txundo, int nHeight);
 
-#endif // ZELQUENT_INPUTCHECK_H
+#endif // ZELQUENT_INPUTCHECKS_H

@@ -1,4 +1,4 @@
-#include "blockacceptance.h"
+#include "blockaccept.h"
 
 #include "abortnode.h"
 #include "blockchecks.h"
@@ -10,13 +10,14 @@
 #include "blocktree.h"
 #include "chainactivation.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "clientversion.h"
 #include "headeraccept.h"
 #include "kernel.h"
 #include "logging.h"
 #include "masternode/blockhooks.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "peerstate.h"
 #include "primitives/block.h"
 #include "reorg.h"
@@ -69,14 +70,14 @@ void LogZerocoinContent(const CBlock& block)
 }
 
 /**
- * Block acceptance failed for a block from pfrom that has an entry: the peer's spam filter
- * counts it; a ban, or a state that blames the peer, scores the peer. True when the peer
- * was found to blame.
+ * Block acceptance failed for a block from peer idFrom that has an entry: the peer's spam
+ * filter counts it; a ban, or a state that blames the peer, scores the peer. True when the
+ * peer was found to blame.
  */
-bool BlamePeerForFailedBlock(CValidationState& state, CNode& node, const CBlockIndex* pindex)
+bool BlamePeerForFailedBlock(CValidationState& state, NodeId idFrom, const CBlockIndex* pindex)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
-    CBlockSpamFilter* pfilter = GetPeerStates().GetBlockSpamFilter(node.GetId());
+    CBlockSpamFilter* pfilter = GetPeerStates().GetBlockSpamFilter(idFrom);
     if (pfilter == nullptr)
         return false; // the peer is gone
     pfilter->RecordHeight(pindex->nHeight);
@@ -84,7 +85,7 @@ bool BlamePeerForFailedBlock(CValidationState& state, CNode& node, const CBlockI
     int nDoS = 0;
     if (state.IsInvalid(nDoS)) {
         if (nDoS > 0)
-            Misbehaving(node.GetId(), nDoS);
+            Misbehaving(idFrom, nDoS);
         return true;
     }
     return fBanned;
@@ -212,11 +213,11 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
         CBlockIndex* pindex = nullptr;
         const bool fAccepted = AcceptBlock(*pblock, state, &pindex, dbp, true);
         if (pindex != nullptr && pfrom != nullptr)
-            mapBlockSource[pindex->GetBlockHash()] = pfrom->GetId();
+            mapBlockSource[pindex->GetBlockHash()] = GetPeerNetwork().GetNodeId(*pfrom);
         CheckBlockIndex();
         if (!fAccepted) {
             if (pindex != nullptr && pfrom != nullptr && GetArgBool("-blockspamfilter", DEFAULT_BLOCK_SPAM_FILTER) &&
-                BlamePeerForFailedBlock(state, *pfrom, pindex))
+                BlamePeerForFailedBlock(state, GetPeerNetwork().GetNodeId(*pfrom), pindex))
                 return LogError("%s : AcceptBlock FAILED - block spam protection", "ProcessNewBlock");
             return LogError("%s : AcceptBlock FAILED", "ProcessNewBlock");
         }

@@ -1,4 +1,4 @@
-#include "disconnectblock.h"
+#include "blockdisconnect.h"
 
 #include <cassert>
 #include <stdexcept>
@@ -7,6 +7,7 @@
 
 #include "blockundo.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "logging.h"
 #include "primitives/block.h"

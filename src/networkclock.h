@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_TIMEDATA_H
-#define ZELQUENT_TIMEDATA_H
+#ifndef ZELQUENT_NETWORKCLOCK_H
+#define ZELQUENT_NETWORKCLOCK_H
 
 #include <cstdint>
 
@@ -22,4 +22,4 @@ void SetNetworkTimeSource(CNetworkTimeSource* pSource);
 
 int64_t GetAdjustedTime();
 
-#endif // ZELQUENT_TIMEDATA_H
+#endif // ZELQUENT_NETWORKCLOCK_H

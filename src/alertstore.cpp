@@ -1,4 +1,4 @@
-#include "alert.h"
+#include "alertstore.h"
 
 #include "seam.h"
 

@@ -1,6 +1,7 @@
-#include "txcheck.h"
+#include "txchecks.h"
 
 #include "chainparams.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "script/standard.h"
 #include "test/fake_zerocoinchecks.h"

@@ -1,12 +1,13 @@
-#ifndef ZELQUENT_NET_H
-#define ZELQUENT_NET_H
+#ifndef ZELQUENT_PEERNETWORK_H
+#define ZELQUENT_PEERNETWORK_H
 
 // The P2P network layer as block processing and the RPC commands reach it. That layer is
 // not built yet; until it is, this header holds the least of it that they use: the peer
-// number, the two fields of the peer object that block processing reads, and the sending
-// of "getblocks", of block inventory and of loose transactions through CPeerNetwork. The
-// default network is a node without peers: its node list is empty and nothing reaches a
-// wire.
+// number, a peer's id and starting height, and the sending of "getblocks", of block
+// inventory and of loose transactions, all through CPeerNetwork. The peer object CNode
+// belongs to the P2P layer (net.h); below it, a peer is only a CNode reference to hand
+// back to the network. The default network is a node without peers: its node list is
+// empty and nothing reaches a wire.
 
 #include "primitives/block.h"
 #include "primitives/transaction.h"
@@ -18,24 +19,18 @@
 /** A peer's process-unique number. */
 typedef int NodeId;
 
-/** A connected peer: the fields block processing reads. The P2P layer owns these objects. */
-class CNode
-{
-public:
-    explicit CNode(NodeId idIn, int nStartingHeightIn = -1) : id(idIn), nStartingHeight(nStartingHeightIn) {}
-
-    NodeId GetId() const { return id; }
-
-    const NodeId id;
-    /** The peer's best height from its "version" message; -1 when unknown. */
-    int nStartingHeight;
-};
+/** A connected peer (net.h, the P2P layer). */
+class CNode;
 
 class CPeerNetwork
 {
 public:
     virtual ~CPeerNetwork() = default;
 
+    /** The peer's process-unique number. */
+    virtual NodeId GetNodeId(const CNode& node) const = 0;
+    /** The peer's best height from its "version" message; -1 when unknown. */
+    virtual int GetStartingHeight(const CNode& node) const = 0;
     /** Calls fn for every connected peer, holding the node list's lock (cs_vNodes). */
     virtual void ForEachNode(const std::function<void(CNode&)>& fn) = 0;
     /** Queues a "getblocks" message with the locator and the stop hash to the peer. */
@@ -63,4 +58,4 @@ void SetPeerNetwork(CPeerNetwork* pNetwork);
 void RelayTransaction(const CTransaction& tx);
 void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll = false);
 
-#endif // ZELQUENT_NET_H
+#endif // ZELQUENT_PEERNETWORK_H

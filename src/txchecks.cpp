@@ -1,4 +1,4 @@
-#include "txcheck.h"
+#include "txchecks.h"
 
 #include <set>
 
@@ -9,11 +9,12 @@
 #include "logging.h"
 #include "primitives/transaction.h"
 #include "serialize.h"
-#include "timedata.h"
+#include "networkclock.h"
 #include "utiltime.h"
 #include "validationstate.h"
 #include "version.h"
 #include "zzelq/zerocoinchecks.h"
+#include "chainstate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "timedata.h"
+#include "networkclock.h"
 
 #include "seam.h"
 #include "utiltime.h"

@@ -1,6 +1,7 @@
-#include "connectblock.h"
+#include "blockconnect.h"
 
 #include <cassert>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -16,20 +17,22 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "chainrules.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "clientversion.h"
 #include "coins.h"
 #include "disktxpos.h"
 #include "initialblockdownload.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "logging.h"
 #include "masternode/masternodepayments.h"
 #include "masternode/spork.h"
 #include "primitives/block.h"
+#include "primitives/transaction.h"
 #include "scriptcheck.h"
 #include "shutdown.h"
 #include "textformat.h"
-#include "txcheck.h"
+#include "txchecks.h"
 #include "ui_interface.h"
 #include "utilmoneystr.h"
 #include "utiltime.h"
@@ -41,6 +44,9 @@
 #include "zzelq/accumulators.h"
 #include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchecks.h"
+
+std::map<CBigNum, CAmount> mapInvalidSerials;
+std::map<COutPoint, COutPoint> mapInvalidOutPoints;
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "chainparams.h"
 #include "clientversion.h"
 #include "coins.h"
-#include "connectblock.h"
-#include "disconnectblock.h"
+#include "blockconnect.h"
+#include "blockdisconnect.h"
 #include "disktxpos.h"
 #include "script/standard.h"
 #include "streams.h"
@@ -24,6 +24,7 @@
 #include "test/util/outputcapture.h"
 #include "utilmoneystr.h"
 #include "validationstate.h"
+#include "chainstate.h"
 
 namespace {
 

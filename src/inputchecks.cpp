@@ -1,9 +1,11 @@
-#include "inputcheck.h"
+#include "inputchecks.h"
 
 #include <cassert>
 
+#include "chain.h"
 #include "chainparams.h"
 #include "chainrules.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "logging.h"
 #include "primitives/transaction.h"

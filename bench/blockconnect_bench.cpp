@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "blockconnect.h"
 #include "blockreward.h"
 #include "blocktree.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "chainstate.h"
 #include "coins.h"
-#include "connectblock.h"
 #include "curve_contexts.h"
 #include "key.h"
 #include "keystore.h"

@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_TXCHECK_H
-#define ZELQUENT_TXCHECK_H
+#ifndef ZELQUENT_TXCHECKS_H
+#define ZELQUENT_TXCHECKS_H
 
 // The checks that look at one transaction on its own: the context-free consensus check
 // every transaction in a block and every loose transaction must pass, lock-time
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CCoinsViewCache;
 class CTransaction;
@@ -70,4 +70,4 @@ unsigned int GetLegacySigOpCount(const CTransaction& tx);
  */
 unsigned int GetP2SHSigOpCount(const CTransaction& tx, const CCoinsViewCache& inputs);
 
-#endif // ZELQUENT_TXCHECK_H
+#endif // ZELQUENT_TXCHECKS_H

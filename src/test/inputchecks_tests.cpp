@@ -1,5 +1,6 @@
-#include "inputcheck.h"
+#include "inputchecks.h"
 
+#include "chainstate.h"
 #include "checkqueue.h"
 #include "coins.h"
 #include "scriptcheck.h"

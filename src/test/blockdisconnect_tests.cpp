@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "blockdisconnect.h"
 #include "blockfiles.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "coins.h"
-#include "disconnectblock.h"
 #include "test/blockconnect_fixture.h"
 #include "test/fake_zerocoinblocks.h"
 #include "test/util/outputcapture.h"

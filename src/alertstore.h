@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_ALERT_H
-#define ZELQUENT_ALERT_H
+#ifndef ZELQUENT_ALERTSTORE_H
+#define ZELQUENT_ALERTSTORE_H
 
 #include <functional>
 #include <string>
@@ -26,4 +26,4 @@ public:
 CAlertStore& GetAlertStore();
 void SetAlertStore(CAlertStore* pStore);
 
-#endif // ZELQUENT_ALERT_H
+#endif // ZELQUENT_ALERTSTORE_H

@@ -1,15 +1,25 @@
-#ifndef ZELQUENT_CONNECTBLOCK_H
-#define ZELQUENT_CONNECTBLOCK_H
+#ifndef ZELQUENT_BLOCKCONNECT_H
+#define ZELQUENT_BLOCKCONNECT_H
 
 #include <cstdint>
+#include <map>
 
-#include "chainstate.h"
+#include "amount.h"
+#include "chainlocks.h"
 
+class CBigNum;
 class CBlock;
 class CBlockIndex;
 class CBlockUndo;
 class CCoinsViewCache;
+class COutPoint;
 class CValidationState;
+
+/** Serials of invalid spends found by block connection -> the spent denomination's value.
+ *  Owner: block connection fills them; empty at start, never reset. */
+extern std::map<CBigNum, CAmount> mapInvalidSerials GUARDED_BY(cs_main);
+/** Outputs tainted by those spends. */
+extern std::map<COutPoint, COutPoint> mapInvalidOutPoints GUARDED_BY(cs_main);
 
 /**
  * The serialized length of a block's undo record (what the undo file receives between
@@ -48,4 +58,4 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
 bool TestBlockValidity(CValidationState& state, const CBlock& block, CBlockIndex* pindexPrev, bool fCheckPOW = true,
                        bool fCheckMerkleRoot = true) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
-#endif // ZELQUENT_CONNECTBLOCK_H
+#endif // ZELQUENT_BLOCKCONNECT_H

@@ -1,7 +1,7 @@
-#ifndef ZELQUENT_DISCONNECTBLOCK_H
-#define ZELQUENT_DISCONNECTBLOCK_H
+#ifndef ZELQUENT_BLOCKDISCONNECT_H
+#define ZELQUENT_BLOCKDISCONNECT_H
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlock;
 class CBlockIndex;
@@ -34,4 +34,4 @@ class CValidationState;
 bool DisconnectBlock(const CBlock& block, CValidationState& state, const CBlockIndex* pindex, CCoinsViewCache& view,
                      bool* pfClean = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
-#endif // ZELQUENT_DISCONNECTBLOCK_H
+#endif // ZELQUENT_BLOCKDISCONNECT_H

@@ -1,5 +1,5 @@
-#ifndef ZELQUENT_BLOCKACCEPTANCE_H
-#define ZELQUENT_BLOCKACCEPTANCE_H
+#ifndef ZELQUENT_BLOCKACCEPT_H
+#define ZELQUENT_BLOCKACCEPT_H
 
 // The way of every full block into the chain: from a peer, the node's own staking or
 // mining, the block-generation and block-submission commands, or a block file being
@@ -7,7 +7,7 @@
 // the active chain with ActivateBestChain, then gives the masternode, budget and wallet
 // code their per-block turn.
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlock;
 class CBlockIndex;
@@ -43,4 +43,4 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
 bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
                  bool fAlreadyCheckedBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
-#endif // ZELQUENT_BLOCKACCEPTANCE_H
+#endif // ZELQUENT_BLOCKACCEPT_H
