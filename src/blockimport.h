@@ -8,6 +8,7 @@
 // later.
 
 #include "diskblockpos.h"
+#include "chainlocks.h"
 #include "sync.h"
 #include "uint256.h"
 
@@ -22,7 +23,7 @@
  * the import thread uses it, one file at a time. Guarded by cs_BlocksAwaitingParent, a
  * leaf lock (doc/lockorder.md).
  */
-extern CMutex cs_BlocksAwaitingParent;
+extern CMutex cs_BlocksAwaitingParent ACQUIRED_AFTER(cs_main);
 std::multimap<uint256, CDiskBlockPos>& BlocksAwaitingParent() EXCLUSIVE_LOCKS_REQUIRED(cs_BlocksAwaitingParent);
 
 /**

@@ -1,6 +1,7 @@
 #ifndef ZELQUENT_RPC_BLOCKCHANGE_H
 #define ZELQUENT_RPC_BLOCKCHANGE_H
 
+#include "chainlocks.h"
 #include "sync.h"
 #include "uint256.h"
 
@@ -21,7 +22,7 @@ struct NotifiedBlock {
 };
 
 /** Leaf lock (doc/lockorder.md): a waiting command holds it alone. */
-extern CMutex cs_notifiedBlock;
+extern CMutex cs_notifiedBlock ACQUIRED_AFTER(cs_main);
 /** The latest announced tip; hash zero and height 0 before the first announcement. */
 extern NotifiedBlock notifiedBlock GUARDED_BY(cs_notifiedBlock);
 /** Waited on with cs_notifiedBlock (WAIT_LOCK), so waits stay interruption points. */
