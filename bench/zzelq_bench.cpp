@@ -166,10 +166,7 @@ PublicCoinSpend PublicSpend(unsigned int nExtraBits)
     CMutableTransaction txMint;
     txMint.vin.push_back(CTxIn(uint256(0xabc), 0));
     txMint.vout.push_back(MintOutput(coin.GetPublicCoin()));
-    CZerocoinMint mint(coin.GetPublicCoin().GetDenomination(), coin.GetPublicCoin().GetValue(), coin.GetRandomness(),
-                       coin.GetSerialNumber(), false, coin.GetVersion(), &coin.GetPrivKey());
-    mint.SetTxHash(txMint.GetHash());
-    mint.SetOutputIndex(0);
+    const CZerocoinMint mint = MintRecordOf(coin, txMint.GetHash(), 0);
     CMutableTransaction txSpend;
     txSpend.vout.push_back(CTxOut(ZerocoinDenominationToAmount(mint.GetDenomination()), CScript() << OP_TRUE));
     CTxIn in;

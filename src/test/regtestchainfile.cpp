@@ -164,15 +164,7 @@ private:
     CTransaction PublicSpend(size_t nCoin)
     {
         const zerocoin::PrivateCoin& coin = ChainCoins()[nCoin];
-        CZerocoinMint mint;
-        mint.SetDenomination(coin.GetPublicCoin().GetDenomination());
-        mint.SetValue(coin.GetPublicCoin().GetValue());
-        mint.SetRandomness(coin.GetRandomness());
-        mint.SetSerialNumber(coin.GetSerialNumber());
-        mint.SetPrivKey(coin.GetPrivKey());
-        mint.SetVersion(coin.GetVersion());
-        mint.SetTxHash(mapMintTx.at(nCoin).GetHash());
-        mint.SetOutputIndex(0);
+        const CZerocoinMint mint = MintRecordOf(coin, mapMintTx.at(nCoin).GetHash(), 0);
         CMutableTransaction tx;
         tx.vout = Payout(coin, nCoin);
         CTxIn in;

@@ -79,3 +79,12 @@ const std::vector<zerocoin::PrivateCoin>& ChainCoins()
     }();
     return coins;
 }
+
+CZerocoinMint MintRecordOf(const zerocoin::PrivateCoin& coin, const uint256& txid, int nOutput)
+{
+    CZerocoinMint mint(coin.GetPublicCoin().GetDenomination(), coin.GetPublicCoin().GetValue(), coin.GetRandomness(),
+                       coin.GetSerialNumber(), false, coin.GetVersion(), &coin.GetPrivKey());
+    mint.SetTxHash(txid);
+    mint.SetOutputIndex(nOutput);
+    return mint;
+}

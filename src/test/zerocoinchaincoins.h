@@ -10,11 +10,16 @@
 
 #include <vector>
 
+#include "uint256.h"
+#include "wallet/zerocoinmint.h"
 #include "zerocoin/coin.h"
 #include "zerocoin/denominations.h"
 
 /** Coin nIndex of the denomination, computed (a prime search of a few seconds). */
 zerocoin::PrivateCoin MakeChainCoin(int nIndex, ZerocoinDenomination denomination);
+
+/** The wallet's mint record of the coin, minted as output nOutput of transaction txid. */
+CZerocoinMint MintRecordOf(const zerocoin::PrivateCoin& coin, const uint256& txid, int nOutput);
 
 /** The coins of the data file, on the version-2 parameters, in the file's order. */
 const std::vector<zerocoin::PrivateCoin>& ChainCoins();

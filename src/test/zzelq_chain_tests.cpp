@@ -90,7 +90,7 @@ protected:
             LOCK(cs_main);
             zzelq::listMissingCheckpoints.clear();
         }
-        std::lock_guard<std::mutex> lock(zzelq::csAccValueCache);
+        LOCK(zzelq::csAccValueCache);
         zzelq::mapAccValueCache.clear();
     }
 
@@ -189,18 +189,12 @@ protected:
     static CTransaction PublicSpendOf(size_t nCoin, size_t nKey)
     {
         const zerocoin::PrivateCoin& coin = ChainCoins()[nCoin];
-        CZerocoinMint mint;
-        mint.SetDenomination(coin.GetPublicCoin().GetDenomination());
-        mint.SetValue(coin.GetPublicCoin().GetValue());
-        mint.SetRandomness(coin.GetRandomness());
-        mint.SetSerialNumber(coin.GetSerialNumber());
-        mint.SetPrivKey(coin.GetPrivKey());
-        mint.SetVersion(coin.GetVersion());
-        mint.SetOutputIndex(0);
+        uint256 txidMint;
         for (const CBlock& block : Chain())
             for (const CTransaction& tx : block.vtx)
-                if (!tx.vout.empty() && tx.vout[0].scriptPubKey == zzelq::ZerocoinMintScript(mint.GetValue()))
-                    mint.SetTxHash(tx.GetHash());
+                if (!tx.vout.empty() && tx.vout[0].scriptPubKey == zzelq::ZerocoinMintScript(coin.GetPublicCoin().GetValue()))
+                    txidMint = tx.GetHash();
+        const CZerocoinMint mint = MintRecordOf(coin, txidMint, 0);
         CMutableTransaction tx;
         tx.vout.push_back(CTxOut(ZerocoinDenominationToAmount(mint.GetDenomination()), RegtestCoinScript(nKey % RegtestCoinKeyCount())));
         CTxIn in;
@@ -397,16 +391,7 @@ TEST_F(ZerocoinChainTest, CrashInADisconnectRestartsWithTheTipsRecords)
         CValidationState state;
         ASSERT_TRUE(DisconnectBlock(ReadBlock(Tip()), state, Tip(), view));
     }
-    mempool.Clear();
-    CloseTestChainDatabases(pcoinsdb);
-    ClearBlocksAwaitingParent();
-
-    OpenTestChainDatabases(pcoinsdb, 1 << 20, true);
-    {
-        LOCK(cs_main);
-        ASSERT_TRUE(LoadBlockIndexDB());
-    }
-    ASSERT_TRUE(LoadBlockIndex());
+    Restart(true);
     ASSERT_EQ(Height(), 351);
     ASSERT_NE(Dump(), dumpAtTip) << "the crash must have lost the tip's records";
     LOCK(cs_main);

@@ -22,6 +22,7 @@
 #include "textformat.h"
 #include "utilmoneystr.h"
 #include "test/util/setup.h"
+#include "test/zerocoinchaincoins.h"
 #include "test/zerocoinspends.h"
 #include "validationstate.h"
 #include "version.h"
@@ -63,20 +64,6 @@ struct PublicSpendCase {
     CZerocoinMint mint;
 };
 
-CZerocoinMint MintOf(const zerocoin::PrivateCoin& coin, const uint256& txid, int nOutput)
-{
-    CZerocoinMint mint;
-    mint.SetDenomination(coin.GetPublicCoin().GetDenomination());
-    mint.SetValue(coin.GetPublicCoin().GetValue());
-    mint.SetRandomness(coin.GetRandomness());
-    mint.SetSerialNumber(coin.GetSerialNumber());
-    mint.SetPrivKey(coin.GetPrivKey());
-    mint.SetVersion(coin.GetVersion());
-    mint.SetTxHash(txid);
-    mint.SetOutputIndex(nOutput);
-    return mint;
-}
-
 /** Spends the coin (output 0 of a mint transaction) into vout; the spend signs vout. */
 PublicSpendCase MakePublicSpend(const zerocoin::PrivateCoin& coin, const std::vector<CTxOut>& vout)
 {
@@ -84,7 +71,7 @@ PublicSpendCase MakePublicSpend(const zerocoin::PrivateCoin& coin, const std::ve
     txMint.vin.push_back(CTxIn(uint256(0xabc), 0));
     txMint.vout.push_back(CTxOut(ZerocoinDenominationToAmount(coin.GetPublicCoin().GetDenomination()),
                                  ZerocoinMintScript(coin.GetPublicCoin().GetValue())));
-    PublicSpendCase c{CTransaction(txMint), CTransaction(), MintOf(coin, txMint.GetHash(), 0)};
+    PublicSpendCase c{CTransaction(txMint), CTransaction(), MintRecordOf(coin, txMint.GetHash(), 0)};
     CMutableTransaction txSpend;
     txSpend.vout = vout;
     CTxIn in;

@@ -11,7 +11,7 @@
 namespace zzelq
 {
 
-std::mutex csAccValueCache;
+CMutex csAccValueCache;
 std::map<uint32_t, CBigNum> mapAccValueCache;
 std::list<uint256> listMissingCheckpoints;
 
@@ -20,7 +20,7 @@ namespace
 
 void CacheValue(uint32_t nChecksum, const CBigNum& bnValue)
 {
-    std::lock_guard<std::mutex> lock(csAccValueCache);
+    LOCK(csAccValueCache);
     mapAccValueCache.insert(std::make_pair(nChecksum, bnValue));
 }
 
@@ -55,7 +55,7 @@ void StoreAccumulatorChecksums(const AccumulatorMap& mapAccumulators)
 bool ForgetAccumulatorValue(uint32_t nChecksum)
 {
     {
-        std::lock_guard<std::mutex> lock(csAccValueCache);
+        LOCK(csAccValueCache);
         mapAccValueCache.erase(nChecksum);
     }
     return zerocoinDB->EraseAccumulatorValue(nChecksum);
@@ -113,7 +113,7 @@ bool EraseCheckpoints(int nHeightFirst, int nHeightLast)
 bool LookupAccumulatorValue(uint32_t nChecksum, bool fMemoryOnly, CBigNum& bnValue)
 {
     {
-        std::lock_guard<std::mutex> lock(csAccValueCache);
+        LOCK(csAccValueCache);
         const auto it = mapAccValueCache.find(nChecksum);
         if (it != mapAccValueCache.end()) {
             bnValue = it->second;

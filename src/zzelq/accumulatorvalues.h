@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <list>
 #include <map>
-#include <mutex>
 
 #include "chainlocks.h"
+#include "sync.h"
 #include "threadsafety.h"
 #include "uint256.h"
 #include "zerocoin/bignum.h"
@@ -19,8 +19,9 @@
 
 namespace zzelq
 {
-/** Guards mapAccValueCache; a leaf lock, held around single map operations only. */
-extern std::mutex csAccValueCache;
+/** Guards mapAccValueCache; a leaf lock, held around single map operations only (its
+ *  place: doc/lockorder.md). */
+extern CMutex csAccValueCache;
 /**
  * Checksum -> accumulator value, for the readers that run without cs_main (witnesses,
  * the light worker, RPC). Filled by storing and by the block-index load, each keeping an

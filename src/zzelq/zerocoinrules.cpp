@@ -1,7 +1,6 @@
 #include "zzelq/zerocoinrules.h"
 
 #include <deque>
-#include <mutex>
 #include <set>
 
 #include "amount.h"
@@ -12,6 +11,7 @@
 #include "chainstate.h"
 #include "crypto/byteorder.h"
 #include "logging.h"
+#include "sync.h"
 #include "utilmoneystr.h"
 #include "utilstrencodings.h"
 #include "validationstate.h"
@@ -28,18 +28,19 @@ namespace
 /** At most this many coin values that passed the primality test are remembered. */
 const size_t MAX_VALID_MINT_CACHE = 20000;
 
-/** Coin values that validated, oldest first out. cs is a leaf lock. */
+/** Coin values that validated, oldest first out. csValidMints is a leaf lock (its place:
+ *  doc/lockorder.md). */
 class CValidMintCache
 {
 public:
     bool Contains(const uint256& hash)
     {
-        std::lock_guard<std::mutex> lock(cs);
+        LOCK(csValidMints);
         return setHashes.count(hash) != 0;
     }
     void Add(const uint256& hash)
     {
-        std::lock_guard<std::mutex> lock(cs);
+        LOCK(csValidMints);
         if (!setHashes.insert(hash).second)
             return;
         queueOrder.push_back(hash);
@@ -50,9 +51,9 @@ public:
     }
 
 private:
-    std::mutex cs;
-    std::set<uint256> setHashes;
-    std::deque<uint256> queueOrder;
+    CMutex csValidMints;
+    std::set<uint256> setHashes GUARDED_BY(csValidMints);
+    std::deque<uint256> queueOrder GUARDED_BY(csValidMints);
 };
 
 CValidMintCache& ValidMintCache()
