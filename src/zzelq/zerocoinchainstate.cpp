@@ -39,10 +39,10 @@ const char* const INVALID_ZZELQ = "bad-txns-invalid-zzelq";
  * Runs fn, which parses spend data from a peer; a parse error (a stream, serial or
  * big-number failure) marks the state with score 100 and the reason
  * "bad-txns-invalid-zzelq" and gives false. Running out of memory is not the peer's
- * doing and propagates.
+ * doing and propagates. Every caller's fn reads the chain.
  */
 template <typename Fn>
-bool CatchParseErrors(const char* pszFunc, CValidationState& state, Fn fn)
+bool CatchParseErrors(const char* pszFunc, CValidationState& state, Fn fn) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     try {
         return fn();

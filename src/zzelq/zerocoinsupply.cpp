@@ -47,6 +47,7 @@ void WritePassEntry(const char* pszPass, CBlockIndex* pindex)
 }
 
 void ReportPassBlock(const char* pszPass, const std::string& strTitle, int h, int nStart)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     if (h % 1000 != 0)
         return;
