@@ -80,6 +80,21 @@ public:
     void SyncTransaction(const CTransaction&, const CBlock* pblock) override { nSynced += pblock == nullptr; }
 };
 
+/** The unit-test network's public-spend height moved for the holder's lifetime; from that
+ *  height on the pool refuses mints before anything else is checked. */
+class ScopedPublicSpendHeight
+{
+public:
+    explicit ScopedPublicSpendHeight(int nHeight) : nHeightWas(Params().ZerocoinPublicSpendHeight())
+    {
+        ModifiableParams()->SetZerocoinPublicSpendHeight(nHeight);
+    }
+    ~ScopedPublicSpendHeight() { ModifiableParams()->SetZerocoinPublicSpendHeight(nHeightWas); }
+
+private:
+    const int nHeightWas;
+};
+
 struct Outcome {
     bool fAccepted = false;
     bool fMissingInputs = false;
@@ -500,6 +515,7 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
     FakeZerocoinBlockState blockState; // places transactions on the active chain: none here
     FakeSporks sporks;
     sporks.nMaintenance = 4070908800LL;
+    ScopedPublicSpendHeight publicSpendHeight(1000);
 
     CMutableTransaction spend;
     spend.vin.emplace_back(COutPoint(uint256(), 0xFFFFFFFF), CScript() << OP_ZEROCOINSPEND << valtype(8, 1), 5);
@@ -542,11 +558,20 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
     Outcome cheap = Accept(CTransaction(cheapMint));
     EXPECT_FALSE(cheap.fAccepted);
     EXPECT_EQ(cheap.state.GetRejectReason(), "insufficient fee for zerocoinmint");
+
+    // From the public-spend height on no mint can enter a block: refused first, blamed.
+    mempool.Clear();
+    ModifiableParams()->SetZerocoinPublicSpendHeight(1);
+    Outcome late = Accept(CTransaction(mint));
+    EXPECT_FALSE(late.fAccepted);
+    EXPECT_EQ(late.state.GetRejectReason(), "bad-txns-invalid-zzelq");
+    EXPECT_EQ(Score(late.state), 100);
 }
 
 // Without the zerocoin chain state every zerocoin transaction is refused.
 TEST_F(MemPoolAcceptTest, ZerocoinRefusedWhileUnbuilt)
 {
+    ScopedPublicSpendHeight publicSpendHeight(1000);
     CMutableTransaction mint =
         Spend(Outputs(FundKey(2 * COIN)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 2))});
     Outcome outcome = Accept(CTransaction(mint));
