@@ -166,6 +166,34 @@ TEST_F(PublicSpendTest, TamperedSpendsFail)
     }
 }
 
+// Randomness is taken modulo the group order: numbers far longer than it (one or many
+// blocks of limbs, of either sign) that are congruent to the coin's randomness validate
+// once signed, and one off by 1 does not.
+TEST_F(PublicSpendTest, RandomnessCountsModuloTheGroupOrder)
+{
+    const PublicSpendCase c = MakePublicSpend(TestCoins().v2[0], PayTo(10 * COIN));
+    const CBigNum& q = ZerocoinParamsV2()->coinCommitmentGroup.groupOrder;
+    CKey key;
+    ASSERT_TRUE(c.mint.GetKeyPair(key));
+    const struct {
+        unsigned int nShift;
+        int nSign;
+        int nOffset;
+        bool fValid;
+    } cases[] = {
+        {0, 1, 0, true}, {100, 1, 0, true}, {4096, 1, 0, true}, {40000, 1, 0, true},
+        {40000, -1, 0, true}, {300, -1, 0, true}, {40000, 1, 1, false}, {40000, -1, 1, false},
+    };
+    for (const auto& tc : cases) {
+        PublicCoinSpend spend = Parsed(c);
+        const CBigNum bnMultiple = q * (CBigNum(1) << tc.nShift);
+        spend.randomness = spend.randomness + CBigNum(tc.nOffset) + (tc.nSign > 0 ? bnMultiple : -bnMultiple);
+        ASSERT_TRUE(key.Sign(spend.GetSignatureHash(), spend.vchSig));
+        LogCapture log;
+        EXPECT_EQ(spend.validate(), tc.fValid) << tc.nShift << " " << tc.nSign << " " << tc.nOffset;
+    }
+}
+
 TEST_F(PublicSpendTest, PayloadKeyOfSeventyBytesParsesAsInvalidKey)
 {
     const PublicSpendCase c = MakePublicSpend(TestCoins().v2[0], PayTo(10 * COIN));

@@ -1,6 +1,8 @@
 #include "zzelq/publiccoinspend.h"
 
 #include <stdexcept>
+
+#include <gmp.h>
 #include <vector>
 
 #include "blockrecords.h"
@@ -36,13 +38,43 @@ bool PublicCoinSpend::Verify(const zerocoin::Accumulator&, bool) const
     return validate();
 }
 
+namespace
+{
+/**
+ * n mod m (m positive), from the most significant end a block of limbs at a time: each
+ * step divides a number a little longer than a block, where one division of all of n
+ * would write a quotient as long as n.
+ */
+CBigNum ReduceInBlocks(const CBigNum& n, const CBigNum& m)
+{
+    const size_t BLOCK_LIMBS = 64;
+    const size_t nLimbs = mpz_size(n.bn);
+    if (nLimbs <= BLOCK_LIMBS)
+        return n % m;
+    const mp_limb_t* pLimbs = mpz_limbs_read(n.bn);
+    CBigNum r;
+    for (size_t nTop = nLimbs; nTop > 0;) {
+        const size_t nLow = nTop > BLOCK_LIMBS ? nTop - BLOCK_LIMBS : 0;
+        mpz_t block;
+        mpz_roinit_n(block, pLimbs + nLow, static_cast<mp_size_t>(nTop - nLow));
+        mpz_mul_2exp(r.bn, r.bn, (nTop - nLow) * GMP_NUMB_BITS);
+        mpz_add(r.bn, r.bn, block);
+        mpz_fdiv_r(r.bn, r.bn, m.bn);
+        nTop = nLow;
+    }
+    if (mpz_sgn(n.bn) < 0 && mpz_sgn(r.bn) != 0)
+        mpz_sub(r.bn, m.bn, r.bn);
+    return r;
+}
+} // namespace
+
 bool PublicCoinSpend::validate() const
 {
     const zerocoin::IntegerGroupParams& group = Params().GetZerocoinParams(false)->coinCommitmentGroup;
     // g and h have order q, so exponents reduced mod q commit to the same value; the
     // reduction keeps a huge revealed number from costing a huge exponentiation.
-    const CBigNum bnSerial = serial % group.groupOrder;
-    const CBigNum bnRandomness = randomness % group.groupOrder;
+    const CBigNum bnSerial = ReduceInBlocks(serial, group.groupOrder);
+    const CBigNum bnRandomness = ReduceInBlocks(randomness, group.groupOrder);
     const zerocoin::Commitment commitment(&group, bnSerial, bnRandomness);
     if (commitment.GetValue() != pubCoin.GetValue())
         return LogError("%s: commitments values are not equal\n", "validate");
