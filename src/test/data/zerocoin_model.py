@@ -568,6 +568,9 @@ def acc_challenge(prm, cval, fields10):
 
 
 def acc_prove(prm, e, r, u, drbg):
+    # The rules' own form: commitments 1 and 2 as plain products, responses 18 and 21 not
+    # reduced. The C++ prover reduces them (the plain form names the spent coin); the
+    # model keeps this form so that its spends check the C++ verifier against it.
     N, gN, hN = prm.N, prm.qrn.g, prm.qrn.h
     g, h, p, q = prm.internal.g, prm.internal.h, prm.internal.p, prm.internal.q
     K = 1 << (prm.kprime + prm.kdoubleprime)
