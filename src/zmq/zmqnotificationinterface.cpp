@@ -34,7 +34,11 @@ const NotifierFactoryRow zmqNotifierFactories[] = {
 
 } // namespace
 
-CZMQNotificationInterface::CZMQNotificationInterface() = default;
+CZMQNotificationInterface::CZMQNotificationInterface(std::list<std::unique_ptr<CZMQAbstractNotifier>> notifiersIn)
+{
+    LOCK(csNotifiers);
+    notifiers = std::move(notifiersIn);
+}
 
 CZMQNotificationInterface::~CZMQNotificationInterface()
 {
@@ -58,11 +62,7 @@ std::unique_ptr<CZMQNotificationInterface> CZMQNotificationInterface::CreateFrom
     if (list.empty())
         return nullptr;
 
-    std::unique_ptr<CZMQNotificationInterface> interface(new CZMQNotificationInterface());
-    {
-        LOCK(interface->csNotifiers);
-        interface->notifiers = std::move(list);
-    }
+    std::unique_ptr<CZMQNotificationInterface> interface(new CZMQNotificationInterface(std::move(list)));
     if (!interface->Initialize())
         return nullptr;
     return interface;

@@ -47,7 +47,8 @@ public:
     void NotifyTransactionLock(const CTransaction& tx) override;
 
 protected:
-    CZMQNotificationInterface();
+    /** Owns the notifiers, none initialised yet (tests give their own). */
+    explicit CZMQNotificationInterface(std::list<std::unique_ptr<CZMQAbstractNotifier>> notifiersIn);
     /** Creates the context and initialises the notifiers in order; false at the first failure. */
     bool Initialize();
     /** Shuts every notifier down and ends the context; a second call only logs. */
