@@ -114,13 +114,18 @@ bool RestBlockCommon(HTTPRequest* req, const std::string& strPathPart, bool fTxD
                 return RestErrorReply(req, HTTP_STATUS_NOT_FOUND, strHash + " not found");
             return RestErrorReply(req, HTTP_STATUS_NOT_FOUND, strHash + " not available (pruned data)");
         }
-        CBlock block;
-        if (!ReadBlockFromDisk(block, pindex))
-            return RestErrorReply(req, HTTP_STATUS_NOT_FOUND, strHash + " not found");
-        if (format == RestFormat::Bin || format == RestFormat::Hex)
-            strBytes = Serialized(block);
-        else if (format == RestFormat::Json)
+        if (format == RestFormat::Json) {
+            CBlock block;
+            if (!ReadBlockFromDisk(block, pindex))
+                return RestErrorReply(req, HTTP_STATUS_NOT_FOUND, strHash + " not found");
             strJson = BlockToJSON(block, pindex, fTxDetails).write();
+        } else {
+            // The stored record is the network serialization: passed on without parsing it.
+            std::vector<unsigned char> vchBlock;
+            if (!ReadRawBlockFromDisk(vchBlock, pindex))
+                return RestErrorReply(req, HTTP_STATUS_NOT_FOUND, strHash + " not found");
+            strBytes.assign(reinterpret_cast<const char*>(vchBlock.data()), vchBlock.size());
+        }
     }
 
     switch (format) {

@@ -5,7 +5,6 @@
 #include "chainlocks.h"
 #include "crypto/byteorder.h"
 #include "logging.h"
-#include "primitives/block.h"
 #include "primitives/transaction.h"
 #include "serialize.h"
 #include "streams.h"
@@ -194,18 +193,17 @@ bool CZMQPublishHashTransactionLockNotifier::NotifyTransactionLock(const CTransa
 bool CZMQPublishRawBlockNotifier::NotifyBlock(const CBlockIndex* pindex)
 {
     LogIfCategory("zmq", "zmq: Publish rawblock %s\n", pindex->GetBlockHash().GetHex());
-    CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+    // The stored record is the network serialization: passed on without parsing it.
+    std::vector<unsigned char> vchBlock;
     {
         LOCK(cs_main);
-        CBlock block;
-        if (!ReadBlockFromDisk(block, pindex)) {
+        if (!ReadRawBlockFromDisk(vchBlock, pindex)) {
             // One unreadable block is no reason to stop publishing the next ones.
             LogZmqError("Can't read block from disk");
             return true;
         }
-        ss << block;
     }
-    return PublishMessage("rawblock", ss.data(), ss.size());
+    return PublishMessage("rawblock", vchBlock.data(), vchBlock.size());
 }
 
 bool CZMQPublishRawTransactionNotifier::NotifyTransaction(const CTransaction& tx)
