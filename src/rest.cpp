@@ -61,6 +61,23 @@ std::string Serialized(const T& obj)
     return std::string(ss.begin(), ss.end());
 }
 
+/** The bytes (bin, hex) or the JSON text in the format asked for; 404 strFormatError for any other. */
+bool ReplyInFormat(HTTPRequest* req, RestFormat format, const std::string& strBytes, const std::string& strJson,
+                   const std::string& strFormatError)
+{
+    switch (format) {
+    case RestFormat::Bin:
+    case RestFormat::Hex:
+        RestReplyBytes(req, format, strBytes);
+        return true;
+    case RestFormat::Json:
+        RestReplyJson(req, strJson);
+        return true;
+    default:
+        return RestErrorReply(req, HTTP_STATUS_NOT_FOUND, strFormatError);
+    }
+}
+
 bool RestTransaction(HTTPRequest* req, const std::string& strPathPart)
 {
     std::string strTxid;
@@ -128,17 +145,7 @@ bool RestBlockCommon(HTTPRequest* req, const std::string& strPathPart, bool fTxD
         }
     }
 
-    switch (format) {
-    case RestFormat::Bin:
-    case RestFormat::Hex:
-        RestReplyBytes(req, format, strBytes);
-        return true;
-    case RestFormat::Json:
-        RestReplyJson(req, strJson);
-        return true;
-    default:
-        return RestErrorReply(req, HTTP_STATUS_NOT_FOUND, FormatError());
-    }
+    return ReplyInFormat(req, format, strBytes, strJson, FormatError());
 }
 
 bool RestBlock(HTTPRequest* req, const std::string& strPathPart)
@@ -256,18 +263,8 @@ bool RestHeaders(HTTPRequest* req, const std::string& strPathPart)
         }
     }
 
-    switch (format) {
-    case RestFormat::Bin:
-    case RestFormat::Hex:
-        RestReplyBytes(req, format, strBytes);
-        return true;
-    case RestFormat::Json:
-        RestReplyJson(req, strJson);
-        return true;
-    default:
-        // The text names two suffixes although json is served too.
-        return RestErrorReply(req, HTTP_STATUS_NOT_FOUND, "output format not found (available: .bin, .hex)");
-    }
+    // The text names two suffixes although json is served too.
+    return ReplyInFormat(req, format, strBytes, strJson, "output format not found (available: .bin, .hex)");
 }
 
 typedef bool (*RestHandlerFn)(HTTPRequest* req, const std::string& strPathPart);

@@ -57,6 +57,27 @@ const CBlockIndex* NextActiveEntry(const CBlockIndex* pindex)
     return pnext;
 }
 
+/**
+ * Runs visit on each active-chain entry from heightStart to heightEnd; visit answers the
+ * entry's height, read under cs_main. Between entries a shutdown request ends the walk
+ * (-9) and so does a reorganisation that took the entry off the chain (-8).
+ */
+template <typename Visit>
+void WalkActiveRange(int heightStart, int heightEnd, Visit visit)
+{
+    const CBlockIndex* pindex;
+    {
+        LOCK(cs_main);
+        pindex = RequireActiveEntry(heightStart);
+    }
+    while (true) {
+        ThrowIfShuttingDown();
+        if (visit(pindex) >= heightEnd)
+            return;
+        pindex = NextActiveEntry(pindex);
+    }
+}
+
 /** What a spend's block says of where the transaction paid. */
 std::string SpentToText(const CTransaction& tx)
 {
@@ -264,27 +285,15 @@ UniValue getmintsinblocks(const UniValue& params, bool fHelpOnly)
         throw JSONRPCError(RPC_INVALID_PARAMETER,
                            std::string("Invalid denomination. Must be in ") + DENOMINATION_LIST);
 
-    const CBlockIndex* pindex;
-    {
-        LOCK(cs_main);
-        pindex = RequireActiveEntry(heightStart);
-    }
     int64_t nMints = 0;
-    while (true) {
-        ThrowIfShuttingDown();
-        int nHeight;
-        {
-            LOCK(cs_main);
-            nHeight = pindex->nHeight;
-            for (ZerocoinDenomination minted : pindex->vMintDenominationsInBlock) {
-                if (minted == denomination)
-                    nMints++;
-            }
+    WalkActiveRange(heightStart, heightEnd, [&](const CBlockIndex* pindex) {
+        LOCK(cs_main);
+        for (ZerocoinDenomination minted : pindex->vMintDenominationsInBlock) {
+            if (minted == denomination)
+                nMints++;
         }
-        if (nHeight >= heightEnd)
-            break;
-        pindex = NextActiveEntry(pindex);
-    }
+        return pindex->nHeight;
+    });
 
     UniValue result(UniValue::VOBJ);
     result.pushKV("Starting block", heightStart);
@@ -329,14 +338,8 @@ UniValue getserials(const UniValue& params, bool fHelpOnly)
     validaterange(params, heightStart, heightEnd, Params().ZerocoinStartHeight());
     const bool fVerbose = params.size() > 2 ? params[2].get_bool() : false;
 
-    const CBlockIndex* pindex;
-    {
-        LOCK(cs_main);
-        pindex = RequireActiveEntry(heightStart);
-    }
     UniValue result(UniValue::VARR);
-    while (true) {
-        ThrowIfShuttingDown();
+    WalkActiveRange(heightStart, heightEnd, [&](const CBlockIndex* pindex) {
         // What the walk needs of the entry is copied under cs_main; the block is read without it.
         CDiskBlockPos pos;
         uint256 hashBlock;
@@ -351,11 +354,8 @@ UniValue getserials(const UniValue& params, bool fHelpOnly)
         if (!ReadBlockFromDisk(block, pos) || block.GetHash() != hashBlock)
             throw JSONRPCError(RPC_INTERNAL_ERROR, "Can't read block from disk");
         AddSerials(block, nHeight, fVerbose, result);
-
-        if (nHeight >= heightEnd)
-            break;
-        pindex = NextActiveEntry(pindex);
-    }
+        return nHeight;
+    });
     return result;
 }
 
