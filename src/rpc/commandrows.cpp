@@ -22,6 +22,10 @@ std::vector<CRPCCommand> RPCLayerCommandRows()
         {"control",          "help",                  &help,                   true,      true,        false},
         {"control",          "stop",                  &stop,                   true,      true,        false},
 
+        // LATER(p2p): the network commands' rows (getnetworkinfo, addnode, disconnectnode,
+        // getaddednodeinfo, getconnectioncount, getnettotals, getpeerinfo, ping, setban,
+        // listbanned, clearbanned) join here, over the peer layer.
+
         /* Block chain and UTXO */
         {"blockchain",       "findserial",            &findserial,             true,      false,       false},
         {"blockchain",       "getaccumulatorvalues",  &getaccumulatorvalues,   true,      false,       false},
