@@ -6,6 +6,8 @@
 #include "restutxos.h"
 
 #include "headeraccept.h"
+#include "chainstate.h"
+#include "coins.h"
 #include "compat/stopsignal.h"
 #include "httpserver.h"
 #include "mempoolaccept.h"
@@ -517,6 +519,25 @@ TEST_F(RestTest, UnspentOutputLimitsAndErrors)
     EXPECT_EQ(Params(Body("/rest/getutxos" + strOne + OutPointPath(cb1, -1) + ".json", "application/json", "junk"))
                   ["bitmap"].get_str(),
               "10");
+}
+
+TEST_F(RestTest, FailingHandlerAnswers500)
+{
+    Extend(1);
+    const std::string strPath = "/rest/getutxos" + OutPointPath(CoinbaseAt(1).GetHash(), 0) + ".json";
+    // Without the coins cache the query throws the warm-up error: it must not reach the server.
+    CCoinsViewCache* pcoinsSaved;
+    {
+        LOCK(cs_main);
+        pcoinsSaved = pcoinsTip;
+        pcoinsTip = nullptr;
+    }
+    ExpectError(strPath, 500, "Internal error");
+    {
+        LOCK(cs_main);
+        pcoinsTip = pcoinsSaved;
+    }
+    EXPECT_EQ(Get(strPath).nStatus, 200);
 }
 
 TEST_F(RestTest, StopUnregistersEveryPrefix)

@@ -10,6 +10,7 @@
 #include "primitives/transaction.h"
 #include "rpc/blockchainjson.h"
 #include "script/script.h"
+#include "shutdown.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
 #include "zerocoindb.h"
@@ -225,6 +226,10 @@ TEST_F(MintCountTest, CountsTheRangeInclusive)
     EXPECT_EQ(CallErrorOf("getmintsinblocks", {3, 1, 3}),
               "-8 Invalid denomination. Must be in {1, 5, 10, 50, 100, 500, 1000, 5000}");
     EXPECT_EQ(CallErrorOf("getmintsinblocks", {3, 7, 5}), "-8 Invalid ending block (9). Out of range.");
+    // A shutdown ends the walk before the next block.
+    StartShutdown();
+    EXPECT_EQ(CallErrorOf("getmintsinblocks", {3, 5, 5}), "-9 Shutting down");
+    fStopRequested = false;
 }
 
 } // namespace
