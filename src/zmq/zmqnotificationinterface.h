@@ -58,7 +58,8 @@ private:
     template <typename Notify>
     void Dispatch(Notify notify);
 
-    mutable CCriticalSection csNotifiers;
+    // Every dispatch takes cs_main first (lock order: doc/lockorder.md).
+    mutable CCriticalSection csNotifiers ACQUIRED_AFTER(cs_main);
     void* pcontext GUARDED_BY(csNotifiers) = nullptr;
     std::list<std::unique_ptr<CZMQAbstractNotifier>> notifiers GUARDED_BY(csNotifiers);
 };

@@ -31,9 +31,9 @@ namespace {
  * only by Initialize and Shutdown. Built on first use; lives until exit.
  */
 struct PublisherRegistry {
-    /** Leaf lock. */
-    CMutex cs;
-    std::multimap<std::string, CZMQAbstractPublishNotifier*> mapByAddress GUARDED_BY(cs);
+    /** Taken under the interface's lock; a leaf (lock order: doc/lockorder.md). */
+    CMutex csPublishersByAddress;
+    std::multimap<std::string, CZMQAbstractPublishNotifier*> mapByAddress GUARDED_BY(csPublishersByAddress);
 };
 
 PublisherRegistry& Publishers()
@@ -91,7 +91,7 @@ bool CZMQAbstractPublishNotifier::Initialize(void* pcontext)
 {
     assert(psocket == nullptr);
     PublisherRegistry& registry = Publishers();
-    LOCK(registry.cs);
+    LOCK(registry.csPublishersByAddress);
 
     const auto range = registry.mapByAddress.equal_range(address);
     for (auto it = range.first; it != range.second; ++it) {
@@ -131,7 +131,7 @@ void CZMQAbstractPublishNotifier::Shutdown()
     if (psocket == nullptr)
         return;
     PublisherRegistry& registry = Publishers();
-    LOCK(registry.cs);
+    LOCK(registry.csPublishersByAddress);
 
     size_t nUsers = 0;
     auto itSelf = registry.mapByAddress.end();
