@@ -98,7 +98,9 @@ void RunRequests(benchmark::State& state, const RestServer& server, const std::s
     state.SetBytesProcessed(nBytes);
 }
 
-void RestBlock1MB(benchmark::State& state, const char* pszPrefix, const char* pszSuffix)
+/** Runs run(server, hash) with the 1 MB block stored and the server started. */
+template <typename Run>
+void WithMegabyteBlock(benchmark::State& state, Run run)
 {
     SelectParams(CBaseChainParams::UNITTEST);
     StoredMegabyteBlock stored;
@@ -107,21 +109,23 @@ void RestBlock1MB(benchmark::State& state, const char* pszPrefix, const char* ps
         return;
     }
     RestServer server;
-    RunRequests(state, server, std::string(pszPrefix) + stored.hash.GetHex() + pszSuffix);
+    run(server, stored.hash.GetHex());
+}
+
+void RestBlock1MB(benchmark::State& state, const char* pszPrefix, const char* pszSuffix)
+{
+    WithMegabyteBlock(state, [&](const RestServer& server, const std::string& strHash) {
+        RunRequests(state, server, pszPrefix + strHash + pszSuffix);
+    });
 }
 
 /** The verbose getblock of the same block over JSON-RPC on the same server. */
 void RPCGetBlockVerboseOverHTTP1MB(benchmark::State& state)
 {
-    SelectParams(CBaseChainParams::UNITTEST);
-    StoredMegabyteBlock stored;
-    if (!stored.Stored()) {
-        state.SkipWithError("the block could not be stored");
-        return;
-    }
-    RestServer server;
-    RunRequests(state, server, "/", "{\"method\":\"getblock\",\"params\":[\"" + stored.hash.GetHex() + "\"],\"id\":1}",
-                server.strAuthorization);
+    WithMegabyteBlock(state, [&](const RestServer& server, const std::string& strHash) {
+        RunRequests(state, server, "/", "{\"method\":\"getblock\",\"params\":[\"" + strHash + "\"],\"id\":1}",
+                    server.strAuthorization);
+    });
 }
 BENCHMARK(RPCGetBlockVerboseOverHTTP1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -20,6 +20,7 @@
 #include "megabyteblock.h"
 
 #include "test/httptestclient.h"
+#include "test/zmqframes.h"
 #include "utiltime.h"
 #include "zmq/zmqnotificationinterface.h"
 
@@ -51,20 +52,7 @@ public:
     int64_t Receive(int nTimeoutMillis = 5000)
     {
         zmq_setsockopt(psocket, ZMQ_RCVTIMEO, &nTimeoutMillis, sizeof(nTimeoutMillis));
-        std::vector<std::string> vFrames;
-        int nMore = 1;
-        while (nMore) {
-            zmq_msg_t msg;
-            zmq_msg_init(&msg);
-            if (zmq_msg_recv(&msg, psocket, 0) < 0) {
-                zmq_msg_close(&msg);
-                return -1;
-            }
-            vFrames.emplace_back(static_cast<const char*>(zmq_msg_data(&msg)), zmq_msg_size(&msg));
-            zmq_msg_close(&msg);
-            size_t nSize = sizeof(nMore);
-            zmq_getsockopt(psocket, ZMQ_RCVMORE, &nMore, &nSize);
-        }
+        const std::vector<std::string> vFrames = ReceiveFrames(psocket);
         if (vFrames.size() != 3 || vFrames[2].size() != 4)
             return -1;
         const unsigned char* p = reinterpret_cast<const unsigned char*>(vFrames[2].data());

@@ -11,6 +11,7 @@
 #include "blocktreedb.h"
 #include "chainparams.h"
 #include "coins.h"
+#include "test/onetxmempool.h"
 #include "test/util/outputcapture.h"
 #include "test/storagechain.h"
 #include "test/storagetestsetup.h"
@@ -136,19 +137,6 @@ std::vector<std::pair<uint256, CDiskTxPos>> TxIndexOf(const CBlock& block, const
     return v;
 }
 
-class FakeMempool : public CMempoolTxSource
-{
-public:
-    CTransaction tx;
-    bool Lookup(const uint256& hash, CTransaction& txOut) const override
-    {
-        if (hash != tx.GetHash())
-            return false;
-        txOut = tx;
-        return true;
-    }
-};
-
 class BlockRecordsChainTest : public BlockRecordsTest
 {
 protected:
@@ -211,7 +199,7 @@ TEST_F(BlockRecordsChainTest, TransactionIndexLookup)
     EXPECT_EQ(strLog, "ERROR: GetTransaction : txid mismatch\n");
 
     // The memory pool is asked first and leaves the block hash alone.
-    FakeMempool pool;
+    OneTxMempool pool;
     CMutableTransaction mtx;
     mtx.vout.push_back(CTxOut(1, CScript() << OP_TRUE));
     pool.tx = CTransaction(mtx);

@@ -19,6 +19,7 @@
 
 #include "test/activationfixture.h"
 #include "test/blocktreebuilder.h"
+#include "test/onetxmempool.h"
 #include "test/rpccalls.h"
 
 #include <univalue.h>
@@ -48,20 +49,6 @@ public:
     bool ParseChecksum(const uint256&, ZerocoinDenomination denomination, uint32_t& nChecksum) const override
     {
         nChecksum = static_cast<uint32_t>(denomination);
-        return true;
-    }
-};
-
-/** The memory pool as one transaction. */
-class OneTxPool : public CMempoolTxSource
-{
-public:
-    CTransaction tx;
-    bool Lookup(const uint256& hash, CTransaction& txOut) const override
-    {
-        if (hash != tx.GetHash())
-            return false;
-        txOut = tx;
         return true;
     }
 };
@@ -176,7 +163,7 @@ TEST_F(ZerocoinQueryTest, SpentZerocoinAmount)
     CMutableTransaction mtx;
     mtx.vin.push_back(CTxIn(COutPoint(uint256(), 0), CScript() << OP_ZEROCOINSPEND << std::vector<unsigned char>(8, 1)));
     mtx.vout.push_back(CTxOut(5 * COIN, CScript() << OP_TRUE));
-    OneTxPool pool;
+    OneTxMempool pool;
     pool.tx = CTransaction(mtx);
     SetMempoolTxSource(&pool);
     const std::string strSpend = pool.tx.GetHash().GetHex();

@@ -20,6 +20,7 @@
 #include "test/httptestclient.h"
 #include "test/util/outputcapture.h"
 #include "test/util/tempdir.h"
+#include "test/zmqframes.h"
 
 #include <zmq.h>
 
@@ -100,26 +101,6 @@ private:
     std::vector<void*> vSockets;
 };
 
-/** One multipart message; empty when none came within the time-out. */
-Frames Receive(void* psocket)
-{
-    Frames vFrames;
-    int nMore = 1;
-    while (nMore) {
-        zmq_msg_t msg;
-        zmq_msg_init(&msg);
-        if (zmq_msg_recv(&msg, psocket, 0) < 0) {
-            zmq_msg_close(&msg);
-            return {};
-        }
-        vFrames.emplace_back(static_cast<const char*>(zmq_msg_data(&msg)), zmq_msg_size(&msg));
-        zmq_msg_close(&msg);
-        size_t nSize = sizeof(nMore);
-        zmq_getsockopt(psocket, ZMQ_RCVMORE, &nMore, &nSize);
-    }
-    return vFrames;
-}
-
 std::string Sequence(uint32_t n)
 {
     unsigned char buf[4];
@@ -182,8 +163,8 @@ TEST(ZmqPublisherTest, FramesAndSequencesOnASharedSocket)
         ASSERT_TRUE(hashtx->NotifyTransaction(tx));
         ASSERT_TRUE(rawtx->NotifyTransaction(tx));
         // Each topic counts on its own, from 0.
-        EXPECT_EQ(Receive(psub), (Frames{"hashtx", ReversedHash(tx.GetHash()), Sequence(n)}));
-        EXPECT_EQ(Receive(psub), (Frames{"rawtx", Serialized(tx), Sequence(n)}));
+        EXPECT_EQ(ReceiveFrames(psub), (Frames{"hashtx", ReversedHash(tx.GetHash()), Sequence(n)}));
+        EXPECT_EQ(ReceiveFrames(psub), (Frames{"rawtx", Serialized(tx), Sequence(n)}));
     }
     EXPECT_EQ(hashtx->GetNextSequence(), 2u);
 
@@ -196,7 +177,7 @@ TEST(ZmqPublisherTest, FramesAndSequencesOnASharedSocket)
         SetLogCategories({});
     }
     ASSERT_TRUE(rawtx->NotifyTransaction(SomeTransaction(7)));
-    EXPECT_EQ(Receive(psub)[2], Sequence(2));
+    EXPECT_EQ(ReceiveFrames(psub)[2], Sequence(2));
     {
         SetLogCategories({"zmq"});
         LogCapture capture;
@@ -224,7 +205,7 @@ TEST(ZmqPublisherTest, HashBodiesAreMostSignificantFirst)
     CBlockIndex entry;
     entry.phashBlock = &hash;
     ASSERT_TRUE(hashblock->NotifyBlock(&entry));
-    const Frames frames = Receive(psub);
+    const Frames frames = ReceiveFrames(psub);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0], "hashblock");
     EXPECT_EQ(BytesToHex(frames[1].substr(0, 5)), "0000000a1b");
@@ -237,8 +218,8 @@ TEST(ZmqPublisherTest, HashBodiesAreMostSignificantFirst)
     ASSERT_TRUE(hashtxlock->NotifyTransaction(tx));
     ASSERT_TRUE(hashtxlock->NotifyTransactionLock(tx));
     ASSERT_TRUE(rawtxlock->NotifyTransactionLock(tx));
-    EXPECT_EQ(Receive(psub), (Frames{"hashtxlock", ReversedHash(tx.GetHash()), Sequence(0)}));
-    EXPECT_EQ(Receive(psub), (Frames{"rawtxlock", Serialized(tx), Sequence(0)}));
+    EXPECT_EQ(ReceiveFrames(psub), (Frames{"hashtxlock", ReversedHash(tx.GetHash()), Sequence(0)}));
+    EXPECT_EQ(ReceiveFrames(psub), (Frames{"rawtxlock", Serialized(tx), Sequence(0)}));
     for (auto* notifier : std::vector<CZMQAbstractNotifier*>{hashblock.get(), hashtxlock.get(), rawtxlock.get()})
         notifier->Shutdown();
 }
@@ -491,7 +472,7 @@ TEST_F(ZmqRawBlockTest, StoredBlocksAndUnreadableOnes)
     ASSERT_TRUE(rawblock->NotifyBlock(ptip));
     CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
     ss << ReadBlock(ptip);
-    const Frames frames = Receive(psub);
+    const Frames frames = ReceiveFrames(psub);
     EXPECT_EQ(frames, (Frames{"rawblock", ss.str(), Sequence(0)}));
     // Regression-test blocks have version 4 or later: the 112-byte header first.
     EXPECT_EQ(frames[1].substr(0, 112), ss.str().substr(0, 112));
@@ -507,7 +488,7 @@ TEST_F(ZmqRawBlockTest, StoredBlocksAndUnreadableOnes)
     EXPECT_TRUE(rawblock->NotifyBlock(pheader));
     EXPECT_EQ(rawblock->GetNextSequence(), 1u);
     ASSERT_TRUE(rawblock->NotifyBlock(ptip));
-    EXPECT_EQ(Receive(psub)[2], Sequence(1));
+    EXPECT_EQ(ReceiveFrames(psub)[2], Sequence(1));
     rawblock->Shutdown();
 }
 
