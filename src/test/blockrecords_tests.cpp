@@ -15,7 +15,9 @@
 #include "test/util/outputcapture.h"
 #include "test/storagechain.h"
 #include "test/storagetestsetup.h"
+#include "streams.h"
 #include "validationstate.h"
+#include "version.h"
 #include "chainstate.h"
 
 namespace fs = boost::filesystem;
@@ -208,6 +210,26 @@ TEST_F(BlockRecordsChainTest, TransactionIndexLookup)
     ASSERT_TRUE(GetTransaction(pool.tx.GetHash(), found, hashBlock, false));
     EXPECT_EQ(found.GetHash(), pool.tx.GetHash());
     EXPECT_EQ(hashBlock, uint256(99));
+}
+
+TEST_F(BlockRecordsChainTest, RawRecordIsTheNetworkSerialization)
+{
+    LOCK(cs_main);
+    for (const CBlock& block : vBlocks) {
+        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+        ss << block;
+        std::vector<unsigned char> vchBlock;
+        ASSERT_TRUE(ReadRawBlockFromDisk(vchBlock, LookupBlockIndex(block.GetHash())));
+        EXPECT_EQ(std::string(vchBlock.begin(), vchBlock.end()), ss.str());
+    }
+    // An entry whose position names another block's record, and one without data.
+    CBlockIndex wrong = *LookupBlockIndex(vBlocks[2].GetHash());
+    wrong.nDataPos = LookupBlockIndex(vBlocks[1].GetHash())->nDataPos;
+    std::vector<unsigned char> vchBlock;
+    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(ReadRawBlockFromDisk(vchBlock, &wrong)); });
+    EXPECT_NE(strLog.find("is not block " + vBlocks[2].GetHash().GetHex()), std::string::npos) << strLog;
+    wrong.nStatus &= ~BLOCK_HAVE_DATA;
+    CaptureLog([&] { EXPECT_FALSE(ReadRawBlockFromDisk(vchBlock, &wrong)); });
 }
 
 TEST_F(BlockRecordsChainTest, LookupWithoutTheIndex)
