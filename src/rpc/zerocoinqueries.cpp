@@ -9,6 +9,7 @@
 #include "diskblockpos.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
+#include "rpc/activechainwalk.h"
 #include "rpc/blockchainjson.h"
 #include "rpc/blockstats.h"
 #include "rpc/chainready.h"
@@ -36,47 +37,6 @@ using textformat::FormatToString;
 namespace {
 
 const char* const CHAIN_STATE_UNAVAILABLE = "zerocoin chain state is not available";
-
-/** The active chain's entry at the height; -8 "invalid block height" when there is none. */
-const CBlockIndex* RequireActiveEntry(int nHeight) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
-{
-    const CBlockIndex* pindex = chainActive[nHeight];
-    if (pindex == nullptr)
-        throw JSONRPCError(RPC_INVALID_PARAMETER, "invalid block height");
-    return pindex;
-}
-
-/** The entry after pindex on the active chain, looked up under cs_main; -8 when a
- *  reorganisation took pindex off it meanwhile. */
-const CBlockIndex* NextActiveEntry(const CBlockIndex* pindex)
-{
-    LOCK(cs_main);
-    const CBlockIndex* pnext = chainActive.Next(pindex);
-    if (pnext == nullptr)
-        throw JSONRPCError(RPC_INVALID_PARAMETER, "invalid block height");
-    return pnext;
-}
-
-/**
- * Runs visit on each active-chain entry from heightStart to heightEnd; visit answers the
- * entry's height, read under cs_main. Between entries a shutdown request ends the walk
- * (-9) and so does a reorganisation that took the entry off the chain (-8).
- */
-template <typename Visit>
-void WalkActiveRange(int heightStart, int heightEnd, Visit visit)
-{
-    const CBlockIndex* pindex;
-    {
-        LOCK(cs_main);
-        pindex = RequireActiveEntry(heightStart);
-    }
-    while (true) {
-        ThrowIfShuttingDown();
-        if (visit(pindex) >= heightEnd)
-            return;
-        pindex = NextActiveEntry(pindex);
-    }
-}
 
 /** What a spend's block says of where the transaction paid. */
 std::string SpentToText(const CTransaction& tx)

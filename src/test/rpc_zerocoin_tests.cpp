@@ -8,6 +8,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "primitives/transaction.h"
+#include "rpc/activechainwalk.h"
 #include "rpc/blockchainjson.h"
 #include "script/script.h"
 #include "shutdown.h"
@@ -217,6 +218,23 @@ TEST_F(MintCountTest, CountsTheRangeInclusive)
     StartShutdown();
     EXPECT_EQ(CallErrorOf("getmintsinblocks", {3, 5, 5}), "-9 Shutting down");
     fStopRequested = false;
+}
+
+TEST_F(MintCountTest, WalkEndsWhereAReorganisationTookTheNextEntry)
+{
+    std::vector<int> vVisited;
+    const std::string strError = ErrorOf([&]() {
+        WalkActiveRange(1, 6, [&](const CBlockIndex* pindex) {
+            LOCK(cs_main);
+            vVisited.push_back(pindex->nHeight);
+            // A branch from height 2 becomes the active chain: the entry just visited leaves it.
+            if (pindex->nHeight == 3)
+                Activate(AddBlocks(chainActive[2], 6));
+            return pindex->nHeight;
+        });
+    });
+    EXPECT_EQ(strError, "-8 invalid block height");
+    EXPECT_EQ(vVisited, (std::vector<int>{1, 2, 3}));
 }
 
 } // namespace
