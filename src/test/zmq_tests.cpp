@@ -299,37 +299,48 @@ TEST(ZmqEndpointTest, LoopbackAndIpcRules)
     EXPECT_TRUE(IpcEndpointBindable("tcp://127.0.0.1:1"));
 }
 
-/** A notifier whose results the test sets; it counts what reached it. */
-class FakeNotifier : public CZMQAbstractNotifier
-{
-public:
+/** What a fake notifier does and what reached it; outlives the notifier, which a failed
+ *  dispatch destroys. */
+struct FakeState {
     bool fInitializes = true;
     bool fNotifies = true;
     bool fCorrupts = false;
     void* psocketGiven = nullptr;
+    void* psocketHeld = nullptr;
     int nInitialized = 0;
     int nShutdowns = 0;
     int nNotified = 0;
+};
+
+class FakeNotifier : public CZMQAbstractNotifier
+{
+public:
+    explicit FakeNotifier(FakeState& stateIn) : state(stateIn) {}
 
     bool Initialize(void*) override
     {
-        nInitialized++;
-        if (fInitializes)
-            psocket = psocketGiven;
-        return fInitializes;
+        state.nInitialized++;
+        if (state.fInitializes)
+            psocket = state.psocketGiven;
+        state.psocketHeld = psocket;
+        return state.fInitializes;
     }
     void Shutdown() override
     {
         if (psocket != nullptr)
-            nShutdowns++;
+            state.nShutdowns++;
         psocket = nullptr;
+        state.psocketHeld = nullptr;
     }
     bool NotifyTransaction(const CTransaction&) override
     {
-        nNotified++;
-        return fNotifies;
+        state.nNotified++;
+        return state.fNotifies;
     }
-    bool SocketCorrupted() const override { return fCorrupts; }
+    bool SocketCorrupted() const override { return state.fCorrupts; }
+
+private:
+    FakeState& state;
 };
 
 /** The interface over fake notifiers, which the test keeps pointers to. */
@@ -345,18 +356,18 @@ public:
 };
 
 struct FakeSet {
-    std::vector<FakeNotifier*> v;
+    std::vector<std::unique_ptr<FakeState>> v;
     std::unique_ptr<TestInterface> interface;
 
     explicit FakeSet(const std::vector<void*>& vSockets)
     {
         std::list<std::unique_ptr<CZMQAbstractNotifier>> list;
         for (size_t i = 0; i < vSockets.size(); i++) {
-            FakeNotifier* fake = new FakeNotifier();
+            v.emplace_back(new FakeState());
+            v.back()->psocketGiven = vSockets[i];
+            std::unique_ptr<CZMQAbstractNotifier> fake(new FakeNotifier(*v.back()));
             fake->SetType("fake" + std::to_string(i));
-            fake->psocketGiven = vSockets[i];
-            v.push_back(fake);
-            list.emplace_back(fake);
+            list.push_back(std::move(fake));
         }
         interface.reset(new TestInterface(std::move(list)));
     }
@@ -412,7 +423,7 @@ TEST(ZmqInterfaceTest, FailedInitialisationStopsAtTheFailure)
     // The first one's socket is given up again; the third never had one.
     EXPECT_EQ(set.v[0]->nShutdowns, 1);
     EXPECT_EQ(set.v[2]->nShutdowns, 0);
-    EXPECT_EQ(set.v[0]->GetSocket(), nullptr);
+    EXPECT_EQ(set.v[0]->psocketHeld, nullptr);
 
     SetLogCategories({"zmq"});
     LogCapture capture;
