@@ -16,12 +16,16 @@
 #include "zerocoin/denominations.h"
 #include "zerocoindb.h"
 #include "zzelq/zerocoinchain.h"
+#include "zzelq/zerocoinchainstate.h"
+#include "zzelq/zerocoinlookups.h"
 #include "zzelq/zerocoinqueries.h"
 
 #include "test/activationfixture.h"
 #include "test/blocktreebuilder.h"
 #include "test/onetxmempool.h"
+#include "test/regtestchainfile.h"
 #include "test/rpccalls.h"
+#include "test/zerocoinchaincoins.h"
 
 #include <univalue.h>
 
@@ -123,9 +127,60 @@ TEST_F(ZerocoinQueryTest, SerialsOverBlocksWithoutSpends)
     EXPECT_EQ(CallErrorOf("getserials", {1, 0}), "-8 Invalid block range. Must be strictly positive.");
 }
 
-TEST_F(ZerocoinQueryTest, SerialsOfSpends)
+/** The chain tool's zerocoin chain (coins 0 to 5 spent: privately at 320-349, publicly
+ *  from 350) imported with the zerocoin chain state installed. */
+class ZerocoinChainQueryTest : public ZerocoinQueryTest
 {
-    GTEST_SKIP() << "needs blocks with zerocoin spends, which the zerocoin chain state accepts once it is built";
+protected:
+    static const std::vector<CBlock>& Chain()
+    {
+        static const std::vector<CBlock> vBlocks = BuildRegtestChain(360, 0, 0, true);
+        return vBlocks;
+    }
+    void SetUp() override
+    {
+        SelectParams(CBaseChainParams::REGTEST);
+        Chain();
+        zzelq::InstallZerocoinChainState();
+        ZerocoinQueryTest::SetUp();
+        for (const CBlock& block : Chain())
+            ASSERT_TRUE(Process(block)) << stateLast.GetRejectReason();
+    }
+    void TearDown() override
+    {
+        ZerocoinQueryTest::TearDown();
+        zzelq::RemoveZerocoinChainState();
+    }
+};
+
+TEST_F(ZerocoinChainQueryTest, SerialsOfSpends)
+{
+    std::map<std::string, const zerocoin::PrivateCoin*> mapSpent;
+    for (size_t i = 0; i < 6; ++i)
+        mapSpent[ChainCoins()[i].GetSerialNumber().GetHex()] = &ChainCoins()[i];
+    const UniValue serials = CallRPC("getserials", {300, 61});
+    std::map<std::string, const zerocoin::PrivateCoin*> mapListed;
+    for (size_t i = 0; i < serials.size(); ++i)
+        mapListed[serials[i].get_str()] = mapSpent.count(serials[i].get_str()) ? mapSpent[serials[i].get_str()] : nullptr;
+    EXPECT_EQ(mapListed, mapSpent);
+
+    const UniValue verbose = CallRPC("getserials", {300, 61, true});
+    ASSERT_EQ(verbose.size(), mapSpent.size());
+    int nPublic = 0;
+    for (size_t i = 0; i < verbose.size(); ++i) {
+        const std::string strSerial = verbose[i]["serial"].get_str();
+        ASSERT_EQ(mapSpent.count(strSerial), 1u) << strSerial;
+        const zerocoin::PrivateCoin& coin = *mapSpent[strSerial];
+        EXPECT_EQ(verbose[i]["denom"].get_int(), ZerocoinDenominationToInt(coin.GetPublicCoin().GetDenomination()));
+        int nHeight = 0;
+        {
+            LOCK(cs_main);
+            EXPECT_TRUE(zzelq::IsSerialInBlockchain(coin.GetSerialNumber(), nHeight));
+        }
+        EXPECT_EQ(verbose[i]["blocknum"].get_int(), nHeight) << strSerial;
+        nPublic += nHeight >= 350;
+    }
+    EXPECT_EQ(nPublic, 3);
 }
 
 TEST_F(ZerocoinQueryTest, ChecksumBlock)

@@ -20,6 +20,7 @@
 #include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchain.h"
 #include "zzelq/zerocoinchecks.h"
+#include "zzelq/zerocoinqueries.h"
 #include "zzelq/zerocoinlookups.h"
 #include "zzelq/zerocoinrecords.h"
 #include "zzelq/zerocoinreindex.h"
@@ -302,6 +303,30 @@ public:
     }
 };
 
+/** The public spends the query commands list; witnesses are not built here, so those
+ *  answer as the default does. */
+class CQueries : public CDefaultZerocoinQueries
+{
+public:
+    bool ParsePublicCoinSpend(const CTxIn& txin, const CTransaction& tx, const CTxOut& prevout,
+                              CParsedCoinSpend& spend) override
+    {
+        PublicCoinSpend publicSpend(Params().GetZerocoinParams(false));
+        try {
+            if (!parseCoinSpend(txin, tx, prevout, publicSpend))
+                return false;
+        } catch (const std::exception& e) {
+            return LogError("%s: %s", "ParsePublicCoinSpend", e.what());
+        }
+        spend.denomination = publicSpend.GetDenomination();
+        spend.nAccumulatorChecksum = publicSpend.GetAccumulatorChecksum();
+        spend.bnSerial = publicSpend.GetSerial();
+        spend.pubkey = publicSpend.GetPubKey();
+        spend.nSpendType = static_cast<uint8_t>(publicSpend.GetSpendType());
+        return true;
+    }
+};
+
 // The installed implementations. They hold no state of their own, so they are built
 // before main like the seams' defaults and live until the process ends.
 CChecks checks;
@@ -310,6 +335,7 @@ CAccumulators accumulators;
 CChainSource chainSource;
 CStakeChecks stakeChecks;
 CStartup startup;
+CQueries queries;
 
 } // namespace
 
@@ -321,6 +347,7 @@ void InstallZerocoinChainState()
     SetZerocoinChainSource(&chainSource);
     SetStakeSpendChecks(&stakeChecks);
     SetZerocoinStartup(&startup);
+    SetZerocoinQueries(&queries);
 }
 
 void RemoveZerocoinChainState()
@@ -331,6 +358,7 @@ void RemoveZerocoinChainState()
     SetZerocoinChainSource(nullptr);
     SetStakeSpendChecks(nullptr);
     SetZerocoinStartup(nullptr);
+    SetZerocoinQueries(nullptr);
 }
 
 } // namespace zzelq
