@@ -3,6 +3,7 @@
 #include "blockrecords.h"
 #include "rpc/server.h"
 #include "rpccommandlist.h"
+#include "timedata.h"
 #include "txmempool.h"
 
 void InstallSeams()
@@ -11,8 +12,10 @@ void InstallSeams()
     SetMempoolTxSource(&ProcessMemPoolTxSource());
     // The HTTP handler and help run commands from the daemon's table.
     SetRPCTable(&DaemonRPCTable());
+    // Block, stake and address times follow the median offset that peers report.
+    SetNetworkTimeSource(&PeerTimeSource());
 
-    // LATER(p2p): the peer network, the peer states, the network clock and the alert store.
+    // LATER(p2p): the peer network, the peer states and the alert store.
     // LATER(zzelq): the zerocoin start-up, chain source, accumulators, checks, stake-spend
     // checks and block state.
     // LATER(masternode): the block payee filler, block hooks, payment rules, spork source,
