@@ -66,7 +66,7 @@ public:
     /** Whether the address (port ignored) is ours. */
     bool IsLocal(const CService& addr) const;
     /** Marks a network as unused; NET_UNROUTABLE is never marked. */
-    void SetLimited(Network net, bool fLimited);
+    void SetLimited(Network net, bool fLimited = true);
     bool IsLimited(Network net) const;
     /** Both tables back to empty. */
     void Clear();
