@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 /** Why a subnet is banned; stored as one byte. */
 enum BanReason {
@@ -95,12 +96,22 @@ private:
     banmap_t mapBanned GUARDED_BY(cs_banned);
     /** The keys of mapBanned that are not single addresses: what IsBanned must scan. */
     std::set<CSubNet> setRangeBans GUARDED_BY(cs_banned);
+    /** The valid ones among them as masks over the 16 address bytes, with their ends,
+     *  rebuilt whenever a range ban changes (rare), so the scan compares words. */
+    struct RangeBan {
+        uint64_t pNetwork[2];
+        uint64_t pMask[2];
+        int64_t nBanUntil;
+    };
+    std::vector<RangeBan> vRangeBans GUARDED_BY(cs_banned);
     /** (end, subnet) of every automatic ban. */
     std::set<std::pair<int64_t, CSubNet>> setAutomaticByEnd GUARDED_BY(cs_banned);
     bool fDirty GUARDED_BY(cs_banned) = false;
 
-    void Insert(const CSubNet& subnet, const CBanEntry& entry) EXCLUSIVE_LOCKS_REQUIRED(cs_banned);
-    void Erase(banmap_t::iterator it) EXCLUSIVE_LOCKS_REQUIRED(cs_banned);
+    /** fRebuild false leaves vRangeBans for the caller to rebuild once, after many changes. */
+    void Insert(const CSubNet& subnet, const CBanEntry& entry, bool fRebuild = true) EXCLUSIVE_LOCKS_REQUIRED(cs_banned);
+    void Erase(banmap_t::iterator it, bool fRebuild = true) EXCLUSIVE_LOCKS_REQUIRED(cs_banned);
+    void RebuildRangeBans() EXCLUSIVE_LOCKS_REQUIRED(cs_banned);
 };
 
 #endif // ZELQUENT_BANLIST_H

@@ -148,6 +148,13 @@ TEST_F(BanTest, SubnetAndSingleBans)
     EXPECT_TRUE(CNode::IsBanned(CNetAddr("2001:4860::8888")));
     EXPECT_FALSE(CNode::IsBanned(CNetAddr("2001:4860::8889")));
     EXPECT_FALSE(CNode::IsBanned(CNetAddr())); // the zero address matches no subnet
+    CNode::Ban(CSubNet("2001:db9:ff00::/40"), BanReasonManuallyAdded, 100);
+    EXPECT_TRUE(CNode::IsBanned(CNetAddr("2001:db9:ffaa::1")));
+    EXPECT_FALSE(CNode::IsBanned(CNetAddr("2001:db9:fe00::1")));
+    CNode::Ban(CSubNet("0.0.0.0/0"), BanReasonManuallyAdded, 100);
+    EXPECT_TRUE(CNode::IsBanned(CNetAddr("8.8.8.8")));
+    EXPECT_FALSE(CNode::IsBanned(CNetAddr("2001:4860::1"))); // an IPv4 range holds IPv4 only
+    CNode::Unban(CSubNet("0.0.0.0/0"));
 
     // A banned single address inside an expired subnet stays banned, and the other way.
     CNode::Ban(CNetAddr("1.2.3.7"), BanReasonManuallyAdded, 1000);
