@@ -240,13 +240,19 @@ TEST_F(AddrManTest, GetAddrSizes)
 
 TEST_F(AddrManTest, GetAddrSkipsTerribleEntriesAndKeepsThem)
 {
-    // Ten groups, so no entry displaces another; the first five were seen 40 days ago.
-    for (int i = 1; i <= 10; i++)
-        ASSERT_TRUE(addrman->Add(Rec(IP(20 + i, 2, 3, 4), 37020, i <= 5 ? NOW - 40 * 86400 : NOW - 100), source));
+    // Ten entries on ten slots, so none displaces another; the first five were seen 40 days ago.
+    std::set<std::pair<int, int>> setSlots;
+    for (int i = 1, nAdded = 0; nAdded < 10; i++) {
+        const CAddress addr = Rec(IP(20 + i, 2, 3, 4), 37020, nAdded < 5 ? NOW - 40 * 86400 : NOW - 100);
+        if (!setSlots.insert(NewSlot(addr, source)).second)
+            continue;
+        ASSERT_TRUE(addrman->Add(addr, source));
+        nAdded++;
+    }
     const std::vector<CAddress> vAddr = addrman->GetAddr(); // 23% of 10: 2
     EXPECT_EQ(vAddr.size(), 2U);
     for (const CAddress& addr : vAddr)
-        EXPECT_GT(addr.GetByte(3), 25);
+        EXPECT_EQ(addr.nTime, static_cast<uint32_t>(NOW - 100));
     EXPECT_EQ(addrman->size(), 10);
 }
 
