@@ -485,8 +485,8 @@ void StopHTTPServer()
         RunOnEventLoop([]() { event_free(eventKeepLoop); });
         eventKeepLoop = nullptr;
     }
-    // Let the loop send the replies handed over until now.
-    SleepMillis(500);
+    // No fixed pause: the loop runs until the replies handed over are sent and their
+    // connections closed, and the wait below bounds that.
     if (eventBase != nullptr) {
         LogIfCategory("http", "Waiting for HTTP event thread to exit\n");
         if (threadHTTP.joinable()) {
