@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 /**
@@ -197,7 +198,10 @@ void CAddrMan::Serialize(Stream& s) const
     const int nUBuckets = ADDRMAN_NEW_BUCKET_COUNT ^ (1 << 30);
     s << nUBuckets;
 
-    std::map<int, int> mapUnkIds;
+    // Entry id -> its index among the new records, for the bucket lists (hashed: a full
+    // table looks up 65,536 slots).
+    std::unordered_map<int, int> mapUnkIds;
+    mapUnkIds.reserve(mapInfo.size());
     int nIds = 0;
     for (const auto& entry : mapInfo) {
         mapUnkIds[entry.first] = nIds;
