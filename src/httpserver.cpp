@@ -128,7 +128,7 @@ std::vector<boost::thread> vWorkerThreads;
  */
 struct event* eventKeepLoop = nullptr;
 
-/** Leaf lock: read by the loop thread for every request. */
+/** Leaf lock (doc/lockorder.md): read by the loop thread for every request. */
 CMutex csHTTPHandlers;
 std::vector<HTTPHandlerEntry> httpHandlers GUARDED_BY(csHTTPHandlers);
 
@@ -485,8 +485,8 @@ void StopHTTPServer()
         RunOnEventLoop([]() { event_free(eventKeepLoop); });
         eventKeepLoop = nullptr;
     }
-    // Let the loop send the replies handed over until now.
-    SleepMillis(500);
+    // No fixed pause: the loop runs until the replies handed over are sent and their
+    // connections closed, and the wait below bounds that.
     if (eventBase != nullptr) {
         LogIfCategory("http", "Waiting for HTTP event thread to exit\n");
         if (threadHTTP.joinable()) {

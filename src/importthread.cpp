@@ -116,6 +116,6 @@ void ThreadLoadBlocks(std::vector<fs::path> vImportFiles)
         // Marked before the request, so the main thread never sees the stop without it.
         if (!fStopRequested)
             fStopAfterBlockImport = true;
-        fStopRequested = true;
+        StartShutdown();
     }
 }
