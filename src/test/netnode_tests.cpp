@@ -113,7 +113,9 @@ TEST_F(PeerTest, AnnouncedSizeLimits)
         {
             LOCK(node->cs_vRecvMsg);
             fResult = node->ReceiveMsgBytes(header.data(), header.size());
-            if (fResult) EXPECT_EQ(0u, node->vRecvMsg.back().vRecv.size()) << "a header alone allocates nothing";
+            if (fResult) {
+                EXPECT_EQ(0u, node->vRecvMsg.back().vRecv.size()) << "a header alone allocates nothing";
+            }
         }
         const std::string strLog = capture.TakeLog();
         EXPECT_EQ(c.fAccepted, fResult) << c.nSize;
