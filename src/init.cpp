@@ -22,6 +22,7 @@
 #include "importthread.h"
 #include "initchainstate.h"
 #include "initoptions.h"
+#include "initnetwork.h"
 #include "initparams.h"
 #include "initseams.h"
 #include "initwalletdb.h"
@@ -31,6 +32,7 @@
 #include "logging.h"
 #include "logsetup.h"
 #include "namedthread.h"
+#include "netstart.h"
 #include "processsetup.h"
 #include "pubkey.h"
 #include "random.h"
@@ -266,7 +268,8 @@ bool AppInitFinalStage()
     LogFormatted("mapWallet.size() = %u\n", 0);
     LogFormatted("mapAddressBook.size() = %u\n", 0);
 
-    // LATER(p2p): Tor and the P2P node start here.
+    // LATER(p2p): the Tor controller starts here, before the P2P node.
+    StartNode(StartupThreads(), StartupScheduler());
     // LATER(zzelq): the light-client worker starts here.
     // LATER(mining): the miners start here.
 
@@ -302,8 +305,8 @@ bool AppInit2()
     if (!AppInitLockAndThreads(params))
         return false;
 
-    // LATER(p2p): phase 3, network set-up, runs here.
-    // LATER(zmq): the ZeroMQ publishers are registered in phase 3.
+    if (!AppInitNetwork())
+        return false;
 
     // Each reload of the block index also empties what hangs on the old entries.
     AddUnloadBlockIndexStep(UnloadBlockFileInfo);
@@ -417,13 +420,15 @@ void PrepareShutdown()
 
     // LATER(wallet): the wallet is flushed here.
     // LATER(mining): then the miners are stopped.
-    // LATER(p2p): then the P2P node.
+    StopNode();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
     // LATER(p2p): then message handling is disconnected from the node signals.
 
     // Nothing below may run while a thread of start-up still uses it.
     StartupThreads().interrupt_all();
     StartupThreads().join_all();
+    // Once no network thread runs: every node's destructor reaches message handling.
+    NetCleanup();
     // The wallet files are detached here, and once more with the environment's shutdown.
     if (walletDbEnv.IsOpen())
         walletDbEnv.Flush(false);

@@ -1,6 +1,7 @@
 #include "initseams.h"
 
 #include "blockrecords.h"
+#include "nodepeernetwork.h"
 #include "rpc/server.h"
 #include "rpccommandlist.h"
 #include "timedata.h"
@@ -14,8 +15,10 @@ void InstallSeams()
     SetRPCTable(&DaemonRPCTable());
     // Block, stake and address times follow the median offset that peers report.
     SetNetworkTimeSource(&PeerTimeSource());
+    // Block processing and RPC reach the connected peers.
+    SetPeerNetwork(&NodePeerNetwork());
 
-    // LATER(p2p): the peer network, the peer states and the alert store.
+    // LATER(p2p): the peer states and the alert store.
     // LATER(zzelq): the zerocoin start-up, chain source, accumulators, checks, stake-spend
     // checks and block state.
     // LATER(masternode): the block payee filler, block hooks, payment rules, spork source,

@@ -235,6 +235,9 @@ public:
 
     void CopyStats(CNodeStats& stats);
 
+    /** Refuses a peer below the version ("reject", then marked); true when it did. */
+    bool DisconnectOldProtocol(int nVersionRequired, const std::string& strLastCommand);
+
     static void RecordBytesSent(uint64_t n);
     static void RecordBytesRecv(uint64_t n);
     static uint64_t GetTotalBytesSent();

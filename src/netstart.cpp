@@ -10,6 +10,7 @@
 #include "net.h"
 #include "netsocketthread.h"
 #include "nodelist.h"
+#include "outboundconnections.h"
 #include "peersfile.h"
 #include "scheduler.h"
 #include "ui_interface.h"
@@ -71,7 +72,8 @@ void StartNode(boost::thread_group& threadGroup, CScheduler& scheduler)
     // else "DNS seeding disabled" is logged; then MapPort(-upnp).
 
     threadGroup.create_thread([] { RunNamedThread("net", &ThreadNetSockets); });
-    // LATER(p2p): the "addcon" and "opencon" threads start here, between "net" and "msghand".
+    threadGroup.create_thread([] { RunNamedThread("addcon", &ThreadAddedNodes); });
+    threadGroup.create_thread([] { RunNamedThread("opencon", &ThreadOpenOutbound); });
     threadGroup.create_thread([] { RunNamedThread("msghand", &ThreadMessageDispatch); });
 
     scheduler.ScheduleEvery(&DumpData, DUMP_INTERVAL_SECONDS);
