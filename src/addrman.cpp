@@ -90,9 +90,26 @@ CAddrMan::~CAddrMan()
 {
     LOCK(cs);
     nKey = uint256();
+    std::fill(pRandomPool, pRandomPool + RANDOM_POOL_WORDS, 0);
 }
 
-int CAddrMan::RandomInt(int nMax) { return RandUniformInt(nMax); }
+int CAddrMan::RandomInt(int nMax)
+{
+    if (nMax <= 0)
+        return 0;
+    // Words at or above the largest multiple of nMax would bias the result.
+    const uint64_t nRange = (UINT64_MAX / static_cast<uint64_t>(nMax)) * static_cast<uint64_t>(nMax);
+    uint64_t nRand;
+    do {
+        if (nRandomPoolUsed == RANDOM_POOL_WORDS) {
+            GetRandBytes(reinterpret_cast<unsigned char*>(pRandomPool), sizeof(pRandomPool));
+            nRandomPoolUsed = 0;
+        }
+        nRand = pRandomPool[nRandomPoolUsed];
+        pRandomPool[nRandomPoolUsed++] = 0; // a used word is not kept
+    } while (nRand >= nRange);
+    return static_cast<int>(nRand % static_cast<uint64_t>(nMax));
+}
 
 void CAddrMan::Clear()
 {

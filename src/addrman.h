@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 /**
@@ -137,8 +138,9 @@ public:
     void Unserialize(Stream& s);
 
 protected:
-    /** Uniform in [0, nMax): every bounded random draw of the manager (tests fix it). */
-    virtual int RandomInt(int nMax);
+    /** Uniform in [0, nMax) (0 when nMax <= 0): every bounded random draw of the manager
+     *  (tests fix it). */
+    virtual int RandomInt(int nMax) EXCLUSIVE_LOCKS_REQUIRED(cs);
 
 private:
     mutable CCriticalSection cs;
@@ -152,6 +154,11 @@ private:
     int nNew GUARDED_BY(cs);
     int vvNew[ADDRMAN_NEW_BUCKET_COUNT][ADDRMAN_BUCKET_SIZE] GUARDED_BY(cs);
     uint256 nKey GUARDED_BY(cs);
+    /** Secure random words for RandomInt, drawn a block at a time: one generator call
+     *  per block instead of one per draw, which dominated Select and GetAddr. */
+    static const int RANDOM_POOL_WORDS = 64;
+    uint64_t pRandomPool[RANDOM_POOL_WORDS] GUARDED_BY(cs);
+    int nRandomPoolUsed GUARDED_BY(cs) = RANDOM_POOL_WORDS;
 
     void Clear_() EXCLUSIVE_LOCKS_REQUIRED(cs);
     CAddrInfo* Find(const CNetAddr& addr, int* pnId = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs);
@@ -191,7 +198,10 @@ void CAddrMan::Serialize(Stream& s) const
     const int nUBuckets = ADDRMAN_NEW_BUCKET_COUNT ^ (1 << 30);
     s << nUBuckets;
 
-    std::map<int, int> mapUnkIds;
+    // Entry id -> its index among the new records, for the bucket lists (hashed: a full
+    // table looks up 65,536 slots).
+    std::unordered_map<int, int> mapUnkIds;
+    mapUnkIds.reserve(mapInfo.size());
     int nIds = 0;
     for (const auto& entry : mapInfo) {
         mapUnkIds[entry.first] = nIds;

@@ -527,8 +527,9 @@ TEST(AddrManModel, TenThousandRandomOperations)
             } else {
                 const auto it = model.mapEntries.find(info);
                 ASSERT_TRUE(it != model.mapEntries.end()) << "op " << nOp;
-                if (fNewOnly)
+                if (fNewOnly) {
                     EXPECT_FALSE(it->second.fInTried) << "op " << nOp;
+                }
             }
         } else if (nKind < 97) {
             const std::vector<CAddress> vAddr = addrman->GetAddr();

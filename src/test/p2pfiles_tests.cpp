@@ -111,6 +111,14 @@ TEST_F(P2PFilesTest, BadPeersFilesLeaveAnEmptyTableWithAFreshKey)
     const std::unique_ptr<CAddrMan> pAddrman = Filled(30);
     const std::vector<char> vchPayload = Payload(*pAddrman);
     const unsigned char pchOtherMagic[4] = {0x01, 0x02, 0x03, 0x04};
+    // The file of the payload with one int32 field (at its offset) replaced.
+    const auto withInt32 = [&](size_t nOffset, int32_t nValue) {
+        return [&vchPayload, nOffset, nValue] {
+            std::vector<char> vch = vchPayload;
+            SetInt32(vch, nOffset, nValue);
+            return Enveloped(vch);
+        };
+    };
     struct Case {
         const char* pszName;
         std::function<std::string()> makeFile;
@@ -131,33 +139,10 @@ TEST_F(P2PFilesTest, BadPeersFilesLeaveAnEmptyTableWithAFreshKey)
              return Enveloped(vch);
          },
          "Incorrect keysize in addrman deserialization"},
-        {"new count above 65,536",
-         [&] {
-             std::vector<char> vch = vchPayload;
-             SetInt32(vch, 34, 65537);
-             return Enveloped(vch);
-         },
-         "new count out of range"},
-        {"negative new count",
-         [&] {
-             std::vector<char> vch = vchPayload;
-             SetInt32(vch, 34, -1);
-             return Enveloped(vch);
-         },
-         "new count out of range"},
-        {"tried count above 16,384",
-         [&] {
-             std::vector<char> vch = vchPayload;
-             SetInt32(vch, 38, 16385);
-             return Enveloped(vch);
-         },
-         "tried count out of range"},
-        {"valid checksum over counts the records do not fill",
-         [&] {
-             std::vector<char> vch = vchPayload;
-             SetInt32(vch, 38, 16384);
-             return Enveloped(vch);
-         },
+        {"new count above 65,536", withInt32(34, 65537), "new count out of range"},
+        {"negative new count", withInt32(34, -1), "new count out of range"},
+        {"tried count above 16,384", withInt32(38, 16385), "tried count out of range"},
+        {"valid checksum over counts the records do not fill", withInt32(38, 16384),
          "ERROR: Read : Deserialize or I/O error - "},
         {"shorter than a checksum", [] { return std::string(31, 'x'); }, "ERROR: Read : Deserialize or I/O error - "},
     };
