@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 limitedmap<CInv, int64_t> mapAlreadyAskedFor(MAX_ALREADY_ASKED_FOR);
@@ -352,9 +353,12 @@ void CNode::PushVersion()
     const boost::optional<int> height = GetNodeSignals().GetHeight();
     const int nBestHeight = height ? *height : 0;
     const int64_t nTime = fInbound ? GetAdjustedTime() : GetTimeOrMock();
+    struct in_addr anyIPv4;
+    anyIPv4.s_addr = INADDR_ANY;
+    // An address the peer cannot use is sent as 0.0.0.0 port 0.
     const CAddress addrYou = (addr.IsRoutable() && !IsProxy(addr))
                                  ? addr
-                                 : CAddress(CService(CNetAddr(), 0), NODE_NETWORK);
+                                 : CAddress(CService(anyIPv4, 0), NODE_NETWORK);
     const CAddress addrMe = GetLocalAddress(&addr);
     uint64_t nNonce;
     GetRandBytes(reinterpret_cast<unsigned char*>(&nNonce), sizeof(nNonce));

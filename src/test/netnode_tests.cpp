@@ -404,6 +404,16 @@ TEST_F(PeerTest, OutboundNodeSendsVersionFirst)
     EXPECT_EQ(char(NODE_NETWORK), vAddrYou[0]);
     EXPECT_EQ(std::vector<char>({1, 2, 3, 4}), std::vector<char>(vAddrYou.begin() + 20, vAddrYou.begin() + 24));
     EXPECT_EQ(37020, (uint8_t(vAddrYou[24]) << 8) | uint8_t(vAddrYou[25]));
+
+    // A peer on an address it cannot use is told 0.0.0.0 port 0, services 1.
+    SocketPair pairLocal;
+    CNode local(pairLocal.near(), CAddress(CService(CNetAddr("127.0.0.1"), 37020), NODE_NETWORK), "", false);
+    const std::vector<unsigned char> vLocal = pairLocal.ReadFar();
+    ASSERT_GE(vLocal.size(), 24u + 20 + 26);
+    std::vector<unsigned char> vExpected(26, 0);
+    vExpected[0] = 1;
+    vExpected[18] = vExpected[19] = 0xff;
+    EXPECT_EQ(vExpected, std::vector<unsigned char>(vLocal.begin() + 44, vLocal.begin() + 70));
 }
 
 TEST_F(PeerTest, VersionCarriesTheLastHeightHandlersAnswer)
