@@ -74,10 +74,6 @@ unsigned int ReceiveFloodSize();
 /** 1000 x -maxsendbuffer bytes (1,000,000 by default), clamped the same way. */
 unsigned int SendBufferSize();
 
-class CNode;
-/** Writes as much of the node's send queue as its socket takes. */
-void SocketSendData(CNode* pnode) EXCLUSIVE_LOCKS_REQUIRED(pnode->cs_vSend);
-
 /**
  * Items by the time in microseconds at which they were last scheduled for request from
  * any peer, at most 49,999 after an insertion. Guarded by cs_main: only message handling
@@ -289,6 +285,9 @@ public:
     /** Empties the whitelisted ranges (tests between cases; the node never shrinks them). */
     static void ClearWhitelistedRanges();
 };
+
+/** Writes as much of the node's send queue as its socket takes. */
+void SocketSendData(CNode* pnode) EXCLUSIVE_LOCKS_REQUIRED(pnode->cs_vSend);
 
 /** Sweeps expired bans, then writes banlist.dat when the list differs from it. */
 void DumpBanlist();
