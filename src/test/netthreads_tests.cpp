@@ -55,16 +55,7 @@ protected:
         BasicTestingSetup::TearDown();
     }
 
-    /** Binds 127.0.0.1 on a free port and returns the port. */
-    static unsigned short Listen(bool fWhitelisted = false)
-    {
-        std::string strError;
-        EXPECT_TRUE(BindListenPort(CService(CNetAddr("127.0.0.1"), 0), strError, fWhitelisted)) << strError;
-        struct sockaddr_in sin;
-        socklen_t len = sizeof(sin);
-        getsockname(vListenSockets.back().hListenSocket, reinterpret_cast<struct sockaddr*>(&sin), &len);
-        return ntohs(sin.sin_port);
-    }
+    static unsigned short Listen(bool fWhitelisted = false) { return BindLoopback(fWhitelisted); }
 
     /** A blocking client connected to the port (reads time out after 5 s). */
     int Connect(unsigned short nPort)

@@ -8,6 +8,7 @@
 #include "netstart.h"
 #include "nodelist.h"
 #include "outboundconnections.h"
+#include "test/p2ppeertestutil.h"
 #include "test/util/outputcapture.h"
 #include "test/util/setup.h"
 #include "utiltime.h"
@@ -68,15 +69,7 @@ protected:
         close(h);
         return ntohs(sin.sin_port);
     }
-    static unsigned short Listen()
-    {
-        std::string strError;
-        EXPECT_TRUE(BindListenPort(CService(CNetAddr("127.0.0.1"), 0), strError)) << strError;
-        struct sockaddr_in sin;
-        socklen_t len = sizeof(sin);
-        getsockname(vListenSockets.back().hListenSocket, reinterpret_cast<struct sockaddr*>(&sin), &len);
-        return ntohs(sin.sin_port);
-    }
+    static unsigned short Listen() { return BindLoopback(); }
     void ProxyEverythingToLoopback()
     {
         ASSERT_TRUE(SetProxy(NET_IPV4, ProxySetting(CService(CNetAddr("127.0.0.1"), nClosedPort), false)));

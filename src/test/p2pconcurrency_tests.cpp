@@ -44,12 +44,7 @@ TEST_F(P2PConcurrencyTest, RelaysPushesStatsAndChurnTogether)
                 pnode->vRecvMsg.pop_front();
             return true;
         });
-    std::string strError;
-    ASSERT_TRUE(BindListenPort(CService(CNetAddr("127.0.0.1"), 0), strError));
-    struct sockaddr_in sin;
-    socklen_t len = sizeof(sin);
-    getsockname(vListenSockets.back().hListenSocket, reinterpret_cast<struct sockaddr*>(&sin), &len);
-    const unsigned short nPort = ntohs(sin.sin_port);
+    const unsigned short nPort = BindLoopback();
 
     std::atomic<bool> fStop{false};
     std::thread net([&] {

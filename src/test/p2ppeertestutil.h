@@ -5,12 +5,15 @@
 // raw frames built by hand so that the framing under test does not check itself.
 
 #include "hash.h"
+#include "listensockets.h"
 #include "messageheader.h"
 #include "streams.h"
 #include "version.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,6 +68,17 @@ private:
     int hNear;
     int hFar;
 };
+
+/** Binds a listening socket on 127.0.0.1 at a free port (BindListenPort); the port. */
+inline unsigned short BindLoopback(bool fWhitelisted = false)
+{
+    std::string strError;
+    EXPECT_TRUE(BindListenPort(CService(CNetAddr("127.0.0.1"), 0), strError, fWhitelisted)) << strError;
+    struct sockaddr_in sin;
+    socklen_t len = sizeof(sin);
+    getsockname(vListenSockets.back().hListenSocket, reinterpret_cast<struct sockaddr*>(&sin), &len);
+    return ntohs(sin.sin_port);
+}
 
 /** A whole frame: the active network's header with size and checksum, then the payload. */
 inline std::vector<char> Frame(const char* pszCommand, const std::vector<char>& vPayload)
