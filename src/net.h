@@ -108,11 +108,13 @@ public:
     std::deque<CInv> vRecvGetData;
     CCriticalSection cs_vRecvMsg;
     std::deque<CNetMessage> vRecvMsg GUARDED_BY(cs_vRecvMsg);
-    uint64_t nRecvBytes GUARDED_BY(cs_vRecvMsg) = 0;
+    // Written by the socket thread under cs_vRecvMsg; atomic for CopyStats, which must not
+    // wait for that lock (message handling holds it while it takes cs_main).
+    std::atomic<uint64_t> nRecvBytes{0};
     int nRecvVersion GUARDED_BY(cs_vRecvMsg);
 
     int64_t nLastSend GUARDED_BY(cs_vSend) = 0;
-    int64_t nLastRecv GUARDED_BY(cs_vRecvMsg) = 0;
+    std::atomic<int64_t> nLastRecv{0};
     const int64_t nTimeConnected;
     std::atomic<int64_t> nTimeOffset{0};
     const CAddress addr;

@@ -463,11 +463,8 @@ void CNode::CopyStats(CNodeStats& stats)
         stats.nLastSend = nLastSend;
         stats.nSendBytes = nSendBytes;
     }
-    {
-        LOCK(cs_vRecvMsg);
-        stats.nLastRecv = nLastRecv;
-        stats.nRecvBytes = nRecvBytes;
-    }
+    stats.nLastRecv = nLastRecv;
+    stats.nRecvBytes = nRecvBytes;
     stats.nTimeConnected = nTimeConnected;
     stats.nTimeOffset = nTimeOffset;
     stats.addrName = addrName;

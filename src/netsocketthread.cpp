@@ -175,11 +175,7 @@ void CheckInactivity(CNode* pnode) NO_THREAD_SAFETY_ANALYSIS
         if (!lockSend) return;
         nLastSend = pnode->nLastSend;
     }
-    {
-        TRY_LOCK(pnode->cs_vRecvMsg, lockRecv);
-        if (!lockRecv) return;
-        nLastRecv = pnode->nLastRecv;
-    }
+    nLastRecv = pnode->nLastRecv;
     if (nLastRecv == 0 || nLastSend == 0) {
         LogIfCategory("net", "socket no message in first 60 seconds, %d %d from %d\n", nLastRecv != 0, nLastSend != 0,
                       pnode->GetId());

@@ -277,10 +277,7 @@ TEST_F(NetThreadTest, InactivityTimeoutsUnderATestClock)
             LOCK(pnode->cs_vSend);
             pnode->nLastSend = c.nLastSend < 0 ? 0 : T0 + c.nLastSend;
         }
-        {
-            LOCK(pnode->cs_vRecvMsg);
-            pnode->nLastRecv = c.nLastRecv < 0 ? 0 : T0 + c.nLastRecv;
-        }
+        pnode->nLastRecv = c.nLastRecv < 0 ? 0 : T0 + c.nLastRecv;
         pnode->nVersion = c.nVersion;
         if (c.nPingStart) {
             pnode->nPingNonceSent = 1;
