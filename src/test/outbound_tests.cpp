@@ -13,6 +13,7 @@
 #include "test/util/setup.h"
 #include "utiltime.h"
 
+#include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -52,6 +53,14 @@ protected:
             dequeOneShots.clear();
         }
         nConnectTimeout = DEFAULT_CONNECT_TIMEOUT;
+        {
+            LOCK(cs_vAddedNodeNames);
+            vAddedNodeNames.clear();
+        }
+        {
+            LOCK(cs_setAddedNodeServices);
+            setAddedNodeServices.clear();
+        }
         SetLogCategories({});
         BasicTestingSetup::TearDown();
     }
@@ -156,6 +165,31 @@ TEST_F(OutboundTest, OpenNetworkConnectionRefusals)
     CNode::Ban(CNetAddr("127.0.0.2"), BanReasonNodeMisbehaving);
     EXPECT_FALSE(OpenNetworkConnection(CAddress(CService(CNetAddr("127.0.0.2"), nPort), NODE_NETWORK)));
     CNode::SetBanned(banmap_t());
+}
+
+TEST_F(OutboundTest, AddedNodesAreConnectedWithASlot)
+{
+    const unsigned short nPort = Listen();
+    const CService service(CNetAddr("127.0.0.1"), nPort);
+    ParseArgs({"-datadir=" + DataDirRoot().string(), "-addnode=127.0.0.1:" + std::to_string(nPort),
+               "-addnode=127.0.0.1:" + std::to_string(nClosedPort)});
+    boost::thread thread(&ThreadAddedNodes);
+    for (int i = 0; i < 200 && NodeCount() == 0; i++)
+        SleepMillis(10);
+    // The first pass ends in its two-minute wait, where the interruption lands.
+    SleepMillis(600);
+    thread.interrupt();
+    thread.join();
+    ASSERT_EQ(1u, NodeCount());
+    {
+        LOCK(cs_vNodes);
+        EXPECT_EQ(service, static_cast<const CService&>(vNodes[0]->addr));
+        EXPECT_TRUE(vNodes[0]->fNetworkNode);
+        EXPECT_TRUE(vNodes[0]->grantOutbound) << "an added node holds a slot";
+    }
+    LOCK(cs_setAddedNodeServices);
+    EXPECT_EQ(2u, setAddedNodeServices.size());
+    EXPECT_EQ(1u, setAddedNodeServices.count(service));
 }
 
 TEST_F(OutboundTest, OnePeerPerGroupAndFixedSeedsOnceAfterAMinute)
