@@ -19,20 +19,20 @@ CPartialMerkleTree::CPartialMerkleTree(const std::vector<uint256>& vTxid, const 
     : nTransactions(vTxid.size()), fBad(false)
 {
     int nHeight = 0;
-    while (CalcTreeWidth(nHeight) > 1)
+    while (TreeWidth(nHeight) > 1)
         nHeight++;
-    TraverseAndBuild(nHeight, 0, vTxid, vMatch);
+    BuildNode(nHeight, 0, vTxid, vMatch);
 }
 
-uint256 CPartialMerkleTree::CalcHash(int height, unsigned int pos, const std::vector<uint256>& vTxid)
+uint256 CPartialMerkleTree::HashNode(int height, unsigned int pos, const std::vector<uint256>& vTxid)
 {
     if (height == 0) return vTxid[pos];
-    const uint256 left = CalcHash(height - 1, pos * 2, vTxid);
-    const uint256 right = pos * 2 + 1 < CalcTreeWidth(height - 1) ? CalcHash(height - 1, pos * 2 + 1, vTxid) : left;
+    const uint256 left = HashNode(height - 1, pos * 2, vTxid);
+    const uint256 right = pos * 2 + 1 < TreeWidth(height - 1) ? HashNode(height - 1, pos * 2 + 1, vTxid) : left;
     return HashPair(left, right);
 }
 
-void CPartialMerkleTree::TraverseAndBuild(int height, unsigned int pos, const std::vector<uint256>& vTxid,
+void CPartialMerkleTree::BuildNode(int height, unsigned int pos, const std::vector<uint256>& vTxid,
                                           const std::vector<bool>& vMatch)
 {
     bool fParentOfMatch = false;
@@ -40,15 +40,15 @@ void CPartialMerkleTree::TraverseAndBuild(int height, unsigned int pos, const st
         fParentOfMatch |= vMatch[p];
     vBits.push_back(fParentOfMatch);
     if (height == 0 || !fParentOfMatch) {
-        vHash.push_back(CalcHash(height, pos, vTxid));
+        vHash.push_back(HashNode(height, pos, vTxid));
     } else {
-        TraverseAndBuild(height - 1, pos * 2, vTxid, vMatch);
-        if (pos * 2 + 1 < CalcTreeWidth(height - 1))
-            TraverseAndBuild(height - 1, pos * 2 + 1, vTxid, vMatch);
+        BuildNode(height - 1, pos * 2, vTxid, vMatch);
+        if (pos * 2 + 1 < TreeWidth(height - 1))
+            BuildNode(height - 1, pos * 2 + 1, vTxid, vMatch);
     }
 }
 
-uint256 CPartialMerkleTree::TraverseAndExtract(int height, unsigned int pos, unsigned int& nBitsUsed,
+uint256 CPartialMerkleTree::ExtractNode(int height, unsigned int pos, unsigned int& nBitsUsed,
                                                unsigned int& nHashUsed, std::vector<uint256>& vMatch)
 {
     if (nBitsUsed >= vBits.size()) {
@@ -66,9 +66,9 @@ uint256 CPartialMerkleTree::TraverseAndExtract(int height, unsigned int pos, uns
             vMatch.push_back(hash);
         return hash;
     }
-    const uint256 left = TraverseAndExtract(height - 1, pos * 2, nBitsUsed, nHashUsed, vMatch);
-    const uint256 right = pos * 2 + 1 < CalcTreeWidth(height - 1)
-                              ? TraverseAndExtract(height - 1, pos * 2 + 1, nBitsUsed, nHashUsed, vMatch)
+    const uint256 left = ExtractNode(height - 1, pos * 2, nBitsUsed, nHashUsed, vMatch);
+    const uint256 right = pos * 2 + 1 < TreeWidth(height - 1)
+                              ? ExtractNode(height - 1, pos * 2 + 1, nBitsUsed, nHashUsed, vMatch)
                               : left;
     return HashPair(left, right);
 }
@@ -80,10 +80,10 @@ uint256 CPartialMerkleTree::ExtractMatches(std::vector<uint256>& vMatch)
     if (vHash.size() > nTransactions) return uint256();
     if (vBits.size() < vHash.size()) return uint256();
     int nHeight = 0;
-    while (CalcTreeWidth(nHeight) > 1)
+    while (TreeWidth(nHeight) > 1)
         nHeight++;
     unsigned int nBitsUsed = 0, nHashUsed = 0;
-    const uint256 hashRoot = TraverseAndExtract(nHeight, 0, nBitsUsed, nHashUsed, vMatch);
+    const uint256 hashRoot = ExtractNode(nHeight, 0, nBitsUsed, nHashUsed, vMatch);
     if (fBad) return uint256();
     if ((nBitsUsed + 7) / 8 != (vBits.size() + 7) / 8) return uint256();
     if (nHashUsed != vHash.size()) return uint256();

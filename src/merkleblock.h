@@ -57,10 +57,10 @@ public:
     const std::vector<uint256>& Hashes() const { return vHash; }
 
 private:
-    unsigned int CalcTreeWidth(int height) const { return (nTransactions + (1 << height) - 1) >> height; }
-    uint256 CalcHash(int height, unsigned int pos, const std::vector<uint256>& vTxid);
-    void TraverseAndBuild(int height, unsigned int pos, const std::vector<uint256>& vTxid, const std::vector<bool>& vMatch);
-    uint256 TraverseAndExtract(int height, unsigned int pos, unsigned int& nBitsUsed, unsigned int& nHashUsed,
+    unsigned int TreeWidth(int height) const { return (nTransactions + (1 << height) - 1) >> height; }
+    uint256 HashNode(int height, unsigned int pos, const std::vector<uint256>& vTxid);
+    void BuildNode(int height, unsigned int pos, const std::vector<uint256>& vTxid, const std::vector<bool>& vMatch);
+    uint256 ExtractNode(int height, unsigned int pos, unsigned int& nBitsUsed, unsigned int& nHashUsed,
                                std::vector<uint256>& vMatch);
 
     unsigned int nTransactions;
