@@ -143,6 +143,8 @@ protected:
     virtual int RandomInt(int nMax) EXCLUSIVE_LOCKS_REQUIRED(cs);
 
 private:
+    // Taken under peers.dat's writer lock; the adjusted time's lock and the fast
+    // generator's are taken under it (doc/lockorder.md).
     mutable CCriticalSection cs;
 
     int nIdCount GUARDED_BY(cs);

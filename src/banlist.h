@@ -92,6 +92,7 @@ public:
     size_t size() const;
 
 private:
+    // A leaf (doc/lockorder.md).
     mutable CCriticalSection cs_banned;
     banmap_t mapBanned GUARDED_BY(cs_banned);
     /** The keys of mapBanned that are not single addresses: what IsBanned must scan. */

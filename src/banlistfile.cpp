@@ -11,7 +11,7 @@ namespace {
 // banlist.dat's messages put the colon right after the function name.
 const char* const BANLIST_SEP = ":";
 
-// One writer of banlist.dat at a time. Taken with no other lock held.
+// One writer of banlist.dat at a time. Taken with no other lock held (doc/lockorder.md).
 CMutex cs_banListFile;
 
 } // namespace

@@ -32,10 +32,12 @@
 #include "logging.h"
 #include "logsetup.h"
 #include "namedthread.h"
+#include "netbase.h"
 #include "netstart.h"
 #include "processsetup.h"
 #include "pubkey.h"
 #include "random.h"
+#include "rest.h"
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"
 #include "rpc/server.h"
@@ -49,12 +51,15 @@
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
+#include "utilstrencodings.h"
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "validationstate.h"
 #include "wallet/db.h"
 #include "wallet/walletinterface.h"
 #include "warnings.h"
+#include "zmq/zmqendpoint.h"
+#include "zmq/zmqnotificationinterface.h"
 
 #include <openssl/crypto.h>
 
@@ -68,7 +73,9 @@
 #include <exception>
 #include <locale>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -88,6 +95,8 @@ bool fEllipticCurveStarted = false;
 std::unique_ptr<boost::interprocess::file_lock> pDataDirectoryLock;
 /** -rpcpassword was given on the command line (seen before the configuration file is read). */
 bool fRPCPasswordOnCommandLine = false;
+/** The ZeroMQ publishers, registered as a validation listener while they exist; null without. */
+std::unique_ptr<CZMQNotificationInterface> pzmqNotificationInterface;
 
 /**
  * Every long-running thread start-up starts, except the servers' own: the script-check
@@ -283,6 +292,57 @@ bool AppInitFinalStage()
     return !fStopRequested || (fStopAfterBlockImport && ChainHasTip());
 }
 
+/** Whether the -rpcallowip value admits loopback addresses only (127.0.0.0/8, ::1). */
+bool AllowsLoopbackOnly(const std::string& strAllow)
+{
+    const std::string strSubnet = CSubNet(strAllow).ToString();
+    const size_t nSlash = strSubnet.find('/');
+    CNetAddr network;
+    int32_t nPrefix = 0;
+    // A netmask that is no prefix is written as a mask, which this does not read: warned about.
+    if (nSlash == std::string::npos || !ParseNumericAddress(strSubnet.substr(0, nSlash), network) ||
+        !ParseDecimalInt32(strSubnet.substr(nSlash + 1), &nPrefix))
+        return false;
+    if (network.IsIPv4())
+        return network.GetByte(3) == 127 && nPrefix >= 8;
+    return nPrefix == 128 && network.IsLocal();
+}
+
+/** REST answers without a login: say so when the access list reaches beyond this host. */
+void WarnIfRESTIsReachable()
+{
+    for (const std::string& strAllow : GetArgValueList("-rpcallowip")) {
+        if (!AllowsLoopbackOnly(strAllow)) {
+            StartupWarning(FormatToString(
+                TranslateText("-rest is on and -rpcallowip=%s admits other hosts: they can read the REST interface "
+                              "without a login."),
+                strAllow));
+        }
+    }
+}
+
+/** Phase 3's last step: the publishers of the -zmqpub options, from here on told of every tip and transaction. */
+void AppInitZeroMQ()
+{
+    OptionValueMap mapOptions;
+    {
+        LOCK(csOptionTables);
+        mapOptions = OptionValues;
+    }
+    pzmqNotificationInterface = CZMQNotificationInterface::CreateFromOptions(mapOptions);
+    if (!pzmqNotificationInterface)
+        return;
+    std::set<std::string> setWarned;
+    for (const std::pair<std::string, std::string>& notifier : pzmqNotificationInterface->ActiveNotifiers()) {
+        if (IsPublicTcpEndpoint(notifier.second) && setWarned.insert(notifier.second).second) {
+            StartupWarning(FormatToString(TranslateText("-zmq%s=%s is not a loopback address: ZeroMQ has no login, "
+                                                        "so every host that reaches it can subscribe."),
+                                          notifier.first, notifier.second));
+        }
+    }
+    RegisterValidationInterface(pzmqNotificationInterface.get());
+}
+
 } // namespace
 
 bool AppInit2()
@@ -305,8 +365,10 @@ bool AppInit2()
     if (!AppInitLockAndThreads(params))
         return false;
 
+    // Phase 3, the network set-up: the P2P layer's, then the ZeroMQ step.
     if (!AppInitNetwork())
         return false;
+    AppInitZeroMQ();
 
     // Each reload of the block index also empties what hangs on the old entries.
     AddUnloadBlockIndexStep(UnloadBlockFileInfo);
@@ -397,7 +459,7 @@ void InterruptServices()
     InterruptHTTPServer();
     InterruptHTTPRPC();
     InterruptRPC();
-    // LATER(rest): REST is interrupted here.
+    InterruptREST();
     // LATER(p2p): then the Tor controller.
 }
 
@@ -414,7 +476,7 @@ void PrepareShutdown()
     // Wakes the block-template long poll, which then sees the stop.
     mempool.AddTransactionsUpdated(1);
     StopHTTPRPC();
-    // LATER(rest): REST is stopped here, between HTTP RPC and RPC.
+    StopREST();
     StopRPC();
     StopHTTPServer();
 
@@ -454,7 +516,11 @@ void PrepareShutdown()
         CloseChainStateDatabases();
     }
 
-    // LATER(zmq): the ZeroMQ publishers are unregistered here.
+    // LATER(wallet): the wallet database is flushed and closed here.
+    if (pzmqNotificationInterface) {
+        UnregisterValidationInterface(pzmqNotificationInterface.get());
+        pzmqNotificationInterface.reset();
+    }
     UnregisterAllValidationInterfaces();
 }
 
@@ -490,6 +556,11 @@ bool StartServers()
         return false;
     if (!StartHTTPRPC())
         return false;
+    if (GetArgBool("-rest", false)) {
+        WarnIfRESTIsReachable();
+        if (!StartREST())
+            return false;
+    }
     return StartHTTPServer();
 }
 

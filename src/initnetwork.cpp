@@ -152,7 +152,5 @@ bool AppInitNetwork()
 
     for (const std::string& strDest : GetArgValueList("-seednode"))
         AddOneShot(strDest);
-
-    // LATER(zmq): the ZeroMQ publishers are created and registered here.
     return true;
 }

@@ -74,6 +74,7 @@ public:
     std::map<CNetAddr, LocalAddressInfo> GetAll() const;
 
 private:
+    // A leaf (doc/lockorder.md).
     mutable CCriticalSection cs_mapLocalAddresses;
     std::map<CNetAddr, LocalAddressInfo> mapLocalAddresses GUARDED_BY(cs_mapLocalAddresses);
     bool vfLimitedNetworks[NET_MAX] GUARDED_BY(cs_mapLocalAddresses) = {};

@@ -16,7 +16,7 @@ namespace {
 CBanList banList;
 
 // The -whitelist ranges, in the order added. Owner: start-up fills them; they never
-// shrink while the node runs (tests empty them between cases).
+// shrink while the node runs (tests empty them between cases). A leaf (doc/lockorder.md).
 CCriticalSection cs_vWhitelistedRanges;
 std::vector<CSubNet> vWhitelistedRanges GUARDED_BY(cs_vWhitelistedRanges);
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-// The proxy table (see netproxy.h). A leaf lock: held only to copy a setting.
+// The proxy table (see netproxy.h). A leaf lock: held only to copy a setting
+// (doc/lockorder.md).
 CCriticalSection cs_proxyInfos;
 ProxySetting proxyInfo[NET_MAX] GUARDED_BY(cs_proxyInfos);
 ProxySetting nameProxy GUARDED_BY(cs_proxyInfos);

@@ -14,7 +14,7 @@ namespace {
 const char* const PEERS_SEP = " :";
 
 // One writer of peers.dat at a time (the scheduler, shutdown and RPC may dump at once).
-// Taken before the manager's own lock, never under it.
+// Taken before the manager's own lock, never under it (doc/lockorder.md).
 CMutex cs_peersFile;
 
 } // namespace

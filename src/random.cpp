@@ -21,7 +21,8 @@
 CFastRandomWords FastRandomState{{11}, {11}};
 
 namespace {
-// Serialises the steps of the fast generator: a leaf lock, held for one step.
+// Serialises the steps of the fast generator: a leaf lock, held for one step
+// (doc/lockorder.md).
 CMutex csFastRandom;
 } // namespace
 

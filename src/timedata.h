@@ -44,6 +44,8 @@ public:
     size_t KnownSources() const;
 
 private:
+    // Taken under the address manager's lock (the adjusted time); the runtime warning's
+    // lock is taken under it (doc/lockorder.md).
     mutable CCriticalSection cs_nTimeOffset;
     int64_t nTimeOffset GUARDED_BY(cs_nTimeOffset);
     std::set<CNetAddr> setKnownTimeSources GUARDED_BY(cs_nTimeOffset);
