@@ -22,6 +22,7 @@
 #include "importthread.h"
 #include "initchainstate.h"
 #include "initoptions.h"
+#include "initnetwork.h"
 #include "initparams.h"
 #include "initseams.h"
 #include "initwalletdb.h"
@@ -32,6 +33,7 @@
 #include "logsetup.h"
 #include "namedthread.h"
 #include "netbase.h"
+#include "netstart.h"
 #include "processsetup.h"
 #include "pubkey.h"
 #include "random.h"
@@ -275,7 +277,8 @@ bool AppInitFinalStage()
     LogFormatted("mapWallet.size() = %u\n", 0);
     LogFormatted("mapAddressBook.size() = %u\n", 0);
 
-    // LATER(p2p): Tor and the P2P node start here.
+    // LATER(p2p): the Tor controller starts here, before the P2P node.
+    StartNode(StartupThreads(), StartupScheduler());
     // LATER(zzelq): the light-client worker starts here.
     // LATER(mining): the miners start here.
 
@@ -362,8 +365,9 @@ bool AppInit2()
     if (!AppInitLockAndThreads(params))
         return false;
 
-    // Phase 3, the network set-up.
-    // LATER(p2p): the P2P layer's set-up (node signals to seed nodes) runs here, before the ZeroMQ step.
+    // Phase 3, the network set-up: the P2P layer's, then the ZeroMQ step.
+    if (!AppInitNetwork())
+        return false;
     AppInitZeroMQ();
 
     // Each reload of the block index also empties what hangs on the old entries.
@@ -478,13 +482,15 @@ void PrepareShutdown()
 
     // LATER(wallet): the wallet is flushed here.
     // LATER(mining): then the miners are stopped.
-    // LATER(p2p): then the P2P node.
+    StopNode();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
     // LATER(p2p): then message handling is disconnected from the node signals.
 
     // Nothing below may run while a thread of start-up still uses it.
     StartupThreads().interrupt_all();
     StartupThreads().join_all();
+    // Once no network thread runs: every node's destructor reaches message handling.
+    NetCleanup();
     // The wallet files are detached here, and once more with the environment's shutdown.
     if (walletDbEnv.IsOpen())
         walletDbEnv.Flush(false);

@@ -276,4 +276,5 @@ void ApplyStartupParameters(const StartupParameters& params)
     mempool.SetCheckPool(params.fCheckMempool);
     nConnectTimeout = params.nConnectTimeout;
     nLocalServices = params.nLocalServices;
+    nMaxPeerConnections = params.nMaxConnections;
 }

@@ -5,6 +5,7 @@
 #include "checkqueue.h" // MAX_SCRIPTCHECK_THREADS
 #include "feerate.h"
 #include "netconnect.h" // DEFAULT_CONNECT_TIMEOUT
+#include "nodelist.h"   // DEFAULT_MAX_PEER_CONNECTIONS
 #include "protocol.h"
 #include "txmempool.h" // DEFAULT_MIN_RELAY_TX_FEE
 
@@ -25,7 +26,6 @@
  */
 
 /** Defaults the phase reads and the help text quotes; each owner takes its own over when built. */
-static const int DEFAULT_MAX_PEER_CONNECTIONS = 125;   // P2P
 static const int64_t DEFAULT_MAX_TIP_AGE = 2147483647; // chain state, seconds
 static const CAmount DEFAULT_MIN_TX_FEE = 10000;       // wallet, per 1000 bytes
 static const CAmount DEFAULT_PAY_TX_FEE = 0;           // wallet, per 1000 bytes

@@ -1,6 +1,7 @@
 #include "initseams.h"
 
 #include "blockrecords.h"
+#include "nodepeernetwork.h"
 #include "rpc/server.h"
 #include "rpccommandlist.h"
 #include "timedata.h"
@@ -15,8 +16,10 @@ void InstallSeams()
     SetRPCTable(&DaemonRPCTable());
     // Block, stake and address times follow the median offset that peers report.
     SetNetworkTimeSource(&PeerTimeSource());
+    // Block processing and RPC reach the connected peers.
+    SetPeerNetwork(&NodePeerNetwork());
 
-    // LATER(p2p): the peer network, the peer states and the alert store.
+    // LATER(p2p): the peer states and the alert store.
     // The zerocoin chain state: checks, block state, accumulators, chain source, stake-spend
     // checks and start-up repairs, before the block index loads.
     zzelq::InstallZerocoinChainState();

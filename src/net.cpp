@@ -2,6 +2,7 @@
 
 #include "banlistfile.h"
 #include "logging.h"
+#include "nodelist.h"
 #include "saturatingmath.h"
 #include "sync.h"
 #include "ui_interface.h"
@@ -33,8 +34,14 @@ void CNode::Ban(const CSubNet& subnet, const BanReason& reason, int64_t nBanTime
     if (!banList.Ban(subnet, CBanEntry(nNow, nBanUntil, reason)))
         return;
     uiSignals.BanListChanged();
-    // LATER(p2p): under cs_vNodes, set fDisconnect on every connected peer whose addr the
-    // subnet matches (taken only after the ban list's lock is released).
+    {
+        // Taken only after the ban list's lock is released.
+        LOCK(cs_vNodes);
+        for (CNode* pnode : vNodes) {
+            if (subnet.Match(pnode->addr))
+                pnode->fDisconnect = true;
+        }
+    }
     if (reason == BanReasonManuallyAdded)
         DumpBanlist();
 }
