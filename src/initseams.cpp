@@ -4,6 +4,7 @@
 #include "rpc/server.h"
 #include "rpccommandlist.h"
 #include "txmempool.h"
+#include "wallet/walletseam.h"
 
 void InstallSeams()
 {
@@ -17,5 +18,7 @@ void InstallSeams()
     // checks and block state.
     // LATER(masternode): the block payee filler, block hooks, payment rules, spork source,
     // lock requests, locked outpoints and mixing broadcasts.
-    // LATER(wallet): the wallet interface.
+    // Commands and validation reach the wallet through its seam; phase 5 enables it and
+    // publishes the wallet once loaded.
+    SetWalletInterface(&walletSeam);
 }

@@ -10,6 +10,7 @@
 #include "rpc/blockchainjson.h"
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
+#include "rpc/warmup.h"
 #include "txmempool.h"
 #include "util.h"
 #include "utiltime.h"
@@ -29,6 +30,17 @@ namespace {
 [[noreturn]] void ThrowNoBlockProduction()
 {
     throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Block production is not available in this build");
+}
+
+/** -28 with the warm-up text while start-up loads the wallet; -32601 without one. */
+void ThrowUnlessWalletLoaded()
+{
+    const CWalletInterface& wallet = GetWalletInterface();
+    if (wallet.IsWalletLoaded())
+        return;
+    if (wallet.IsWalletLoading())
+        throw JSONRPCWarmupError();
+    throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
 }
 
 /** The block count of the fee estimates; a count below 1 asks for 1. */
@@ -222,8 +234,7 @@ UniValue setgenerate(const UniValue& params, bool fHelpOnly)
             "\nTurn off generation\n" + HelpExampleCli("setgenerate", "false") + "\nUsing json rpc\n" +
             HelpExampleRpc("setgenerate", "true, 1"));
 
-    if (!GetWalletInterface().IsWalletLoaded())
-        throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
+    ThrowUnlessWalletLoaded();
     if (Params().MineBlocksOnDemand())
         throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Use the generate method instead of setgenerate on this network");
     params[0].get_bool();
@@ -250,8 +261,7 @@ UniValue generate(const UniValue& params, bool fHelpOnly)
 
     if (!Params().MineBlocksOnDemand())
         throw JSONRPCError(RPC_METHOD_NOT_FOUND, "This method can only be used on regtest");
-    if (!GetWalletInterface().IsWalletLoaded())
-        throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
+    ThrowUnlessWalletLoaded();
     if (params[0].get_int() <= 0)
         return UniValue(UniValue::VARR);
     ThrowNoBlockProduction();

@@ -169,8 +169,9 @@ public:
 
     // --- Keys and the key pool -----------------------------------------------------------
 
-    /** A new key with its metadata, stored and written; throws when it cannot be added. */
-    CPubKey GenerateNewKey();
+    /** A new key with its metadata, stored and written (through pwalletdb when given, so
+     *  a pool fill writes over one handle); throws when it cannot be added. */
+    CPubKey GenerateNewKey(CWalletDB* pwalletdb = nullptr);
     bool AddKeyPubKey(const CKey& key, const CPubKey& pubkey) override;
     bool AddCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret) override;
     bool AddCScript(const CScript& redeemScript) override;
@@ -219,7 +220,8 @@ public:
         EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     int64_t IncOrderPosNext(CWalletDB* pwalletdb = nullptr);
     unsigned int ComputeTimeSmart(const CWalletTx& wtx) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
-    /** Rescans the active chain from pindexStart; the count added or updated. */
+    /** Rescans the active chain from pindexStart; the count added or updated, or -1 when
+     *  a block could not be read or a stop was requested before the tip. */
     int ScanForWalletTransactions(CBlockIndex* pindexStart, bool fUpdate = false);
     /** Hands the unconfirmed transactions that are neither coinbase nor coinstake to the
      *  memory pool again. */
@@ -291,6 +293,8 @@ public:
     int64_t GetStakeSplitThreshold() const override;
 
 private:
+    /** AddKeyPubKey writing through the given handle (null: a handle of its own). */
+    bool AddKeyPubKeyTo(CWalletDB* pwalletdb, const CKey& key, const CPubKey& pubkey);
     /** Enters every input of a non-coinbase wallet transaction into mapTxSpends. */
     void AddToSpends(const uint256& wtxid);
     void AddToSpends(const COutPoint& outpoint, const uint256& wtxid);

@@ -25,8 +25,12 @@ class CWalletInterface
 {
 public:
     virtual ~CWalletInterface() {}
-    /** Whether a wallet is loaded (the process-wide wallet exists). */
+    /** Whether a wallet is loaded and ready for the commands (the process-wide wallet
+     *  exists and start-up has finished loading it). */
     virtual bool IsWalletLoaded() const = 0;
+    /** Whether the wallet is enabled but start-up is still loading it: commands that need
+     *  it answer the warm-up error then, not "Method not found". */
+    virtual bool IsWalletLoading() const { return false; }
 
     /** Whether the wallet's mint tracker knows the serial. */
     virtual bool IsMyZerocoinSpend(const CBigNum& bnSerial);

@@ -27,7 +27,7 @@ int64_t KeyTimeNoLaterThanNow(int64_t nTime)
 
 } // namespace
 
-CPubKey CWallet::GenerateNewKey()
+CPubKey CWallet::GenerateNewKey(CWalletDB* pwalletdb)
 {
     LOCK(cs_wallet);
     const bool fCompressed = CanSupportFeature(FEATURE_COMPRPUBKEY);
@@ -47,12 +47,17 @@ CPubKey CWallet::GenerateNewKey()
     if (nTimeFirstKey == 0 || nCreationTime < nTimeFirstKey)
         nTimeFirstKey = nCreationTime;
 
-    if (!AddKeyPubKey(secret, pubkey))
+    if (!AddKeyPubKeyTo(pwalletdb, secret, pubkey))
         throw std::runtime_error("CWallet::GenerateNewKey() : AddKey failed");
     return pubkey;
 }
 
 bool CWallet::AddKeyPubKey(const CKey& secret, const CPubKey& pubkey)
+{
+    return AddKeyPubKeyTo(nullptr, secret, pubkey);
+}
+
+bool CWallet::AddKeyPubKeyTo(CWalletDB* pwalletdb, const CKey& secret, const CPubKey& pubkey)
 {
     LOCK(cs_wallet);
     if (!CCryptoKeyStore::AddKeyPubKey(secret, pubkey))
@@ -65,7 +70,10 @@ bool CWallet::AddKeyPubKey(const CKey& secret, const CPubKey& pubkey)
 
     if (!fFileBacked || IsCrypted())
         return true;
-    return CWalletDB(strWalletFile).WriteKey(pubkey, secret.GetPrivKey(), mapKeyMetadata[pubkey.GetID()]);
+    const CKeyMetadata& metadata = mapKeyMetadata[pubkey.GetID()];
+    if (pwalletdb != nullptr)
+        return pwalletdb->WriteKey(pubkey, secret.GetPrivKey(), metadata);
+    return CWalletDB(strWalletFile).WriteKey(pubkey, secret.GetPrivKey(), metadata);
 }
 
 bool CWallet::AddCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret)
@@ -236,19 +244,22 @@ bool CWallet::NewKeyPool()
     LOCK(cs_wallet);
     {
         CWalletDB walletdb(strWalletFile);
-        for (int64_t nIndex : setKeyPool)
-            walletdb.ErasePool(nIndex);
+        for (int64_t nIndex : setKeyPool) {
+            if (fFileBacked && !walletdb.ErasePool(nIndex))
+                return LogError("%s: erasing pool entry %d failed", "CWallet::NewKeyPool", nIndex);
+        }
     }
     setKeyPool.clear();
     if (IsLocked())
         return false;
 
     const unsigned int nKeys = KeyPoolOption();
+    CWalletDB walletdb(strWalletFile);
     for (unsigned int i = 0; i < nKeys; i++) {
         const int64_t nIndex = i + 1;
-        const CPubKey pubkey = GenerateNewKey();
+        const CPubKey pubkey = GenerateNewKey(&walletdb);
         // A pool entry that is not on disk must not be handed out.
-        if (!CWalletDB(strWalletFile).WritePool(nIndex, CKeyPool(GetTimeOrMock(), pubkey)))
+        if (fFileBacked && !walletdb.WritePool(nIndex, CKeyPool(GetTimeOrMock(), pubkey)))
             return LogError("%s: writing pool entry %d failed", "CWallet::NewKeyPool", nIndex);
         setKeyPool.insert(nIndex);
     }
@@ -265,8 +276,8 @@ void CWallet::FillKeyPool(unsigned int nTarget)
     CWalletDB walletdb(strWalletFile);
     while (setKeyPool.size() < nTarget) {
         const int64_t nEnd = setKeyPool.empty() ? 1 : *setKeyPool.rbegin() + 1;
-        const CPubKey pubkey = GenerateNewKey();
-        if (!walletdb.WritePool(nEnd, CKeyPool(GetTimeOrMock(), pubkey)))
+        const CPubKey pubkey = GenerateNewKey(&walletdb);
+        if (fFileBacked && !walletdb.WritePool(nEnd, CKeyPool(GetTimeOrMock(), pubkey)))
             throw std::runtime_error("TopUpKeyPool() : writing generated key failed");
         setKeyPool.insert(nEnd);
         LogFormatted("keypool added key %d, size=%u\n", nEnd, setKeyPool.size());

@@ -11,6 +11,7 @@
 #include "logging.h"
 #include "mempoolaccept.h"
 #include "networkclock.h"
+#include "shutdown.h"
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
@@ -64,7 +65,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet)
 
     LogFormatted("AddToWallet %s  %s%s\n", hash.ToString(), fInsertedNew ? "new" : "", fUpdated ? "update" : "");
 
-    if ((fInsertedNew || fUpdated) && !wtx.WriteToDisk())
+    if ((fInsertedNew || fUpdated) && fFileBacked && !wtx.WriteToDisk())
         return false;
 
     wtx.MarkDirty();
@@ -249,12 +250,21 @@ int CWallet::ScanForWalletTransactions(CBlockIndex* pindexStart, bool fUpdate)
                                                   (dProgressTip - dProgressStart) * 100);
             ShowProgress(TranslateText("Rescanning..."), std::max(1, std::min(99, nPercent)));
         }
+        // A block that cannot be read, or a stop, ends the scan unfinished: the caller
+        // must not record the tip as processed.
+        if (fStopRequested) {
+            ShowProgress(TranslateText("Rescanning..."), 100);
+            return -1;
+        }
         CBlock block;
-        if (ReadBlockFromDisk(block, pindex)) {
-            for (const CTransaction& tx : block.vtx) {
-                if (AddToWalletIfInvolvingMe(tx, &block, fUpdate))
-                    ret++;
-            }
+        if (!ReadBlockFromDisk(block, pindex)) {
+            LogFormatted("%s: cannot read block %d\n", "ScanForWalletTransactions", pindex->nHeight);
+            ShowProgress(TranslateText("Rescanning..."), 100);
+            return -1;
+        }
+        for (const CTransaction& tx : block.vtx) {
+            if (AddToWalletIfInvolvingMe(tx, &block, fUpdate))
+                ret++;
         }
         pindex = chainActive.Next(pindex);
         if (pindex != nullptr && GetTimeOrMock() >= nNow + 60) {
