@@ -1,12 +1,14 @@
 #include "rpc/mining.h"
 
 #include "amount.h"
+#include "blockaccept.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "chainstate.h"
 #include "core_io.h"
 #include "feerate.h"
 #include "miner.h"
+#include "pow.h"
 #include "rpc/blockchainjson.h"
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
@@ -14,10 +16,12 @@
 #include "txmempool.h"
 #include "util.h"
 #include "utiltime.h"
+#include "validationstate.h"
 #include "wallet/walletinterface.h"
 #include "warnings.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -262,9 +266,41 @@ UniValue generate(const UniValue& params, bool fHelpOnly)
     if (!Params().MineBlocksOnDemand())
         throw JSONRPCError(RPC_METHOD_NOT_FOUND, "This method can only be used on regtest");
     ThrowUnlessWalletLoaded();
-    if (params[0].get_int() <= 0)
-        return UniValue(UniValue::VARR);
-    ThrowNoBlockProduction();
+    const int nGenerate = params[0].get_int();
+    UniValue blockHashes(UniValue::VARR);
+    if (nGenerate <= 0)
+        return blockHashes;
+
+    // One key pays every block of the call; it goes back to the pool at the end.
+    const std::unique_ptr<CBlockKeyReservation> pkey = GetWalletInterface().ReserveBlockKey();
+    if (!pkey)
+        throw JSONRPCError(RPC_INTERNAL_ERROR, "Couldn't create new block");
+    int nHeight;
+    {
+        LOCK(cs_main);
+        nHeight = chainActive.Height();
+    }
+    const int nHeightEnd = nHeight + nGenerate;
+    unsigned int nExtraNonce = 0;
+    while (nHeight < nHeightEnd) {
+        const bool fProofOfStake = nHeight >= Params().LastProofOfWorkHeight();
+        const std::unique_ptr<CNewBlockTemplate> pblocktemplate = pkey->CreateNewBlock(fProofOfStake);
+        if (!pblocktemplate)
+            throw JSONRPCError(RPC_INTERNAL_ERROR, "Couldn't create new block");
+        CBlock* pblock = &pblocktemplate->block;
+        if (!fProofOfStake) {
+            LOCK(cs_main);
+            IncrementExtraNonce(pblock, chainActive.Tip(), nExtraNonce);
+        }
+        while (!CheckProofOfWork(pblock->GetHash(), pblock->nBits))
+            ++pblock->nNonce;
+        CValidationState state;
+        if (!ProcessNewBlock(state, nullptr, pblock))
+            throw JSONRPCError(RPC_INTERNAL_ERROR, "ProcessNewBlock, block not accepted");
+        ++nHeight;
+        blockHashes.push_back(pblock->GetHash().GetHex());
+    }
+    return blockHashes;
 }
 
 UniValue estimatefee(const UniValue& params, bool fHelpOnly)

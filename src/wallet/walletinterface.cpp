@@ -24,6 +24,11 @@ void CWalletInterface::NotifyZerocoinChanged(const std::string&, const std::stri
 
 void CWalletInterface::AddBlockTransaction(const CTransaction&, const CBlock&, uint32_t) {}
 
+std::unique_ptr<CBlockKeyReservation> CWalletInterface::ReserveBlockKey()
+{
+    return nullptr;
+}
+
 CWalletInterface& GetWalletInterface()
 {
     return walletSlot.Get();

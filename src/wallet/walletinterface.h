@@ -2,11 +2,26 @@
 #define ZELQUENT_WALLET_WALLETINTERFACE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CBigNum;
 class CBlock;
 class CTransaction;
+struct CNewBlockTemplate;
+
+/**
+ * A key of the wallet's pool held for the coinbases of the blocks one command produces;
+ * given back to the pool when the object goes.
+ */
+class CBlockKeyReservation
+{
+public:
+    virtual ~CBlockKeyReservation() {}
+    /** A new template on the active tip whose coinbase pays the reserved key; null when
+     *  the pool gives no key or no template can be built. */
+    virtual std::unique_ptr<CNewBlockTemplate> CreateNewBlock(bool fProofOfStake) = 0;
+};
 
 /**
  * What the node asks of the wallet subsystem before that subsystem is built: whether a
@@ -51,6 +66,9 @@ public:
     virtual void MultiSend() {}
     virtual bool IsAutoCombineDustEnabled() const { return false; }
     virtual void AutoCombineDust() {}
+
+    /** A key reserved for the blocks of one `generate`; null without a wallet. */
+    virtual std::unique_ptr<CBlockKeyReservation> ReserveBlockKey();
 };
 
 /** The initial state: no wallet. */
