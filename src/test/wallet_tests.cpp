@@ -12,6 +12,7 @@
 #include "txmempool.h"
 #include "utiltime.h"
 #include "wallet/walletdb.h"
+#include "wallet/walletnotify.h"
 
 #include <gtest/gtest.h>
 
@@ -520,4 +521,37 @@ TEST_F(WalletTest, LoadedKeyTimesLaterThanNowCountAsNow)
     wallet->LoadKeyMetadata(pubkey, CKeyMetadata(1900000000));
     EXPECT_EQ(wallet->mapKeyMetadata[pubkey.GetID()].nCreateTime, 1700000000);
     EXPECT_EQ(wallet->nTimeFirstKey, 1700000000);
+}
+
+// --- -walletnotify ---------------------------------------------------------------------------------
+
+TEST(WalletNotifyTest, EveryPercentSIsTheIdAndNothingElseIsSubstituted)
+{
+    uint256 id;
+    id.SetHex("00000000000000000000000000000000000000000000000000000000000000ab");
+    EXPECT_EQ(WalletNotifyCommand("run %s; again %s %d", id), "run " + id.GetHex() + "; again " + id.GetHex() + " %d");
+    EXPECT_EQ(WalletNotifyCommand("no id", id), "no id");
+}
+
+TEST(WalletNotifyTest, OneWorkerRunsTheCommandsInOrderAndStopsAtShutdown)
+{
+    TemporaryDirectory dir;
+    const std::string strOut = (dir.Path() / "ids").string();
+    CWalletNotifier notifier;
+    std::vector<std::string> vExpected;
+    for (int i = 1; i <= 5; i++) {
+        const uint256 id(i);
+        notifier.Notify("echo %s >> " + strOut, id);
+        vExpected.push_back(id.GetHex());
+    }
+    notifier.WaitIdle();
+    std::string strExpected;
+    for (const std::string& strId : vExpected)
+        strExpected += strId + "\n";
+    EXPECT_EQ(ReadFileContents(dir.Path() / "ids"), strExpected);
+    // After the stop nothing more runs.
+    notifier.Stop();
+    notifier.Notify("echo %s >> " + strOut, uint256(9));
+    notifier.WaitIdle();
+    EXPECT_EQ(ReadFileContents(dir.Path() / "ids"), strExpected);
 }
