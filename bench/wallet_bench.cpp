@@ -37,19 +37,24 @@ CMutableTransaction Paying(const CScript& script, uint32_t nUnique)
 
 /**
  * A wallet without a file holding BALANCE_TXS transactions that pay its key, each alone
- * in a block of a synthetic active chain. Built once; the chain stays for the process.
+ * in a block of a synthetic active chain. The block index is unloaded when it goes, so
+ * no other benchmark sees its entries.
  */
-CWallet& BalanceWallet()
+class BalanceWallet
 {
-    static CWallet* pwallet = [] {
+public:
+    CWallet wallet;
+
+    BalanceWallet()
+    {
         EnsureCurveContexts();
         BenchDir();
-        CWallet* pw = new CWallet();
         CKey key;
         key.MakeNewKey(true);
-        pw->AddKeyPubKey(key, key.GetPubKey());
+        wallet.AddKeyPubKey(key, key.GetPubKey());
         const CScript script = GetScriptForDestination(key.GetPubKey().GetID());
-        LOCK2(cs_main, pw->cs_wallet);
+        LOCK2(cs_main, wallet.cs_wallet);
+        UnloadBlockIndex();
         CBlockIndex* pprev = nullptr;
         for (int i = 0; i <= BALANCE_TXS; i++) {
             CBlockIndex* pindex = InsertBlockIndex(uint256(i + 1) | (uint256(0xBB) << 248));
@@ -61,23 +66,28 @@ CWallet& BalanceWallet()
         }
         chainActive.SetTip(pprev);
         for (int i = 0; i < BALANCE_TXS; i++) {
-            CWalletTx wtx(pw, CTransaction(Paying(script, i)));
+            CWalletTx wtx(&wallet, CTransaction(Paying(script, i)));
             CBlockIndex* pindex = chainActive[i + 1];
             pindex->hashMerkleRoot = wtx.GetHash();
             wtx.hashBlock = pindex->GetBlockHash();
             wtx.nIndex = 0;
             wtx.nOrderPos = i;
-            pw->AddToWallet(wtx, true);
+            wallet.AddToWallet(wtx, true);
         }
-        return pw;
-    }();
-    return *pwallet;
-}
+    }
+
+    ~BalanceWallet()
+    {
+        LOCK(cs_main);
+        chainActive.SetTip(nullptr);
+        UnloadBlockIndex();
+    }
+};
 
 void WalletBalanceWarm(benchmark::State& state)
 {
-    CWallet& wallet = BalanceWallet();
-    wallet.MarkDirty();
+    BalanceWallet fixture;
+    CWallet& wallet = fixture.wallet;
     wallet.GetBalance();
     for (auto _ : state)
         benchmark::DoNotOptimize(wallet.GetBalance());
@@ -87,7 +97,8 @@ BENCHMARK(WalletBalanceWarm)->Unit(benchmark::kMillisecond);
 
 void WalletBalanceAfterMarkDirty(benchmark::State& state)
 {
-    CWallet& wallet = BalanceWallet();
+    BalanceWallet fixture;
+    CWallet& wallet = fixture.wallet;
     for (auto _ : state) {
         wallet.MarkDirty();
         benchmark::DoNotOptimize(wallet.GetBalance());
