@@ -7,6 +7,7 @@
 
 namespace {
 
+// Lock order: doc/lockorder.md.
 CCriticalSection csRPCWarmup;
 bool fRPCInWarmup GUARDED_BY(csRPCWarmup) = true;
 std::string strRPCWarmupText GUARDED_BY(csRPCWarmup) = "RPC server started";

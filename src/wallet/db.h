@@ -124,8 +124,8 @@ public:
     void RefuseWrites(const std::string& strFile);
     bool AreWritesRefused(const std::string& strFile);
 
-    // Lock order: taken inside cs_main, cs_wallet and cs_keystore (after all three), only
-    // by database handle operations and the environment's own; recursive.
+    // Taken only by database handle operations and the environment's own; recursive. Its
+    // place in the lock order (inside cs_main, cs_wallet and cs_keystore): doc/lockorder.md.
     CCriticalSection cs_env;
 
 private:

@@ -4,8 +4,8 @@
 // The wallet object: an encrypting key store with the wallet's transactions, accounting
 // entries, address book, key pool and settings, listening to the validation signals.
 //
-// Lock order: cs_main, then cs_wallet, then the key store's cs_keystore or the memory
-// pool's lock, then the database environment's cs_env; all recursive.
+// cs_wallet is taken after cs_main and before the memory pool's, the key store's and the
+// database environment's locks (doc/lockorder.md).
 
 #include "amount.h"
 #include "chainlocks.h"
@@ -99,7 +99,7 @@ public:
 
     /** The wallet lock; guards every member below (fFileBacked and strWalletFile never
      *  change after construction). Taken after cs_main, before cs_keystore. */
-    mutable CCriticalSection cs_wallet;
+    mutable CCriticalSection cs_wallet ACQUIRED_AFTER(cs_main);
 
     /** The deterministic zerocoin wallet (not owned). The zerocoin wallet is not built:
      *  the slot stays null and every zerocoin question is answered "none". */
