@@ -296,6 +296,7 @@ bool AppInit2()
     InstallHangupHandler(&fDebugLogReopenRequested);
     // Before any thread starts: the HTTP workers and the other threads read them without a lock.
     InstallSeams();
+    EnableWalletSeam(params.fDisableWallet);
 
     if (!AppInitLockAndThreads(params))
         return false;

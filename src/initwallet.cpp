@@ -109,7 +109,8 @@ void RestoreZappedMetadata(CWallet& wallet, const std::vector<CWalletTx>& vWtx)
     }
 }
 
-/** Steps 10 and 11: rescan from the start found, then record the tip as processed. */
+/** Steps 10 and 11: rescan from the start found, then record the tip as processed. False
+ *  when the rescan did not reach the tip (a stop, or a block that cannot be read). */
 bool RescanWallet(CWallet& wallet, const std::vector<CWalletTx>& vWtxZapped)
 {
     CBlockIndex* pindexRescan;
@@ -145,15 +146,18 @@ bool RescanWallet(CWallet& wallet, const std::vector<CWalletTx>& vWtxZapped)
 
 } // namespace
 
+void EnableWalletSeam(bool fDisableWallet)
+{
+    walletSeam.SetEnabled(!fDisableWallet);
+}
+
 bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::string& strErrors)
 {
     if (fDisableWallet) {
         pwalletMain = nullptr;
-        walletSeam.SetEnabled(false);
         LogFormatted("Wallet disabled!\n");
         return true;
     }
-    walletSeam.SetEnabled(true);
     bSpendZeroConfChange = GetArgBool("-spendzeroconfchange", false);
 
     std::vector<CWalletTx> vWtxZapped;
@@ -196,8 +200,12 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
 
     const bool fRescanned = RescanWallet(*pwalletMain, vWtxZapped);
     fVerifyingBlocks = false;
-    if (!fRescanned)
-        return false;
+    if (!fRescanned) {
+        // The wallet's best block stays where it was; a stop needs no report of its own.
+        if (fStopRequested)
+            return false;
+        return StartupError(TranslateText("Error: the wallet rescan could not read every block; see the debug log"));
+    }
     uiSignals.StartupProgressText(TranslateText("Syncing zZELQ wallet..."));
     pwalletMain->LoadAutoConvertKeys();
     pwalletMain->fBackupMints = GetArgBool("-backupzzelq", true);

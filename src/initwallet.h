@@ -16,6 +16,11 @@ namespace boost {
 class thread_group;
 }
 
+/** Whether start-up will load a wallet: until it is loaded, the commands that need it
+ *  answer the warm-up error; with -disablewallet "Method not found". Before the servers
+ *  start. */
+void EnableWalletSeam(bool fDisableWallet);
+
 /**
  * Phase 5 for the wallet file (after the chain state is loaded). False when start-up
  * must end (reported). Errors that do not end it at once (a downgrade asked, the default

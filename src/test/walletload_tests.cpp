@@ -95,8 +95,9 @@ TEST_F(WalletLoadTest, MinVersionAboveTheClientIsTooNewAndTheFileRefusesWrites)
         // After a fatal load no write reaches the file, whoever asks.
         const bool fWritten = CWalletDB(loaded.strWalletFile).WriteName("addr", "label");
         EXPECT_EQ(fWritten, c.second == LOAD_OK);
-        if (c.second != LOAD_OK)
+        if (c.second != LOAD_OK) {
             EXPECT_EQ(ReadAllRecords(loaded.strWalletFile), mapBefore);
+        }
     }
 }
 
@@ -158,8 +159,9 @@ TEST_F(WalletLoadTest, KeyRecordCases)
         const std::string strLog = capture.TakeLog();
         EXPECT_EQ(loaded.HaveKey(pubkey.GetID()), c.expected == LOAD_OK) << c.pszName;
         EXPECT_EQ(loaded.mapAddressBook.size(), 1u) << c.pszName;
-        if (c.pszLogged != nullptr)
+        if (c.pszLogged != nullptr) {
             EXPECT_NE(strLog.find(c.pszLogged), std::string::npos) << c.pszName;
+        }
     }
 }
 

@@ -10,40 +10,11 @@ Records are read and edited with db5.3_dump and db5.3_load (db5.3-util).
 
 import os
 import re
-import shutil
-import subprocess
 
 from daemon import RPCError, SkipTest, check, check_equal, main
+from support.walletfile import record_type, records, rewrite_records, tools_present
 
 KEYPOOL = 20
-
-
-def records(netdir):
-    """The records of wallet.dat, key bytes to value bytes, in key order."""
-    out = subprocess.run(["db5.3_dump", os.path.join(netdir, "wallet.dat")], capture_output=True,
-                         check=True).stdout.decode()
-    lines = out.splitlines()
-    body = lines[lines.index("HEADER=END") + 1:]
-    body = body[:body.index("DATA=END")]
-    return [(bytes.fromhex(body[i].strip()), bytes.fromhex(body[i + 1].strip())) for i in range(0, len(body), 2)]
-
-
-def record_type(key):
-    return key[1:1 + key[0]].decode("latin-1")
-
-
-def rewrite_records(netdir, edit):
-    """Replaces wallet.dat by a file of the records edit(key, value) keeps (None drops)."""
-    kept = []
-    for key, value in records(netdir):
-        value = edit(key, value)
-        if value is not None:
-            kept += [" " + key.hex(), " " + value.hex()]
-    path = os.path.join(netdir, "wallet.dat")
-    os.remove(path)
-    text = "VERSION=3\nformat=bytevalue\ndatabase=main\ntype=btree\nHEADER=END\n" + "\n".join(kept) + "\nDATA=END\n"
-    subprocess.run(["db5.3_load", path], input=text.encode(), check=True)
-    shutil.rmtree(os.path.join(netdir, "database"), ignore_errors=True)
 
 
 def file_bytes(netdir):
@@ -61,7 +32,7 @@ def start_ready(node):
 
 
 def run(env):
-    if shutil.which("db5.3_dump") is None or shutil.which("db5.3_load") is None:
+    if not tools_present():
         raise SkipTest("db5.3_dump and db5.3_load are needed (db5.3-util)")
 
     # A new data directory: a default key labelled for receiving and a full pool.

@@ -9,27 +9,13 @@ Records are read with db5.3_dump (db5.3-util).
 import os
 import random
 import re
-import shutil
-import subprocess
 import threading
 import time
 
 from daemon import SkipTest, check, check_equal, main
+from support.walletfile import record_type, records, tools_present
 
 RUNS = 20
-
-
-def records(netdir):
-    out = subprocess.run(["db5.3_dump", os.path.join(netdir, "wallet.dat")], capture_output=True,
-                         check=True).stdout.decode()
-    lines = out.splitlines()
-    body = lines[lines.index("HEADER=END") + 1:]
-    body = body[:body.index("DATA=END")]
-    return [(bytes.fromhex(body[i].strip()), bytes.fromhex(body[i + 1].strip())) for i in range(0, len(body), 2)]
-
-
-def record_type(key):
-    return key[1:1 + key[0]].decode("latin-1")
 
 
 def pubkey_after(data, offset):
@@ -62,7 +48,7 @@ def loaded(node):
 
 
 def run(env):
-    if shutil.which("db5.3_dump") is None:
+    if not tools_present():
         raise SkipTest("db5.3_dump is needed (db5.3-util)")
     rng = random.Random(int(os.environ.get("ZELQ_CRASH_SEED", str(time.time_ns()))))
 
