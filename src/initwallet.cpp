@@ -118,12 +118,12 @@ bool RescanWallet(CWallet& wallet, const std::vector<CWalletTx>& vWtxZapped)
     {
         LOCK(cs_main);
         pindexRescan = FindRescanStart(wallet);
+        if (pindexRescan == nullptr)
+            pindexRescan = chainActive.Genesis();
         pindexTip = chainActive.Tip();
     }
     if (pindexTip == nullptr || pindexTip == pindexRescan)
         return true;
-    if (pindexRescan == nullptr)
-        pindexRescan = chainActive.Genesis();
     uiSignals.StartupProgressText(TranslateText("Rescanning..."));
     LogFormatted("Rescanning last %i blocks (from block %i)...\n", pindexTip->nHeight - pindexRescan->nHeight,
                  pindexRescan->nHeight);

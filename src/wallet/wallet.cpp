@@ -71,7 +71,7 @@ bool CWallet::UpdatedTransaction(const uint256& hashTx)
     LOCK(cs_wallet);
     if (mapWallet.count(hashTx) == 0)
         return false;
-    NotifyTransactionChanged(this, hashTx, CT_UPDATED);
+    NotifyTransactionChanged(this, hashTx, CHANGE_UPDATED);
     return true;
 }
 

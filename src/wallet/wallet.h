@@ -15,6 +15,7 @@
 #include "pubkey.h"
 #include "script/standard.h"
 #include "sync.h"
+#include "ui_interface.h"
 #include "uint256.h"
 #include "validationinterface.h"
 #include "wallet/accountingentry.h"
@@ -55,13 +56,6 @@ enum WalletFeature {
 /** Keys kept in the pool beyond those handed out, unless -keypool says otherwise. */
 static const unsigned int DEFAULT_KEYPOOL_SIZE = 1000;
 
-/** The kind of change a wallet signal carries. */
-enum WalletChangeType {
-    CT_NEW = 0,
-    CT_UPDATED = 1,
-    CT_DELETED = 2,
-};
-
 /** Result of the wallet loaders. */
 enum WalletLoadResult {
     LOAD_OK = 0,
@@ -94,7 +88,7 @@ public:
     std::multimap<COutPoint, uint256> mapTxSpends;
 
     boost::signals2::signal<void(CWallet* wallet, const std::string& pubCoin, const std::string& isUsed,
-                                 WalletChangeType status)>
+                                 ChangeType status)>
         NotifyZerocoinChanged;
 
     /** The wallet lock; guards every member below (fFileBacked and strWalletFile never
@@ -145,9 +139,9 @@ public:
     int64_t nTimeFirstKey;
 
     boost::signals2::signal<void(CWallet* wallet, const CDestination& address, const std::string& label, bool isMine,
-                                 const std::string& purpose, WalletChangeType status)>
+                                 const std::string& purpose, ChangeType status)>
         NotifyAddressBookChanged;
-    boost::signals2::signal<void(CWallet* wallet, const uint256& hashTx, WalletChangeType status)>
+    boost::signals2::signal<void(CWallet* wallet, const uint256& hashTx, ChangeType status)>
         NotifyTransactionChanged;
     boost::signals2::signal<void(const std::string& title, int nProgress)> ShowProgress;
     boost::signals2::signal<void(bool fHaveWatchOnly)> NotifyWatchonlyChanged;

@@ -22,7 +22,7 @@ bool CWallet::SetAddressBook(const CDestination& address, const std::string& str
             mapAddressBook[address].purpose = strPurpose;
     }
     NotifyAddressBookChanged(this, address, strName, ::IsMine(*this, address) != ISMINE_NO, strPurpose,
-                             fUpdated ? CT_UPDATED : CT_NEW);
+                             fUpdated ? CHANGE_UPDATED : CHANGE_NEW);
     if (!fFileBacked)
         return false;
     const std::string strAddress = CBase58Address(address).ToString();

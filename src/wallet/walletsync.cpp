@@ -69,7 +69,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet)
         return false;
 
     wtx.MarkDirty();
-    NotifyTransactionChanged(this, hash, fInsertedNew ? CT_NEW : CT_UPDATED);
+    NotifyTransactionChanged(this, hash, fInsertedNew ? CHANGE_NEW : CHANGE_UPDATED);
 
     const std::string strCmd = GetArgString("-walletnotify", "");
     if (!strCmd.empty())
