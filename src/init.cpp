@@ -25,6 +25,7 @@
 #include "initnetwork.h"
 #include "initparams.h"
 #include "initseams.h"
+#include "initwallet.h"
 #include "initwalletdb.h"
 #include "initwalletfiles.h"
 #include "invalid.h"
@@ -235,12 +236,12 @@ bool ChainHasTip()
     return chainActive.Tip() != nullptr;
 }
 
-/** Phase 6: activation, the import thread, the genesis wait, the end of the warm-up. */
-bool AppInitFinalStage()
+/** Phase 6: activation, the import thread, the genesis wait, the end of the warm-up. The
+ *  errors phase 5 collected come first in the report. */
+bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
 {
     ConnectBlockNotifyCommands();
 
-    std::string strErrors;
     CValidationState state;
     if (!ActivateBestChain(state))
         strErrors += "Failed to connect best block";
@@ -272,10 +273,7 @@ bool AppInitFinalStage()
         LogFormatted("mapBlockIndex.size() = %u\n", mapBlockIndex.size());
         LogFormatted("chainActive.Height() = %d\n", chainActive.Height());
     }
-    // LATER(wallet): the loaded wallet's sizes; without a wallet they are 0.
-    LogFormatted("setKeyPool.size() = %u\n", 0);
-    LogFormatted("mapWallet.size() = %u\n", 0);
-    LogFormatted("mapAddressBook.size() = %u\n", 0);
+    LogWalletSizes();
 
     // LATER(p2p): the Tor controller starts here, before the P2P node.
     StartNode(StartupThreads(), StartupScheduler());
@@ -285,7 +283,7 @@ bool AppInitFinalStage()
     SetRPCWarmupFinished();
     uiSignals.StartupProgressText(TranslateText("Done loading"));
 
-    // LATER(wallet): the wallet's threads start here.
+    StartWalletThreads(StartupThreads(), params.strWalletFile);
 
     // A stop asked for by -stopafterblockimport is the end the operator wanted, once the
     // chain is there; any other stop during start-up means it did not complete.
@@ -361,6 +359,7 @@ bool AppInit2()
     InstallHangupHandler(&fDebugLogReopenRequested);
     // Before any thread starts: the HTTP workers and the other threads read them without a lock.
     InstallSeams();
+    EnableWalletSeam(params.fDisableWallet);
 
     if (!AppInitLockAndThreads(params))
         return false;
@@ -382,9 +381,11 @@ bool AppInit2()
     if (!AppInitChainState())
         return false;
 
-    // LATER(wallet): phase 5, the wallet load, runs here.
+    std::string strWalletErrors;
+    if (!AppInitWallet(params.strWalletFile, params.fDisableWallet, strWalletErrors))
+        return false;
 
-    return AppInitFinalStage();
+    return AppInitFinalStage(params, strWalletErrors);
 }
 
 bool AppInit(int argc, char* argv[])
@@ -480,7 +481,7 @@ void PrepareShutdown()
     StopRPC();
     StopHTTPServer();
 
-    // LATER(wallet): the wallet is flushed here.
+    FlushWalletAtShutdown();
     // LATER(mining): then the miners are stopped.
     StopNode();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
@@ -534,7 +535,7 @@ void Shutdown()
     // The wallet files are detached once more and the environment shut down.
     if (walletDbEnv.IsOpen())
         walletDbEnv.Flush(true);
-    // LATER(wallet): then the wallets are deleted.
+    DeleteWalletAtShutdown();
 
     pVerifyContextHandle.reset();
     if (fEllipticCurveStarted) {
@@ -566,8 +567,12 @@ bool StartServers()
 
 void HandleRPCPreCommand(const CRPCCommand& cmd)
 {
-    if (cmd.fNeedsWallet && !GetWalletInterface().IsWalletLoaded())
+    if (cmd.fNeedsWallet && !GetWalletInterface().IsWalletLoaded()) {
+        // Start-up is still loading the wallet: the command waits like any other.
+        if (GetWalletInterface().IsWalletLoading())
+            throw JSONRPCWarmupError();
         throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
+    }
     // While the node doubts its chain (a large fork, -testsafemode), only the commands marked
     // safe run, unless the operator overrides it.
     const std::string strWarning = GetWarnings("rpc");

@@ -6,6 +6,7 @@
 #include "rpccommandlist.h"
 #include "timedata.h"
 #include "txmempool.h"
+#include "wallet/walletseam.h"
 #include "zzelq/zerocoinchainstate.h"
 
 void InstallSeams()
@@ -25,5 +26,7 @@ void InstallSeams()
     zzelq::InstallZerocoinChainState();
     // LATER(masternode): the block payee filler, block hooks, payment rules, spork source,
     // lock requests, locked outpoints and mixing broadcasts.
-    // LATER(wallet): the wallet interface.
+    // Commands and validation reach the wallet through its seam; phase 5 enables it and
+    // publishes the wallet once loaded.
+    SetWalletInterface(&walletSeam);
 }

@@ -28,6 +28,13 @@ public:
     bool IsWalletLoaded() const override { return true; }
 };
 
+/** Start-up is still loading the wallet. */
+class LoadingWallet : public CNoWallet
+{
+public:
+    bool IsWalletLoading() const override { return true; }
+};
+
 class HashRateTest : public BlockTreeTest
 {
 protected:
@@ -118,8 +125,9 @@ TEST_F(MiningCommandTest, BlockProductionRefusals)
         {CBaseChainParams::MAIN, true, "-32601 Block production is not available in this build",
          "-32601 This method can only be used on regtest"},
         {CBaseChainParams::REGTEST, false, "-32601 Method not found (disabled)", "-32601 Method not found (disabled)"},
+        // The fake wallet reserves no key for the blocks.
         {CBaseChainParams::REGTEST, true, "-32601 Use the generate method instead of setgenerate on this network",
-         "-32601 Block production is not available in this build"},
+         "-32603 Couldn't create new block"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.network) + (c.fWallet ? " with a wallet" : " without a wallet"));
@@ -128,6 +136,13 @@ TEST_F(MiningCommandTest, BlockProductionRefusals)
         EXPECT_EQ(ErrorOf([&] { setgenerate(on, false); }), c.strSetGenerate);
         EXPECT_EQ(ErrorOf([&] { generate(two, false); }), c.strGenerate);
     }
+    // While start-up loads the wallet both wait like any command, with the warm-up error.
+    SelectParams(CBaseChainParams::REGTEST);
+    LoadingWallet loading;
+    SetWalletInterface(&loading);
+    EXPECT_EQ(ErrorOf([&] { generate(two, false); }).substr(0, 4), "-28 ");
+    SelectParams(CBaseChainParams::MAIN);
+    EXPECT_EQ(ErrorOf([&] { setgenerate(on, false); }).substr(0, 4), "-28 ");
     // Nothing to produce: no block production needed.
     SelectParams(CBaseChainParams::REGTEST);
     SetWalletInterface(&wallet);
