@@ -1,7 +1,6 @@
 #include "blocktreedb.h"
 
 #include <memory>
-#include <mutex>
 
 #include <boost/thread/thread.hpp>
 
@@ -32,8 +31,7 @@ CBlockTreeDB::CBlockTreeDB(size_t nCacheSize, bool fMemory, bool fWipe)
 {
     // The block-file bookkeeping is loaded from and flushed to this database: once one is
     // open, unloading the block index resets the bookkeeping with it.
-    static std::once_flag onceUnloadStep;
-    std::call_once(onceUnloadStep, [] { AddUnloadBlockIndexStep(UnloadBlockFileInfo); });
+    AddUnloadBlockIndexStep(UnloadBlockFileInfo);
 }
 
 bool CBlockTreeDB::WriteBlockIndex(const CDiskBlockIndex& blockindex)

@@ -26,7 +26,8 @@ class CCoinsViewCache;
  * The process-wide chain state: locks, the block index, the active chain, the tip
  * candidates, the dirty sets and the switches that start-up fills from options. All are
  * defined together in chainstate.cpp, in this order. Nothing here is built with more than
- * an empty state before main; start-up (init) fills and resets them.
+ * an empty state before main; start-up (init) fills and resets them, and the tests
+ * between cases put all of them back as defined.
  *
  * Lock order: cs_main first, then cs_LastBlockFile or cs_nBlockSequenceId, then the locks
  * of other components (the memory pool's, the wallet's). csBestBlock is taken only around

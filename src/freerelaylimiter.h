@@ -24,6 +24,9 @@ public:
 
     double GetCount() const;
 
+    /** Empties the counter and forgets the last time, as built. */
+    void Reset();
+
 private:
     mutable CCriticalSection cs;
     double dFreeCount GUARDED_BY(cs) = 0;
@@ -33,7 +36,7 @@ private:
 /**
  * The two process-wide limiters, built on first use, living until process exit: one for
  * memory-pool acceptance and one of its own for the input acceptance test. They share
- * nothing.
+ * nothing. The tests between cases reset both.
  */
 CFreeRelayLimiter& GetPoolFreeRelayLimiter();
 CFreeRelayLimiter& GetInputsFreeRelayLimiter();

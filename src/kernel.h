@@ -30,7 +30,8 @@ static const int KERNEL_SEARCH_TIMESTAMPS = 60;
 /**
  * Height of the active tip -> time (GetTimeOrMock) of the last kernel search on it.
  * Rewritten to exactly that one entry by every search that gets past the modifier;
- * starts empty; read by the staking loop to pace its searches. Guarded by cs_main.
+ * starts empty (the tests between cases empty it); read by the staking loop to pace its
+ * searches. Guarded by cs_main.
  */
 extern std::map<unsigned int, unsigned int> mapKernelSearchTimes GUARDED_BY(cs_main);
 

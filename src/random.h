@@ -10,6 +10,9 @@
 void SeedRandFromPerfCounter();
 /** Counter seed, then at most every 600 s a bulk read of the system's statistics. */
 void RandAddSeedPerfmon();
+/** Forgets the last bulk read and its failure warning, so the next RandAddSeedPerfmon
+ *  reads again: the state as the process starts (the tests between cases). */
+void ResetPerfmonSeeding();
 
 /** Fills buf with num secure random bytes; ends the process if the source fails. */
 void GetRandBytes(unsigned char* buf, int num);
@@ -27,7 +30,7 @@ uint256 GetRandUint256();
  * State of the fast, non-cryptographic generator (for choices that need speed, not
  * secrecy). Shared without a lock: interleaved updates only perturb the sequence,
  * but each word is read and written atomically. Starts at the fixed state (a constant);
- * SeedFastRandom reseeds or resets it.
+ * SeedFastRandom reseeds or resets it (the tests between cases reset it).
  */
 struct CFastRandomWords {
     std::atomic<uint32_t> z;

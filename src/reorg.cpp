@@ -30,6 +30,12 @@ bool WouldUndoOperatorInvalidation(const CBlockIndex* pindex)
     return false;
 }
 
+void ForgetOperatorInvalidations()
+{
+    LOCK(cs_main);
+    setOperatorInvalidated.clear();
+}
+
 bool InvalidateBlock(CValidationState& state, CBlockIndex* pindex)
 {
     AssertLockHeld(cs_main);

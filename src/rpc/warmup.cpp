@@ -7,9 +7,11 @@
 
 namespace {
 
+const char* const RPC_WARMUP_START_TEXT = "RPC server started";
+
 CCriticalSection csRPCWarmup;
 bool fRPCInWarmup GUARDED_BY(csRPCWarmup) = true;
-std::string strRPCWarmupText GUARDED_BY(csRPCWarmup) = "RPC server started";
+std::string strRPCWarmupText GUARDED_BY(csRPCWarmup) = RPC_WARMUP_START_TEXT;
 
 } // namespace
 
@@ -32,6 +34,13 @@ bool GetRPCWarmupState(std::string* pstrText)
     if (pstrText != nullptr)
         *pstrText = strRPCWarmupText;
     return fRPCInWarmup;
+}
+
+void ResetRPCWarmup()
+{
+    LOCK(csRPCWarmup);
+    fRPCInWarmup = true;
+    strRPCWarmupText = RPC_WARMUP_START_TEXT;
 }
 
 UniValue JSONRPCWarmupError()
