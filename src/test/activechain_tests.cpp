@@ -1,5 +1,5 @@
 #include "chain.h"
-#include "test/blocktreebuilder.h"
+#include "test/util/chainsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "blockrecords.h"
 #include "invalid.h"
 #include "noui.h"
-#include "test/util/outputcapture.h"
 #include "test/storagechain.h"
-#include "test/storagetestsetup.h"
+#include "test/util/outputcapture.h"
+#include "test/util/storagesetup.h"
 #include "ui_interface.h"
 #include "utilmoneystr.h"
 

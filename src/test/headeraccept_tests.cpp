@@ -1,8 +1,8 @@
 #include "headeraccept.h"
 
 #include "stakemodifier.h"
-#include "test/headerchain.h"
 #include "test/util/outputcapture.h"
+#include "test/util/validationsetup.h"
 
 #include <gtest/gtest.h>
 

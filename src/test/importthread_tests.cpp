@@ -3,8 +3,9 @@
 #include "blocktreedb.h"
 #include "chainparams.h"
 #include "shutdown.h"
-#include "test/activationfixture.h"
+#include "test/util/nodesetup.h"
 #include "test/util/outputcapture.h"
+#include "test/util/regtestchainsetup.h"
 #include "util.h"
 
 #include <boost/filesystem.hpp>
@@ -42,12 +43,7 @@ size_t Find(const std::string& strLog, const std::string& strLine)
 class ImportThreadTest : public ActivationTest
 {
 protected:
-    void TearDown() override
-    {
-        fStopRequested = false;
-        fStopAfterBlockImport = false;
-        ActivationTest::TearDown();
-    }
+    ImportThreadTest() { AddProcessStateReset(&ResetNodeState); }
 
     fs::path WriteFile(const fs::path& path, const std::vector<CBlock>& vBlocks)
     {

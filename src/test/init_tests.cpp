@@ -9,7 +9,10 @@
 #include "uint256.h"
 #include "wallet/walletinterface.h"
 
+#include "test/util/nodesetup.h"
 #include "test/util/options.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +31,11 @@ UniValue Nothing(const UniValue&, bool)
     return NullUniValue;
 }
 
-class FakeWallet : public CWalletInterface
-{
-public:
-    bool IsWalletLoaded() const override { return true; }
-};
+// Each starts from the process state as at start (no shutdown asked for, no tip announced).
+using StartupHooks = NodeTestingSetup;
+using Shutdown = NodeTestingSetup;
 
-TEST(StartupHooks, WalletCommandsNeedAWallet)
+TEST_F(StartupHooks, WalletCommandsNeedAWallet)
 {
     const CRPCCommand walletCommand = {"wallet", "getbalance", &Nothing, false, false, true};
     const CRPCCommand plainCommand = {"control", "help", &Nothing, true, true, false};
@@ -47,9 +48,8 @@ TEST(StartupHooks, WalletCommandsNeedAWallet)
     EXPECT_NO_THROW(HandleRPCPreCommand(plainCommand));
 
     FakeWallet wallet;
-    SetWalletInterface(&wallet);
+    ScopedSeam installWallet(SetWalletInterface, wallet);
     EXPECT_NO_THROW(HandleRPCPreCommand(walletCommand));
-    SetWalletInterface(nullptr);
 }
 
 // The error a hook throws for a row, as text; empty when the command may run.
@@ -63,7 +63,7 @@ std::string PreCommandRefusal(const CRPCCommand& cmd)
     return "";
 }
 
-TEST(StartupHooks, SafeModeRefusesTheCommandsNotMarkedSafe)
+TEST_F(StartupHooks, SafeModeRefusesTheCommandsNotMarkedSafe)
 {
     const CRPCCommand safeCommand = {"blockchain", "getblockcount", &Nothing, true, false, false};
     const CRPCCommand unsafeCommand = {"rawtransactions", "sendrawtransaction", &Nothing, false, false, false};
@@ -88,7 +88,7 @@ TEST(StartupHooks, SafeModeRefusesTheCommandsNotMarkedSafe)
     ResetOptions();
 }
 
-TEST(StartupHooks, StoppedHookReleasesEveryWaiter)
+TEST_F(StartupHooks, StoppedHookReleasesEveryWaiter)
 {
     StartRPC();
     std::atomic<int> nReturned{0};
@@ -115,7 +115,7 @@ TEST(StartupHooks, StoppedHookReleasesEveryWaiter)
     EXPECT_EQ(nReturned, 2);
 }
 
-TEST(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
+TEST_F(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
 {
     // One indexed block, as the block index holds it.
     const uint256 hash(0x1234);
@@ -146,7 +146,7 @@ TEST(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
     }
 }
 
-TEST(Shutdown, RequestFlags)
+TEST_F(Shutdown, RequestFlags)
 {
     EXPECT_FALSE(ShutdownRequested());
     StartShutdown();

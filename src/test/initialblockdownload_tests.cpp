@@ -1,6 +1,6 @@
 #include "initialblockdownload.h"
 
-#include "test/validation_fixture.h"
+#include "test/util/validationsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "headeraccept.h"
 #include "loadblockindex.h"
 #include "test/util/outputcapture.h"
-#include "test/regtestchainsetup.h"
+#include "test/util/regtestchainsetup.h"
 #include "validationstate.h"
 
 namespace {

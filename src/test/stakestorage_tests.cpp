@@ -4,10 +4,10 @@
 #include "stakeinput.h"
 #include "validationstate.h"
 
-#include "test/util/eccenvironment.h"
 #include "test/stakingtestchain.h"
 #include "test/storagechain.h"
-#include "test/storagetestsetup.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/storagesetup.h"
 
 #include <gtest/gtest.h>
 

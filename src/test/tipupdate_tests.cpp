@@ -2,9 +2,9 @@
 
 #include "checkpoints.h"
 #include "runtimewarning.h"
-#include "test/headerchain.h"
 #include "test/util/outputcapture.h"
 #include "test/util/tempdir.h"
+#include "test/util/validationsetup.h"
 #include "textformat.h"
 #include "util.h"
 #include "warnings.h"

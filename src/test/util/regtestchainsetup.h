@@ -1,84 +1,112 @@
-#ifndef ZELQUENT_TEST_ACTIVATIONFIXTURE_H
-#define ZELQUENT_TEST_ACTIVATIONFIXTURE_H
+#ifndef ZELQUENT_TEST_UTIL_REGTESTCHAINSETUP_H
+#define ZELQUENT_TEST_UTIL_REGTESTCHAINSETUP_H
 
-// A regression-test node's chain state on disk for the block-processing tests: the
-// databases in a temporary data directory, the genesis block set up as on a first start,
-// the block-index consistency check on after every change, fakes of the P2P layer that
-// record what would reach peers, and helpers that mine and process blocks.
+// The regression-test chain members of the chain fixtures (chainsetup.h), each with the
+// genesis block connected and the chain ready to grow:
+//
+//   RegtestChainTest        on disk over the chain-state databases of a fresh data
+//                           directory plus a zerocoin database, where CloseAndReopen closes
+//                           and reopens everything as a restart would;
+//   RegtestMemoryChainTest  in memory, over a coins cache on an empty view;
+//   ActivationTest          a regression-test node's chain state on disk for the
+//                           block-processing tests: the genesis block set up as on a first
+//                           start, the block-index consistency check on after every change,
+//                           fakes of the P2P layer that record what would reach peers, and
+//                           helpers that mine and process blocks.
 
 #include "blockacceptance.h"
 #include "blockdbinit.h"
 #include "blockimport.h"
 #include "blockrecords.h"
+#include "blocktree.h"
+#include "blocktreedb.h"
 #include "chainactivation.h"
+#include "chainstate.h"
+#include "coins.h"
+#include "coinsviewdb.h"
 #include "flushstate.h"
 #include "loadblockindex.h"
 #include "net.h"
 #include "peerstate.h"
 #include "test/chaindatabases.h"
-#include "test/util/eccenvironment.h"
 #include "test/regtestblocks.h"
+#include "test/regtestchain.h"
 #include "test/regtestchainfile.h"
-#include "test/storagetestsetup.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
+#include "test/util/storagesetup.h"
+#include "test/util/validationsetup.h"
 #include "txmempool.h"
 #include "validationstate.h"
 #include "zerocoindb.h"
 
-#include <map>
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
-/** The P2P network with the peers a test connects; records what it would send. */
-class FakePeerNetwork : public CPeerNetwork
+class RegtestChainTest : public ChainStorageTest
 {
-public:
-    std::vector<CNode*> vNodes;
-    std::vector<std::pair<NodeId, CBlockLocator>> vGetBlocks;
-    std::vector<std::pair<NodeId, CInv>> vInventory;
+protected:
+    std::unique_ptr<RegtestChain> chain;
 
-    void ForEachNode(const std::function<void(CNode&)>& fn) override
+    RegtestChainTest() { AddValidationStateResets(); }
+
+    virtual RegtestChain::Storage Storage() const { return RegtestChain::Storage::ON_DISK; }
+
+    void SetUp() override
     {
-        for (CNode* pnode : vNodes)
-            fn(*pnode);
+        ChainStorageTest::SetUp();
+        zerocoinDB = new CZerocoinDB(1 << 20);
+        chain.reset(new RegtestChain(Storage()));
+        chain->Genesis();
     }
-    void PushGetBlocks(CNode& node, const CBlockLocator& locator, const uint256& hashStop) override
+
+    void TearDown() override
     {
-        EXPECT_EQ(hashStop, uint256());
-        vGetBlocks.emplace_back(node.GetId(), locator);
+        chain.reset();
+        ChainStorageTest::TearDown();
     }
-    void PushInventory(CNode& node, const CInv& inv) override { vInventory.emplace_back(node.GetId(), inv); }
+
+    /** Flushes the chain state, closes the databases and unloads the index, then opens
+     *  the databases again with an empty index, as the next start finds them. */
+    void CloseAndReopen()
+    {
+        CValidationState state;
+        ASSERT_TRUE(FlushStateToDisk(state, FLUSH_ALWAYS));
+        CloseTestChainDatabases(pcoinsdb);
+        OpenTestChainDatabases(pcoinsdb, 1 << 20, true);
+    }
 };
 
-/** Synchronisation records for the peers a test adds; records scores and rejects. */
-class FakePeerStates : public CPeerStates
+class RegtestMemoryChainTest : public StorageTest
 {
-public:
-    std::map<NodeId, CBlockSpamFilter> mapFilters;
-    std::map<NodeId, int> mapScores;
-    std::vector<std::pair<NodeId, BlockRejectNotice>> vRejects;
-    std::vector<uint256> vReceived;
+protected:
+    CCoinsView viewEmpty;
+    std::unique_ptr<CCoinsViewCache> coinsTip;
+    std::unique_ptr<RegtestChain> chain;
 
-    void AddPeer(NodeId id) { mapFilters.emplace(id, CBlockSpamFilter::FromOptions()); }
+    RegtestMemoryChainTest() { AddValidationStateResets(); }
 
-    void MarkBlockAsReceived(const uint256& hash) override { vReceived.push_back(hash); }
-    void Misbehaving(NodeId id, int nHowMuch) override
+    CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
+
+    void SetUp() override
     {
-        if (mapFilters.count(id))
-            mapScores[id] += nHowMuch;
+        StorageTest::SetUp();
+        {
+            LOCK(cs_main);
+            coinsTip.reset(new CCoinsViewCache(&viewEmpty));
+            pcoinsTip = coinsTip.get();
+        }
+        chain.reset(new RegtestChain(RegtestChain::Storage::IN_MEMORY));
+        chain->Genesis();
     }
-    CBlockSpamFilter* GetBlockSpamFilter(NodeId id) override
+
+    void TearDown() override
     {
-        auto it = mapFilters.find(id);
-        return it == mapFilters.end() ? nullptr : &it->second;
-    }
-    bool QueueBlockReject(NodeId id, const BlockRejectNotice& reject) override
-    {
-        if (!mapFilters.count(id))
-            return false;
-        vRejects.emplace_back(id, reject);
-        return true;
+        chain.reset();
+        StorageTest::TearDown();
     }
 };
 
@@ -87,9 +115,13 @@ class ActivationTest : public ChainStorageTest
 protected:
     FakePeerNetwork network;
     FakePeerStates peers;
+    ScopedSeam<CPeerNetwork> installNetwork{SetPeerNetwork, network};
+    ScopedSeam<CPeerStates> installPeers{SetPeerStates, peers};
     CBasicKeyStore keystore;
     // The state of the last ProcessNewBlock call made through Process.
     CValidationState stateLast;
+
+    ActivationTest() { AddValidationStateResets(); }
 
     void SetUp() override
     {
@@ -99,25 +131,10 @@ protected:
         zerocoinDB = new CZerocoinDB(1 << 20);
         fCheckBlockIndex = true;
         mempool.SetCheckPool(true);
-        SetPeerNetwork(&network);
-        SetPeerStates(&peers);
         AddRegtestCoinKeys(keystore);
         if (SetUpGenesis()) {
             ASSERT_TRUE(LoadBlockIndex());
         }
-    }
-
-    void TearDown() override
-    {
-        SetPeerNetwork(nullptr);
-        SetPeerStates(nullptr);
-        mempool.Clear();
-        mempool.SetCheckPool(false);
-        ClearBlocksAwaitingParent();
-        fCheckBlockIndex = false;
-        fImporting = false;
-        fReindex = false;
-        ChainStorageTest::TearDown();
     }
 
     /** Whether SetUp writes and connects the genesis block; a test of that itself says no. */
@@ -193,4 +210,4 @@ protected:
     }
 };
 
-#endif // ZELQUENT_TEST_ACTIVATIONFIXTURE_H
+#endif // ZELQUENT_TEST_UTIL_REGTESTCHAINSETUP_H
