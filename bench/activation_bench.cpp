@@ -1,7 +1,7 @@
 // Block processing on a regression-test node with its chain state on disk: connecting
 // blocks, a reorganisation, and importing a block file.
 
-#include "blockacceptance.h"
+#include "blockaccept.h"
 #include "blockdbinit.h"
 #include "blockfiles.h"
 #include "blockimport.h"

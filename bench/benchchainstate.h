@@ -5,6 +5,7 @@
 
 #include "blockdbinit.h"
 #include "blockimport.h"
+#include "chainlocks.h"
 #include "chainparams.h"
 #include "coinsviewdb.h"
 #include "flushstate.h"

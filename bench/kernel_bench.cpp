@@ -1,6 +1,7 @@
 // Copyright (c) The ZELQ developers
 // Distributed under the MIT software license.
 
+#include "chainlocks.h"
 #include "kernel.h"
 #include "stakeinput.h"
 #include "sync.h"

@@ -6,7 +6,6 @@
 
 #include "miner.h"
 
-#include "chainstate.h"
 #include "keystore.h"
 #include "util.h"
 

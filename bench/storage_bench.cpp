@@ -12,6 +12,7 @@
 #include "blocktreedb.h"
 #include "chain.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "coinsviewdb.h"
 #include "hash.h"
 #include "keyidscript.h"

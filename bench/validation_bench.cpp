@@ -12,7 +12,7 @@
 #include "checkqueue.h"
 #include "coins.h"
 #include "curve_contexts.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "key.h"
 #include "keystore.h"
 #include "mempoolaccept.h"

@@ -62,6 +62,23 @@ function(zelq_layer name)
   set_property(GLOBAL PROPERTY ZELQ_LAYER_DEPS_${name} ${deps})
 endfunction()
 
+# zelq_test_layer(name ABOVE layer SOURCES ... HEADERS ... DEPS ...): a layer that only
+# tests build, checked like any other. It joins the layer order right above the named
+# layer, so it may depend on that layer and the layers below it, and no layer of the
+# daemon can depend on it.
+function(zelq_test_layer name)
+  cmake_parse_arguments(T "" "ABOVE" "" ${ARGN})
+  get_property(order GLOBAL PROPERTY ZELQ_LAYER_ORDER)
+  list(FIND order "${T_ABOVE}" index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "zelq_test_layer(${name}): ABOVE names no layer of zelq_layer_order")
+  endif()
+  math(EXPR index "${index} + 1")
+  list(INSERT order ${index} ${name})
+  set_property(GLOBAL PROPERTY ZELQ_LAYER_ORDER ${order})
+  zelq_layer(${name} ${T_UNPARSED_ARGUMENTS})
+endfunction()
+
 # zelq_layer_client(target): an executable (daemon, test, benchmark, tool) whose sources
 # are checked. They may include the headers of the layers it links (and what those
 # depend on, also through libraries that are not layers, such as test helper

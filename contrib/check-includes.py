@@ -4,7 +4,8 @@
 Reads the manifest that CMake writes into the build directory (zelq-layers.txt) and
 fails when:
   - a layer is missing from the layer order, or depends on a layer that is not below it
-    in that order or not declared;
+    in that order or not declared (a planned layer stands in the order before it is
+    declared; nothing may depend on it until then); a name stands twice in the order;
   - a header of src/ (outside src/test/) belongs to no layer or to two, or a source of
     src/ belongs to no layer and no executable;
   - a file of a layer includes a project header of a layer that is neither its own nor
@@ -137,6 +138,8 @@ class Checker:
         return out
 
     def check_graph(self):
+        for layer in sorted({name for name in self.m.order if self.m.order.count(name) > 1}):
+            self.error(f"{layer} stands more than once in zelq_layer_order")
         for layer in self.m.layers:
             if layer not in self.rank:
                 self.error(f"layer {layer} is not in zelq_layer_order (src/CMakeLists.txt): "

@@ -7,7 +7,9 @@
 #               cases repeated and shuffled, Clang's lock analysis;
 #   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #               (no benchmarks; any report fails the test);
-#   build-tsan  only the concurrency tests (CTest label "concurrency") under ThreadSanitizer.
+#   build-tsan  only the concurrency tests (CTest label "concurrency") under ThreadSanitizer;
+#   build-fuzz  the fuzz targets with libFuzzer (Clang), each fuzzing for ZELQ_FUZZ_SECONDS
+#               (contrib/fuzz.sh ci; contrib/fuzz.sh runs one target for longer).
 # Each pass builds only what it runs, and CTest runs the test cases in parallel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,3 +57,6 @@ cmake --build build-tsan --parallel "$jobs" --target concurrency_tests
 TSAN_OPTIONS=second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --no-tests=error -L concurrency
 pass_done "ThreadSanitizer"
+
+./contrib/fuzz.sh ci
+pass_done "libFuzzer short runs"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlock;
 class CBlockHeader;

@@ -3,6 +3,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "abortnode.h"
+#include "chainlocks.h"
 #include "fileutil.h"
 #include "logging.h"
 #include "textformat.h"

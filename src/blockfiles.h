@@ -17,7 +17,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include "blockfileinfo.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "diskblockpos.h"
 #include "sync.h"
 
@@ -31,7 +31,7 @@ static const unsigned int BLOCK_FILE_CHUNK_SIZE = 0x1000000; // 16 MiB
 static const unsigned int UNDO_FILE_CHUNK_SIZE = 0x100000; // 1 MiB
 
 /**
- * The block-file bookkeeping, guarded by cs_LastBlockFile (chainstate.h; taken after
+ * The block-file bookkeeping, guarded by cs_LastBlockFile (chainlocks.h; taken after
  * cs_main). Owner: the block-index load fills it at start-up, FindBlockPos and
  * FindUndoPos change it, the chain-state flush writes it and clears the dirty set, and
  * UnloadBlockFileInfo (an unload step of UnloadBlockIndex) resets it.

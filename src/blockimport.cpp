@@ -1,7 +1,7 @@
 #include "blockimport.h"
 
 #include "abortnode.h"
-#include "blockacceptance.h"
+#include "blockaccept.h"
 #include "blockchecks.h"
 #include "blockrecords.h"
 #include "chainparams.h"

@@ -1,7 +1,5 @@
 #include "blockrecords.h"
 
-#include <atomic>
-
 #include "blockfiles.h"
 #include "blocktreedb.h"
 #include "chain.h"
@@ -11,24 +9,31 @@
 #include "coins.h"
 #include "logging.h"
 #include "pow.h"
+#include "seam.h"
 #include "streams.h"
 #include "validationstate.h"
 
 namespace {
 
-std::atomic<CMempoolTxSource*> pMempoolTxSource{nullptr};
-
-bool MempoolLookup(const uint256& hash, CTransaction& tx)
+class CEmptyMempoolTxSource : public CMempoolTxSource
 {
-    CMempoolTxSource* source = pMempoolTxSource.load();
-    return source != nullptr && source->Lookup(hash, tx);
-}
+public:
+    bool Lookup(const uint256&, CTransaction&) const override { return false; }
+};
+
+CEmptyMempoolTxSource emptyMempool;
+CSeamSlot<CMempoolTxSource> mempoolSlot(emptyMempool);
 
 } // namespace
 
+CMempoolTxSource& GetMempoolTxSource()
+{
+    return mempoolSlot.Get();
+}
+
 void SetMempoolTxSource(CMempoolTxSource* source)
 {
-    pMempoolTxSource.store(source);
+    mempoolSlot.Set(source);
 }
 
 bool WriteBlockToDisk(const CBlock& block, CDiskBlockPos& pos)
@@ -95,7 +100,7 @@ bool GetTransaction(const uint256& hash, CTransaction& txOut, uint256& hashBlock
     LOCK(cs_main);
 
     if (pindexSlow == nullptr) {
-        if (MempoolLookup(hash, txOut))
+        if (GetMempoolTxSource().Lookup(hash, txOut))
             return true;
 
         // The databases and the coins cache exist only once start-up has loaded the

@@ -45,7 +45,8 @@ bool GetOutput(const uint256& hash, unsigned int nIndex, CValidationState& state
 
 /**
  * The memory pool as transaction lookups see it. The pool belongs to a layer above this
- * one, which installs its lookup here; until then the pool is empty.
+ * one; start-up installs the process-wide pool's lookup (InstallSeams). Until one is
+ * installed the pool is empty.
  */
 class CMempoolTxSource
 {
@@ -56,9 +57,12 @@ public:
 };
 
 /**
- * Installs source (not owned); null restores the empty pool. Owner: start-up, once the
- * memory pool exists and before other threads look transactions up; tests.
+ * The installed lookup (the empty pool until another is installed). Owner: start-up,
+ * once the memory pool exists and before other threads look transactions up; tests
+ * install fakes. The pointer is atomic; the object must outlive its installation. Null
+ * reinstalls the empty pool.
  */
+CMempoolTxSource& GetMempoolTxSource();
 void SetMempoolTxSource(CMempoolTxSource* source);
 
 #endif // ZELQUENT_BLOCKRECORDS_H

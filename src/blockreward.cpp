@@ -8,6 +8,7 @@
 #include "blocktreedb.h"
 #include "chain.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "invalid.h"
 #include "logging.h"

@@ -10,7 +10,7 @@
 //                 nMoneySupply - the predecessor's nMoneySupply + the block's fees.
 
 #include "amount.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlockIndex;
 

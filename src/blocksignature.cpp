@@ -1,6 +1,7 @@
 #include "blocksignature.h"
 
 #include "chain.h"
+#include "chainstate.h"
 #include "logging.h"
 #include "script/standard.h"
 #include "stakeinput.h"

@@ -1,7 +1,6 @@
 #ifndef ZELQUENT_BLOCKSIGNATURE_H
 #define ZELQUENT_BLOCKSIGNATURE_H
 
-#include "chainstate.h"
 #include "key.h"
 #include "keystore.h"
 #include "primitives/block.h"

@@ -3,6 +3,7 @@
 #include "blockrecords.h"
 #include "chainparams.h"
 #include "chainrules.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "logging.h"
 #include "primitives/block.h"

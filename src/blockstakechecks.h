@@ -7,7 +7,7 @@
 // block would attach: on the active chain, or, for a block on a fork, along the fork and
 // in the active chain below the split.
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlock;
 class CBlockIndex;

@@ -1,6 +1,7 @@
 #include "blocktree.h"
 
 #include "chainparams.h"
+#include "chainstate.h"
 
 #include <cassert>
 #include <deque>

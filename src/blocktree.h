@@ -2,7 +2,7 @@
 #define ZELQUENT_BLOCKTREE_H
 
 #include "chain.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "diskblockpos.h"
 #include "primitives/block.h"
 #include "uint256.h"

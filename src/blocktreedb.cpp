@@ -7,6 +7,7 @@
 #include "blockfiles.h"
 #include "blocktree.h"
 #include "chain.h"
+#include "chainlocks.h"
 #include "chainparams.h"
 #include "logging.h"
 #include "pow.h"

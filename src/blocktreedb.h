@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "blockfileinfo.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "disktxpos.h"
 #include "leveldbwrapper.h"
 #include "uint256.h"

@@ -1,21 +1,22 @@
 #include "chainactivation.h"
 
 #include "abortnode.h"
+#include "blockconnect.h"
+#include "blockdisconnect.h"
 #include "blockrecords.h"
 #include "blocktree.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "coins.h"
-#include "connectblock.h"
-#include "disconnectblock.h"
 #include "flushstate.h"
 #include "initialblockdownload.h"
 #include "logging.h"
 #include "mempoolaccept.h"
-#include "net.h"
+#include "networkclock.h"
+#include "peernetwork.h"
 #include "peerstate.h"
 #include "primitives/block.h"
 #include "serialize.h"
-#include "timedata.h"
 #include "tipupdate.h"
 #include "txmempool.h"
 #include "ui_interface.h"
@@ -377,8 +378,9 @@ bool ActivateBestChain(CValidationState& state, const CBlock* pblock, bool fAlre
             const int nUnknownPeerThreshold = GetLastCheckpointHeight();
             CPeerNetwork& network = GetPeerNetwork();
             network.ForEachNode([&](CNode& node) {
+                const int nStartingHeight = network.GetStartingHeight(node);
                 const int nThreshold =
-                    node.nStartingHeight != -1 ? node.nStartingHeight - RELAY_HEIGHT_MARGIN : nUnknownPeerThreshold;
+                    nStartingHeight != -1 ? nStartingHeight - RELAY_HEIGHT_MARGIN : nUnknownPeerThreshold;
                 if (nNewHeight > nThreshold)
                     network.PushInventory(node, CInv("block", hashNewTip));
             });

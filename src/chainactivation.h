@@ -14,7 +14,7 @@
 // marked corruption-possible) loses its stored data instead, so that it is not tried again
 // until it has been fetched and stored anew.
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlock;
 class CBlockIndex;

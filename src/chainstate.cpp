@@ -4,12 +4,6 @@
 // numbers and fixed texts: nothing here reads the clock, random numbers or another
 // object before main.
 
-CCriticalSection cs_main;
-CMutex csBestBlock;
-boost::condition_variable_any cvBlockChange;
-CCriticalSection cs_LastBlockFile;
-CCriticalSection cs_nBlockSequenceId;
-
 BlockMap mapBlockIndex;
 CChain chainActive;
 CBlockIndex* pindexBestHeader = nullptr;
@@ -34,9 +28,6 @@ CCoinsViewCache* pcoinsTip = nullptr;
 
 CFeeRate minRelayTxFee = CFeeRate(10000);
 std::map<uint256, int64_t> mapZerocoinspends;
-
-std::map<CBigNum, CAmount> mapInvalidSerials;
-std::map<COutPoint, COutPoint> mapInvalidOutPoints;
 
 unsigned int nStakeMinAge = 3600;
 std::atomic<int64_t> nReserveBalance{0};

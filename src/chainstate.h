@@ -3,12 +3,10 @@
 
 #include "amount.h"
 #include "chain.h"
+#include "chainlocks.h"
 #include "feerate.h"
-#include "primitives/transaction.h"
 #include "script/script.h"
-#include "sync.h"
 #include "uint256.h"
-#include "zerocoin/bignum.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,42 +16,25 @@
 #include <string>
 #include <unordered_map>
 
-#include <boost/thread/condition_variable.hpp>
-
 class CCoinsViewCache;
 
 /**
- * The process-wide chain state: locks, the block index, the active chain, the tip
- * candidates, the dirty sets and the switches that start-up fills from options. All are
- * defined together in chainstate.cpp, in this order. Nothing here is built with more than
- * an empty state before main; start-up (init) fills and resets them, and the tests
- * between cases put all of them back as defined.
+ * The process-wide chain state: the block index, the active chain, the tip candidates, the
+ * dirty sets and the switches that start-up fills from options. All are defined together
+ * in chainstate.cpp, in this order. Nothing here is built with more than an empty state
+ * before main; start-up (init) fills and resets them, and the tests between cases put all
+ * of them back as defined.
  *
- * Lock order: cs_main first, then cs_LastBlockFile or cs_nBlockSequenceId, then the locks
- * of other components (the memory pool's, the wallet's). csBestBlock is taken only around
- * cvBlockChange.
+ * The locks that guard them, cs_main first, are in chainlocks.h; the block-change
+ * condition of the tip update is in blockchangecondition.h.
  *
  * Owned elsewhere, declared by their subsystems: the block-file bookkeeping
  * (vBlockFileInfo, nLastBlockFile, setDirtyFileInfo: storage, under cs_LastBlockFile), the
  * block tree, zerocoin and spork databases (storage), the memory pool and the script-check
- * queue (validation), the orphan maps, the in-flight map and the per-peer records (P2P
- * message handling), the light-client witness worker (zerocoin chain state).
+ * queue (validation), the invalid zerocoin spends (block connection), the orphan maps,
+ * the in-flight map and the per-peer records (P2P message handling), the light-client
+ * witness worker (zerocoin chain state).
  */
-
-// --- Locks and wake-ups -------------------------------------------------------------
-
-/** Guards the block index, the active chain, the candidates, the unlinked map, the dirty
- *  sets, the coins cache, block and transaction validation and the per-peer sync records. */
-extern CCriticalSection cs_main;
-/** Paired with cvBlockChange; a leaf lock. */
-extern CMutex csBestBlock;
-/** Notified (all waiters) whenever the tip changes; the long-polling block-template
- *  command waits on it, the RPC stop hook wakes it. Wait under WAIT_LOCK(csBestBlock). */
-extern boost::condition_variable_any cvBlockChange;
-/** Guards the block-file bookkeeping of storage; taken after cs_main. */
-extern CCriticalSection cs_LastBlockFile ACQUIRED_AFTER(cs_main);
-/** Guards nBlockSequenceId; taken after cs_main, around the counter only. */
-extern CCriticalSection cs_nBlockSequenceId ACQUIRED_AFTER(cs_main);
 
 // --- Block index and chain (owner: start-up loads them, UnloadBlockIndex empties them) -
 
@@ -124,13 +105,6 @@ extern CFeeRate minRelayTxFee;
 /** Transactions with zerocoin spends in the memory pool -> adjusted time of acceptance
  *  (the block assembler times one it finds missing from now); block connection erases. */
 extern std::map<uint256, int64_t> mapZerocoinspends GUARDED_BY(cs_main);
-
-// --- Zerocoin state ------------------------------------------------------------------
-
-/** Serials of invalid spends found by block connection -> the spent denomination's value. */
-extern std::map<CBigNum, CAmount> mapInvalidSerials GUARDED_BY(cs_main);
-/** Outputs tainted by those spends. */
-extern std::map<COutPoint, COutPoint> mapInvalidOutPoints GUARDED_BY(cs_main);
 
 // --- Staking -------------------------------------------------------------------------
 

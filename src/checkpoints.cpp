@@ -2,6 +2,7 @@
 
 #include "chain.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "utiltime.h"
 
 std::atomic<bool> fCheckpointsEnabled{true};

@@ -1,8 +1,8 @@
 #ifndef ZELQUENT_CHECKPOINTS_H
 #define ZELQUENT_CHECKPOINTS_H
 
+#include "chainlocks.h"
 #include "chainparams.h"
-#include "chainstate.h"
 #include "uint256.h"
 
 #include <atomic>

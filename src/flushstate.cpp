@@ -7,6 +7,7 @@
 #include "blockfiles.h"
 #include "blocktreedb.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "utiltime.h"
 #include "validationinterface.h"

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CValidationState;
 
@@ -26,7 +26,8 @@ enum FlushMode {
 
 /**
  * Time of the last completed flush, microseconds since 1970; 0 at start so that the
- * first periodic flush writes. Guarded by cs_main; only FlushStateToDisk moves it.
+ * first periodic flush writes. Guarded by cs_main. Owner: only FlushStateToDisk moves
+ * it; tests reset it.
  */
 extern int64_t nLastFlushTime GUARDED_BY(cs_main);
 

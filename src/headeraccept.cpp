@@ -6,6 +6,7 @@
 #include "blockchecks.h"
 #include "chain.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "logging.h"
 #include "pow.h"
 #include "primitives/block.h"

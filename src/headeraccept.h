@@ -5,7 +5,7 @@
 // in, and the new entry with its chain work, chain trust, stake fields and the advance of
 // pindexBestHeader.
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlock;
 class CBlockIndex;

@@ -146,14 +146,15 @@ bool HandleJSONRPCRequest(HTTPRequest* req, const std::string&)
         if (!valRequest.read(req->ReadBody()))
             throw JSONRPCError(RPC_PARSE_ERROR, "Parse error");
 
+        const CRPCTable& table = GetRPCTable();
         std::string strReply;
         if (valRequest.isObject()) {
             jreq.parse(valRequest);
-            const UniValue result = g_rpcTable.RunCommand(jreq.method, jreq.params);
+            const UniValue result = table.RunCommand(jreq.method, jreq.params);
             strReply = WriteJSONRPCReply(result, NullUniValue, jreq.id);
         } else if (valRequest.isArray()) {
             // Every element's failure is inside its own reply.
-            strReply = RunJSONRPCBatch(valRequest.get_array());
+            strReply = RunJSONRPCBatch(valRequest.get_array(), table);
         } else {
             throw JSONRPCError(RPC_PARSE_ERROR, "Top-level object parse error");
         }

@@ -1,6 +1,7 @@
 #include "init.h"
 
 #include "abortnode.h"
+#include "blockchangecondition.h"
 #include "blockfiles.h"
 #include "blockimport.h"
 #include "blocknotify.h"
@@ -22,6 +23,7 @@
 #include "initchainstate.h"
 #include "initoptions.h"
 #include "initparams.h"
+#include "initseams.h"
 #include "initwalletfiles.h"
 #include "invalid.h"
 #include "key.h"
@@ -151,7 +153,7 @@ void WriteLogHeader(const StartupParameters& params)
     LogFormatted("\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
     LogFormatted("ZELQuent version %s (%s)\n", GetClientBuildString(), strClientDate);
     LogFormatted("Using OpenSSL version %s\n", OpenSSL_version(OPENSSL_VERSION));
-    // The wallet's database library, and the line naming its version, come with the wallet.
+    // LATER(wallet): the line naming the wallet's database library and its version.
     if (!fLogWithTimestamps)
         LogFormatted("Startup time: %s\n", FormatDateTime("%Y-%m-%d %H:%M:%S", GetTimeOrMock()));
     LogFormatted("Default data directory %s\n", GetDefaultDataDirectory());
@@ -188,12 +190,9 @@ bool AppInitLockAndThreads(const StartupParameters& params)
     for (int i = 0; i < params.nScriptCheckThreads - 1; i++)
         StartupThreads().create_thread(&ThreadScriptCheck);
 
-    // -sporkkey waits for the spork manager.
+    // LATER(masternode): -sporkkey goes to the spork manager.
 
     StartupThreads().create_thread([] { RunNamedThread("scheduler", [] { StartupScheduler().ServiceQueue(); }); });
-
-    // Transaction lookups (getrawtransaction among them) find memory-pool transactions.
-    InstallMemPoolTxSource();
 
     if (params.fServer) {
         if (fRPCPasswordOnCommandLine)
@@ -204,7 +203,7 @@ bool AppInitLockAndThreads(const StartupParameters& params)
             return StartupError(TranslateText("Unable to start HTTP server. See debug log for details."));
     }
 
-    // The wallet's own checks (database environment, -salvagewallet, verification) wait for the wallet.
+    // LATER(wallet): the wallet's own checks (database environment, -salvagewallet, verification).
     if (!params.fDisableWallet) {
         BackupWalletFile(GetDataDirectory(), params.strWalletFile, GetArgInt64("-createwalletbackups", 10));
         if (GetArgBool("-resync", false)) {
@@ -243,8 +242,9 @@ bool AppInitFinalStage()
             SleepMillis(10);
     }
 
-    // The masternode, budget and payment caches and the masternode, zerocoin-minting,
-    // instant-lock and mixing options wait for their subsystems.
+    // LATER(masternode): the masternode, budget and payment caches; the masternode,
+    // instant-lock and mixing options.
+    // LATER(wallet): the zerocoin-minting options.
 
     if (!CheckDiskSpace(0))
         return false;
@@ -257,17 +257,19 @@ bool AppInitFinalStage()
         LogFormatted("mapBlockIndex.size() = %u\n", mapBlockIndex.size());
         LogFormatted("chainActive.Height() = %d\n", chainActive.Height());
     }
-    // No wallet is loaded.
+    // LATER(wallet): the loaded wallet's sizes; without a wallet they are 0.
     LogFormatted("setKeyPool.size() = %u\n", 0);
     LogFormatted("mapWallet.size() = %u\n", 0);
     LogFormatted("mapAddressBook.size() = %u\n", 0);
 
-    // Tor, the P2P node, the light-client worker and the miners wait for their subsystems.
+    // LATER(p2p): Tor and the P2P node start here.
+    // LATER(zzelq): the light-client worker starts here.
+    // LATER(mining): the miners start here.
 
     SetRPCWarmupFinished();
     uiSignals.StartupProgressText(TranslateText("Done loading"));
 
-    // The wallet's threads wait for the wallet.
+    // LATER(wallet): the wallet's threads start here.
 
     // A stop asked for by -stopafterblockimport is the end the operator wanted, once the
     // chain is there; any other stop during start-up means it did not complete.
@@ -290,11 +292,14 @@ bool AppInit2()
     InstallStopSignalHandlers(&fStopRequested);
     // Log rotation sends SIGHUP; the writer reopens debug.log on its next line.
     InstallHangupHandler(&fDebugLogReopenRequested);
+    // Before any thread starts: the HTTP workers and the other threads read them without a lock.
+    InstallSeams();
 
     if (!AppInitLockAndThreads(params))
         return false;
 
-    // Phase 3 (network set-up and ZeroMQ) waits for the P2P layer.
+    // LATER(p2p): phase 3, network set-up, runs here.
+    // LATER(zmq): the ZeroMQ publishers are registered in phase 3.
 
     // Each reload of the block index also empties what hangs on the old entries.
     AddUnloadBlockIndexStep(UnloadBlockFileInfo);
@@ -303,7 +308,7 @@ bool AppInit2()
     if (!AppInitChainState())
         return false;
 
-    // Phase 5 (wallet load) waits for the wallet.
+    // LATER(wallet): phase 5, the wallet load, runs here.
 
     return AppInitFinalStage();
 }
@@ -339,7 +344,7 @@ bool AppInit(int argc, char* argv[])
             return false;
         }
         SelectParams(network);
-        // masternode.conf is read here once the masternode network exists.
+        // LATER(masternode): masternode.conf is read here.
         // From here on the log writes to debug.log in the network's data directory.
         SetDebugLogPath(DebugLogPathInDataDirectory());
 
@@ -381,7 +386,8 @@ void InterruptServices()
     InterruptHTTPServer();
     InterruptHTTPRPC();
     InterruptRPC();
-    // REST and then the Tor controller are interrupted here once they exist.
+    // LATER(rest): REST is interrupted here.
+    // LATER(p2p): then the Tor controller.
 }
 
 void PrepareShutdown()
@@ -397,12 +403,15 @@ void PrepareShutdown()
     // Wakes the block-template long poll, which then sees the stop.
     mempool.AddTransactionsUpdated(1);
     StopHTTPRPC();
-    // REST is stopped here, between HTTP RPC and RPC, once it exists.
+    // LATER(rest): REST is stopped here, between HTTP RPC and RPC.
     StopRPC();
     StopHTTPServer();
 
-    // The wallet flush, the miners, the P2P node, the masternode, budget and payment cache
-    // files and the node signals are stopped and written here once those subsystems exist.
+    // LATER(wallet): the wallet is flushed here.
+    // LATER(mining): then the miners are stopped.
+    // LATER(p2p): then the P2P node.
+    // LATER(masternode): then the masternode, budget and payment cache files are written.
+    // LATER(p2p): then message handling is disconnected from the node signals.
 
     // Nothing below may run while a thread of start-up still uses it.
     StartupThreads().interrupt_all();
@@ -429,7 +438,7 @@ void PrepareShutdown()
         CloseChainStateDatabases();
     }
 
-    // The ZeroMQ publishers are unregistered here once they exist.
+    // LATER(zmq): the ZeroMQ publishers are unregistered here.
     UnregisterAllValidationInterfaces();
 }
 
@@ -438,8 +447,9 @@ void Shutdown()
     if (!fShutdownPrepared)
         PrepareShutdown();
 
-    // The Tor controller, the light-client worker and the wallets are stopped and deleted
-    // here once those subsystems exist.
+    // LATER(p2p): the Tor controller is stopped here.
+    // LATER(zzelq): then the light-client worker.
+    // LATER(wallet): then the wallets are deleted.
 
     pVerifyContextHandle.reset();
     if (fEllipticCurveStarted) {

@@ -14,12 +14,12 @@
 #include "fileutil.h"
 #include "loadblockindex.h"
 #include "logging.h"
+#include "networkclock.h"
 #include "rpc/blockchange.h"
 #include "shutdown.h"
 #include "sporkdb.h"
 #include "startupreport.h"
 #include "textformat.h"
-#include "timedata.h"
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
@@ -222,7 +222,7 @@ LoadResult VerifyChainState(std::string& strLoadError)
 LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadError)
 {
     OpenChainStateDatabases(budget);
-    // The sporks are loaded from pSporkDB here ("Loading sporks...") once the spork manager exists.
+    // LATER(masternode): the spork manager loads the sporks from pSporkDB here ("Loading sporks...").
 
     uiSignals.StartupProgressText(TranslateText("Loading block index..."));
     {

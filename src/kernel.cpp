@@ -2,6 +2,7 @@
 
 #include "chain.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "hashwriter.h"
 #include "logging.h"
 #include "primitives/block.h"

@@ -2,7 +2,7 @@
 #define ZELQUENT_KERNEL_H
 
 #include "amount.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "streams.h"
 #include "uint256.h"
 
@@ -30,8 +30,8 @@ static const int KERNEL_SEARCH_TIMESTAMPS = 60;
 /**
  * Height of the active tip -> time (GetTimeOrMock) of the last kernel search on it.
  * Rewritten to exactly that one entry by every search that gets past the modifier;
- * starts empty (the tests between cases empty it); read by the staking loop to pace its
- * searches. Guarded by cs_main.
+ * starts empty; read by the staking loop to pace its searches. Guarded by cs_main.
+ * Owner: the kernel search; the tests between cases empty it.
  */
 extern std::map<unsigned int, unsigned int> mapKernelSearchTimes GUARDED_BY(cs_main);
 

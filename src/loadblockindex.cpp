@@ -11,6 +11,7 @@
 #include "blockfiles.h"
 #include "blocktree.h"
 #include "blocktreedb.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "coins.h"
 #include "logging.h"

@@ -1,7 +1,7 @@
 #ifndef ZELQUENT_LOADBLOCKINDEX_H
 #define ZELQUENT_LOADBLOCKINDEX_H
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 /**
  * Rebuilds the in-memory block index from the block tree database at start-up, after the

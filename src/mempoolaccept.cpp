@@ -6,7 +6,7 @@
 #include "coins.h"
 #include "coinsviewmempool.h"
 #include "freerelaylimiter.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "logging.h"
 #include "masternode/instantlocks.h"
 #include "masternode/mixingbroadcasts.h"
@@ -14,8 +14,8 @@
 #include "primitives/transaction.h"
 #include "chainrules.h"
 #include "relaypolicy.h"
-#include "timedata.h"
-#include "txcheck.h"
+#include "networkclock.h"
+#include "txchecks.h"
 #include "txmempool.h"
 #include "util.h"
 #include "utiltime.h"
@@ -23,6 +23,7 @@
 #include "validationstate.h"
 #include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchecks.h"
+#include "chainstate.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "amount.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "uint256.h"
 
 class CTransaction;

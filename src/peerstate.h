@@ -7,8 +7,8 @@
 // filters have nowhere to go, and no block is in flight.
 
 #include "blockspamfilter.h"
-#include "chainstate.h"
-#include "net.h"
+#include "chainlocks.h"
+#include "peernetwork.h"
 #include "uint256.h"
 
 #include <cstdint>

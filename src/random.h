@@ -26,16 +26,17 @@ int RandUniformInt(int nMax);
 /** 32 secure random bytes as a uint256's byte image. */
 uint256 GetRandUint256();
 
+/** The two state words of the fast generator. */
+struct CFastRandomWords {
+    std::atomic<uint32_t> z;
+    std::atomic<uint32_t> w;
+};
 /**
  * State of the fast, non-cryptographic generator (for choices that need speed, not
  * secrecy). Shared without a lock: interleaved updates only perturb the sequence,
  * but each word is read and written atomically. Starts at the fixed state (a constant);
  * SeedFastRandom reseeds or resets it (the tests between cases reset it).
  */
-struct CFastRandomWords {
-    std::atomic<uint32_t> z;
-    std::atomic<uint32_t> w;
-};
 extern CFastRandomWords FastRandomState;
 
 /** fDeterministic restores the start state (z = w = 11); otherwise seeds from secure bytes. */

@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "chainstate.h"
 #include "coins.h"
 #include "primitives/transaction.h"
 #include "script/interpreter.h"
 #include "script/standard.h"
 #include "serialize.h"
-#include "txcheck.h"
+#include "txchecks.h"
 
 bool IsDust(const CTxOut& txout, const CFeeRate& relayFee)
 {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "amount.h"
+#include "chainlocks.h"
 #include "feerate.h"
-#include "chainstate.h"
 
 class CCoinsViewCache;
 class CTransaction;

@@ -2,6 +2,7 @@
 
 #include "chain.h"
 #include "chainactivation.h"
+#include "chainstate.h"
 #include "logging.h"
 #include "tipupdate.h"
 #include "validationstate.h"

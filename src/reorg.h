@@ -5,7 +5,7 @@
 // replay of the last blocks that the reprocessing of refused blocks asks for. Both leave
 // the new tip to ActivateBestChain, which their callers run afterwards.
 
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "uint256.h"
 
 class CBlockIndex;

@@ -2,6 +2,7 @@
 
 #include "chain.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "crypto/byteorder.h"
 #include "hash.h"
 #include "key.h"

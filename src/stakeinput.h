@@ -2,7 +2,7 @@
 #define ZELQUENT_STAKEINPUT_H
 
 #include "amount.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "primitives/transaction.h"
 #include "streams.h"
 #include "uint256.h"

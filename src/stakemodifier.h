@@ -1,7 +1,7 @@
 #ifndef ZELQUENT_STAKEMODIFIER_H
 #define ZELQUENT_STAKEMODIFIER_H
 
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "uint256.h"
 
 #include <cstdint>

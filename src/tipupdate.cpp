@@ -4,7 +4,9 @@
 #include <string>
 
 #include "alertnotify.h"
+#include "blockchangecondition.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "coins.h"
 #include "initialblockdownload.h"

@@ -7,7 +7,7 @@
 // pindexBestForkBase, fLargeWorkForkFound, fLargeWorkInvalidChainFound, pindexBestInvalid);
 // whether the node is still catching up is IsInitialBlockDownload (initialblockdownload.h).
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 class CBlockIndex;
 

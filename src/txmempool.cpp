@@ -10,7 +10,7 @@
 #include "chainparams.h"
 #include "clientversion.h"
 #include "coins.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "logging.h"
 #include "policyestimator.h"
 #include "streams.h"
@@ -38,9 +38,9 @@ CProcessMemPoolTxSource processMemPoolTxSource;
 
 } // namespace
 
-void InstallMemPoolTxSource()
+CMempoolTxSource& ProcessMemPoolTxSource()
 {
-    SetMempoolTxSource(&processMemPoolTxSource);
+    return processMemPoolTxSource;
 }
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "amount.h"
+#include "chainlocks.h"
 #include "feerate.h"
-#include "chainstate.h"
 #include "primitives/transaction.h"
 #include "sync.h"
 #include "uint256.h"
@@ -24,6 +24,7 @@
 class CAutoFile;
 class CCoins;
 class CCoinsViewCache;
+class CMempoolTxSource;
 class CPolicyEstimator;
 
 /** The relay fee rate the process-wide pool is built with (base units per 1,000 bytes). */
@@ -181,8 +182,8 @@ extern CTxMemPool mempool;
 /** Makes UnloadBlockIndex empty the process-wide pool as well. Owner: start-up, once. */
 void AddMemPoolUnloadStep();
 
-/** Lets transaction lookups (GetTransaction) find the process-wide pool's transactions.
- *  Owner: start-up, once, before other threads look transactions up. */
-void InstallMemPoolTxSource();
+/** The process-wide pool as transaction lookups (GetTransaction) see it; start-up
+ *  installs it (SetMempoolTxSource, blockrecords.h). Lives until process exit. */
+CMempoolTxSource& ProcessMemPoolTxSource();
 
 #endif // ZELQUENT_TXMEMPOOL_H

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+typedef std::map<std::string, std::string> OptionValueMap;
+typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
+
 /**
  * Options, the configuration file and the data directory.
  *
@@ -24,9 +27,6 @@
  * Owner: start-up fills them (ParseCommandLineOptions, LoadConfigFileOptions); later
  * writers go through SetArgValue and SetArgIfUnset; tests reset them by parsing again.
  */
-typedef std::map<std::string, std::string> OptionValueMap;
-typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
-
 extern CCriticalSection csOptionTables;
 extern OptionValueMap OptionValues GUARDED_BY(csOptionTables);
 extern OptionValueListMap OptionValueLists GUARDED_BY(csOptionTables);

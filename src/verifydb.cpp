@@ -6,12 +6,13 @@
 #include <boost/thread/thread.hpp>
 
 #include "blockchecks.h"
+#include "blockconnect.h"
+#include "blockdisconnect.h"
 #include "blockrecords.h"
 #include "blockundo.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "coins.h"
-#include "connectblock.h"
-#include "disconnectblock.h"
 #include "logging.h"
 #include "primitives/block.h"
 #include "shutdown.h"

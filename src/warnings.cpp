@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "alert.h"
+#include "alertstore.h"
 #include "chainstate.h"
 #include "runtimewarning.h"
 #include "ui_interface.h"

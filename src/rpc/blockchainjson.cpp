@@ -2,6 +2,7 @@
 
 #include "blockchecks.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "primitives/block.h"
 #include "rpc/txjson.h"
 #include "rpc/valuehelpers.h"

@@ -3,7 +3,7 @@
 #include "blocktree.h"
 #include "chain.h"
 #include "chainactivation.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "coins.h"
 #include "reorg.h"
 #include "rpc/chainready.h"

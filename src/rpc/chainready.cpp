@@ -2,6 +2,7 @@
 
 #include "blocktreedb.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "rpc/protocol.h"
 #include "rpc/warmup.h"

@@ -1,7 +1,8 @@
 #ifndef ZELQUENT_RPC_CHAINREADY_H
 #define ZELQUENT_RPC_CHAINREADY_H
 
-#include "chainstate.h"
+#include "chainlocks.h"
+#include "uint256.h"
 
 class CBlockIndex;
 class CCoinsViewCache;

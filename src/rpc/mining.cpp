@@ -3,6 +3,7 @@
 #include "amount.h"
 #include "chain.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "core_io.h"
 #include "feerate.h"
 #include "miner.h"

@@ -1,7 +1,7 @@
 #ifndef ZELQUENT_RPC_MINING_H
 #define ZELQUENT_RPC_MINING_H
 
-#include "chainstate.h"
+#include "chainlocks.h"
 
 #include <univalue.h>
 

@@ -8,7 +8,7 @@
 #include "core_io.h"
 #include "masternode/lockrequests.h"
 #include "mempoolaccept.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "primitives/transaction.h"
 #include "rpc/chainready.h"
 #include "rpc/protocol.h"

@@ -2,12 +2,12 @@
 
 #include "base58.h"
 #include "blockrecords.h"
+#include "chainlocks.h"
 #include "chainparams.h"
-#include "chainstate.h"
 #include "coins.h"
 #include "coinsviewmempool.h"
 #include "core_io.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "key.h"
 #include "keystore.h"
 #include "primitives/transaction.h"
@@ -23,7 +23,7 @@
 #include "streams.h"
 #include "sync.h"
 #include "textformat.h"
-#include "txcheck.h"
+#include "txchecks.h"
 #include "txmempool.h"
 #include "uint256.h"
 #include "version.h"
@@ -221,7 +221,8 @@ UniValue signrawtransaction(const UniValue& params, bool fHelpOnly)
         view.SetBackend(viewDummy);
     }
 
-    // Without a wallet only keys given here sign; the wallet's keys come with the wallet.
+    // Without a wallet only keys given here sign.
+    // LATER(wallet): the wallet's keys sign too when no keys are given.
     bool fGivenKeys = false;
     CBasicKeyStore tempKeystore;
     if (params.size() > 2 && !params[2].isNull()) {

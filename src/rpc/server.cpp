@@ -1,9 +1,9 @@
 #include "rpc/server.h"
 
 #include "logging.h"
-#include "rpc/commandlist.h"
 #include "rpc/protocol.h"
 #include "rpc/timer.h"
+#include "seam.h"
 #include "shutdown.h"
 #include "textformat.h"
 #include "wallet/walletinterface.h"
@@ -36,24 +36,36 @@ RPCSignalHub& GetRPCSignalHub()
     return hub;
 }
 
+/** Empty until start-up (or a test) installs a table. Built on first use. */
+CSeamSlot<const CRPCTable>& RPCTableSlot()
+{
+    static const CRPCTable emptyTable{std::vector<CRPCCommand>()};
+    static CSeamSlot<const CRPCTable> slot(emptyTable);
+    return slot;
+}
+
 } // namespace
 
-const CRPCTable g_rpcTable(rpcCommandRows, nRPCCommandRows);
-
-const std::map<std::string, const CRPCCommand*>& CRPCTable::Commands() const
+const CRPCTable& GetRPCTable()
 {
-    std::call_once(onceBuilt, [this]() {
-        for (size_t i = 0; i < nRows; i++)
-            mapCommands[pRows[i].strName] = &pRows[i];
-    });
-    return mapCommands;
+    return RPCTableSlot().Get();
+}
+
+void SetRPCTable(const CRPCTable* ptable)
+{
+    RPCTableSlot().Set(ptable);
+}
+
+CRPCTable::CRPCTable(std::vector<CRPCCommand> vRowsIn) : vRows(std::move(vRowsIn))
+{
+    for (const CRPCCommand& row : vRows)
+        mapCommands[row.strName] = &row;
 }
 
 const CRPCCommand* CRPCTable::operator[](const std::string& strName) const
 {
-    const std::map<std::string, const CRPCCommand*>& commands = Commands();
-    const auto it = commands.find(strName);
-    return it == commands.end() ? nullptr : it->second;
+    const auto it = mapCommands.find(strName);
+    return it == mapCommands.end() ? nullptr : it->second;
 }
 
 UniValue CRPCTable::RunCommand(const std::string& strMethod, const UniValue& params) const
@@ -76,7 +88,7 @@ std::string CRPCTable::HelpText(const std::string& strCommand) const
 {
     // Ordered by category, then name.
     std::vector<std::pair<std::string, const CRPCCommand*>> vCommands;
-    for (const auto& entry : Commands())
+    for (const auto& entry : mapCommands)
         vCommands.emplace_back(std::string(entry.second->strCategory) + entry.first, entry.second);
     std::sort(vCommands.begin(), vCommands.end(),
               [](const std::pair<std::string, const CRPCCommand*>& a, const std::pair<std::string, const CRPCCommand*>& b) {
@@ -201,7 +213,7 @@ UniValue help(const UniValue& params, bool fHelpOnly)
     std::string strCommand;
     if (params.size() > 0)
         strCommand = params[0].get_str();
-    return g_rpcTable.HelpText(strCommand);
+    return GetRPCTable().HelpText(strCommand);
 }
 
 UniValue stop(const UniValue& params, bool fHelpOnly)

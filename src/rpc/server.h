@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
+#include <vector>
 
 /**
  * The RPC command table and dispatcher, the RPC layer's start, interrupt and stop with
@@ -25,8 +25,9 @@
 typedef UniValue (*RPCHandlerFn)(const UniValue& params, bool fHelpOnly);
 
 /**
- * One row of the command table. Rows are constant data (rpcCommandRows) that never
- * change while the process runs; tables and signals hold plain pointers to them.
+ * One row of the command table. Each layer exports its own rows (the RPC layer's in
+ * rpc/commandrows.h); the node layer puts them in command-list order and installs the
+ * daemon's table. A table keeps its own copy of its rows.
  */
 struct CRPCCommand {
     /** The help group; "hidden" keeps a command out of the full list. */
@@ -43,19 +44,26 @@ struct CRPCCommand {
 };
 
 /**
- * Method name -> row, in byte-wise name order. Built from a row array on first use; a
- * later row with a name already present replaces the earlier one. Never changed after it
- * is built, so lookups take no lock.
+ * Method name -> row, in byte-wise name order, built from the rows in row order: a later
+ * row with a name already present replaces the earlier one. Never changed after it is
+ * built, so lookups take no lock; pointers to its rows stay valid while the table lives.
  */
 class CRPCTable
 {
 public:
-    CRPCTable(const CRPCCommand* pRowsIn, size_t nRowsIn) : pRows(pRowsIn), nRows(nRowsIn) {}
+    explicit CRPCTable(std::vector<CRPCCommand> vRowsIn);
+    CRPCTable(const CRPCCommand* pRowsIn, size_t nRowsIn)
+        : CRPCTable(std::vector<CRPCCommand>(pRowsIn, pRowsIn + nRowsIn))
+    {
+    }
     CRPCTable(const CRPCTable&) = delete;
     CRPCTable& operator=(const CRPCTable&) = delete;
 
     /** The row of a name, or null. */
     const CRPCCommand* operator[](const std::string& strName) const;
+
+    /** Every row, in row order (replaced rows included). */
+    const std::vector<CRPCCommand>& Rows() const { return vRows; }
 
     /**
      * Runs one command: -32601 "Method not found" for an unknown name; the before-command
@@ -68,23 +76,26 @@ public:
     std::string HelpText(const std::string& strCommand) const;
 
 private:
-    const std::map<std::string, const CRPCCommand*>& Commands() const;
-
-    const CRPCCommand* const pRows;
-    const size_t nRows;
-    mutable std::once_flag onceBuilt;
-    mutable std::map<std::string, const CRPCCommand*> mapCommands; // written once, under onceBuilt
+    const std::vector<CRPCCommand> vRows;
+    std::map<std::string, const CRPCCommand*> mapCommands; // built by the constructor, then constant
 };
 
-/** The daemon's table, over rpcCommandRows. */
-extern const CRPCTable g_rpcTable;
+/**
+ * The installed table, which the HTTP handler and the help command run commands from.
+ * Owner: start-up installs the daemon's (InstallSeams) before the HTTP workers start;
+ * tests install their own. The pointer is atomic; the table must outlive its
+ * installation. Until one is installed the table is empty, so every method is answered
+ * "Method not found"; null restores that.
+ */
+const CRPCTable& GetRPCTable();
+void SetRPCTable(const CRPCTable* ptable);
 
 /**
  * Runs every element of a batch in order and returns the reply array as compact JSON
  * and "\n". A failing element never stops the batch; once the RPC layer is stopping it
  * ends between elements, and the elements not run get no reply (their ids tell).
  */
-std::string RunJSONRPCBatch(const UniValue& batch, const CRPCTable& table = g_rpcTable);
+std::string RunJSONRPCBatch(const UniValue& batch, const CRPCTable& table);
 
 /** Logs, sets the running flag and fires the started signal; always true. */
 bool StartRPC();

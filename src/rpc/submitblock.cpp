@@ -1,6 +1,6 @@
 #include "rpc/submitblock.h"
 
-#include "blockacceptance.h"
+#include "blockaccept.h"
 #include "chain.h"
 #include "chainstate.h"
 #include "core_io.h"

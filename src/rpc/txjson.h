@@ -1,7 +1,7 @@
 #ifndef ZELQUENT_RPC_TXJSON_H
 #define ZELQUENT_RPC_TXJSON_H
 
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "threadsafety.h"
 
 #include <univalue.h>

@@ -2,6 +2,7 @@
 
 #include "blockfiles.h"
 #include "blocktree.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "mempoolaccept.h"
 #include "reorg.h"
@@ -40,9 +41,9 @@ CBlock MineNonFinalBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
 TEST_F(ActivationTest, UnknownParentFromAPeerAsksItOnceForTheBlocksBetween)
 {
     const std::vector<CBlock> vBlocks = BuildRegtestChain(2);
-    CNode node(7);
+    CNode* pnode = network.AddPeer(7);
 
-    EXPECT_FALSE(Process(vBlocks[1], &node));
+    EXPECT_FALSE(Process(vBlocks[1], pnode));
     EXPECT_TRUE(stateLast.IsValid());
     ASSERT_EQ(network.vGetBlocks.size(), 1u);
     EXPECT_EQ(network.vGetBlocks[0].first, 7);
@@ -60,8 +61,8 @@ TEST_F(ActivationTest, UnknownParentFromAPeerAsksItOnceForTheBlocksBetween)
     EXPECT_EQ(stateLast.GetRejectReason(), "bad-prevblk");
     EXPECT_EQ(network.vGetBlocks.size(), 1u);
 
-    EXPECT_TRUE(Process(vBlocks[0], &node));
-    EXPECT_TRUE(Process(vBlocks[1], &node));
+    EXPECT_TRUE(Process(vBlocks[0], pnode));
+    EXPECT_TRUE(Process(vBlocks[1], pnode));
     EXPECT_EQ(Tip()->GetBlockHash(), vBlocks[1].GetHash());
     EXPECT_EQ(network.vGetBlocks.size(), 1u);
 }
@@ -88,13 +89,13 @@ TEST_F(ActivationTest, DuplicateBlockIsAcceptedAndNotStoredAgain)
 
 TEST_F(ActivationTest, SpamFilterBansAPeerAtItsTwentiethFailedBlockAtOneHeight)
 {
-    CNode node(3);
+    CNode* pnode = network.AddPeer(3);
     peers.AddPeer(3);
     const CBlockIndex* pindexGenesis = Tip();
     for (uint32_t n = 1; n <= 20; n++) {
         const CBlock block = MineNonFinalBlock(pindexGenesis, n);
         std::string strLog;
-        strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, &node)); });
+        strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
         EXPECT_NE(strLog.find("AcceptBlock FAILED - block spam protection"), std::string::npos);
         int nDoS = 0;
         ASSERT_TRUE(stateLast.IsInvalid(nDoS));
@@ -116,7 +117,7 @@ TEST_F(ActivationTest, SpamFilterBansAPeerAtItsTwentiethFailedBlockAtOneHeight)
 
     // With the filter switched off a failed block is only logged as failed.
     SetArgValue("-blockspamfilter", "0");
-    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(MineNonFinalBlock(pindexGenesis, 21), &node)); });
+    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(MineNonFinalBlock(pindexGenesis, 21), pnode)); });
     EXPECT_NE(strLog.find("ERROR: ProcessNewBlock : AcceptBlock FAILED\n"), std::string::npos);
     EXPECT_TRUE(peers.mapFilters.at(3).HeightCounts().empty());
     EXPECT_EQ(peers.mapScores.at(3), 300);
@@ -175,10 +176,9 @@ TEST_F(ActivationTest, NoNotificationsDuringInitialBlockDownload)
     RegisterValidationInterface(&counter);
     int nUiTips = 0;
     boost::signals2::scoped_connection conn = uiSignals.ChainTipChanged.connect([&](const uint256&) { nUiTips++; });
-    CNode nodeUnknownHeight(1);
-    CNode nodeFarAhead(2, 3000); // ahead by more than the relay margin
-    CNode nodeClose(3, 1);
-    network.vNodes = {&nodeUnknownHeight, &nodeFarAhead, &nodeClose};
+    network.vNodes = {network.AddPeer(1),       // height unknown
+                      network.AddPeer(2, 3000), // ahead by more than the relay margin
+                      network.AddPeer(3, 1)};
 
     fImporting = true;
     Extend(2);

@@ -1,4 +1,5 @@
 #include "chain.h"
+#include "chainstate.h"
 #include "test/util/chainsetup.h"
 
 #include <gtest/gtest.h>

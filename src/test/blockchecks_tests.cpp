@@ -1,5 +1,6 @@
 #include "blockchecks.h"
 
+#include "chainstate.h"
 #include "masternode/spork.h"
 #include "test/util/outputcapture.h"
 #include "test/util/seamfakes.h"

@@ -2,6 +2,7 @@
 
 #include "blocktreedb.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "clientversion.h"
 #include "streams.h"
 #include "test/util/outputcapture.h"

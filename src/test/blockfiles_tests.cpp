@@ -14,6 +14,7 @@
 #include "test/util/storagesetup.h"
 #include "ui_interface.h"
 #include "validationstate.h"
+#include "chainlocks.h"
 
 namespace fs = boost::filesystem;
 

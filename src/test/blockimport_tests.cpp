@@ -2,6 +2,7 @@
 
 #include "blockfiles.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "test/util/outputcapture.h"
 
 #include <boost/filesystem.hpp>

@@ -15,6 +15,7 @@
 #include "test/util/outputcapture.h"
 #include "test/util/storagesetup.h"
 #include "validationstate.h"
+#include "chainstate.h"
 
 namespace fs = boost::filesystem;
 

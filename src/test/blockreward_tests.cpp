@@ -8,6 +8,7 @@
 #include "test/util/storagesetup.h"
 #include "ui_interface.h"
 #include "utilmoneystr.h"
+#include "chainstate.h"
 
 #include <gtest/gtest.h>
 

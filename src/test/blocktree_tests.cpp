@@ -1,4 +1,5 @@
 #include "blocktree.h"
+#include "chainstate.h"
 #include "test/util/chainsetup.h"
 
 #include <gtest/gtest.h>

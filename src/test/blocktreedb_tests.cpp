@@ -16,6 +16,7 @@
 #include "test/util/seamfakes.h"
 #include "test/util/storagesetup.h"
 #include "zzelq/accumulators.h"
+#include "chainstate.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "chainlocks.h"
 #include "checkpoints.h"
 #include "test/util/chainsetup.h"
 

@@ -16,6 +16,7 @@
 #include "test/util/outputcapture.h"
 #include "test/util/storagesetup.h"
 #include "utilstrencodings.h"
+#include "chainlocks.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "validationstate.h"
+#include "chainstate.h"
 
 namespace fs = boost::filesystem;
 

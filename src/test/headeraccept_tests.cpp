@@ -1,5 +1,6 @@
 #include "headeraccept.h"
 
+#include "chainstate.h"
 #include "stakemodifier.h"
 #include "test/util/outputcapture.h"
 #include "test/util/validationsetup.h"

@@ -6,6 +6,7 @@
 #include "utilstrencodings.h"
 
 #include "test/httptestserver.h"
+#include "test/rpccalls.h"
 #include "test/util/outputcapture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <future>
 #include <thread>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,25 @@ std::string Basic(const std::string& strUserPass)
     return "Basic " + BytesToBase64(strUserPass);
 }
 
+UniValue Echo(const UniValue& params, bool fHelp)
+{
+    if (fHelp)
+        throw std::runtime_error("echo ( args )\n\nReturns its arguments.");
+    return params;
+}
+
+// The RPC layer's help and stop rows: the tests' requests run from this table.
+const CRPCCommand helpAndStopRows[] = {
+    {"control", "help", &help, true, true, false},
+    {"control", "stop", &stop, true, true, false},
+};
+
 class HTTPRPCTest : public HTTPServerTest
 {
 protected:
+    const CRPCTable table{helpAndStopRows, 2};
+    ScopedRPCTable installed{table};
+
     bool StartRPCServer(std::vector<std::string> vArgs)
     {
         if (!InitServer(vArgs) || !StartRPC() || !StartHTTPRPC())
@@ -137,6 +155,28 @@ TEST_F(HTTPRPCTest, StatusOfEachOutcome)
     const HTTPTestClient::Reply reply = Call("GET", "/");
     EXPECT_EQ(reply.nStatus, 405);
     EXPECT_EQ(reply.strBody, "JSONRPC server handles only POST requests");
+}
+
+TEST_F(HTTPRPCTest, RequestsRunFromTheInstalledTable)
+{
+    ASSERT_TRUE(StartRPCServer({"-rpcpassword=pw"}));
+    const std::string strAuth = Basic(":pw");
+    const CRPCCommand echoRow[] = {{"test", "echo", &Echo, true, false, false}};
+    const CRPCTable echoTable(echoRow, 1);
+    SetRPCTable(&echoTable);
+    HTTPTestClient::Reply reply = RPC("{\"method\":\"echo\",\"params\":[7],\"id\":1}", strAuth);
+    EXPECT_EQ(reply.nStatus, 200);
+    EXPECT_EQ(reply.strBody, "{\"result\":[7],\"error\":null,\"id\":1}\n");
+    reply = RPC("[{\"method\":\"echo\",\"params\":[8],\"id\":2},{\"method\":\"help\",\"id\":3}]", strAuth);
+    EXPECT_EQ(reply.nStatus, 200);
+    EXPECT_EQ(reply.strBody, "[{\"result\":[8],\"error\":null,\"id\":2},"
+                             "{\"result\":null,\"error\":{\"code\":-32601,\"message\":\"Method not found\"},\"id\":3}]\n");
+
+    // With no table installed every method is unknown.
+    SetRPCTable(nullptr);
+    reply = RPC("{\"method\":\"help\",\"id\":4}", strAuth);
+    EXPECT_EQ(reply.nStatus, 404);
+    EXPECT_EQ(reply.strBody, "{\"result\":null,\"error\":{\"code\":-32601,\"message\":\"Method not found\"},\"id\":4}\n");
 }
 
 TEST_F(HTTPRPCTest, RefusedLoginsHoldNoWorker)

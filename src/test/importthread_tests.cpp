@@ -2,6 +2,7 @@
 
 #include "blocktreedb.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "shutdown.h"
 #include "test/util/nodesetup.h"
 #include "test/util/outputcapture.h"

@@ -1,10 +1,17 @@
 #include "init.h"
 
+#include "blockchangecondition.h"
+#include "blockrecords.h"
 #include "chainstate.h"
+#include "initseams.h"
+#include "primitives/transaction.h"
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"
 #include "rpc/server.h"
+#include "rpccommandlist.h"
+#include "script/script.h"
 #include "shutdown.h"
+#include "txmempool.h"
 #include "ui_interface.h"
 #include "uint256.h"
 #include "wallet/walletinterface.h"
@@ -33,6 +40,7 @@ UniValue Nothing(const UniValue&, bool)
 
 // Each starts from the process state as at start (no shutdown asked for, no tip announced).
 using StartupHooks = NodeTestingSetup;
+using StartupSeams = NodeTestingSetup;
 using Shutdown = NodeTestingSetup;
 
 TEST_F(StartupHooks, WalletCommandsNeedAWallet)
@@ -144,6 +152,28 @@ TEST_F(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
         LOCK(cs_main);
         mapBlockIndex.erase(hash);
     }
+}
+
+TEST_F(StartupSeams, InstallSeamsInstallsThePoolLookupAndTheDaemonTable)
+{
+    CMutableTransaction mtx;
+    mtx.vout.push_back(CTxOut(1, CScript() << OP_TRUE));
+    const CTransaction tx(mtx);
+    mempool.AddUnchecked(tx.GetHash(), CTxMemPoolEntry(tx, 0, 0, 0.0, 1));
+
+    // Before: the empty pool and the empty table.
+    CTransaction found;
+    EXPECT_FALSE(GetMempoolTxSource().Lookup(tx.GetHash(), found));
+    EXPECT_EQ(GetRPCTable()["getrawtransaction"], nullptr);
+
+    InstallSeams();
+    EXPECT_TRUE(GetMempoolTxSource().Lookup(tx.GetHash(), found));
+    EXPECT_EQ(found.GetHash(), tx.GetHash());
+    EXPECT_EQ(&GetRPCTable(), &DaemonRPCTable());
+
+    SetMempoolTxSource(nullptr);
+    SetRPCTable(nullptr);
+    mempool.Clear();
 }
 
 TEST_F(Shutdown, RequestFlags)

@@ -1,3 +1,4 @@
+#include "chainstate.h"
 #include "initialblockdownload.h"
 
 #include "test/util/validationsetup.h"

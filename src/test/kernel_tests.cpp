@@ -1,6 +1,7 @@
 #include "kernel.h"
 
 #include "chain.h"
+#include "chainlocks.h"
 #include "hashwriter.h"
 #include "utilstrencodings.h"
 #include "validationstate.h"

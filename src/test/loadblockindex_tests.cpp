@@ -20,6 +20,7 @@
 #include "test/util/outputcapture.h"
 #include "test/util/regtestchainsetup.h"
 #include "validationstate.h"
+#include "chainstate.h"
 
 namespace {
 

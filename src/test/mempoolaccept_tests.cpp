@@ -1,9 +1,10 @@
 #include "mempoolaccept.h"
 
 #include "chainrules.h"
+#include "chainstate.h"
 #include "coinsviewmempool.h"
 #include "freerelaylimiter.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "masternode/instantlocks.h"
 #include "masternode/mixingbroadcasts.h"
 #include "masternode/spork.h"

@@ -1,10 +1,11 @@
 #include "miner.h"
 
+#include "blockconnect.h"
 #include "blockreward.h"
-#include "connectblock.h"
+#include "chainstate.h"
 #include "masternode/blockpayee.h"
 #include "masternode/spork.h"
-#include "txcheck.h"
+#include "txchecks.h"
 
 #include "test/spendpool.h"
 #include "test/util/outputcapture.h"

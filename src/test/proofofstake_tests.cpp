@@ -2,6 +2,7 @@
 
 #include "blocksignature.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "validationstate.h"
 
 #include "test/util/outputcapture.h"

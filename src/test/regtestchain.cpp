@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "blockconnect.h"
+#include "blockdisconnect.h"
 #include "blockfiles.h"
 #include "blockrecords.h"
 #include "blockreward.h"
@@ -13,8 +15,6 @@
 #include "chainstate.h"
 #include "clientversion.h"
 #include "coins.h"
-#include "connectblock.h"
-#include "disconnectblock.h"
 #include "hash.h"
 #include "headeraccept.h"
 #include "validationstate.h"

@@ -10,6 +10,7 @@
 #include "streams.h"
 #include "test/regtestblocks.h"
 #include "test/stakingtestchain.h"
+#include "chainstate.h"
 
 #include <algorithm>
 #include <cstdio>

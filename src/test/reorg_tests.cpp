@@ -2,6 +2,7 @@
 
 #include "blockfiles.h"
 #include "blocktree.h"
+#include "chainstate.h"
 #include "reorg.h"
 #include "test/util/outputcapture.h"
 

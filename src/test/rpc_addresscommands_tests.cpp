@@ -31,11 +31,11 @@ protected:
 
     static UniValue Call(const std::string& strMethod, const std::string& strParams)
     {
-        return g_rpcTable.RunCommand(strMethod, Params(strParams));
+        return RPCLayerTable().RunCommand(strMethod, Params(strParams));
     }
     static UniValue Error(const std::string& strMethod, const std::string& strParams)
     {
-        return CallError(g_rpcTable, strMethod, Params(strParams));
+        return CallError(RPCLayerTable(), strMethod, Params(strParams));
     }
     static std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
     static std::string HexOf(const CPubKey& pubkey) { return BytesToHex(pubkey.begin(), pubkey.end()); }
@@ -216,7 +216,7 @@ TEST_F(AddressCommandsTest, HelpTexts)
         {"setmocktime", "setmocktime timestamp"},
     };
     for (const Case& c : cases) {
-        const std::string strHelp = g_rpcTable.HelpText(c.strName);
+        const std::string strHelp = RPCLayerTable().HelpText(c.strName);
         EXPECT_EQ(strHelp.substr(0, strHelp.find('\n')), c.strUsage);
         size_t nPos = 0;
         const std::vector<std::string> vParts = {"\nArguments:\n", "\nResult:\n", "\nExamples:\n",

@@ -213,7 +213,7 @@ TEST(ChainCommandHelp, WrongParameterCountsAnswerWithTheHelpText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszMethod);
-        const std::string strHelp = g_rpcTable.HelpText(c.pszMethod);
+        const std::string strHelp = RPCLayerTable().HelpText(c.pszMethod);
         EXPECT_EQ(strHelp.substr(0, strHelp.find_first_of(" \n")), c.pszMethod);
         EXPECT_EQ(CallErrorOf(c.pszMethod, std::vector<UniValue>(c.nTooMany, UniValue(1))), "-1 " + strHelp);
     }
@@ -221,7 +221,7 @@ TEST(ChainCommandHelp, WrongParameterCountsAnswerWithTheHelpText)
     for (const char* pszMethod : {"getblockhash", "getblock", "waitforblock", "getblockindexstats", "gettxout",
                                   "submitblock", "setgenerate", "generate", "estimatefee"}) {
         SCOPED_TRACE(pszMethod);
-        EXPECT_EQ(CallErrorOf(pszMethod), "-1 " + g_rpcTable.HelpText(pszMethod));
+        EXPECT_EQ(CallErrorOf(pszMethod), "-1 " + RPCLayerTable().HelpText(pszMethod));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "rpc/blockstats.h"
 
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "sync.h"
 
 #include "test/rpccalls.h"

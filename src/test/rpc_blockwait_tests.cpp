@@ -1,6 +1,6 @@
 #include "rpc/blockwait.h"
 
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "rpc/blockchange.h"
 #include "rpc/server.h"
 #include "sync.h"

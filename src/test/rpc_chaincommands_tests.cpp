@@ -4,6 +4,7 @@
 #include "test/rpccalls.h"
 #include "test/util/regtestchainsetup.h"
 
+#include "chainstate.h"
 #include "coins.h"
 #include "feerate.h"
 #include "headeraccept.h"

@@ -3,17 +3,18 @@
 #include "base58.h"
 #include "blockrecords.h"
 #include "blocktreedb.h"
+#include "chainstate.h"
 #include "core_io.h"
-#include "inputcheck.h"
+#include "inputchecks.h"
 #include "masternode/lockrequests.h"
-#include "net.h"
-#include "rpc/commandlist.h"
+#include "peernetwork.h"
 #include "rpc/server.h"
 #include "rpc/valuehelpers.h"
 #include "script/interpreter.h"
 #include "script/standard.h"
 #include "streams.h"
-#include "txcheck.h"
+#include "txmempool.h"
+#include "txchecks.h"
 #include "utilstrencodings.h"
 #include "version.h"
 
@@ -54,7 +55,7 @@ protected:
             LOCK(cs_main);
             pblocktree = new CBlockTreeDB(1 << 20, true);
         }
-        InstallMemPoolTxSource();
+        SetMempoolTxSource(&ProcessMemPoolTxSource());
         network.fnObserve = lockRequests.fnObserve = [this](const std::string& strCall, const CTransaction& tx) {
             vCalls.push_back(strCall + (mempool.Exists(tx.GetHash()) ? " (pooled)" : " (not pooled)"));
         };
@@ -72,11 +73,11 @@ protected:
 
     static UniValue Call(const std::string& strMethod, const std::string& strParams)
     {
-        return g_rpcTable.RunCommand(strMethod, Params(strParams));
+        return RPCLayerTable().RunCommand(strMethod, Params(strParams));
     }
     static UniValue Error(const std::string& strMethod, const std::string& strParams)
     {
-        return CallError(g_rpcTable, strMethod, Params(strParams));
+        return CallError(RPCLayerTable(), strMethod, Params(strParams));
     }
 
     static std::string Quoted(const std::string& str) { return "\"" + str + "\""; }

@@ -139,8 +139,11 @@ TEST_F(RPCTable, HelpListAndSingleCommands)
 
 TEST_F(RPCTable, HelpAndStopCommands)
 {
-    // The full list, by category: the control section is one of them; hidden rows are not.
-    const std::string strList = g_rpcTable.RunCommand("help", Params("[]")).get_str();
+    // help lists the installed table: by category, the control section one of them;
+    // hidden rows are not listed.
+    const CRPCTable& table = RPCLayerTable();
+    ScopedRPCTable installed(table);
+    const std::string strList = table.RunCommand("help", Params("[]")).get_str();
     const std::string strControl = "== Control ==\nhelp ( \"command\" )\nstop";
     const size_t nControl = strList.find(strControl);
     ASSERT_NE(nControl, std::string::npos) << strList;
@@ -148,21 +151,39 @@ TEST_F(RPCTable, HelpAndStopCommands)
     const size_t nEnd = nControl + strControl.size();
     EXPECT_TRUE(nEnd == strList.size() || strList.compare(nEnd, 2, "\n\n") == 0);
     EXPECT_EQ(strList.find("waitfornewblock"), std::string::npos);
-    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"\"]")).get_str(), strList);
-    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"stop\"]")).get_str(), "stop\n\nStop ZELQuent server.");
+    EXPECT_EQ(table.RunCommand("help", Params("[\"\"]")).get_str(), strList);
+    EXPECT_EQ(table.RunCommand("help", Params("[\"stop\"]")).get_str(), "stop\n\nStop ZELQuent server.");
 
     const std::string strHelpHelp = "help ( \"command\" )\n\nList all commands, or get help for a specified command.\n"
                                     "\nArguments:\n1. \"command\"     (string, optional) The command to get help on\n"
                                     "\nResult:\n\"text\"     (string) The help text\n";
-    EXPECT_EQ(g_rpcTable.RunCommand("help", Params("[\"help\"]")).get_str(), strHelpHelp);
-    ExpectError(CallError(g_rpcTable, "help", Params("[\"a\",\"b\"]")), -1, strHelpHelp);
-    ExpectError(CallError(g_rpcTable, "help", Params("[5]")), -1, "JSON value is not a string as expected");
+    EXPECT_EQ(table.RunCommand("help", Params("[\"help\"]")).get_str(), strHelpHelp);
+    ExpectError(CallError(table, "help", Params("[\"a\",\"b\"]")), -1, strHelpHelp);
+    ExpectError(CallError(table, "help", Params("[5]")), -1, "JSON value is not a string as expected");
 
-    ExpectError(CallError(g_rpcTable, "stop", Params("[1,2]")), -1, "stop\n\nStop ZELQuent server.");
+    ExpectError(CallError(table, "stop", Params("[1,2]")), -1, "stop\n\nStop ZELQuent server.");
     EXPECT_FALSE(ShutdownRequested());
-    EXPECT_EQ(g_rpcTable.RunCommand("stop", Params("[\"ignored\"]")).get_str(), "ZELQuent server stopping");
+    EXPECT_EQ(table.RunCommand("stop", Params("[\"ignored\"]")).get_str(), "ZELQuent server stopping");
     EXPECT_TRUE(ShutdownRequested());
     fStopRequested = false;
+}
+
+TEST_F(RPCTable, HelpReadsTheInstalledTable)
+{
+    // Nothing installed: an empty table, so even help is unknown.
+    EXPECT_TRUE(GetRPCTable().Rows().empty());
+    ExpectError(CallError(GetRPCTable(), "help", Params("[]")), -32601, "Method not found");
+
+    // help lists the installed table, whichever table it was run through.
+    const CRPCCommand helpRow[] = {{"control", "help", &help, true, true, false}};
+    const CRPCTable helpOnly(helpRow, 1);
+    {
+        ScopedRPCTable installed(testTable);
+        EXPECT_EQ(&GetRPCTable(), &testTable);
+        EXPECT_EQ(helpOnly.RunCommand("help", Params("[]")).get_str(), testTable.HelpText(""));
+        EXPECT_EQ(helpOnly.RunCommand("help", Params("[\"help\"]")).get_str(), "help: unknown command: help");
+    }
+    EXPECT_TRUE(GetRPCTable().Rows().empty());
 }
 
 TEST_F(RPCBatch, ElementsAnsweredInOrder)

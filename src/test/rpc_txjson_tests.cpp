@@ -1,6 +1,6 @@
 #include "rpc/txjson.h"
 
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "core_io.h"
 #include "primitives/transaction.h"
 #include "script/script.h"

@@ -2,10 +2,13 @@
 #define ZELQUENT_TEST_RPCCALLS_H
 
 // Calling RPC commands through a command table in tests: parameters from JSON text or
-// values, calls through the daemon's table (as a request runs them), the error object a
-// call throws and its check, and what a call throws as one comparable text.
+// values, the RPC layer's own rows as a table and calls through it (as a request runs
+// them), installing a table for a test, the error object a call throws and its check, and
+// what a call throws as one comparable text.
 
+#include "rpc/commandrows.h"
 #include "rpc/server.h"
+#include "test/util/seams.h"
 
 #include <univalue.h>
 
@@ -50,10 +53,25 @@ inline void ExpectError(const UniValue& objError, int nCode, const std::string& 
     EXPECT_EQ(find_value(objError, "message").get_str(), strMessage);
 }
 
-/** The command's result, run through g_rpcTable; failures throw as the dispatcher does. */
+/** The RPC layer's rows as one table, in the layer's own order. Built on first use. */
+inline const CRPCTable& RPCLayerTable()
+{
+    static const CRPCTable table(RPCLayerCommandRows());
+    return table;
+}
+
+/** Installs a table (which help and the HTTP handler read) until the end of the scope,
+ *  then puts back the one installed before. */
+class ScopedRPCTable : public ScopedSeam<const CRPCTable>
+{
+public:
+    explicit ScopedRPCTable(const CRPCTable& table) : ScopedSeam(SetRPCTable, table) {}
+};
+
+/** The command's result, run through RPCLayerTable; failures throw as the dispatcher does. */
 inline UniValue CallRPC(const std::string& strMethod, const std::vector<UniValue>& vParams = {})
 {
-    return g_rpcTable.RunCommand(strMethod, ArrayOf(vParams));
+    return RPCLayerTable().RunCommand(strMethod, ArrayOf(vParams));
 }
 
 /**
@@ -73,7 +91,7 @@ std::string ErrorOf(Fn fn)
     return "no error";
 }
 
-/** ErrorOf a call through g_rpcTable. */
+/** ErrorOf a call through RPCLayerTable. */
 inline std::string CallErrorOf(const std::string& strMethod, const std::vector<UniValue>& vParams = {})
 {
     return ErrorOf([&]() { CallRPC(strMethod, vParams); });

@@ -5,7 +5,7 @@
 // chain state (genesis connected, blocks processed through ProcessNewBlock), for the block
 // assembler's tests and benchmarks. The curve contexts must be running.
 
-#include "blockacceptance.h"
+#include "blockaccept.h"
 #include "blockrecords.h"
 #include "chainparams.h"
 #include "chainstate.h"

@@ -4,6 +4,7 @@
 // branch; and crafted stake blocks that must be refused.
 
 #include "blocksignature.h"
+#include "chainstate.h"
 #include "kernel.h"
 #include "pow.h"
 #include "stakeinput.h"
@@ -158,7 +159,7 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
 {
     StakeOnTip(2, 2);
     const uint256 hashTip = Tip()->GetBlockHash();
-    CNode node(3);
+    CNode* pnode = network.AddPeer(3);
     peers.AddPeer(3);
 
     struct Case {
@@ -210,7 +211,7 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
     for (const Case& c : vCases) {
         CBlock block = Stake(5);
         c.fnCraft(block);
-        const std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, &node)) << c.strName; });
+        const std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)) << c.strName; });
         int nDoS = 0;
         EXPECT_TRUE(stateLast.IsInvalid(nDoS)) << c.strName;
         EXPECT_EQ(nDoS, 100) << c.strName;
@@ -224,6 +225,6 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
 
     // The honest block staking the same coin still goes in.
     const CBlock block = Stake(5);
-    ASSERT_TRUE(Process(block, &node)) << stateLast.GetRejectReason();
+    ASSERT_TRUE(Process(block, pnode)) << stateLast.GetRejectReason();
     EXPECT_EQ(Tip()->GetBlockHash(), block.GetHash());
 }

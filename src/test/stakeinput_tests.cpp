@@ -1,6 +1,7 @@
 #include "stakeinput.h"
 
 #include "chain.h"
+#include "chainstate.h"
 #include "hash.h"
 #include "utilstrencodings.h"
 

@@ -1,6 +1,7 @@
 #include "stakemodifier.h"
 
 #include "chain.h"
+#include "chainstate.h"
 #include "crypto/byteorder.h"
 #include "crypto/sha256.h"
 

@@ -1,6 +1,7 @@
 #include "kernel.h"
 
 #include "blocksignature.h"
+#include "chainstate.h"
 #include "stakeinput.h"
 #include "validationstate.h"
 

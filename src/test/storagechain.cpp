@@ -3,6 +3,7 @@
 #include "blockfiles.h"
 #include "blockrecords.h"
 #include "blocktree.h"
+#include "chainstate.h"
 #include "clientversion.h"
 #include "coins.h"
 #include "validationstate.h"

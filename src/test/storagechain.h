@@ -10,7 +10,7 @@
 
 #include "blockundo.h"
 #include "chain.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "primitives/block.h"
 
 /**

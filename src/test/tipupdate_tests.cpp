@@ -1,5 +1,7 @@
 #include "tipupdate.h"
 
+#include "blockchangecondition.h"
+#include "chainstate.h"
 #include "checkpoints.h"
 #include "runtimewarning.h"
 #include "test/util/outputcapture.h"

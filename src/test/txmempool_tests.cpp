@@ -1,6 +1,7 @@
 #include "txmempool.h"
 
 #include "blocktree.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "coinsviewmempool.h"
 #include "logging.h"

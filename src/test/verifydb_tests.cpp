@@ -11,6 +11,7 @@
 
 #include "blockfiles.h"
 #include "chain.h"
+#include "chainstate.h"
 #include "coins.h"
 #include "shutdown.h"
 #include "test/blockconnect_fixture.h"

@@ -1,6 +1,6 @@
 #include "warnings.h"
 
-#include "alert.h"
+#include "alertstore.h"
 #include "chainstate.h"
 #include "runtimewarning.h"
 #include "test/util/options.h"

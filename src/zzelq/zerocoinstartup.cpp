@@ -33,8 +33,8 @@ public:
 
     CAmount GetWrapSerialInflationTotal() override
     {
-        // The value of the main network's built-in list of wrapped serials; the list
-        // itself comes with the zerocoin chain state.
+        // The value of the main network's built-in list of wrapped serials.
+        // LATER(zzelq): the list itself comes with the zerocoin chain state.
         return Params().NetworkID() == CBaseChainParams::MAIN ? 56889700000000LL : 0;
     }
 

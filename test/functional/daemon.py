@@ -9,6 +9,10 @@ Two ways to use it:
   end are killed; on failure the directory is kept and the end of each node's debug.log is
   printed for diagnosis.
 
+Nodes listen for peers on loopback only and look for none by themselves (P2P_DEFAULT_ARGS);
+a test joins them with connect_nodes and waits with sync_blocks and sync_mempools. Their
+ports are claimed so that tests running in parallel never share one (support/ports.py).
+
 Every test file takes the path of zelquentd as its argument:
 
     python3 test/functional/<test>.py build/src/zelquentd [--tmpdir DIR] [--keep]
@@ -30,6 +34,8 @@ import sys
 import tempfile
 import time
 import traceback
+
+from support.ports import reserve_port
 
 TIMEOUT_SECONDS = 60
 
@@ -135,13 +141,6 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="conditio
     raise TestFailure("timed out after %.0f s waiting for %s" % (timeout, what))
 
 
-def free_port():
-    """A loopback port that is free at the moment of the call."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def basic_auth(user, password):
     return "Basic " + base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
 
@@ -183,6 +182,14 @@ class RPCConnection:
         return reply["result"]
 
 
+# Every node the framework starts listens for peers on loopback only and finds none by
+# itself: no DNS seeds, no port mapping, no onion service, no discovery of the host's
+# addresses. The regression-test network has no fixed seeds (nor DNS seeds), so a node
+# opens no connection but the ones a test asks for (addnode, -connect); -listen=1 keeps a
+# node given -connect reachable, which would otherwise stop listening.
+P2P_DEFAULT_ARGS = ["-listen=1", "-bind=127.0.0.1", "-dnsseed=0", "-upnp=0", "-listenonion=0", "-discover=0"]
+
+
 class Node:
     """One zelquentd process on the regression-test network."""
 
@@ -191,8 +198,8 @@ class Node:
         self.index = index
         self.datadir = os.path.join(env.tmpdir, "node%d" % index)
         self.netdir = os.path.join(self.datadir, "regtest")
-        self.rpc_port = free_port()
-        self.p2p_port = free_port()
+        self.rpc_port = reserve_port()
+        self.p2p_port = reserve_port()
         self.extra_args = list(extra_args)
         self.user = None if use_cookie else "u%d" % index
         self.password = None if use_cookie else secrets.token_hex(16)
@@ -216,8 +223,8 @@ class Node:
             return ""
 
     def args(self):
-        return [self.env.zelquentd, "-regtest", "-datadir=" + self.datadir, "-rpcport=%d" % self.rpc_port,
-                "-port=%d" % self.p2p_port] + self.extra_args
+        return ([self.env.zelquentd, "-regtest", "-datadir=" + self.datadir, "-rpcport=%d" % self.rpc_port,
+                 "-port=%d" % self.p2p_port] + P2P_DEFAULT_ARGS + self.extra_args)
 
     def start(self, wait=True):
         """Starts the node; with wait, returns once it answers RPC and start-up is over."""
@@ -455,4 +462,79 @@ def require_chain(node, timeout=DEFAULT_TIMEOUT):
                 raise
             if time.monotonic() > deadline:
                 raise TestFailure("node%d is still starting after %.0f s: %s" % (node.index, timeout, e.message))
+        time.sleep(0.1)
+
+
+# --- Several nodes -----------------------------------------------------------------
+
+METHOD_NOT_FOUND = -32601
+WARMING_UP = -28
+
+
+def network_rpc(node, method, *params):
+    """A network command; on a daemon without its P2P layer the test is skipped."""
+    try:
+        return node.rpc(method, *params)
+    except RPCError as e:
+        if e.code == METHOD_NOT_FOUND:
+            raise SkipTest("node%d has no %s command: the daemon has no P2P layer yet" % (node.index, method))
+        raise
+
+
+def connect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):
+    """Opens a connection from node to peer's P2P port (addnode "onetry") and waits until
+    each end has read the other's "version"."""
+    address = "127.0.0.1:%d" % peer.p2p_port
+    known = {p["id"] for p in network_rpc(peer, "getpeerinfo")}
+    network_rpc(node, "addnode", address, "onetry")
+    deadline = time.monotonic() + timeout
+    while True:
+        outbound = any(p["addr"] == address and p["version"] != 0 for p in node.rpc("getpeerinfo"))
+        inbound = any(p["inbound"] and p["id"] not in known and p["version"] != 0 for p in peer.rpc("getpeerinfo"))
+        if outbound and inbound:
+            return
+        if time.monotonic() > deadline:
+            missing = [] if outbound else ["node%d has no connection to %s" % (node.index, address)]
+            missing += [] if inbound else ["node%d has no new inbound peer" % peer.index]
+            raise TestFailure("node%d did not connect to node%d within %.0f s: %s past the version handshake" %
+                              (node.index, peer.index, timeout, " and ".join(missing)))
+        time.sleep(0.1)
+
+
+def _tip(node):
+    """(best block hash, height), or (None, the warm-up error) while the chain loads."""
+    try:
+        return node.rpc("getbestblockhash"), node.rpc("getblockcount")
+    except RPCError as e:
+        if e.code != WARMING_UP:
+            raise
+        return None, e.message
+
+
+def sync_blocks(nodes, timeout=DEFAULT_TIMEOUT):
+    """Waits until every node has the same active tip."""
+    deadline = time.monotonic() + timeout
+    while True:
+        tips = [_tip(node) for node in nodes]
+        if tips[0][0] is not None and all(t[0] == tips[0][0] for t in tips):
+            return
+        if time.monotonic() > deadline:
+            raise TestFailure("the nodes have no common tip after %.0f s:\n%s" % (timeout, "\n".join(
+                "  node%d: %s" % (node.index, "height %d, tip %s" % (height, block_hash) if block_hash else height)
+                for node, (block_hash, height) in zip(nodes, tips))))
+        time.sleep(0.1)
+
+
+def sync_mempools(nodes, timeout=DEFAULT_TIMEOUT):
+    """Waits until every node's memory pool holds the same transactions."""
+    deadline = time.monotonic() + timeout
+    while True:
+        pools = [set(node.rpc("getrawmempool")) for node in nodes]
+        if all(pool == pools[0] for pool in pools):
+            return
+        if time.monotonic() > deadline:
+            union = set().union(*pools)
+            raise TestFailure("the memory pools differ after %.0f s:\n%s" % (timeout, "\n".join(
+                "  node%d: %d transactions, lacks %s" % (node.index, len(pool), sorted(union - pool) or "none")
+                for node, pool in zip(nodes, pools))))
         time.sleep(0.1)

@@ -11,6 +11,7 @@
 
 #include "blocktree.h"
 #include "chainparams.h"
+#include "chainlocks.h"
 #include "chainstate.h"
 #include "checkpoints.h"
 #include "pow.h"
@@ -39,8 +40,6 @@ inline void ResetChainState()
         mapProofOfStake.clear();
         mapRejectedBlocks.clear();
         mapZerocoinspends.clear();
-        mapInvalidSerials.clear();
-        mapInvalidOutPoints.clear();
         pcoinsTip = nullptr;
     }
     nTimeBestReceived = 0;

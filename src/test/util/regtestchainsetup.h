@@ -14,7 +14,7 @@
 //                           fakes of the P2P layer that record what would reach peers, and
 //                           helpers that mine and process blocks.
 
-#include "blockacceptance.h"
+#include "blockaccept.h"
 #include "blockdbinit.h"
 #include "blockimport.h"
 #include "blockrecords.h"
@@ -26,7 +26,7 @@
 #include "coinsviewdb.h"
 #include "flushstate.h"
 #include "loadblockindex.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "peerstate.h"
 #include "test/chaindatabases.h"
 #include "test/regtestblocks.h"

@@ -11,11 +11,12 @@
 #include "test/util/chainsetup.h"
 #include "test/util/validationsetup.h"
 
-/** The RPC layer's process-wide state as at start: in warm-up with its first text, no
- *  block announced to the block-wait commands, the running flag clear, no timer and no
- *  timer factory. */
+/** The RPC layer's process-wide state as at start: no table installed, in warm-up with
+ *  its first text, no block announced to the block-wait commands, the running flag clear,
+ *  no timer and no timer factory. */
 inline void ResetRPCState()
 {
+    SetRPCTable(nullptr);
     ResetRPCWarmup();
     {
         LOCK(cs_notifiedBlock);

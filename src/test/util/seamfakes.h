@@ -8,7 +8,7 @@
 //     FakePaymentRules payments;
 //     ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
 
-#include "alert.h"
+#include "alertstore.h"
 #include "amount.h"
 #include "blockspamfilter.h"
 #include "hash.h"
@@ -18,7 +18,7 @@
 #include "masternode/masternodepayments.h"
 #include "masternode/mixingbroadcasts.h"
 #include "masternode/spork.h"
-#include "net.h"
+#include "peernetwork.h"
 #include "peerstate.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <ios>
 #include <map>
@@ -55,15 +56,29 @@ inline void ObserveTransactionCall(const TransactionCallObserver& fnObserve, con
 
 // --- P2P network and message handling ------------------------------------------------
 
-/** The P2P network with the peers a test connects; records what it would send. */
+/**
+ * The P2P network with the peers a test adds; records what it would send. Below the P2P
+ * layer a peer is an opaque CNode, so the fake hands out its own records as peers and
+ * reads them back.
+ */
 class FakePeerNetwork : public CPeerNetwork
 {
 public:
+    /** The connected peers, as ForEachNode walks them. */
     std::vector<CNode*> vNodes;
     std::vector<std::pair<NodeId, CBlockLocator>> vGetBlocks;
     std::vector<std::pair<NodeId, CInv>> vInventory;
     TransactionCallObserver fnObserve;
 
+    /** A peer with that id and starting height (-1: unknown), not yet in vNodes. */
+    CNode* AddPeer(NodeId id, int nStartingHeight = -1)
+    {
+        peers.push_back(Peer{id, nStartingHeight});
+        return reinterpret_cast<CNode*>(&peers.back());
+    }
+
+    NodeId GetNodeId(const CNode& node) const override { return PeerOf(node).id; }
+    int GetStartingHeight(const CNode& node) const override { return PeerOf(node).nStartingHeight; }
     void ForEachNode(const std::function<void(CNode&)>& fn) override
     {
         for (CNode* pnode : vNodes)
@@ -73,14 +88,24 @@ public:
     {
         // Block processing asks for everything after the locator.
         EXPECT_EQ(hashStop, uint256());
-        vGetBlocks.emplace_back(node.GetId(), locator);
+        vGetBlocks.emplace_back(GetNodeId(node), locator);
     }
-    void PushInventory(CNode& node, const CInv& inv) override { vInventory.emplace_back(node.GetId(), inv); }
+    void PushInventory(CNode& node, const CInv& inv) override { vInventory.emplace_back(GetNodeId(node), inv); }
     void RelayTransaction(const CTransaction& tx) override { ObserveTransactionCall(fnObserve, "relay", tx); }
     void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll) override
     {
         ObserveTransactionCall(fnObserve, fRelayToAll ? "lq to all" : "lq", tx);
     }
+
+private:
+    struct Peer {
+        NodeId id;
+        int nStartingHeight;
+    };
+    // A deque: the records stay where they are as peers are added.
+    std::deque<Peer> peers;
+
+    static const Peer& PeerOf(const CNode& node) { return *reinterpret_cast<const Peer*>(&node); }
 };
 
 /** Synchronisation records for the peers a test adds; records scores and rejects. */

@@ -4,7 +4,7 @@
 // Installing fakes in the seams of the subsystems not built yet (zelq_services) for a
 // scope, and the reset that puts every one of those seams back to its default.
 
-#include "alert.h"
+#include "alertstore.h"
 #include "masternode/blockhooks.h"
 #include "masternode/blockpayee.h"
 #include "masternode/instantlocks.h"
@@ -12,10 +12,10 @@
 #include "masternode/masternodepayments.h"
 #include "masternode/mixingbroadcasts.h"
 #include "masternode/spork.h"
-#include "net.h"
+#include "networkclock.h"
+#include "peernetwork.h"
 #include "peerstate.h"
 #include "test/util/processstate.h"
-#include "timedata.h"
 #include "wallet/walletinterface.h"
 #include "zzelq/accumulators.h"
 #include "zzelq/stakespendchecks.h"

@@ -3,6 +3,7 @@
 
 // The proof-of-stake member of the chain fixtures (chainsetup.h).
 
+#include "chainlocks.h"
 #include "chainstate.h"
 #include "kernel.h"
 #include "stakestorage.h"

@@ -18,7 +18,7 @@
 #include "blocktree.h"
 #include "blocktreedb.h"
 #include "chainparams.h"
-#include "chainstate.h"
+#include "chainlocks.h"
 #include "coinsviewdb.h"
 #include "flushstate.h"
 #include "leveldbwrapper.h"

@@ -17,10 +17,12 @@
 //                      rules and instant-lock table are fakes that accept everything until
 //                      a test says otherwise.
 
+#include "blockconnect.h"
 #include "blockimport.h"
 #include "blocktree.h"
 #include "chain.h"
 #include "chainparams.h"
+#include "chainlocks.h"
 #include "chainstate.h"
 #include "coins.h"
 #include "freerelaylimiter.h"
@@ -60,13 +62,19 @@
 #include <vector>
 
 /**
- * The validation layer's process-wide state as at start: the memory pool as built, both
- * free-relay limiters empty, the initial-download latch open, the obsolete-version
- * warning not given, no block awaiting its parent, no operator invalidation remembered.
+ * The validation layer's process-wide state as at start: the memory pool as built, no
+ * invalid zerocoin spend found, both free-relay limiters empty, the initial-download latch
+ * open, the obsolete-version warning not given, no block awaiting its parent, no operator
+ * invalidation remembered.
  */
 inline void ResetValidationState()
 {
     mempool.Reset();
+    {
+        LOCK(cs_main);
+        mapInvalidSerials.clear();
+        mapInvalidOutPoints.clear();
+    }
     GetPoolFreeRelayLimiter().Reset();
     GetInputsFreeRelayLimiter().Reset();
     ResetInitialBlockDownloadLatch();

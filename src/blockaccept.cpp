@@ -1,0 +1,258 @@
+#include "blockaccept.h"
+
+#include "abortnode.h"
+#include "blockchecks.h"
+#include "blockfiles.h"
+#include "blockrecords.h"
+#include "blocksignature.h"
+#include "blockspamfilter.h"
+#include "blockstakechecks.h"
+#include "blocktree.h"
+#include "chainactivation.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "checkpoints.h"
+#include "clientversion.h"
+#include "headeraccept.h"
+#include "kernel.h"
+#include "logging.h"
+#include "masternode/blockhooks.h"
+#include "peernetwork.h"
+#include "peerstate.h"
+#include "primitives/block.h"
+#include "reorg.h"
+#include "serialize.h"
+#include "stakeinput.h"
+#include "util.h"
+#include "utiltime.h"
+#include "validationstate.h"
+#include "wallet/walletinterface.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+/** The masternode payments vote this many blocks ahead of the tip. */
+const int PAYMENT_VOTE_AHEAD = 10;
+
+/**
+ * The parent of a new block is marked failed. It is reconsidered on a peer's behalf only
+ * when it is exactly a checkpoint (with checkpoints on and one at its height), and never
+ * when that would clear a failure the operator set with InvalidateBlock; otherwise any peer
+ * could clear the failure of any block.
+ */
+bool MayReconsiderFailedParent(const CBlockIndex* pindexPrev) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    return fCheckpointsEnabled && CheckBlockAgainstCheckpoints(pindexPrev->nHeight, pindexPrev->GetBlockHash(), true) &&
+           !WouldUndoOperatorInvalidation(pindexPrev);
+}
+
+/** The zerocoin mints and spends of a block, for the log. */
+void LogZerocoinContent(const CBlock& block)
+{
+    int nMints = 0;
+    int nSpends = 0;
+    for (const CTransaction& tx : block.vtx) {
+        if (!tx.HasZerocoinSpendInputs() && !tx.HasZerocoinPublicSpendInputs() && !tx.HasZerocoinMintOutputs())
+            continue;
+        for (const CTxIn& txin : tx.vin) {
+            if (txin.IsZerocoinSpend() || txin.IsZerocoinPublicSpend())
+                nSpends++;
+        }
+        for (const CTxOut& txout : tx.vout) {
+            if (txout.IsZerocoinMint())
+                nMints++;
+        }
+    }
+    if (nMints != 0 || nSpends != 0)
+        LogFormatted("%s : block contains %d zZELQ mints and %d zZELQ spends\n", "ProcessNewBlock", nMints, nSpends);
+}
+
+/**
+ * Block acceptance failed for a block from peer idFrom that has an entry: the peer's spam
+ * filter counts it; a ban, or a state that blames the peer, scores the peer. True when the
+ * peer was found to blame.
+ */
+bool BlamePeerForFailedBlock(CValidationState& state, NodeId idFrom, const CBlockIndex* pindex)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    CBlockSpamFilter* pfilter = GetPeerStates().GetBlockSpamFilter(idFrom);
+    if (pfilter == nullptr)
+        return false; // the peer is gone
+    pfilter->RecordHeight(pindex->nHeight);
+    const bool fBanned = !pfilter->CheckForSpam(state, true);
+    int nDoS = 0;
+    if (state.IsInvalid(nDoS)) {
+        if (nDoS > 0)
+            Misbehaving(idFrom, nDoS);
+        return true;
+    }
+    return fBanned;
+}
+
+} // namespace
+
+bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
+                 bool fAlreadyCheckedBlock)
+{
+    AssertLockHeld(cs_main);
+    const uint256 hash = block.GetHash();
+    const bool fGenesis = hash == Params().HashGenesisBlock();
+
+    CBlockIndex* pindexPrev = nullptr;
+    if (!fGenesis) {
+        pindexPrev = LookupBlockIndex(block.hashPrevBlock);
+        if (pindexPrev == nullptr)
+            return state.DoS(0, LogError("%s : prev block %s not found", "AcceptBlock", block.hashPrevBlock.ToString()),
+                             0, "bad-prevblk");
+        if (pindexPrev->nStatus & BLOCK_FAILED_MASK) {
+            if (!MayReconsiderFailedParent(pindexPrev))
+                return state.DoS(100,
+                                 LogError("%s : prev block %s is invalid, unable to add block %s", "AcceptBlock",
+                                          block.hashPrevBlock.ToString(), hash.ToString()),
+                                 REJECT_INVALID, "bad-prevblk");
+            LogFormatted("%s : Reconsidering block %s height %d\n", "AcceptBlock", block.hashPrevBlock.ToString(),
+                         pindexPrev->nHeight);
+            CValidationState stateReconsider;
+            ReconsiderBlock(stateReconsider, pindexPrev);
+            if (stateReconsider.IsValid())
+                ActivateBestChain(stateReconsider);
+            // The block itself goes on to be checked and stored like any other.
+        }
+
+        if (!CheckWork(block, pindexPrev))
+            return false;
+    }
+
+    if (block.IsProofOfStake()) {
+        uint256 hashProofOfStake;
+        std::unique_ptr<CStakeInput> stake;
+        if (!CheckProofOfStake(block, hashProofOfStake, stake, pindexPrev != nullptr ? pindexPrev->nHeight : -1, state))
+            return LogError("%s: proof of stake check failed", "AcceptBlock");
+        if (!stake)
+            return LogError("%s: null stake ptr", "AcceptBlock");
+        mapProofOfStake.insert(std::make_pair(hash, hashProofOfStake));
+    }
+
+    CBlockIndex* pindexUnused = nullptr;
+    CBlockIndex*& pindex = ppindex != nullptr ? *ppindex : pindexUnused;
+    if (!AcceptBlockHeader(block, state, &pindex))
+        return false;
+
+    if (pindex->nStatus & BLOCK_HAVE_DATA) {
+        LogFormatted("AcceptBlock() : already have block %d %s\n", pindex->nHeight, hash.ToString());
+        return true;
+    }
+
+    if ((!fAlreadyCheckedBlock && !CheckBlock(block, state, true, true)) ||
+        !ContextualCheckBlock(block, state, pindex->pprev)) {
+        if (state.IsInvalid() && !state.CorruptionPossible()) {
+            pindex->nStatus |= BLOCK_FAILED_VALID;
+            setDirtyBlockIndex.insert(pindex);
+        }
+        return false;
+    }
+
+    if (block.IsProofOfStake() && !CheckBlockStakeSpends(block, state, pindex))
+        return false;
+
+    const int nHeight = pindex->nHeight;
+    try {
+        const unsigned int nBlockSize =
+            static_cast<unsigned int>(block.GetSerializeSize(SER_TYPE_DISK, nClientVersionNumber));
+        CDiskBlockPos blockPos;
+        if (dbp != nullptr)
+            blockPos = *dbp;
+        if (!FindBlockPos(state, blockPos, nBlockSize + 8, static_cast<unsigned int>(nHeight), block.nTime,
+                          dbp != nullptr))
+            return LogError("AcceptBlock() : FindBlockPos failed");
+        if (dbp == nullptr && !WriteBlockToDisk(block, blockPos))
+            return AbortNode(state, "Failed to write block");
+        if (!ReceivedBlockTransactions(block, state, pindex, blockPos))
+            return LogError("AcceptBlock() : ReceivedBlockTransactions failed");
+    } catch (const std::runtime_error& e) {
+        return AbortNode(state, std::string("System error: ") + e.what());
+    }
+    return true;
+}
+
+bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock, CDiskBlockPos* dbp)
+{
+    const int64_t nStartTime = GetTimeMilliseconds();
+    const uint256 hash = pblock->GetHash();
+
+    // The context-free checks run first, without the lock; their result is used below.
+    const bool fCheckBlock = CheckBlock(*pblock, state, true, true);
+
+    LogZerocoinContent(*pblock);
+
+    if (!CheckBlockSignature(*pblock)) {
+        // Only the sender can have made the signature: blame it, unless the context-free
+        // checks already did.
+        if (state.IsValid())
+            state.DoS(100, false, REJECT_INVALID, "bad-block-signature");
+        return LogError("ProcessNewBlock() : bad proof-of-stake block signature");
+    }
+
+    if (hash != Params().HashGenesisBlock() && pfrom != nullptr) {
+        LOCK(cs_main);
+        if (LookupBlockIndex(pblock->hashPrevBlock) == nullptr) {
+            // Ask the sender for what lies between our tip and this block.
+            GetPeerNetwork().PushGetBlocks(*pfrom, chainActive.GetLocator(), uint256());
+            return false;
+        }
+    }
+
+    {
+        LOCK(cs_main);
+        MarkBlockAsReceived(hash);
+        if (!fCheckBlock)
+            return LogError("%s : CheckBlock FAILED for block %s", "ProcessNewBlock", hash.ToString());
+
+        CBlockIndex* pindex = nullptr;
+        const bool fAccepted = AcceptBlock(*pblock, state, &pindex, dbp, true);
+        if (pindex != nullptr && pfrom != nullptr)
+            mapBlockSource[pindex->GetBlockHash()] = GetPeerNetwork().GetNodeId(*pfrom);
+        CheckBlockIndex();
+        if (!fAccepted) {
+            if (pindex != nullptr && pfrom != nullptr && GetArgBool("-blockspamfilter", DEFAULT_BLOCK_SPAM_FILTER) &&
+                BlamePeerForFailedBlock(state, GetPeerNetwork().GetNodeId(*pfrom), pindex))
+                return LogError("%s : AcceptBlock FAILED - block spam protection", "ProcessNewBlock");
+            return LogError("%s : AcceptBlock FAILED", "ProcessNewBlock");
+        }
+    }
+
+    if (!ActivateBestChain(state, pblock, true))
+        return LogError("%s : ActivateBestChain failed", "ProcessNewBlock");
+
+    CMasternodeBlockHooks& masternodeHooks = GetMasternodeBlockHooks();
+    if (masternodeHooks.ShouldRunBlockHooks()) {
+        int nHeight;
+        {
+            LOCK(cs_main);
+            nHeight = chainActive.Height();
+        }
+        masternodeHooks.MixingPoolNewBlock();
+        masternodeHooks.PaymentsProcessBlock(nHeight + PAYMENT_VOTE_AHEAD);
+        masternodeHooks.BudgetNewBlock();
+    }
+
+    CWalletInterface& wallet = GetWalletInterface();
+    if (wallet.IsWalletLoaded()) {
+        if (wallet.IsMultiSendEnabled())
+            wallet.MultiSend();
+        if (wallet.IsAutoCombineDustEnabled())
+            wallet.AutoCombineDust();
+    }
+
+    int nActiveHeight;
+    {
+        LOCK(cs_main);
+        nActiveHeight = chainActive.Height();
+    }
+    LogFormatted("%s : ACCEPTED Block %ld in %ld milliseconds with size=%d\n", "ProcessNewBlock", nActiveHeight,
+                 GetTimeMilliseconds() - nStartTime,
+                 static_cast<unsigned int>(pblock->GetSerializeSize(SER_TYPE_DISK, nClientVersionNumber)));
+    return true;
+}

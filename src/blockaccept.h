@@ -1,0 +1,46 @@
+#ifndef ZELQUENT_BLOCKACCEPT_H
+#define ZELQUENT_BLOCKACCEPT_H
+
+// The way of every full block into the chain: from a peer, the node's own staking or
+// mining, the block-generation and block-submission commands, or a block file being
+// imported. ProcessNewBlock checks it, stores it through AcceptBlock under cs_main, moves
+// the active chain with ActivateBestChain, then gives the masternode, budget and wallet
+// code their per-block turn.
+
+#include "chainlocks.h"
+
+class CBlock;
+class CBlockIndex;
+class CNode;
+class CValidationState;
+struct CDiskBlockPos;
+
+/**
+ * pfrom: the sending peer, null for blocks made or submitted locally and for imports. dbp:
+ * the block's position in the node's own block file when it is imported from there (the
+ * block is then registered where it lies), else null. Takes cs_main itself for the
+ * acceptance and releases it before the activation.
+ *
+ * True when the block was stored (or already was) and the activation succeeded. On false
+ * the state says whether the block was invalid (with a score) or an internal error
+ * occurred. A bad block signature scores 100 ("bad-block-signature") unless the
+ * context-free checks had already refused the block. The state is left untouched when,
+ * from a peer, the parent is unknown (the peer is then asked, once, for the blocks in
+ * between). A failing
+ * block from a peer also counts in that peer's block spam filter, which bans repeat
+ * senders.
+ */
+bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock, CDiskBlockPos* dbp = nullptr);
+
+/**
+ * Stores a block under cs_main: parent, target, proof of stake, header, contextual rules
+ * and the stake's spends, then writes it (unless it lies at *dbp already) and records its
+ * transactions. *ppindex receives the block's entry whenever header acceptance got that
+ * far. A block already stored returns true. A child of a failed parent is refused, unless
+ * the parent is an exact checkpoint and no block the operator invalidated would be
+ * reconsidered: then the parent is reconsidered and the child stored normally.
+ */
+bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
+                 bool fAlreadyCheckedBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+#endif // ZELQUENT_BLOCKACCEPT_H

@@ -1,0 +1,4 @@
+#include "blockchangecondition.h"
+
+CMutex csBestBlock;
+boost::condition_variable_any cvBlockChange;

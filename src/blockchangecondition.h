@@ -1,0 +1,20 @@
+#ifndef ZELQUENT_BLOCKCHANGECONDITION_H
+#define ZELQUENT_BLOCKCHANGECONDITION_H
+
+#include "sync.h"
+
+#include <boost/thread/condition_variable.hpp>
+
+/**
+ * The chain's block-change condition: the tip update notifies it (all waiters) whenever
+ * the tip changes, the long-polling block-template command waits on it while RPC runs,
+ * and the RPC stop hook wakes it. Defined in blockchangecondition.cpp. Owner: built before
+ * `main` (nothing but a lock and an empty condition), never reset.
+ */
+
+/** Paired with cvBlockChange and taken only around it; a leaf lock. */
+extern CMutex csBestBlock;
+/** Wait under WAIT_LOCK(csBestBlock), so that waits stay interruption points. */
+extern boost::condition_variable_any cvBlockChange;
+
+#endif // ZELQUENT_BLOCKCHANGECONDITION_H

@@ -1,0 +1,22 @@
+#include "networkclock.h"
+
+#include "seam.h"
+#include "utiltime.h"
+
+namespace {
+
+class CNoPeersTimeSource : public CNetworkTimeSource
+{
+public:
+    int64_t GetAdjustedTime() const override { return GetTimeOrMock(); }
+};
+
+CNoPeersTimeSource defaultSource;
+CSeamSlot<CNetworkTimeSource> slot(defaultSource);
+
+} // namespace
+
+CNetworkTimeSource& GetNetworkTimeSource() { return slot.Get(); }
+void SetNetworkTimeSource(CNetworkTimeSource* pSource) { slot.Set(pSource); }
+
+int64_t GetAdjustedTime() { return slot.Get().GetAdjustedTime(); }

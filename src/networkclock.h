@@ -1,0 +1,25 @@
+#ifndef ZELQUENT_NETWORKCLOCK_H
+#define ZELQUENT_NETWORKCLOCK_H
+
+#include <cstdint>
+
+/**
+ * The network-adjusted clock of the P2P layer: the local clock corrected by the median
+ * offset that peers report. The P2P layer is not built yet; until it is, the installed
+ * source is the one of a node without peers, whose offset is 0.
+ */
+class CNetworkTimeSource
+{
+public:
+    virtual ~CNetworkTimeSource() {}
+    // Seconds since 1970 (GetTimeOrMock) plus the network time offset.
+    virtual int64_t GetAdjustedTime() const = 0;
+};
+
+/** The installed source; null restores the default. Set before other threads run. */
+CNetworkTimeSource& GetNetworkTimeSource();
+void SetNetworkTimeSource(CNetworkTimeSource* pSource);
+
+int64_t GetAdjustedTime();
+
+#endif // ZELQUENT_NETWORKCLOCK_H
