@@ -1,12 +1,15 @@
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "blockchecks.h"
 #include "chainparams.h"
 #include "primitives/block.h"
 #include "script/script.h"
+#include "uint256.h"
 #include "validationstate.h"
 #include "version.h"
 
@@ -61,5 +64,41 @@ void CheckBlockOneMegabyte(benchmark::State& state)
     state.counters["transactions"] = static_cast<double>(block.vtx.size());
 }
 BENCHMARK(CheckBlockOneMegabyte)->Unit(benchmark::kMillisecond);
+
+// The limit beside it: the same block's Merkle tree (from its cached transaction ids) with
+// the crypto library's SHA-256, each node two one-shot digests.
+void MerkleTreeOneMegabyteOpenSSL(benchmark::State& state)
+{
+    const CBlock block = MakeOneMegabyteBlock();
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (md == nullptr) {
+        state.SkipWithError("EVP digest unavailable");
+        return;
+    }
+    std::vector<unsigned char> level, next;
+    uint256 root;
+    for (auto _ : state) {
+        level.clear();
+        for (const CTransaction& tx : block.vtx)
+            level.insert(level.end(), tx.GetHash().begin(), tx.GetHash().end());
+        while (level.size() > 32) {
+            // An odd level pairs its last hash with itself.
+            if (level.size() % 64) level.insert(level.end(), level.end() - 32, level.end());
+            next.resize(level.size() / 2);
+            for (size_t i = 0; i < level.size(); i += 64) {
+                unsigned char first[32];
+                EVP_Digest(&level[i], 64, first, nullptr, md, nullptr);
+                EVP_Digest(first, 32, &next[i / 2], nullptr, md, nullptr);
+            }
+            level.swap(next);
+        }
+        std::memcpy(root.begin(), level.data(), 32);
+        benchmark::DoNotOptimize(root);
+    }
+    if (root != block.hashMerkleRoot) state.SkipWithError("root differs from the block's");
+    EVP_MD_free(md);
+    state.counters["transactions"] = static_cast<double>(block.vtx.size());
+}
+BENCHMARK(MerkleTreeOneMegabyteOpenSSL)->Unit(benchmark::kMillisecond);
 
 } // namespace

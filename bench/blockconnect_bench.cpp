@@ -29,12 +29,18 @@ const int SPEND_TXS = 10;
 // A block of 1,000 signed inputs (ten transactions of 100) on top of an entry of its own,
 // over coins that fund them, built once. Connecting it only checks (nothing is stored),
 // and block connection never stores signatures in the cache, so every run verifies all
-// 1,000 of them.
+// 1,000 of them. Its predecessor enters the block index only for the run of a benchmark
+// (PredecessorEntry), so benchmarks that empty the index find nothing of it.
 struct ThousandInputBlock {
     CCoinsView viewEmpty;
     std::unique_ptr<CCoinsViewCache> funded;
     CBlock block;
-    CBlockIndex* pindexPrev = nullptr;
+    uint256 hashPrev;
+    static constexpr int PREV_HEIGHT = 100;
+    static constexpr unsigned int PREV_TIME = 1623100000;
+
+    ThousandInputBlock(const ThousandInputBlock&) = delete;
+    ThousandInputBlock& operator=(const ThousandInputBlock&) = delete;
 
     ThousandInputBlock()
     {
@@ -46,14 +52,8 @@ struct ThousandInputBlock {
         keystore.AddKey(key);
         const CScript script = GetScriptForDestination(key.GetPubKey().GetID());
 
-        LOCK(cs_main);
-        uint256 hashPrev;
         *hashPrev.begin() = 0xcb;
         *(hashPrev.begin() + 31) = 0xbe;
-        pindexPrev = InsertBlockIndex(hashPrev);
-        pindexPrev->nHeight = 100;
-        pindexPrev->nVersion = 5;
-        pindexPrev->nTime = 1623100000;
 
         funded.reset(new CCoinsViewCache(&viewEmpty));
         funded->SetBestBlock(hashPrev);
@@ -82,7 +82,7 @@ struct ThousandInputBlock {
         coinbase.vout.push_back(CTxOut(GetBlockValue(100) + nFees, script));
         block.nVersion = 5;
         block.hashPrevBlock = hashPrev;
-        block.nTime = pindexPrev->nTime + 60;
+        block.nTime = PREV_TIME + 60;
         block.nBits = 0x207fffff;
         block.vtx.push_back(CTransaction(coinbase));
         block.vtx.insert(block.vtx.end(), vtx.begin(), vtx.end());
@@ -96,10 +96,39 @@ const ThousandInputBlock& Block()
     return block;
 }
 
+/** The fixture block's predecessor in the block index while it lives: connection looks
+ *  the coins' best block up there. */
+class PredecessorEntry
+{
+    const uint256 hash;
+    CBlockIndex* pindex;
+
+public:
+    explicit PredecessorEntry(const ThousandInputBlock& fixture) : hash(fixture.hashPrev)
+    {
+        LOCK(cs_main);
+        pindex = InsertBlockIndex(hash);
+        pindex->nHeight = ThousandInputBlock::PREV_HEIGHT;
+        pindex->nVersion = 5;
+        pindex->nTime = ThousandInputBlock::PREV_TIME;
+    }
+    ~PredecessorEntry()
+    {
+        LOCK(cs_main);
+        mapBlockIndex.erase(hash);
+        delete pindex;
+    }
+    PredecessorEntry(const PredecessorEntry&) = delete;
+    PredecessorEntry& operator=(const PredecessorEntry&) = delete;
+
+    CBlockIndex* Get() const { return pindex; }
+};
+
 void ConnectThousandInputs(benchmark::State& state, int nThreads)
 {
     const ThousandInputBlock& fixture = Block();
     SelectParams(CBaseChainParams::UNITTEST);
+    const PredecessorEntry prev(fixture);
     nScriptCheckThreads = nThreads > 1 ? nThreads : 0;
     boost::thread_group workers;
     for (int i = 1; i < nThreads; i++)
@@ -109,8 +138,8 @@ void ConnectThousandInputs(benchmark::State& state, int nThreads)
         for (auto _ : state) {
             CCoinsViewCache view(fixture.funded.get());
             CBlockIndex index(static_cast<const CBlockHeader&>(fixture.block));
-            index.pprev = fixture.pindexPrev;
-            index.nHeight = fixture.pindexPrev->nHeight + 1;
+            index.pprev = prev.Get();
+            index.nHeight = ThousandInputBlock::PREV_HEIGHT + 1;
             CValidationState validation;
             if (!ConnectBlock(fixture.block, validation, &index, view, true))
                 state.SkipWithError(("block refused: " + validation.GetRejectReason()).c_str());

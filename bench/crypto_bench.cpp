@@ -86,6 +86,43 @@ void BM_MerklePairHash(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * 64);
 }
 
+/** A batch of 1,024 64-byte double hashes (a Merkle level) on the implementation numbered by the argument. */
+void BM_SHA256D64Batch(benchmark::State& state)
+{
+    const std::vector<SHA256Implementation> impls = SHA256AvailableImplementations();
+    const size_t nImpl = static_cast<size_t>(state.range(0));
+    if (nImpl >= impls.size()) {
+        state.SkipWithError("not offered by this CPU");
+        return;
+    }
+    state.SetLabel(impls[nImpl].name);
+    const size_t nBlocks = 1024;
+    const std::vector<unsigned char> in(64 * nBlocks, 0x5a);
+    std::vector<unsigned char> out(32 * nBlocks);
+    for (auto _ : state) {
+        impls[nImpl].transformD64(out.data(), in.data(), nBlocks);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * nBlocks));
+}
+
+/** The same batch with the crypto library, two one-shot digests per input. */
+void BM_OpenSSL_SHA256D64Batch(benchmark::State& state)
+{
+    const size_t nBlocks = 1024;
+    const std::vector<unsigned char> in(64 * nBlocks, 0x5a);
+    std::vector<unsigned char> out(32 * nBlocks);
+    for (auto _ : state) {
+        for (size_t i = 0; i < nBlocks; ++i) {
+            unsigned char first[32];
+            EVP_Digest(&in[64 * i], 64, first, nullptr, EVP_sha256(), nullptr);
+            EVP_Digest(first, 32, &out[32 * i], nullptr, EVP_sha256(), nullptr);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * nBlocks));
+}
+
 /** One non-EC-multiplied BIP38 derivation: N=16384, r=8, p=8, 64 bytes out. */
 void BM_ScryptBip38(benchmark::State& state)
 {
@@ -109,4 +146,7 @@ BENCHMARK_TEMPLATE(HashThroughput, CRIPEMD160)->Apply(HashSizes);
 BENCHMARK_TEMPLATE(HmacThroughput, CHMAC_SHA256)->Apply(HashSizes);
 BENCHMARK_TEMPLATE(HmacThroughput, CHMAC_SHA512)->Apply(HashSizes);
 BENCHMARK(BM_MerklePairHash);
+// Argument 0 is the portable code, then each implementation the CPU offers.
+BENCHMARK(BM_SHA256D64Batch)->DenseRange(0, 2);
+BENCHMARK(BM_OpenSSL_SHA256D64Batch);
 BENCHMARK(BM_ScryptBip38)->Unit(benchmark::kMillisecond);

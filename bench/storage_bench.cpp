@@ -23,13 +23,15 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// One data directory for the benchmarks of this process, removed at exit.
+// One data directory for the benchmarks of this file, removed at exit.
 class BenchDataDir
 {
 public:
     TemporaryDirectory dir{"zelq-bench"};
     const fs::path path = dir.Path();
-    BenchDataDir()
+
+    /** Points the options and the network at this directory again. */
+    void Select() const
     {
         const std::string strArg = "-datadir=" + path.string();
         const char* argv[] = {"bench_zelquent", strArg.c_str()};
@@ -39,9 +41,17 @@ public:
     }
 };
 
-const BenchDataDir& DataDir()
+// The data directories of this file's benchmarks, one each, so that no benchmark finds
+// another's files (the batch writes wipe the coins database the lookups read). Each is
+// selected again whenever a benchmark asks for it: the benchmarks before it may have
+// pointed the options at directories of their own.
+enum class BenchDir { BATCH_WRITE, LOOKUP, BLOCK_INDEX, COUNT };
+
+const BenchDataDir& DataDir(BenchDir which)
 {
-    static BenchDataDir dir;
+    static const BenchDataDir dirs[static_cast<int>(BenchDir::COUNT)];
+    const BenchDataDir& dir = dirs[static_cast<int>(which)];
+    dir.Select();
     return dir;
 }
 
@@ -76,7 +86,7 @@ constexpr uint64_t nBatchCoins = 100000;
 // One flush of 100,000 changed records into the on-disk coins database.
 void CoinsDBBatchWrite(benchmark::State& state)
 {
-    DataDir();
+    DataDir(BenchDir::BATCH_WRITE);
     std::unique_ptr<CCoinsViewDB> view(new CCoinsViewDB(size_t(100) << 20, false, true));
     uint64_t nRound = 0;
     for (auto _ : state) {
@@ -96,7 +106,7 @@ constexpr uint64_t nLookupCoins = 200000;
 void EnsureLookupDatabase()
 {
     static bool fDone = [] {
-        DataDir();
+        DataDir(BenchDir::LOOKUP);
         CCoinsViewDB view(size_t(100) << 20, false, true);
         CCoinsMap map;
         FillMap(map, 0, nLookupCoins);
@@ -115,6 +125,7 @@ void CoinsDBGetCoins(benchmark::State& state)
 {
     const bool fWarm = state.range(0) != 0;
     EnsureLookupDatabase();
+    DataDir(BenchDir::LOOKUP);
     std::unique_ptr<CCoinsViewDB> view;
     if (fWarm)
         view.reset(new CCoinsViewDB(size_t(64) << 20));
@@ -150,7 +161,7 @@ const fs::path& BlockTreeDatabase(int nVersion)
     auto it = mapPaths.find(nVersion);
     if (it != mapPaths.end())
         return it->second;
-    const fs::path path = DataDir().path / ("index-v" + std::to_string(nVersion));
+    const fs::path path = DataDir(BenchDir::BLOCK_INDEX).path / ("index-v" + std::to_string(nVersion));
     {
         CLevelDBWrapper db(path, size_t(8) << 20, false, true);
         CLevelDBBatch batch;
@@ -183,7 +194,7 @@ const fs::path& BlockTreeDatabase(int nVersion)
 void BlockIndexLoad(benchmark::State& state)
 {
     const int nVersion = static_cast<int>(state.range(0));
-    DataDir();
+    DataDir(BenchDir::BLOCK_INDEX);
     // The block tree opens "blocks/index" of the data directory: a link to the prepared
     // database of this version, so that it is written only once per process.
     const fs::path pathIndex = GetDataDirectory() / "blocks" / "index";
@@ -191,6 +202,8 @@ void BlockIndexLoad(benchmark::State& state)
     fs::create_directories(pathIndex.parent_path());
     fs::create_symlink(BlockTreeDatabase(nVersion), pathIndex);
     std::unique_ptr<CBlockTreeDB> tree(new CBlockTreeDB(size_t(8) << 20));
+    // The count below holds only if the index starts empty.
+    UnloadBlockIndex();
     for (auto _ : state) {
         bool fOk = false;
         {

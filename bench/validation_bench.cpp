@@ -30,9 +30,10 @@ namespace {
 const int CHAIN_HEIGHT = 100;
 
 // The unit-test network with a chain of CHAIN_HEIGHT + 1 entries and an in-memory coins
-// cache as the tip's coins, built once for the binary. Logs go to a data directory of
-// its own.
-struct BenchChainState {
+// cache as the tip's coins, for one run of a benchmark: it leaves no block index, coins
+// or pool entries behind, so the benchmarks that follow find the process as they would
+// alone. Logs go to a data directory of its own.
+struct ValidationBenchState {
     CCoinsView viewEmpty;
     std::unique_ptr<CCoinsViewCache> coins;
     CBasicKeyStore keystore;
@@ -40,17 +41,16 @@ struct BenchChainState {
     uint32_t nFunding = 0;
     TemporaryDirectory dir{"zelq-bench"};
 
-    BenchChainState()
+    ValidationBenchState()
     {
         EnsureCurveContexts();
         SetArgValue("-datadir", dir.Path().string());
+        ResetDataDirectoryCache();
         SelectParams(CBaseChainParams::UNITTEST);
-
         CKey key;
         key.MakeNewKey(true);
         keystore.AddKey(key);
         scriptKey = GetScriptForDestination(key.GetPubKey().GetID());
-
         LOCK(cs_main);
         coins.reset(new CCoinsViewCache(&viewEmpty));
         pcoinsTip = coins.get();
@@ -70,6 +70,20 @@ struct BenchChainState {
         pindexBestHeader = chainActive.Tip();
         coins->SetBestBlock(chainActive.Tip()->GetBlockHash());
     }
+
+    ~ValidationBenchState()
+    {
+        mempool.Clear();
+        UnloadBlockIndex();
+        {
+            LOCK(cs_main);
+            pcoinsTip = nullptr;
+        }
+        ResetDataDirectoryCache();
+    }
+
+    ValidationBenchState(const ValidationBenchState&) = delete;
+    ValidationBenchState& operator=(const ValidationBenchState&) = delete;
 
     // A chain transaction at height 1 with n key outputs of nValue each.
     CTransaction Fund(size_t n, CAmount nValue)
@@ -103,32 +117,24 @@ struct BenchChainState {
     }
 };
 
-BenchChainState& ChainState()
-{
-    static BenchChainState state;
-    return state;
-}
-
 const size_t POOL_BENCH_COINS = 10000;
 
 // The coins of the acceptance benchmarks: one output of each of 10,000 transactions.
-const std::vector<CTransaction>& PoolBenchFunding()
+std::vector<CTransaction> FundPoolBench(ValidationBenchState& chain)
 {
-    static const std::vector<CTransaction> vFunding = [] {
-        std::vector<CTransaction> v;
-        for (size_t i = 0; i < POOL_BENCH_COINS; i++)
-            v.push_back(ChainState().Fund(1, COIN));
-        return v;
-    }();
-    return vFunding;
+    std::vector<CTransaction> v;
+    for (size_t i = 0; i < POOL_BENCH_COINS; i++)
+        v.push_back(chain.Fund(1, COIN));
+    return v;
 }
 
-std::vector<CTransaction> SignPoolSpends(CAmount nFee)
+std::vector<CTransaction> SignPoolSpends(ValidationBenchState& chain, const std::vector<CTransaction>& vFunding,
+                                         CAmount nFee)
 {
     std::vector<CTransaction> vtx;
     vtx.reserve(POOL_BENCH_COINS);
-    for (const CTransaction& funding : PoolBenchFunding())
-        vtx.push_back(ChainState().Spend(funding, {0}, nFee));
+    for (const CTransaction& funding : vFunding)
+        vtx.push_back(chain.Spend(funding, {0}, nFee));
     return vtx;
 }
 
@@ -148,11 +154,13 @@ void AcceptAll(benchmark::State& state, const std::vector<CTransaction>& vtx)
 // (their fee differs per iteration), as transactions arriving from peers would.
 void AcceptToMemoryPoolColdSigCache(benchmark::State& state)
 {
+    ValidationBenchState chain;
+    const std::vector<CTransaction> vFunding = FundPoolBench(chain);
     CAmount nFee = 10000;
     for (auto _ : state) {
         state.PauseTiming();
         mempool.Clear();
-        const std::vector<CTransaction> vtx = SignPoolSpends(++nFee);
+        const std::vector<CTransaction> vtx = SignPoolSpends(chain, vFunding, ++nFee);
         state.ResumeTiming();
         AcceptAll(state, vtx);
     }
@@ -166,7 +174,8 @@ BENCHMARK(AcceptToMemoryPoolColdSigCache)->Unit(benchmark::kMillisecond)->Iterat
 void AcceptToMemoryPoolWarmSigCache(benchmark::State& state)
 {
     SetArgValue("-maxsigcachesize", "200000");
-    const std::vector<CTransaction> vtx = SignPoolSpends(9999);
+    ValidationBenchState chain;
+    const std::vector<CTransaction> vtx = SignPoolSpends(chain, FundPoolBench(chain), 9999);
     AcceptAll(state, vtx);
     for (auto _ : state) {
         state.PauseTiming();
@@ -183,6 +192,7 @@ BENCHMARK(AcceptToMemoryPoolWarmSigCache)->Unit(benchmark::kMillisecond)->Iterat
 // the removals. Transactions need no validity here: they only have to be distinct.
 void RemoveForBlock(benchmark::State& state)
 {
+    ValidationBenchState chain;
     CTxMemPool pool{CFeeRate(DEFAULT_MIN_RELAY_TX_FEE)};
     std::vector<CTransaction> vPool;
     for (uint32_t i = 0; i < 50000; i++) {
@@ -192,7 +202,7 @@ void RemoveForBlock(benchmark::State& state)
         *(hash.begin() + 1) = static_cast<unsigned char>(i);
         *(hash.begin() + 2) = static_cast<unsigned char>(i >> 8);
         mtx.vin.emplace_back(hash, i);
-        mtx.vout.emplace_back(COIN, ChainState().scriptKey);
+        mtx.vout.emplace_back(COIN, chain.scriptKey);
         vPool.emplace_back(mtx);
     }
     const std::vector<CTransaction> vBlock(vPool.begin(), vPool.begin() + 1000);
@@ -215,20 +225,18 @@ BENCHMARK(RemoveForBlock)->Unit(benchmark::kMillisecond);
 
 // One transaction of 100 signed inputs. The signatures are never stored in the cache, so
 // every run verifies all of them.
-const CTransaction& HundredInputs()
+CTransaction HundredInputs(ValidationBenchState& chain)
 {
-    static const CTransaction tx = [] {
-        std::vector<uint32_t> vOutputs;
-        for (uint32_t i = 0; i < 100; i++)
-            vOutputs.push_back(i);
-        return ChainState().Spend(ChainState().Fund(100, COIN), vOutputs, 10000);
-    }();
-    return tx;
+    std::vector<uint32_t> vOutputs;
+    for (uint32_t i = 0; i < 100; i++)
+        vOutputs.push_back(i);
+    return chain.Spend(chain.Fund(100, COIN), vOutputs, 10000);
 }
 
 void CheckInputsHundredInline(benchmark::State& state)
 {
-    const CTransaction& tx = HundredInputs();
+    ValidationBenchState chain;
+    const CTransaction tx = HundredInputs(chain);
     LOCK(cs_main);
     for (auto _ : state) {
         CValidationState validation;
@@ -242,7 +250,8 @@ BENCHMARK(CheckInputsHundredInline)->Unit(benchmark::kMillisecond);
 // The same on a queue with eight worker threads; the master helps as in block connection.
 void CheckInputsHundredOnEightWorkers(benchmark::State& state)
 {
-    const CTransaction& tx = HundredInputs();
+    ValidationBenchState chain;
+    const CTransaction tx = HundredInputs(chain);
     CCheckQueue<CScriptCheck> queue(SCRIPT_CHECK_BATCH_SIZE);
     boost::thread_group workers;
     for (int i = 0; i < 8; i++)

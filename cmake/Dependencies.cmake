@@ -53,6 +53,16 @@ zelq_find_plain(leveldb leveldb/db.h leveldb libleveldb-dev)
 zelq_find_plain(memenv leveldb/helpers/memenv.h memenv libleveldb-dev)
 zelq_find_plain(bdb db_cxx.h db_cxx-5.3 libdb5.3++-dev)
 zelq_find_plain(gmp gmp.h gmp libgmp-dev)
+# Coin validity rests on GMP's probable-prime test, which is Baillie-PSW from 6.2 on.
+file(STRINGS ${gmp_INCLUDE_DIR}/gmp.h ZELQ_GMP_VERSION_LINES REGEX "^#define __GNU_MP_VERSION(_MINOR)?[ \t]")
+string(REGEX MATCH "__GNU_MP_VERSION[ \t]+([0-9]+)" _ "${ZELQ_GMP_VERSION_LINES}")
+set(ZELQ_GMP_MAJOR ${CMAKE_MATCH_1})
+string(REGEX MATCH "__GNU_MP_VERSION_MINOR[ \t]+([0-9]+)" _ "${ZELQ_GMP_VERSION_LINES}")
+set(ZELQ_GMP_MINOR ${CMAKE_MATCH_1})
+if(NOT ZELQ_GMP_MAJOR OR "${ZELQ_GMP_MAJOR}.${ZELQ_GMP_MINOR}" VERSION_LESS 6.2)
+  message(FATAL_ERROR "GMP 6.2 or later is required (found ${ZELQ_GMP_MAJOR}.${ZELQ_GMP_MINOR} in "
+                      "${gmp_INCLUDE_DIR}/gmp.h): install the Debian package 'libgmp-dev'")
+endif()
 zelq_find_plain(miniupnpc miniupnpc/miniupnpc.h miniupnpc libminiupnpc-dev)
 
 find_package(GTest QUIET)

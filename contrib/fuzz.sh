@@ -16,7 +16,8 @@ target=${1:-all}
 seconds=${2:-600}
 jobs=${3:-4}
 
-ncores=$(nproc 2>/dev/null || echo 4)
+# ZELQ_BUILD_JOBS bounds the build on a shared machine; all cores otherwise.
+ncores=${ZELQ_BUILD_JOBS:-$(nproc 2>/dev/null || echo 4)}
 ./contrib/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_FUZZ=ON \
   -DZELQ_BUILD_TESTS=OFF -DZELQ_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
@@ -24,7 +25,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz --parallel "$ncores" --target fuzz_targets
 
 if [ "$target" = ci ]; then
-  exec ctest --test-dir build-fuzz --output-on-failure --parallel "$ncores" -L fuzz --no-tests=ignore
+  exec ctest --test-dir build-fuzz --output-on-failure --parallel "$ncores" -L fuzz --no-tests=error
 fi
 
 dir=build-fuzz/src/test/fuzz
@@ -33,10 +34,12 @@ if [ "$target" = all ]; then
 else
   targets=$target
 fi
+root=$PWD
 for t in $targets; do
-  mkdir -p "$dir/work/$t"
-  echo "fuzz: $t for $seconds s on $jobs jobs"
-  "$dir/fuzz_$t" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -timeout=20 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/$t-" \
-    "$dir/work/$t" "src/test/fuzz/corpus/$t"
+  mkdir -p "$dir/work/$t" "$dir/logs/$t"
+  echo "fuzz: $t for $seconds s on $jobs jobs (worker logs in $dir/logs/$t)"
+  # libFuzzer writes each job's log into the working directory.
+  (cd "$dir/logs/$t" && "$root/$dir/fuzz_$t" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
+     -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/$dir/$t-" \
+     "$root/$dir/work/$t" "$root/src/test/fuzz/corpus/$t")
 done

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "blocktree.h"
 #include "chain.h"
@@ -135,6 +137,7 @@ bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, bool f
 bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW, bool fCheckMerkleRoot)
 {
     const bool fProofOfStake = block.IsProofOfStake();
+    block.vLegacySigOps.clear();
 
     // A proof-of-stake block has no proof of work to check; its kernel is checked elsewhere.
     if (!CheckBlockHeader(block, state, fCheckPOW && !fProofOfStake))
@@ -192,12 +195,17 @@ bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW, bo
             return false;
     }
 
+    std::vector<unsigned int> vSigOps;
+    vSigOps.reserve(block.vtx.size());
     unsigned int nSigOps = 0;
-    for (const CTransaction& tx : block.vtx)
-        nSigOps += GetLegacySigOpCount(tx);
+    for (const CTransaction& tx : block.vtx) {
+        vSigOps.push_back(GetLegacySigOpCount(tx));
+        nSigOps += vSigOps.back();
+    }
     if (nSigOps > (fZerocoinActive ? MAX_BLOCK_SIGOPS : MAX_BLOCK_SIGOPS_LEGACY))
         return state.DoS(100, LogError("CheckBlock() : out-of-bounds SigOpCount"), REJECT_INVALID, "bad-blk-sigops",
                          true);
+    block.vLegacySigOps = std::move(vSigOps);
 
     return true;
 }

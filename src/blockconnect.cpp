@@ -271,10 +271,12 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
     ZerocoinRecordList vMints;
     std::vector<uint256> vZerocoinSpendTxids;
 
+    // A block that passed CheckBlock (here or before) carries its legacy counts.
+    const bool fLegacySigOpsCounted = block.vLegacySigOps.size() == block.vtx.size();
     for (size_t i = 0; i < block.vtx.size(); i++) {
         const CTransaction& tx = block.vtx[i];
 
-        nSigOps += GetLegacySigOpCount(tx);
+        nSigOps += fLegacySigOpsCounted ? block.vLegacySigOps[i] : GetLegacySigOpCount(tx);
         if (nSigOps > MAX_BLOCK_SIGOPS)
             return Reject(state, REJECT_INVALID, "bad-blk-sigops", "ConnectBlock() : too many sigops");
 

@@ -47,6 +47,9 @@ const uint64_t IMPORT_BUFFER_SIZE = 2 * MAX_BLOCK_SIZE;
 /** ...and the bytes it can step back over: the largest record with its header. */
 const uint64_t IMPORT_REWIND_WINDOW = MAX_BLOCK_SIZE + 8;
 
+/** Bytes searched for the next message start between two looks at a shutdown request. */
+const uint64_t IMPORT_SCAN_STEP = 1 << 20;
+
 /** The stored children that waited for hashParent, taken out of the map in its order. */
 std::vector<CDiskBlockPos> TakeBlocksAwaitingParent(const uint256& hashParent)
 {
@@ -83,7 +86,11 @@ bool LoadExternalBlockFile(FILE* fileIn, CDiskBlockPos* dbp)
             unsigned int nSize = 0;
             try {
                 unsigned char buf[sizeof(MessageStartChars)];
-                blkdat.SkipToByte(static_cast<char>(params.MessageStart()[0]));
+                // A megabyte at a time, so that a stop interrupts an endless file.
+                if (!blkdat.SkipToByte(static_cast<char>(params.MessageStart()[0]), IMPORT_SCAN_STEP)) {
+                    nRewind = blkdat.GetReadPos();
+                    continue;
+                }
                 nRewind = blkdat.GetReadPos() + 1;
                 blkdat.read(reinterpret_cast<char*>(buf), sizeof(buf));
                 if (std::memcmp(buf, params.MessageStart(), sizeof(buf)) != 0)
@@ -164,7 +171,7 @@ bool LoadExternalBlockFile(FILE* fileIn, CDiskBlockPos* dbp)
                     }
                 }
             } catch (const std::exception& e) {
-                LogFormatted("%s : Deserialize or I/O error - %s", "LoadExternalBlockFile", e.what());
+                LogFormatted("%s : Deserialize or I/O error - %s\n", "LoadExternalBlockFile", e.what());
             }
         }
     } catch (const std::runtime_error& e) {

@@ -1,9 +1,12 @@
 #include "blocktreedb.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 
 #include <boost/thread/thread.hpp>
 
+#include "amount.h"
 #include "blockfiles.h"
 #include "blocktree.h"
 #include "chain.h"
@@ -12,6 +15,7 @@
 #include "logging.h"
 #include "pow.h"
 #include "util.h"
+#include "zerocoin/denominations.h"
 #include "zzelq/accumulators.h"
 
 CBlockTreeDB* pblocktree = nullptr;
@@ -24,6 +28,27 @@ const char DB_LAST_BLOCK = 'l';
 const char DB_REINDEX_FLAG = 'R';
 const char DB_FLAG = 'F';
 const char DB_TXINDEX = 't';
+
+/**
+ * Gives a denomination missing from a record the count 0, as a new entry has it; false
+ * when a count is negative or the counts are worth more than all the money there can be,
+ * which only damage gives and the supply sums would overflow on.
+ */
+bool ReadZerocoinSupply(std::map<ZerocoinDenomination, int64_t>& mapSupply)
+{
+    const CAmount nMaxMoney = Params().MaxMoneyOut();
+    CAmount nTotal = 0;
+    for (ZerocoinDenomination denomination : zerocoinDenomList) {
+        const int64_t nCount = mapSupply.insert(std::make_pair(denomination, int64_t(0))).first->second;
+        const CAmount nValue = ZerocoinDenominationToAmount(denomination);
+        if (nCount < 0 || nCount > nMaxMoney / nValue)
+            return false;
+        nTotal += nCount * nValue; // each term at most nMaxMoney, so is the sum before it
+        if (nTotal > nMaxMoney)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -139,6 +164,8 @@ bool CBlockTreeDB::LoadBlockIndexGuts()
             pindexNew->nTx = diskindex.nTx;
             pindexNew->nAccumulatorCheckpoint = diskindex.nAccumulatorCheckpoint;
             pindexNew->mapZerocoinSupply = diskindex.mapZerocoinSupply;
+            if (!ReadZerocoinSupply(pindexNew->mapZerocoinSupply))
+                return LogError("LoadBlockIndex() : zerocoin supply out of range: %s", pindexNew->ToString());
             pindexNew->vMintDenominationsInBlock = diskindex.vMintDenominationsInBlock;
             pindexNew->nMint = diskindex.nMint;
             pindexNew->nMoneySupply = diskindex.nMoneySupply;

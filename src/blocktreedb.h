@@ -53,7 +53,9 @@ public:
      * Rebuilds mapBlockIndex from the 'b' records: entries are created on first mention
      * (records come in hash order, so a child may come before its parent) and filled from
      * their own record. False (logged) for a record that does not decode, a stored
-     * proof-of-work block whose hash misses its target, or a read error during the scan.
+     * proof-of-work block whose hash misses its target, zerocoin counts that cannot be real
+     * (negative, or worth more than all money; a missing denomination reads as 0), or a
+     * read error during the scan.
      * Chain work, skip pointers and the best chain are left to the caller.
      */
     bool LoadBlockIndexGuts() EXCLUSIVE_LOCKS_REQUIRED(cs_main);

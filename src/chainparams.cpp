@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "chainparamsseeds.h"
+#include "zerocoin/params.h"
 
 namespace {
 
@@ -111,9 +112,33 @@ CBlock CreateGenesisBlock(const std::vector<unsigned char>& vchOutputKey, uint32
     return genesis;
 }
 
-const zerocoin::ZerocoinParams* CChainParams::GetZerocoinParams(bool /* fUseModulusV1 */) const
+namespace
 {
-    throw std::logic_error("zerocoin parameters are not available in this build");
+// The two zerocoin parameter sets of the process, both derived from the modulus text (the
+// same on every network): the text read as hexadecimal for version-1 coins, as decimal
+// (RSA-2048 itself) for version 2. Built together on the first call, constant afterwards.
+struct ZerocoinParamSets {
+    zerocoin::ZerocoinParams v1;
+    zerocoin::ZerocoinParams v2;
+};
+
+CBigNum ReadZerocoinModulus(const std::string& strModulus, bool fHex)
+{
+    CBigNum bnModulus;
+    const int nRet = fHex ? bnModulus.SetHex(strModulus) : bnModulus.SetDec(strModulus);
+    if (nRet != 0) throw std::logic_error("the zerocoin modulus text is not a number");
+    return bnModulus;
+}
+} // namespace
+
+const zerocoin::ZerocoinParams* CChainParams::GetZerocoinParams(bool fUseModulusV1) const
+{
+    // Function-local static: concurrent first calls wait for the one build and all see it;
+    // a throwing build leaves it unbuilt for the next call.
+    static const ZerocoinParamSets sets{
+        zerocoin::ZerocoinParams(ReadZerocoinModulus(strZerocoinModulus, true), ZEROCOIN_SECURITY_LEVEL),
+        zerocoin::ZerocoinParams(ReadZerocoinModulus(strZerocoinModulus, false), ZEROCOIN_SECURITY_LEVEL)};
+    return fUseModulusV1 ? &sets.v1 : &sets.v2;
 }
 
 CMainParams::CMainParams()

@@ -20,6 +20,9 @@ namespace zerocoin
 class ZerocoinParams;
 }
 
+/** The security level of both zerocoin parameter sets. */
+static const uint32_t ZEROCOIN_SECURITY_LEVEL = 80;
+
 /** A DNS seed: the display name (source of its results) and the host name queried. */
 struct CDnsSeed {
     std::string name;
@@ -70,8 +73,9 @@ public:
      * read as hexadecimal) or version-2 coins (read as decimal). Callers pass true
      * exactly when the height in question is below ZerocoinV2Height().
      *
-     * Not available yet: the zerocoin library that builds the sets is not part of this
-     * build, so this throws std::logic_error rather than hand out anything.
+     * Both sets are derived together on the first call (most of a second; start-up
+     * makes that call before the chain loads) and live until the process ends; the modulus
+     * text is the same on every network, so every network shares them.
      */
     const zerocoin::ZerocoinParams* GetZerocoinParams(bool fUseModulusV1) const;
 

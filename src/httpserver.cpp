@@ -1,12 +1,14 @@
 #include "httpserver.h"
 
 #include "chainparamsbase.h"
+#include "httpconnectionlimit.h"
 #include "httploopevent.h"
 #include "httprequest.h"
 #include "httpworkqueue.h"
 #include "logging.h"
 #include "namedthread.h"
 #include "netbase.h"
+#include "repeatedlinefilter.h"
 #include "rpc/protocol.h"
 #include "sync.h"
 #include "ui_interface.h"
@@ -33,6 +35,11 @@ namespace {
 const int DEFAULT_HTTP_THREADS = 4;
 const int DEFAULT_HTTP_WORKQUEUE = 16;
 const int DEFAULT_HTTP_SERVER_TIMEOUT = 30;
+// Open connections: far below the usual descriptor limit of 1024, which P2P shares.
+const int DEFAULT_HTTP_MAX_CONNECTIONS = 100;
+const int MAX_HTTP_MAX_CONNECTIONS = 65536;
+// A library line repeated within this interval is only counted.
+const int64_t LIBRARY_LINE_REPEAT_MICROS = 10 * 1000000LL;
 // Sane bounds: every worker is a thread with its own stack, every queued request memory.
 const int MAX_HTTP_THREADS = 256;
 const int MAX_HTTP_WORKQUEUE = 65536;
@@ -109,6 +116,8 @@ struct evhttp* eventHTTP = nullptr;
 std::vector<struct evhttp_bound_socket*> listenSockets;
 std::vector<CSubNet> rpcAllowSubnets;
 std::unique_ptr<WorkQueue<HTTPClosure>> workQueue;
+/** Freed after eventHTTP, whose connections report their close to it. */
+std::unique_ptr<HTTPConnectionLimit> connectionLimit;
 boost::thread threadHTTP;
 std::future<bool> futureHTTPLoop;
 std::vector<boost::thread> vWorkerThreads;
@@ -231,6 +240,8 @@ bool HTTPBindAddresses(struct evhttp* http)
 /** The request callback, on the loop thread, once per complete request. */
 extern "C" void HandleHTTPRequest(struct evhttp_request* req, void*)
 {
+    if (connectionLimit)
+        connectionLimit->SawRequest(req);
     std::unique_ptr<HTTPRequest> hreq(new HTTPRequest(req, eventBase));
     LogIfCategory("http", "Received a %s request for %s from %s\n", HTTPRequest::MethodName(hreq->GetRequestMethod()),
                   hreq->GetURI(), hreq->GetPeer().ToString());
@@ -284,10 +295,15 @@ extern "C" void LogLibeventMessage(int severity, const char* msg)
     std::string strMessage(msg != nullptr ? msg : "");
     while (!strMessage.empty() && strMessage.back() == '\n')
         strMessage.pop_back();
-    if (severity >= EVENT_LOG_WARN)
-        LogFormatted("libevent: %s\n", strMessage);
-    else
+    if (severity >= EVENT_LOG_WARN) {
+        // A failing accept reports itself as fast as the loop turns. Built on first use,
+        // used by any thread that the library logs on.
+        static RepeatedLineFilter filter(LIBRARY_LINE_REPEAT_MICROS);
+        for (const std::string& strLine : filter.Filter(strMessage, GetTimeMicroseconds()))
+            LogFormatted("libevent: %s\n", strLine);
+    } else {
         LogIfCategory("libevent", "libevent: %s\n", strMessage);
+    }
 }
 
 extern "C" void KeepLoopCallback(evutil_socket_t, short, void*) {}
@@ -351,7 +367,12 @@ bool InitHTTPServer()
         return false;
     }
 
-    struct event_base* base = event_base_new();
+    // The default coarse clock fires timers up to a tick early: a refused login must never
+    // be answered before its delay.
+    struct event_config* config = event_config_new();
+    if (config != nullptr) event_config_set_flag(config, EVENT_BASE_FLAG_PRECISE_TIMER);
+    struct event_base* base = config != nullptr ? event_base_new_with_config(config) : nullptr;
+    if (config != nullptr) event_config_free(config);
     if (base == nullptr) {
         LogFormatted("Couldn't create an event_base: exiting\n");
         return false;
@@ -379,12 +400,23 @@ bool InitHTTPServer()
         return false;
     }
 
+    std::unique_ptr<HTTPConnectionLimit> limit(new HTTPConnectionLimit(
+        base, ClampedArg("-rpcmaxconnections", DEFAULT_HTTP_MAX_CONNECTIONS, 1, MAX_HTTP_MAX_CONNECTIONS)));
+    if (!limit->Attach(http, listenSockets)) {
+        listenSockets.clear();
+        evhttp_free(http);
+        limit.reset();
+        event_base_free(base);
+        return false;
+    }
+
     LogIfCategory("http", "Initialized HTTP server\n");
     const int nWorkQueueDepth = ClampedArg("-rpcworkqueue", DEFAULT_HTTP_WORKQUEUE, 1, MAX_HTTP_WORKQUEUE);
     LogFormatted("HTTP: creating work queue of depth %d\n", nWorkQueueDepth);
     workQueue.reset(new WorkQueue<HTTPClosure>(nWorkQueueDepth));
     eventBase = base;
     eventHTTP = http;
+    connectionLimit = std::move(limit);
     return true;
 }
 
@@ -424,6 +456,8 @@ void InterruptHTTPServer()
     if (eventHTTP != nullptr) {
         RunOnEventLoop([]() {
             // No new connections; requests on open ones are refused from now on.
+            if (connectionLimit)
+                connectionLimit->Detach();
             for (struct evhttp_bound_socket* socket : listenSockets)
                 evhttp_del_accept_socket(eventHTTP, socket);
             listenSockets.clear();
@@ -451,8 +485,8 @@ void StopHTTPServer()
         RunOnEventLoop([]() { event_free(eventKeepLoop); });
         eventKeepLoop = nullptr;
     }
-    // Let the loop send the replies handed over until now.
-    SleepMillis(500);
+    // No fixed pause: the loop runs until the replies handed over are sent and their
+    // connections closed, and the wait below bounds that.
     if (eventBase != nullptr) {
         LogIfCategory("http", "Waiting for HTTP event thread to exit\n");
         if (threadHTTP.joinable()) {
@@ -469,6 +503,7 @@ void StopHTTPServer()
         eventHTTP = nullptr;
     }
     listenSockets.clear();
+    connectionLimit.reset();
     if (eventBase != nullptr) {
         event_base_free(eventBase);
         eventBase = nullptr;

@@ -7,10 +7,12 @@
 #include "chainstate.h"
 #include "diskblockpos.h"
 #include "fileutil.h"
+#include "flushstate.h"
 #include "logging.h"
 #include "shutdown.h"
 #include "threadname.h"
 #include "util.h"
+#include "validationstate.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -57,7 +59,11 @@ bool Reindex()
         if (ShutdownRequested())
             return false;
     }
-    pblocktree->WriteReindexing(false);
+    // The marker goes only once what was reindexed is on disk: a stop before that
+    // reindexes again instead of finding an index without the blocks.
+    CValidationState state;
+    if (FlushStateToDisk(state, FLUSH_ALWAYS))
+        pblocktree->WriteReindexing(false);
     fReindex = false;
     LogFormatted("Reindexing finished\n");
     // The block files may have held no genesis block.
@@ -110,6 +116,6 @@ void ThreadLoadBlocks(std::vector<fs::path> vImportFiles)
         // Marked before the request, so the main thread never sees the stop without it.
         if (!fStopRequested)
             fStopAfterBlockImport = true;
-        fStopRequested = true;
+        StartShutdown();
     }
 }

@@ -289,7 +289,7 @@ bool AppInit2()
     LoadInvalidSerialSet();
     // A client that leaves before its reply is written must not end the process.
     IgnoreBrokenPipeSignal();
-    InstallStopSignalHandlers(&fStopRequested);
+    InstallStopSignalHandlers(&fStopRequested, ShutdownWakeDescriptor());
     // Log rotation sends SIGHUP; the writer reopens debug.log on its next line.
     InstallHangupHandler(&fDebugLogReopenRequested);
     // Before any thread starts: the HTTP workers and the other threads read them without a lock.
@@ -305,6 +305,11 @@ bool AppInit2()
     AddUnloadBlockIndexStep(UnloadBlockFileInfo);
     AddUnloadBlockIndexStep(ClearBlocksAwaitingParent);
     AddMemPoolUnloadStep();
+    // Both zerocoin parameter sets are derived before the chain loads, so that no check
+    // waits seconds for them under cs_main.
+    const int64_t nZerocoinStart = GetTimeMilliseconds();
+    Params().GetZerocoinParams(true);
+    LogFormatted("Zerocoin parameter sets derived in %dms\n", GetTimeMilliseconds() - nZerocoinStart);
     if (!AppInitChainState())
         return false;
 
@@ -376,8 +381,7 @@ bool AppInit(int argc, char* argv[])
 
 void WaitUntilShutdownRequested()
 {
-    while (!ShutdownRequested())
-        SleepMillis(200);
+    WaitForShutdownRequest();
     InterruptServices();
 }
 

@@ -1,5 +1,6 @@
 #include "initchainstate.h"
 
+#include "abortnode.h"
 #include "blockdbinit.h"
 #include "blockreward.h"
 #include "blocktree.h"
@@ -15,6 +16,7 @@
 #include "loadblockindex.h"
 #include "logging.h"
 #include "networkclock.h"
+#include "reorg.h"
 #include "rpc/blockchange.h"
 #include "shutdown.h"
 #include "sporkdb.h"
@@ -24,6 +26,7 @@
 #include "ui_interface.h"
 #include "util.h"
 #include "utiltime.h"
+#include "validationstate.h"
 #include "verifydb.h"
 #include "zerocoindb.h"
 #include "zzelq/zerocoinblockstate.h"
@@ -32,6 +35,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <list>
@@ -236,6 +240,13 @@ LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadErr
             strLoadError = TranslateText("Incorrect or no genesis block found. Wrong datadir for network?");
             return LoadResult::ENDED;
         }
+        // A stop in the middle of an invalidation leaves failed blocks in the active chain.
+        CValidationState state;
+        if (!ResumeInvalidation(state)) {
+            LogError("%s: %s", "ResumeInvalidation", state.GetRejectReason());
+            strLoadError = TranslateText("Error loading block database");
+            return LoadResult::FAILED;
+        }
     }
 
     // A new data directory gets its genesis block.
@@ -256,6 +267,31 @@ LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadErr
     if (!fReindex)
         return VerifyChainState(strLoadError);
     return LoadResult::LOADED;
+}
+
+/**
+ * The first directory of the chain state that is not a directory or cannot be written (a
+ * file created there and removed again), or empty: a rebuild would fail as the load did.
+ */
+fs::path UnwritableChainStateDirectory()
+{
+    const fs::path pathData = GetDataDirectory();
+    for (const fs::path& path : {pathData / "blocks", pathData / "blocks" / "index", pathData / "chainstate"}) {
+        boost::system::error_code ec;
+        if (!fs::exists(path, ec))
+            continue;
+        if (!fs::is_directory(path, ec))
+            return path;
+        const fs::path pathProbe = path / ".writable";
+        FILE* file = std::fopen(pathProbe.string().c_str(), "wb");
+        if (file == nullptr)
+            return path;
+        const bool fWritten = std::fputc('1', file) != EOF && std::fclose(file) == 0;
+        fs::remove(pathProbe, ec);
+        if (!fWritten)
+            return path;
+    }
+    return fs::path();
 }
 
 /** The rebuild question; a front end that can ask the user answers it, the console declines. */
@@ -311,6 +347,10 @@ bool AppInitChainState()
     if (!AccumulatorCheckpoints::LoadCheckpoints(Params().NetworkIDString()))
         throw std::runtime_error("cannot load the accumulator checkpoints of network " + Params().NetworkIDString());
 
+    // Loading writes to the databases; on a full disk it would fail for no reason it can tell.
+    if (!CheckDiskSpace(0))
+        return false;
+
     fReindex = GetArgBool("-reindex", false);
     if (LinkOldBlockFiles())
         fReindex = true;
@@ -341,6 +381,14 @@ bool AppInitChainState()
 
         // Nothing of a failed attempt is written back: the next start finds the files as they were.
         UnloadChainState();
+        // What a rebuild cannot mend is said instead of offering one.
+        if (!CheckDiskSpace(0))
+            return false;
+        const fs::path pathUnwritable = UnwritableChainStateDirectory();
+        if (!pathUnwritable.empty())
+            return StartupError(FormatToString(TranslateText("Cannot write to %s: the block database cannot be "
+                                                             "opened there. Check its permissions and the file system."),
+                                               pathUnwritable.string()));
         if (result == LoadResult::ENDED || fReindexAtStart)
             return StartupError(strLoadError);
         if (!AskToRebuildBlockDatabase(strLoadError)) {

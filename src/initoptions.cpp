@@ -258,6 +258,7 @@ std::vector<HelpGroup> BuildHelpCatalogue()
     w.Add("-rpcthreads=<n>", TrFormat("Set the number of threads to service RPC calls (default: %d)", 4));
     w.AddDebug("-rpcworkqueue=<n>", FormatToString("Set the depth of the work queue to service RPC calls (default: %d)", 16));
     w.AddDebug("-rpcservertimeout=<n>", FormatToString("Timeout during HTTP requests (default: %d)", 30));
+    w.Add("-rpcmaxconnections=<n>", TrFormat("Keep at most <n> connections to the RPC server open; more are closed at once (default: %d)", 100));
     w.Add("-blockspamfilter=<n>", TrFormat("Use block spam filter (default: %u)", 1));
     w.Add("-blockspamfiltermaxsize=<n>", TrFormat("Maximum size of the list of indexes in the block spam filter (default: %u)", 20));
     w.Add("-blockspamfiltermaxavg=<n>", TrFormat("Maximum average size of an index occurrence in the block spam filter (default: %u)", 10));

@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/thread/thread.hpp>
 
 #include "blockfiles.h"
 #include "blocktree.h"
 #include "blocktreedb.h"
+#include "chainparams.h"
 #include "chainstate.h"
 #include "checkpoints.h"
 #include "coins.h"
@@ -20,8 +22,51 @@
 
 namespace {
 
-/** Derives what the records do not store, parents first. */
-void DeriveIndexFields() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+/** Logs why the stored index cannot be used as it is; false, for the caller to return. */
+bool IndexInconsistent(const CBlockIndex* pindex, const char* pszWhy)
+{
+    return LogError("LoadBlockIndexDB(): block %s at height %d %s: the block index is damaged",
+                    pindex->GetBlockHash().ToString(), pindex->nHeight, pszWhy);
+}
+
+/**
+ * What the rest of the node relies on in an entry whose parent passed already: a
+ * damaged or partly written database may break any of it, and deriving the fields of
+ * such an entry would follow links that are not there.
+ */
+bool EntryConsistent(const CBlockIndex* pindex, bool fFailedAncestor) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    const CBlockIndex* pprev = pindex->pprev;
+    if (pprev == nullptr) {
+        // A parent without a record of its own is also an entry without a parent.
+        if (pindex->GetBlockHash() != Params().HashGenesisBlock())
+            return IndexInconsistent(pindex, "has a parent that is not in the index");
+        if (pindex->nHeight != 0)
+            return IndexInconsistent(pindex, "is the genesis block at a height other than 0");
+    } else if (static_cast<int64_t>(pindex->nHeight) != static_cast<int64_t>(pprev->nHeight) + 1) {
+        return IndexInconsistent(pindex, "is not one above its parent");
+    }
+
+    const uint32_t nLevel = pindex->nStatus & BLOCK_VALID_MASK;
+    if (((pindex->nStatus & BLOCK_HAVE_DATA) != 0) != (pindex->nTx > 0) ||
+        (nLevel >= BLOCK_VALID_TRANSACTIONS) != (pindex->nTx > 0))
+        return IndexInconsistent(pindex, "has a transaction count that does not match its status");
+    if (pprev != nullptr) {
+        if (nLevel < BLOCK_VALID_TREE)
+            return IndexInconsistent(pindex, "is not valid up to the tree");
+        // Validity above the tree level builds on the parent's (the genesis entry aside).
+        const uint32_t nLevelPrev = pprev->nStatus & BLOCK_VALID_MASK;
+        if (pprev->pprev != nullptr && ((nLevel >= BLOCK_VALID_CHAIN && nLevelPrev < BLOCK_VALID_CHAIN) ||
+                                        (nLevel >= BLOCK_VALID_SCRIPTS && nLevelPrev < BLOCK_VALID_SCRIPTS)))
+            return IndexInconsistent(pindex, "is valid further than its parent");
+    }
+    if ((pindex->nStatus & BLOCK_FAILED_CHILD) && !(pindex->nStatus & BLOCK_FAILED_VALID) && !fFailedAncestor)
+        return IndexInconsistent(pindex, "is marked as the child of a failed block without one");
+    return true;
+}
+
+/** Checks each entry and derives what the records do not store, parents first. */
+bool DeriveIndexFields() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     std::vector<std::pair<int, CBlockIndex*>> vSortedByHeight;
     vSortedByHeight.reserve(mapBlockIndex.size());
@@ -32,15 +77,26 @@ void DeriveIndexFields() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
                   return a.first < b.first;
               });
 
+    // Entries with a block marked invalid (not only failed) at or below them.
+    std::set<const CBlockIndex*> setBelowInvalid;
     for (const auto& item : vSortedByHeight) {
         CBlockIndex* pindex = item.second;
         CBlockIndex* pprev = pindex->pprev;
+        const bool fFailedAncestor = pprev != nullptr && setBelowInvalid.count(pprev) != 0;
+        if (!EntryConsistent(pindex, fFailedAncestor))
+            return false;
+        if (fFailedAncestor || (pindex->nStatus & BLOCK_FAILED_VALID))
+            setBelowInvalid.insert(pindex);
         pindex->nChainWork = (pprev != nullptr ? pprev->nChainWork : uint256()) + GetBlockProof(*pindex);
+        if (pprev != nullptr && pindex->nChainWork < pprev->nChainWork)
+            return IndexInconsistent(pindex, "overflows the chain work");
         if (pindex->nStatus & BLOCK_HAVE_DATA) {
             if (pprev == nullptr) {
                 pindex->nChainTx = pindex->nTx;
             } else if (pprev->nChainTx != 0) {
                 pindex->nChainTx = pprev->nChainTx + pindex->nTx;
+                if (pindex->nChainTx < pprev->nChainTx)
+                    return IndexInconsistent(pindex, "overflows the chain transaction count");
             } else {
                 pindex->nChainTx = 0;
                 mapBlocksUnlinked.insert(std::make_pair(pprev, pindex));
@@ -57,14 +113,33 @@ void DeriveIndexFields() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
             (pindexBestHeader == nullptr || CBlockIndexWorkComparator()(pindexBestHeader, pindex)))
             pindexBestHeader = pindex;
     }
+    return true;
 }
 
-/** Reads the records of the block files in use and of any written beyond them. */
-void LoadBlockFileInfo()
+/** The number of block files on disk, counted from blk00000.dat up to the first missing. */
+int CountBlockFiles()
+{
+    int nFiles = 0;
+    while (boost::filesystem::exists(GetBlockPosFilename(CDiskBlockPos(nFiles, 0), "blk")))
+        nFiles++;
+    return nFiles;
+}
+
+/**
+ * Reads the records of the block files in use and of any written beyond them. False
+ * when the number of the last file cannot be right: below 0, or above the files on disk
+ * (the last may not be written yet) and so far that its table would be absurdly large.
+ */
+bool LoadBlockFileInfo()
 {
     LOCK(cs_LastBlockFile);
     int nLast = 0;
     pblocktree->ReadLastBlockFile(nLast);
+    const int nFilesOnDisk = CountBlockFiles();
+    if (nLast < 0 || nLast > nFilesOnDisk + 1)
+        return LogError("LoadBlockIndexDB(): the last block file is recorded as %d with %d block files on disk: "
+                        "the block index is damaged",
+                        nLast, nFilesOnDisk);
     nLastBlockFile = nLast;
     vBlockFileInfo.assign(nLastBlockFile + 1, CBlockFileInfo());
     LogFormatted("%s: last block file = %i\n", "LoadBlockIndexDB", nLastBlockFile);
@@ -77,6 +152,7 @@ void LoadBlockFileInfo()
             break;
         vBlockFileInfo.push_back(info);
     }
+    return true;
 }
 
 /** Whether every blk file that holds block data can be opened. */
@@ -105,9 +181,11 @@ bool LoadBlockIndexDB()
         return false;
     boost::this_thread::interruption_point();
 
-    DeriveIndexFields();
-    LoadBlockFileInfo();
-    if (!BlockFilesPresent())
+    // Without the network's genesis block this is another network's index, which start-up
+    // reports as such.
+    if (!mapBlockIndex.empty() && LookupBlockIndex(Params().HashGenesisBlock()) == nullptr)
+        return true;
+    if (!DeriveIndexFields() || !LoadBlockFileInfo() || !BlockFilesPresent())
         return false;
 
     bool fLastShutdownPrepared = true;
@@ -129,6 +207,15 @@ bool LoadBlockIndexDB()
     CBlockIndex* pindexBest = LookupBlockIndex(pcoinsTip->GetBestBlock());
     if (pindexBest == nullptr)
         return true;
+    if (setBlockIndexCandidates.count(pindexBest) == 0) {
+        // A killed invalidation can leave the coins at a block already marked failed: it
+        // stays the candidate until start-up has disconnected it (ResumeInvalidation).
+        const bool fComplete = (pindexBest->nStatus & BLOCK_VALID_MASK) >= BLOCK_VALID_TRANSACTIONS &&
+                               pindexBest->nChainTx != 0;
+        if (!fComplete || !(pindexBest->nStatus & BLOCK_FAILED_MASK))
+            return IndexInconsistent(pindexBest, "is the coins' best block but not a complete entry");
+        setBlockIndexCandidates.insert(pindexBest);
+    }
     chainActive.SetTip(pindexBest);
     PruneBlockIndexCandidates();
     const CBlockIndex* pindexTip = chainActive.Tip();

@@ -12,9 +12,16 @@
  * at the coins' best block. Writes the flag "shutdown" as false, so that a false value at
  * the next start tells that this run did not shut down cleanly.
  *
- * False when the stored index cannot be read or a blk file holding block data cannot be
- * opened; the partly filled index stays for start-up to report. True with an empty
- * active chain when the coins' best block is not in the index.
+ * False (logged) when the stored index cannot be read, is damaged (an entry not one above
+ * its parent, a parentless entry other than genesis, counts or validity that do not fit
+ * an entry's status or its parent's, a failed child without an invalid ancestor, chain
+ * work or transaction totals that overflow, a last block file below 0 or beyond the
+ * files on disk + 1), the coins' best block is not a complete entry, or a blk file
+ * holding block data cannot be opened; the partly filled index stays for start-up to
+ * report. A coins' best block marked failed (a stopped invalidation) is kept as the tip
+ * candidate for ResumeInvalidation. True with an empty active chain when the coins' best
+ * block is not in the index, and at once, with nothing derived, when the index lacks the
+ * network's genesis block.
  */
 bool LoadBlockIndexDB() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 

@@ -37,17 +37,14 @@ void ForgetOperatorInvalidations()
     setOperatorInvalidated.clear();
 }
 
-bool InvalidateBlock(CValidationState& state, CBlockIndex* pindex)
+namespace {
+
+/**
+ * Disconnects the active chain down to pindex's parent, marking each disconnected block a
+ * failed child, then puts back the candidates that the new tip no longer orders above.
+ */
+bool DisconnectFailedBranch(CValidationState& state, CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
-    AssertLockHeld(cs_main);
-    if (pindex->pprev == nullptr)
-        return state.Error("InvalidateBlock() : the genesis block cannot be invalidated");
-
-    pindex->nStatus |= BLOCK_FAILED_VALID;
-    setDirtyBlockIndex.insert(pindex);
-    setBlockIndexCandidates.erase(pindex);
-    setOperatorInvalidated.insert(pindex->GetBlockHash());
-
     while (chainActive.Contains(pindex)) {
         CBlockIndex* pindexWalk = chainActive.Tip();
         pindexWalk->nStatus |= BLOCK_FAILED_CHILD;
@@ -68,6 +65,39 @@ bool InvalidateBlock(CValidationState& state, CBlockIndex* pindex)
 
     InvalidChainFound(pindex);
     return true;
+}
+
+} // namespace
+
+bool InvalidateBlock(CValidationState& state, CBlockIndex* pindex)
+{
+    AssertLockHeld(cs_main);
+    if (pindex->pprev == nullptr)
+        return state.Error("InvalidateBlock() : the genesis block cannot be invalidated");
+
+    pindex->nStatus |= BLOCK_FAILED_VALID;
+    setDirtyBlockIndex.insert(pindex);
+    setBlockIndexCandidates.erase(pindex);
+    setOperatorInvalidated.insert(pindex->GetBlockHash());
+    return DisconnectFailedBranch(state, pindex);
+}
+
+bool ResumeInvalidation(CValidationState& state)
+{
+    AssertLockHeld(cs_main);
+    CBlockIndex* pindexFailed = nullptr;
+    for (CBlockIndex* pindex = chainActive.Tip(); pindex != nullptr; pindex = pindex->pprev) {
+        if (pindex->nStatus & BLOCK_FAILED_MASK)
+            pindexFailed = pindex;
+    }
+    if (pindexFailed == nullptr)
+        return true;
+    if (pindexFailed->pprev == nullptr)
+        return state.Error("ResumeInvalidation() : the genesis block is marked failed");
+    LogFormatted("ResumeInvalidation: block %s at height %d in the active chain is marked failed; "
+                 "disconnecting down to its parent\n",
+                 pindexFailed->GetBlockHash().ToString(), pindexFailed->nHeight);
+    return DisconnectFailedBranch(state, pindexFailed);
 }
 
 bool DisconnectBlocksAndReprocess(int nCount)

@@ -22,6 +22,15 @@ class CValidationState;
 bool InvalidateBlock(CValidationState& state, CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /**
+ * Completes an invalidation that a stop cut short: when a block of the active chain is
+ * marked failed (the coins were flushed with the marks while the chain was being
+ * disconnected), disconnects the chain down to the parent of the lowest such block as
+ * InvalidateBlock would (logged). True when nothing was marked or all was disconnected;
+ * false (state error) when a disconnection failed or the genesis block is marked.
+ */
+bool ResumeInvalidation(CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/**
  * Whether reconsidering pindex (ReconsiderBlock clears the failure of the entry, its
  * ancestors and its descendants) would clear the failure of a block that the operator
  * invalidated with InvalidateBlock and that is still marked failed. Block acceptance never

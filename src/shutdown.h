@@ -5,7 +5,7 @@
 
 /**
  * The shutdown request. Any thread (and the stop signals) may ask the daemon to stop;
- * a request only sets a flag, which the main thread's wait polls before it interrupts the
+ * a request sets a flag and wakes the main thread's wait, which then interrupts the
  * servers and runs the ordered shutdown. Long loops poll ShutdownRequested to end early.
  *
  * Both flags are atomic and need only eventual visibility. Owner: start-up and shutdown;
@@ -18,9 +18,18 @@ extern std::atomic<bool> fStopRequested;
 /** Set when PrepareShutdown begins; only the tests between cases clear it. */
 extern std::atomic<bool> fShutdownPrepared;
 
-/** Sets fStopRequested and returns at once. */
+/** Sets fStopRequested, wakes WaitForShutdownRequest and returns at once. */
 void StartShutdown();
 /** Whether fStopRequested or fShutdownPrepared is set. */
 bool ShutdownRequested();
+
+/**
+ * Blocks until ShutdownRequested: woken by StartShutdown and by the stop signals
+ * installed with ShutdownWakeDescriptor, with no polling. A flag set directly does not
+ * wake it; only where no wake-up pipe could be made does it look every 200 ms.
+ */
+void WaitForShutdownRequest();
+/** The descriptor the stop signal handlers write to so the wait wakes; -1 without one. */
+int ShutdownWakeDescriptor();
 
 #endif // ZELQUENT_SHUTDOWN_H

@@ -308,15 +308,17 @@ public:
         return true;
     }
 
-    // Leaves the read position on the first byte equal to ch, reading on as needed; the
-    // end of the file ends the search with the refill failure.
-    void SkipToByte(char ch)
+    // Leaves the read position on the first byte equal to ch, reading on as needed, and
+    // returns true; false after nMaxSkip other bytes, so that a caller scanning an endless
+    // file can look up. The end of the file ends the search with the refill failure.
+    bool SkipToByte(char ch, uint64_t nMaxSkip = std::numeric_limits<uint64_t>::max())
     {
-        while (true) {
+        for (uint64_t nSkipped = 0; nSkipped < nMaxSkip; ++nSkipped) {
             if (nReadPos == nSrcPos) Fill();
-            if (vchBuf[nReadPos % vchBuf.size()] == ch) return;
+            if (vchBuf[nReadPos % vchBuf.size()] == ch) return true;
             ++nReadPos;
         }
+        return false;
     }
 
     template <typename T>

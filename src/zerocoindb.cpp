@@ -27,6 +27,8 @@ bool WriteValueBatch(CZerocoinDB& db, char chType, const std::vector<std::pair<C
         LogIfCategory("zero", "Writing %u coin mints to db.\n", nCount);
     else
         LogIfCategory("zero", "Writing %u coin spends to db.\n", nCount);
+    // Most blocks have neither: a synced empty batch would cost a disk sync and store nothing.
+    if (vInfo.empty()) return true;
     return db.WriteBatch(batch, true);
 }
 

@@ -32,13 +32,13 @@ class CZerocoinDB : public CLevelDBWrapper
 public:
     CZerocoinDB(size_t nCacheSize, bool fMemory = false, bool fWipe = false);
 
-    /** One synchronous batch: (public coin value, minting txid) pairs. */
+    /** One synchronous batch: (public coin value, minting txid) pairs; none: nothing written. */
     bool WriteCoinMintBatch(const std::vector<std::pair<CBigNum, uint256>>& mintInfo);
     bool ReadCoinMint(const uint256& hashPubcoin, uint256& txHash) const;
     bool ReadCoinMintByPubcoin(const CBigNum& bnPubcoin, uint256& txHash) const;
     bool EraseCoinMint(const CBigNum& bnPubcoin);
 
-    /** One synchronous batch: (coin serial number, spending txid) pairs. */
+    /** One synchronous batch: (coin serial number, spending txid) pairs; none: nothing written. */
     bool WriteCoinSpendBatch(const std::vector<std::pair<CBigNum, uint256>>& spendInfo);
     bool ReadCoinSpend(const uint256& hashSerial, uint256& txHash) const;
     bool ReadCoinSpendBySerial(const CBigNum& bnSerial, uint256& txHash) const;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <signal.h>
 
-bool InstallStopSignalHandlers(std::atomic<bool>* pflag)
+bool InstallStopSignalHandlers(std::atomic<bool>* pflag, int fdWake)
 {
-    const bool fTerm = InstallSignalFlag(SIGTERM, pflag);
-    const bool fInt = InstallSignalFlag(SIGINT, pflag);
+    const bool fTerm = InstallSignalFlag(SIGTERM, pflag, fdWake);
+    const bool fInt = InstallSignalFlag(SIGINT, pflag, fdWake);
     return fTerm && fInt;
 }
 

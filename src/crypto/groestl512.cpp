@@ -1,6 +1,8 @@
 #include "crypto/groestl512.h"
 
 #include "crypto/byteorder.h"
+#include "crypto/cpufeatures.h"
+#include "crypto/groestl512_impl.h"
 
 #include <cstring>
 
@@ -115,28 +117,92 @@ void PermutationQ(uint64_t x[16])
 #undef GROESTL_COLUMN
 
 /** H = P(H xor M) xor Q(M) xor H. */
-void Compress(uint64_t h[16], const unsigned char* block)
+void CompressPortable(uint64_t h[16], const unsigned char* blocks, size_t nBlocks)
 {
-    uint64_t p[16], q[16];
-    for (int j = 0; j < 16; ++j) {
-        q[j] = ReadLE64(block + 8 * j);
-        p[j] = h[j] ^ q[j];
+    for (; nBlocks; --nBlocks, blocks += 128) {
+        uint64_t p[16], q[16];
+        for (int j = 0; j < 16; ++j) {
+            q[j] = ReadLE64(blocks + 8 * j);
+            p[j] = h[j] ^ q[j];
+        }
+        PermutationP(p);
+        PermutationQ(q);
+        for (int j = 0; j < 16; ++j)
+            h[j] ^= p[j] ^ q[j];
     }
+}
+
+/** Output transformation: P(H) xor H, keep the last 64 bytes. */
+void OutputPortable(const uint64_t h[16], unsigned char out[64])
+{
+    uint64_t p[16];
+    std::memcpy(p, h, sizeof(p));
     PermutationP(p);
-    PermutationQ(q);
-    for (int j = 0; j < 16; ++j)
-        h[j] ^= p[j] ^ q[j];
+    for (int j = 8; j < 16; ++j)
+        WriteLE64(out + 8 * (j - 8), p[j] ^ h[j]);
+}
+
+const Groestl512Implementation PORTABLE{"portable", CompressPortable, OutputPortable};
+#if defined(ZELQ_GROESTL_AESNI)
+const Groestl512Implementation AESNI{"aesni", groestl_detail::CompressAesNi, groestl_detail::OutputAesNi};
+#endif
+
+/** The candidate agrees with the tables on a state carried over two blocks and on the output. */
+bool SelfTest(const Groestl512Implementation& impl)
+{
+    unsigned char data[2 * 128];
+    for (size_t i = 0; i < sizeof(data); ++i) data[i] = static_cast<unsigned char>(i * 11 + 1);
+    uint64_t a[16], b[16];
+    for (int j = 0; j < 16; ++j) a[j] = b[j] = 0x0123456789abcdefULL * (j + 1);
+    PORTABLE.compress(a, data, 2);
+    impl.compress(b, data, 2);
+    unsigned char outA[64], outB[64];
+    PORTABLE.output(a, outA);
+    impl.output(b, outB);
+    return std::memcmp(a, b, sizeof(a)) == 0 && std::memcmp(outA, outB, sizeof(outA)) == 0;
+}
+
+const Groestl512Implementation& Select()
+{
+#if defined(ZELQ_GROESTL_AESNI)
+    const CpuFeatures cpu = DetectCpuFeatures();
+    if (cpu.aes && cpu.ssse3 && SelfTest(AESNI)) return AESNI;
+#endif
+    return PORTABLE;
 }
 
 } // namespace
 
-void Groestl512Init(Groestl512Context& ctx)
+std::vector<Groestl512Implementation> Groestl512AvailableImplementations()
+{
+    std::vector<Groestl512Implementation> v{PORTABLE};
+#if defined(ZELQ_GROESTL_AESNI)
+    const CpuFeatures cpu = DetectCpuFeatures();
+    if (cpu.aes && cpu.ssse3) v.push_back(AESNI);
+#endif
+    return v;
+}
+
+const Groestl512Implementation& Groestl512Selected()
+{
+    // Process-wide, built on first use and constant afterwards; owned by this file.
+    static const Groestl512Implementation& selected = Select();
+    return selected;
+}
+
+void Groestl512InitWith(Groestl512Context& ctx, const Groestl512Implementation& impl)
 {
     std::memset(ctx.state, 0, sizeof(ctx.state));
     // The output length 512 as a big-endian 16-bit number in the last two state bytes.
     ctx.state[15] = (uint64_t)0x02 << 48;
     ctx.nBuffered = 0;
     ctx.nBlocks = 0;
+    ctx.impl = &impl;
+}
+
+void Groestl512Init(Groestl512Context& ctx)
+{
+    Groestl512InitWith(ctx, Groestl512Selected());
 }
 
 void Groestl512Update(Groestl512Context& ctx, const unsigned char* data, size_t len)
@@ -146,25 +212,23 @@ void Groestl512Update(Groestl512Context& ctx, const unsigned char* data, size_t 
         ctx.nBuffered += len;
         return;
     }
-    uint64_t h[16];
-    std::memcpy(h, ctx.state, sizeof(h));
     if (ctx.nBuffered) {
         const size_t fill = 128 - ctx.nBuffered;
         std::memcpy(ctx.buffer + ctx.nBuffered, data, fill);
-        Compress(h, ctx.buffer);
+        ctx.impl->compress(ctx.state, ctx.buffer, 1);
         ++ctx.nBlocks;
         data += fill;
         len -= fill;
     }
-    while (len >= 128) {
-        Compress(h, data);
-        ++ctx.nBlocks;
-        data += 128;
-        len -= 128;
+    const size_t nWhole = len / 128;
+    if (nWhole) {
+        ctx.impl->compress(ctx.state, data, nWhole);
+        ctx.nBlocks += nWhole;
+        data += 128 * nWhole;
+        len -= 128 * nWhole;
     }
     if (len) std::memcpy(ctx.buffer, data, len);
     ctx.nBuffered = len;
-    std::memcpy(ctx.state, h, sizeof(h));
 }
 
 void Groestl512Close(Groestl512Context& ctx, unsigned char out[64])
@@ -174,19 +238,13 @@ void Groestl512Close(Groestl512Context& ctx, unsigned char out[64])
     ctx.buffer[n] = 0x80;
     if (n < 120) {
         WriteBE64(ctx.buffer + 120, ctx.nBlocks + 1);
-        Compress(ctx.state, ctx.buffer);
+        ctx.impl->compress(ctx.state, ctx.buffer, 1);
     } else {
-        Compress(ctx.state, ctx.buffer);
+        ctx.impl->compress(ctx.state, ctx.buffer, 1);
         std::memset(ctx.buffer, 0, 128);
         WriteBE64(ctx.buffer + 120, ctx.nBlocks + 2);
-        Compress(ctx.state, ctx.buffer);
+        ctx.impl->compress(ctx.state, ctx.buffer, 1);
     }
-
-    // Output transformation: P(H) xor H, keep the last 64 bytes.
-    uint64_t p[16];
-    std::memcpy(p, ctx.state, sizeof(p));
-    PermutationP(p);
-    for (int j = 8; j < 16; ++j)
-        WriteLE64(out + 8 * (j - 8), p[j] ^ ctx.state[j]);
-    Groestl512Init(ctx);
+    ctx.impl->output(ctx.state, out);
+    Groestl512InitWith(ctx, *ctx.impl);
 }

@@ -137,7 +137,7 @@ inline uint64_t Swap32(uint64_t x) { return (x << 32) | (x >> 32); }
     } while (0)
 
 /** Compresses blocks: H ^= M (first half), E8, H ^= M (second half), per block. */
-void CompressBlocks(uint64_t st[16], const unsigned char* data, size_t nBlocks)
+void CompressBlocksPortable(uint64_t st[16], const unsigned char* data, size_t nBlocks)
 {
     uint64_t x00 = st[0], x01 = st[1], x10 = st[2], x11 = st[3];
     uint64_t x20 = st[4], x21 = st[5], x30 = st[6], x31 = st[7];
@@ -174,13 +174,127 @@ void CompressBlocks(uint64_t st[16], const unsigned char* data, size_t nBlocks)
 #undef JH_LINEAR
 #undef JH_SBOX
 
+// The same E8 on pairs of words: a word and its other half (x00 and x01 above) share one
+// 128-bit vector, so every step works on both halves at once (SSE2 on x86-64, where the
+// compiler's vector extensions need no run-time check).
+typedef uint64_t JhPair __attribute__((vector_size(16)));
+
+inline JhPair Pair(uint64_t lo, uint64_t hi) { return JhPair{lo, hi}; }
+inline JhPair Splat(uint64_t x) { return JhPair{x, x}; }
+
+template <int n, uint64_t lowMask>
+inline JhPair SwapGroups(JhPair x)
+{
+    return ((x & Splat(lowMask)) << n) | ((x & Splat(~lowMask)) >> n);
+}
+inline JhPair SwapWords(JhPair x) { return (x << 32) | (x >> 32); }
+inline JhPair SwapHalves(JhPair x) { return __builtin_shufflevector(x, x, 1, 0); }
+
+inline void SboxPair(JhPair& m0, JhPair& m1, JhPair& m2, JhPair& m3, JhPair cc)
+{
+    m3 = ~m3;
+    m0 ^= ~m2 & cc;
+    const JhPair t0 = cc ^ (m0 & m1);
+    m0 ^= m2 & m3;
+    m3 ^= ~m1 & m2;
+    m1 ^= m0 & m2;
+    m2 ^= m0 & ~m3;
+    m0 ^= m1 | m3;
+    m3 ^= m1 & m2;
+    m1 ^= t0 & m0;
+    m2 ^= t0;
+}
+
+inline void LinearPair(JhPair& m0, JhPair& m1, JhPair& m2, JhPair& m3, JhPair& m4, JhPair& m5, JhPair& m6, JhPair& m7)
+{
+    m4 ^= m1;
+    m5 ^= m2;
+    m6 ^= m0 ^ m3;
+    m7 ^= m0;
+    m0 ^= m5;
+    m1 ^= m6;
+    m2 ^= m4 ^ m7;
+    m3 ^= m4;
+}
+
+template <JhPair (*Swap)(JhPair)>
+inline void RoundPair(JhPair x[8], int r)
+{
+    SboxPair(x[0], x[2], x[4], x[6], Pair(JH_ROUND_CONSTANTS[r][0], JH_ROUND_CONSTANTS[r][1]));
+    SboxPair(x[1], x[3], x[5], x[7], Pair(JH_ROUND_CONSTANTS[r][2], JH_ROUND_CONSTANTS[r][3]));
+    LinearPair(x[0], x[2], x[4], x[6], x[1], x[3], x[5], x[7]);
+    x[1] = Swap(x[1]);
+    x[3] = Swap(x[3]);
+    x[5] = Swap(x[5]);
+    x[7] = Swap(x[7]);
+}
+
+void CompressBlocksVector(uint64_t st[16], const unsigned char* data, size_t nBlocks)
+{
+    JhPair x[8];
+    for (int i = 0; i < 8; ++i) x[i] = Pair(st[2 * i], st[2 * i + 1]);
+    for (; nBlocks; --nBlocks, data += 64) {
+        JhPair m[4];
+        for (int i = 0; i < 4; ++i) m[i] = Pair(ReadLE64(data + 16 * i), ReadLE64(data + 16 * i + 8));
+        for (int i = 0; i < 4; ++i) x[i] ^= m[i];
+        for (int r = 0; r < 42; r += 7) {
+            RoundPair<SwapGroups<1, 0x5555555555555555ULL>>(x, r);
+            RoundPair<SwapGroups<2, 0x3333333333333333ULL>>(x, r + 1);
+            RoundPair<SwapGroups<4, 0x0f0f0f0f0f0f0f0fULL>>(x, r + 2);
+            RoundPair<SwapGroups<8, 0x00ff00ff00ff00ffULL>>(x, r + 3);
+            RoundPair<SwapGroups<16, 0x0000ffff0000ffffULL>>(x, r + 4);
+            RoundPair<SwapWords>(x, r + 5);
+            RoundPair<SwapHalves>(x, r + 6);
+        }
+        for (int i = 0; i < 4; ++i) x[4 + i] ^= m[i];
+    }
+    for (int i = 0; i < 8; ++i) {
+        st[2 * i] = x[i][0];
+        st[2 * i + 1] = x[i][1];
+    }
+}
+
+const Jh512Implementation PORTABLE{"portable", CompressBlocksPortable};
+const Jh512Implementation VECTOR{"vector", CompressBlocksVector};
+
+/** The candidate agrees with the portable form on a state carried over three blocks. */
+bool SelfTest(const Jh512Implementation& impl)
+{
+    unsigned char data[3 * 64];
+    for (size_t i = 0; i < sizeof(data); ++i) data[i] = static_cast<unsigned char>(i * 13 + 5);
+    uint64_t a[16], b[16];
+    std::memcpy(a, JH512_IV, sizeof(a));
+    std::memcpy(b, JH512_IV, sizeof(b));
+    PORTABLE.compress(a, data, 3);
+    impl.compress(b, data, 3);
+    return std::memcmp(a, b, sizeof(a)) == 0;
+}
+
 } // namespace
 
-void Jh512Init(Jh512Context& ctx)
+std::vector<Jh512Implementation> Jh512AvailableImplementations()
+{
+    return {PORTABLE, VECTOR};
+}
+
+const Jh512Implementation& Jh512Selected()
+{
+    // Process-wide, built on first use and constant afterwards; owned by this file.
+    static const Jh512Implementation& selected = SelfTest(VECTOR) ? VECTOR : PORTABLE;
+    return selected;
+}
+
+void Jh512InitWith(Jh512Context& ctx, const Jh512Implementation& impl)
 {
     std::memcpy(ctx.state, JH512_IV, sizeof(ctx.state));
     ctx.nBuffered = 0;
     ctx.nBlocks = 0;
+    ctx.impl = &impl;
+}
+
+void Jh512Init(Jh512Context& ctx)
+{
+    Jh512InitWith(ctx, Jh512Selected());
 }
 
 void Jh512Update(Jh512Context& ctx, const unsigned char* data, size_t len)
@@ -193,7 +307,7 @@ void Jh512Update(Jh512Context& ctx, const unsigned char* data, size_t len)
     if (ctx.nBuffered) {
         const size_t fill = 64 - ctx.nBuffered;
         std::memcpy(ctx.buffer + ctx.nBuffered, data, fill);
-        CompressBlocks(ctx.state, ctx.buffer, 1);
+        ctx.impl->compress(ctx.state, ctx.buffer, 1);
         ++ctx.nBlocks;
         data += fill;
         len -= fill;
@@ -201,7 +315,7 @@ void Jh512Update(Jh512Context& ctx, const unsigned char* data, size_t len)
     // A full block is compressed at once, so a message of whole blocks leaves the buffer empty.
     const size_t nWhole = len / 64;
     if (nWhole) {
-        CompressBlocks(ctx.state, data, nWhole);
+        ctx.impl->compress(ctx.state, data, nWhole);
         ctx.nBlocks += nWhole;
         data += nWhole * 64;
         len -= nWhole * 64;
@@ -224,5 +338,5 @@ void Jh512Close(Jh512Context& ctx, unsigned char out[64])
 
     for (int i = 0; i < 8; ++i)
         WriteLE64(out + 8 * i, ctx.state[8 + i]);
-    Jh512Init(ctx);
+    Jh512InitWith(ctx, *ctx.impl);
 }

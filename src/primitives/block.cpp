@@ -49,13 +49,18 @@ uint256 CBlock::BuildMerkleTree(bool* pfMutated) const
         vMerkleTree.push_back(tx.GetHash());
     size_t j = 0;
     for (size_t nSize = vtx.size(); nSize > 1; nSize = (nSize + 1) / 2) {
-        for (size_t i = 0; i < nSize; i += 2) {
-            const size_t i2 = std::min(i + 1, nSize - 1);
-            if (i2 == i + 1 && i2 + 1 == nSize && vMerkleTree[j + i] == vMerkleTree[j + i2]) fMutated = true;
-            // Copy the pair out first: push_back may move the vector.
-            const uint256 a = vMerkleTree[j + i];
-            const uint256 b = vMerkleTree[j + i2];
-            vMerkleTree.push_back(Hash(a.begin(), a.end(), b.begin(), b.end()));
+        // Only the last pair of a level can be two equal hashes that no odd count explains.
+        if (nSize % 2 == 0 && vMerkleTree[j + nSize - 2] == vMerkleTree[j + nSize - 1]) fMutated = true;
+        // The level's pairs lie side by side, 64 bytes each: one batch hashes them all.
+        const size_t nPairs = nSize / 2;
+        vMerkleTree.resize(j + nSize + (nSize + 1) / 2);
+        SHA256D64(vMerkleTree[j + nSize].begin(), vMerkleTree[j].begin(), nPairs);
+        if (nSize % 2) {
+            // An odd level pairs its last hash with itself.
+            unsigned char last[64];
+            std::memcpy(last, vMerkleTree[j + nSize - 1].begin(), 32);
+            std::memcpy(last + 32, vMerkleTree[j + nSize - 1].begin(), 32);
+            SHA256D64(vMerkleTree[j + nSize + nPairs].begin(), last, 1);
         }
         j += nSize;
     }

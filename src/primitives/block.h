@@ -64,6 +64,10 @@ public:
     // Memory only: the merkle tree nodes, leaves first, each level behind the previous one.
     mutable std::vector<uint256> vMerkleTree;
 
+    // Memory only: each transaction's legacy signature-operation count as CheckBlock found
+    // them, so that connecting the block does not count them again; empty until then.
+    mutable std::vector<unsigned int> vLegacySigOps;
+
     CBlock() { SetNull(); }
     CBlock(const CBlockHeader& header)
     {
@@ -82,7 +86,10 @@ public:
         else if (ser_action.ForRead())
             vchBlockSig.clear();
         // A tree cached for other transactions must not survive a read.
-        if (ser_action.ForRead()) vMerkleTree.clear();
+        if (ser_action.ForRead()) {
+            vMerkleTree.clear();
+            vLegacySigOps.clear();
+        }
     }
 
     void SetNull()
@@ -92,6 +99,7 @@ public:
         vchBlockSig.clear();
         payee.clear();
         vMerkleTree.clear();
+        vLegacySigOps.clear();
     }
 
     // Two or more transactions, the second a coin stake.

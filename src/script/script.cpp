@@ -1,5 +1,9 @@
 #include "script/script.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -214,49 +218,71 @@ CScript& CScript::PushInt64(int64_t n)
 
 bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet, std::vector<unsigned char>& vchRet) const
 {
-    opcodeRet = OP_INVALIDOPCODE;
-    vchRet.clear();
-    if (pc >= end()) return false;
-
-    const unsigned int opcode = *pc++;
-    if (opcode <= OP_PUSHDATA4) {
-        uint32_t nSize = 0;
-        if (opcode < OP_PUSHDATA1) {
-            nSize = opcode;
-        } else if (opcode == OP_PUSHDATA1) {
-            if (end() - pc < 1) return false;
-            nSize = *pc++;
-        } else if (opcode == OP_PUSHDATA2) {
-            if (end() - pc < 2) return false;
-            nSize = uint32_t(pc[0]) | (uint32_t(pc[1]) << 8);
-            pc += 2;
-        } else {
-            if (end() - pc < 4) return false;
-            nSize = uint32_t(pc[0]) | (uint32_t(pc[1]) << 8) | (uint32_t(pc[2]) << 16) | (uint32_t(pc[3]) << 24);
-            pc += 4;
-        }
-        if (static_cast<uint64_t>(end() - pc) < nSize) return false;
-        vchRet.assign(pc, pc + nSize);
-        pc += nSize;
-    }
-    opcodeRet = static_cast<opcodetype>(opcode);
-    return true;
+    const_iterator pushBegin;
+    uint32_t nPushSize;
+    const bool fRead = ReadOp(pc, opcodeRet, pushBegin, nPushSize);
+    vchRet.assign(pushBegin, pushBegin + nPushSize);
+    return fRead;
 }
 
 bool CScript::ReadOp(const_iterator& pc, opcodetype& opcodeRet) const
 {
-    std::vector<unsigned char> vchIgnored;
-    return ReadOp(pc, opcodeRet, vchIgnored);
+    const_iterator pushBegin;
+    uint32_t nPushSize;
+    return ReadOp(pc, opcodeRet, pushBegin, nPushSize);
 }
+
+namespace {
+
+/** Neither a push nor a signature operation: such an opcode only counts as the one before a multisig. */
+inline bool IsPlainOpcode(unsigned char ch)
+{
+    return ch > OP_PUSHDATA4 && (ch & 0xfc) != OP_CHECKSIG;
+}
+
+/** The first byte from pc on that is not a plain opcode, or end. */
+CScript::const_iterator SkipPlainOpcodes(CScript::const_iterator pc, CScript::const_iterator end)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: padding scripts of 100 KB are runs of plain opcodes.
+    const __m128i maxPush = _mm_set1_epi8(OP_PUSHDATA4);
+    const __m128i sigopMask = _mm_set1_epi8(static_cast<char>(0xfc));
+    const __m128i sigop = _mm_set1_epi8(static_cast<char>(OP_CHECKSIG));
+    while (end - pc >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&*pc));
+        const __m128i push = _mm_cmpeq_epi8(_mm_min_epu8(v, maxPush), v);
+        const __m128i sig = _mm_cmpeq_epi8(_mm_and_si128(v, sigopMask), sigop);
+        const int mask = _mm_movemask_epi8(_mm_or_si128(push, sig));
+        if (mask != 0) return pc + __builtin_ctz(static_cast<unsigned int>(mask));
+        pc += 16;
+    }
+#endif
+    while (pc < end && IsPlainOpcode(*pc)) ++pc;
+    return pc;
+}
+
+} // namespace
 
 unsigned int CScript::GetSigOpCount(bool fAccurate) const
 {
+    static_assert(OP_CHECKSIG == 0xac && OP_CHECKSIGVERIFY == 0xad && OP_CHECKMULTISIG == 0xae &&
+                      OP_CHECKMULTISIGVERIFY == 0xaf,
+                  "the four signature operations are the opcodes 0xac to 0xaf");
     unsigned int n = 0;
     const_iterator pc = begin();
     opcodetype lastOpcode = OP_INVALIDOPCODE;
     opcodetype opcode;
+    const_iterator pushBegin;
+    uint32_t nPushSize;
     while (pc < end()) {
-        if (!ReadOp(pc, opcode)) break;
+        // A run of plain opcodes reads as such, one by one; only its last is remembered.
+        const const_iterator next = SkipPlainOpcodes(pc, end());
+        if (next != pc) {
+            lastOpcode = static_cast<opcodetype>(next[-1]);
+            pc = next;
+            if (pc == end()) break;
+        }
+        if (!ReadOp(pc, opcode, pushBegin, nPushSize)) break;
         if (opcode == OP_CHECKSIG || opcode == OP_CHECKSIGVERIFY) {
             n++;
         } else if (opcode == OP_CHECKMULTISIG || opcode == OP_CHECKMULTISIGVERIFY) {
@@ -277,13 +303,14 @@ unsigned int CScript::GetSigOpCount(const CScript& scriptSig) const
     // The redeem script is the last push of the signature script; anything but pushes
     // there means the spend is invalid and counts nothing.
     const_iterator pc = scriptSig.begin();
-    std::vector<unsigned char> vData;
+    const_iterator lastPush = pc;
+    uint32_t nLastPushSize = 0;
     while (pc < scriptSig.end()) {
         opcodetype opcode;
-        if (!scriptSig.ReadOp(pc, opcode, vData)) return 0;
+        if (!scriptSig.ReadOp(pc, opcode, lastPush, nLastPushSize)) return 0;
         if (opcode > OP_16) return 0;
     }
-    const CScript subscript(vData.begin(), vData.end());
+    const CScript subscript(lastPush, lastPush + nLastPushSize);
     return subscript.GetSigOpCount(true);
 }
 

@@ -304,6 +304,41 @@ public:
     // and pc stays where reading stopped (after the opcode, or after a whole length field).
     bool ReadOp(const_iterator& pc, opcodetype& opcodeRet, std::vector<unsigned char>& vchRet) const;
     bool ReadOp(const_iterator& pc, opcodetype& opcodeRet) const;
+    // The same without a copy: a push's data is the nPushSize bytes from pushBegin, inside
+    // this script (none for other operations and on failure). Inline: signature-operation
+    // counting runs it on every byte of scripts that may be 100 KB long.
+    bool ReadOp(const_iterator& pc, opcodetype& opcodeRet, const_iterator& pushBegin, uint32_t& nPushSize) const
+    {
+        opcodeRet = OP_INVALIDOPCODE;
+        pushBegin = pc;
+        nPushSize = 0;
+        if (pc >= end()) return false;
+
+        const unsigned int opcode = *pc++;
+        if (opcode <= OP_PUSHDATA4) {
+            uint32_t nSize = 0;
+            if (opcode < OP_PUSHDATA1) {
+                nSize = opcode;
+            } else if (opcode == OP_PUSHDATA1) {
+                if (end() - pc < 1) return false;
+                nSize = *pc++;
+            } else if (opcode == OP_PUSHDATA2) {
+                if (end() - pc < 2) return false;
+                nSize = uint32_t(pc[0]) | (uint32_t(pc[1]) << 8);
+                pc += 2;
+            } else {
+                if (end() - pc < 4) return false;
+                nSize = uint32_t(pc[0]) | (uint32_t(pc[1]) << 8) | (uint32_t(pc[2]) << 16) | (uint32_t(pc[3]) << 24);
+                pc += 4;
+            }
+            if (static_cast<uint64_t>(end() - pc) < nSize) return false;
+            pushBegin = pc;
+            nPushSize = nSize;
+            pc += nSize;
+        }
+        opcodeRet = static_cast<opcodetype>(opcode);
+        return true;
+    }
 
     // Signature operations: OP_CHECKSIG(VERIFY) count 1, multisig counts 20 unless
     // fAccurate and the key count is a small-number opcode just before it.

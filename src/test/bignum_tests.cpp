@@ -87,6 +87,18 @@ TEST(BigNum, TextForms)
     EXPECT_TRUE(n.TrySetHex("10"));
     EXPECT_EQ(n.SetDec("12a"), -1);
 
+    // A refused text leaves the value as it was; a NUL inside a text refuses it.
+    const struct {
+        std::string text;
+        bool fHex;
+    } refused[] = {{"0x10", true}, {"xyz", true}, {"12a", false}, {std::string("ff\0ff", 5), true},
+                   {std::string("12\0", 3), false}, {"", true}, {"-", false}};
+    for (const auto& r : refused) {
+        CBigNum kept(777);
+        EXPECT_EQ(r.fHex ? kept.SetHex(r.text) : kept.SetDec(r.text), -1) << r.text;
+        EXPECT_EQ(kept, CBigNum(777)) << r.text;
+    }
+
     // A big number written by the formatter shows its decimal text.
     EXPECT_EQ(FormatToString("n=%s", Dec("-123456789012345678901234567890")),
               "n=-123456789012345678901234567890");
@@ -164,6 +176,25 @@ TEST(BigNum, RandomDraws)
         const CBigNum r = CBigNum::RandomBits(20);
         ASSERT_TRUE(r >= CBigNum(0) && r < (CBigNum(1) << 20));
     }
+    // Every bit of a byte-aligned range is drawn: below 2^256 - 1 the top bit is set about
+    // half the time (P(fewer than 60 of 200) is below 1e-8), and below 2^8 as well.
+    for (const CBigNum& bound : {(CBigNum(1) << 256) - CBigNum(1), CBigNum(256)}) {
+        const CBigNum half = (bound + CBigNum(1)) >> 1;
+        int nTop = 0;
+        for (int i = 0; i < 200; ++i) {
+            const CBigNum r = CBigNum::RandomBelow(bound);
+            ASSERT_TRUE(r >= CBigNum(0) && r < bound);
+            if (r >= half) ++nTop;
+        }
+        EXPECT_GT(nTop, 60) << bound.GetHex();
+        EXPECT_LT(nTop, 140) << bound.GetHex();
+    }
+    int nTopBits = 0;
+    for (int i = 0; i < 200; ++i)
+        if (CBigNum::RandomBits(256) >= (CBigNum(1) << 255)) ++nTopBits;
+    EXPECT_GT(nTopBits, 60);
+    EXPECT_LT(nTopBits, 140);
+
     const CBigNum p = CBigNum::GeneratePrime(64);
     EXPECT_TRUE(p.IsPrime());
 }

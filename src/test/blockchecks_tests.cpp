@@ -5,6 +5,7 @@
 #include "test/util/outputcapture.h"
 #include "test/util/seamfakes.h"
 #include "test/util/validationsetup.h"
+#include "txchecks.h"
 #include "util.h"
 #include "version.h"
 
@@ -261,6 +262,23 @@ TEST_F(BlockChecksTest, SigOpLimitDependsOnTheZerocoinStartTime)
     block.hashMerkleRoot = block.BuildMerkleTree();
     ExpectCheckBlockRejects(block,
                             {"bad-blk-sigops", REJECT_INVALID, 100, true, "CheckBlock() : out-of-bounds SigOpCount"});
+}
+
+TEST_F(BlockChecksTest, PassingBlockCarriesItsLegacySigOpCountsForConnection)
+{
+    CBlock block = MakeBlock(Tip(), {MakeSigOpSpend(7), MakeSigOpSpend(3)});
+    ExpectCheckBlockPasses(block);
+    std::vector<unsigned int> vExpected;
+    for (const CTransaction& tx : block.vtx)
+        vExpected.push_back(GetLegacySigOpCount(tx));
+    EXPECT_EQ(block.vLegacySigOps, vExpected);
+    EXPECT_EQ(vExpected[1] + vExpected[2], 10u);
+
+    // A block that fails (here before the count) keeps no counts of an earlier check, so
+    // connection counts afresh.
+    block.vtx[2] = CTransaction(MakeSigOpSpend(4));
+    ExpectCheckBlockRejects(block, {"bad-txnmrklroot", REJECT_INVALID, 100, true, "CheckBlock() : hashMerkleRoot mismatch"});
+    EXPECT_TRUE(block.vLegacySigOps.empty());
 }
 
 TEST_F(BlockChecksTest, RegressionTestAcceptsAnyFutureTime)

@@ -2,6 +2,9 @@
 
 #include <boost/filesystem.hpp>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "streams.h"
 #include "textformat.h"
 #include "test/blockconnect_fixture.h"
+#include "test/failingenv.h"
 #include "test/fake_zerocoinblocks.h"
 #include "test/util/outputcapture.h"
 #include "utilmoneystr.h"
@@ -39,11 +43,65 @@ uintmax_t UndoFileSize()
     return boost::filesystem::exists(path) ? boost::filesystem::file_size(path) : 0;
 }
 
+/** Every file of a directory with its bytes. */
+std::map<std::string, std::string> DirectoryBytes(const boost::filesystem::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : boost::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path().string(), std::ios::binary);
+        files[entry.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+/** The recorded events of one database directory. */
+std::vector<std::string> EventsIn(const std::vector<std::string>& vEvents, const std::string& strDir)
+{
+    std::vector<std::string> v;
+    for (const std::string& strEvent : vEvents)
+        if (strEvent.compare(0, strDir.size() + 1, strDir + ":") == 0) v.push_back(strEvent);
+    return v;
+}
+
 } // namespace
 
 class ConnectBlockTest : public BlockConnectTest
 {
 };
+
+TEST_F(ConnectBlockTest, BlockWithoutZerocoinLeavesTheZerocoinDatabaseUntouched)
+{
+    RecordingZerocoinChecks checks;
+    ScopedSeam installChecks(SetZerocoinChecks, checks);
+    FakeZerocoinBlockState zerocoinState;
+    ScopedSeam installZerocoinState(SetZerocoinBlockState, zerocoinState);
+    const CTransaction funding = chain->Fund({CTxOut(10 * COIN, RegtestCoinScript(0))});
+    const boost::filesystem::path pathZerocoin = GetDataDirectory() / "zerocoin";
+    {
+        // The zerocoin database again, under an environment that records its commits and syncs.
+        FailingEnvScope failing;
+        delete zerocoinDB;
+        zerocoinDB = new CZerocoinDB(1 << 20);
+        const std::map<std::string, std::string> before = DirectoryBytes(pathZerocoin);
+        failing.env.TakeEvents();
+
+        const CTransaction spend = chain->Spend({{funding, 0}}, {CTxOut(9 * COIN, RegtestCoinScript(1))});
+        ASSERT_NE(chain->Extend({spend}), nullptr);
+        EXPECT_EQ(EventsIn(failing.env.TakeEvents(), "zerocoin"), std::vector<std::string>{});
+        EXPECT_EQ(DirectoryBytes(pathZerocoin), before);
+
+        // A mint is stored and synced as before.
+        const CTransaction mint = chain->Spend({{spend, 0}}, {FakeZerocoinMintOutput(5, 1), CTxOut(3 * COIN, RegtestCoinScript(0))});
+        ASSERT_NE(chain->Extend({mint}), nullptr);
+        EXPECT_EQ(EventsIn(failing.env.TakeEvents(), "zerocoin"), (std::vector<std::string>{"zerocoin:write", "zerocoin:sync"}));
+
+        // Closed before the environment goes.
+        delete zerocoinDB;
+        zerocoinDB = nullptr;
+    }
+    zerocoinDB = new CZerocoinDB(1 << 20);
+}
 
 TEST_F(ConnectBlockTest, ProofOfWorkChainWithSpendsConnectsEndToEnd)
 {

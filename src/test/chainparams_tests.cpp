@@ -8,6 +8,7 @@
 #include "utilstrencodings.h"
 #include "utiltime.h"
 #include "zerocoin/bignum.h"
+#include "zerocoin/params.h"
 
 #include "chainparamsseeds.h"
 #include "test/data/regtestkeys.h"
@@ -462,9 +463,24 @@ TEST(ChainParams, ZerocoinModulusIsRsa2048)
     }
 }
 
-TEST(ChainParams, ZerocoinParamsNotAvailableYet)
+TEST(ChainParams, ZerocoinParamSets)
 {
-    const CChainParams& p = Params(CBaseChainParams::MAIN);
-    EXPECT_THROW(p.GetZerocoinParams(true), std::logic_error);
-    EXPECT_THROW(p.GetZerocoinParams(false), std::logic_error);
+    const CChainParams& main = Params(CBaseChainParams::MAIN);
+    const zerocoin::ZerocoinParams* v1 = main.GetZerocoinParams(true);
+    const zerocoin::ZerocoinParams* v2 = main.GetZerocoinParams(false);
+    ASSERT_NE(v1, v2);
+    EXPECT_TRUE(v1->initialized && v2->initialized);
+    // The version-1 set is the modulus text read as hexadecimal, version 2 RSA-2048.
+    CBigNum bnHex, bnDec;
+    ASSERT_EQ(bnHex.SetHex(main.ZerocoinModulus()), 0);
+    ASSERT_EQ(bnDec.SetDec(main.ZerocoinModulus()), 0);
+    EXPECT_EQ(v1->accumulatorParams.accumulatorModulus, bnHex);
+    EXPECT_EQ(v2->accumulatorParams.accumulatorModulus, bnDec);
+    EXPECT_EQ(v1->proofRounds, 80u);
+    // Built once: every later call and every network hands out the same two sets.
+    for (CBaseChainParams::Network network : {CBaseChainParams::MAIN, CBaseChainParams::TESTNET,
+                                              CBaseChainParams::REGTEST, CBaseChainParams::UNITTEST}) {
+        EXPECT_EQ(Params(network).GetZerocoinParams(true), v1);
+        EXPECT_EQ(Params(network).GetZerocoinParams(false), v2);
+    }
 }

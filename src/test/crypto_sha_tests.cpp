@@ -117,6 +117,102 @@ TEST(CryptoSha, Sha256Vectors)
                            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
+// ---- SHA-256: every implementation this CPU offers ---------------------------------
+
+std::string HexSha256(const SHA256Implementation& impl, const Bytes& msg)
+{
+    unsigned char out[32];
+    CSHA256(impl).Write(msg.data(), msg.size()).Finalize(out);
+    return ToHex(out, sizeof(out));
+}
+
+std::string HexLibrarySha256(const Bytes& msg)
+{
+    unsigned char ref[EVP_MAX_MD_SIZE];
+    unsigned int refLen = 0;
+    EXPECT_EQ(EVP_Digest(msg.data(), msg.size(), ref, &refLen, EVP_sha256(), nullptr), 1);
+    return ToHex(ref, refLen);
+}
+
+/** The portable code first, then each one the CPU has; the selected one is among them. */
+std::vector<SHA256Implementation> Sha256Implementations()
+{
+    const std::vector<SHA256Implementation> impls = SHA256AvailableImplementations();
+    EXPECT_FALSE(impls.empty());
+    EXPECT_STREQ(impls.at(0).name, "portable");
+    bool fSelectedListed = false;
+    for (const auto& impl : impls) fSelectedListed |= impl.transform == SHA256Selected().transform &&
+                                                      impl.transformD64 == SHA256Selected().transformD64;
+    EXPECT_TRUE(fSelectedListed) << SHA256Selected().name;
+    return impls;
+}
+
+TEST(CryptoSha, Sha256EveryImplementationPublishedVectors)
+{
+    for (const auto& impl : Sha256Implementations()) {
+        SCOPED_TRACE(impl.name);
+        EXPECT_EQ(HexSha256(impl, {}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+        EXPECT_EQ(HexSha256(impl, FromText("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        EXPECT_EQ(HexSha256(impl, FromText(MSG_448)), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+        EXPECT_EQ(HexSha256(impl, FromText(MSG_896)), "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
+        EXPECT_EQ(HexSha256(impl, Bytes(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    }
+}
+
+TEST(CryptoSha, Sha256EveryImplementationMatchesPortableAndLibrary)
+{
+    const std::vector<SHA256Implementation> impls = Sha256Implementations();
+    const SHA256Implementation& portable = impls.at(0);
+    std::vector<std::string> expected;
+    for (size_t len = 0; len <= 1000; ++len) {
+        expected.push_back(HexLibrarySha256(hash_streaming::PatternMessage(len, uint32_t(len) + 7)));
+    }
+    const Bytes mebibyte = hash_streaming::PatternMessage(1 << 20, 12345);
+    const std::string mebibyteDigest = HexLibrarySha256(mebibyte);
+    for (const auto& impl : impls) {
+        SCOPED_TRACE(impl.name);
+        for (size_t len = 0; len <= 1000; ++len)
+            ASSERT_EQ(HexSha256(impl, hash_streaming::PatternMessage(len, uint32_t(len) + 7)), expected[len])
+                << "length " << len;
+        EXPECT_EQ(HexSha256(impl, mebibyte), mebibyteDigest);
+
+        // Several blocks in one call carry the state from block to block.
+        for (size_t blocks = 1; blocks <= 5; ++blocks) {
+            uint32_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+            for (size_t i = 0; i < blocks; ++i) portable.transform(a, mebibyte.data() + 64 * i, 1);
+            impl.transform(b, mebibyte.data(), blocks);
+            EXPECT_EQ(ToHex(reinterpret_cast<unsigned char*>(a), 32), ToHex(reinterpret_cast<unsigned char*>(b), 32))
+                << blocks << " blocks";
+        }
+    }
+}
+
+TEST(CryptoSha, Sha256BatchOf64ByteDoubleHashes)
+{
+    // Nine inputs: an eight-wide batch and its remainder, and every shorter batch.
+    const Bytes in = hash_streaming::PatternMessage(9 * 64, 4242);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < 9; ++i) {
+        const uint256 h = Hash(in.begin() + 64 * i, in.begin() + 64 * (i + 1));
+        expected.push_back(ToHex(h.begin(), 32));
+    }
+    // The double hash of 64 zero bytes, the Merkle node of two null hashes.
+    const Bytes zeros(64, 0);
+    for (const auto& impl : Sha256Implementations()) {
+        SCOPED_TRACE(impl.name);
+        for (size_t n = 1; n <= 9; ++n) {
+            // One spare output past the batch: nothing may be written there.
+            Bytes out(32 * (n + 1), 0xee);
+            impl.transformD64(out.data(), in.data(), n);
+            for (size_t i = 0; i < n; ++i) EXPECT_EQ(ToHex(out.data() + 32 * i, 32), expected[i]) << "batch " << n << ", input " << i;
+            EXPECT_EQ(Bytes(out.end() - 32, out.end()), Bytes(32, 0xee)) << "batch " << n;
+        }
+        unsigned char node[32];
+        impl.transformD64(node, zeros.data(), 1);
+        EXPECT_EQ(ToHex(node, 32), "e2f61c3f71d1defd3fa999dfa36953755c690689799962b48bebd836974e8cf9");
+    }
+}
+
 TEST(CryptoSha, Sha512Vectors)
 {
     ExpectDigests<CSHA512>(

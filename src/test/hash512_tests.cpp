@@ -125,6 +125,72 @@ TEST(Hash512Vectors, Skein512)
     });
 }
 
+// --- every implementation of the two accelerated steps ----------------------------------
+
+namespace {
+
+template <typename Context, typename Impl, void (*InitWith)(Context&, const Impl&),
+          void (*Update)(Context&, const unsigned char*, size_t), void (*Close)(Context&, unsigned char*)>
+std::string HexDigestWith(const Impl& impl, const Bytes& msg)
+{
+    Context ctx;
+    InitWith(ctx, impl);
+    Update(ctx, msg.data(), msg.size());
+    unsigned char out[64];
+    Close(ctx, out);
+    return BytesToHex(out, out + sizeof(out));
+}
+
+std::string GroestlWith(const Groestl512Implementation& impl, const Bytes& msg)
+{
+    return HexDigestWith<Groestl512Context, Groestl512Implementation, Groestl512InitWith, Groestl512Update,
+                         Groestl512Close>(impl, msg);
+}
+
+std::string JhWith(const Jh512Implementation& impl, const Bytes& msg)
+{
+    return HexDigestWith<Jh512Context, Jh512Implementation, Jh512InitWith, Jh512Update, Jh512Close>(impl, msg);
+}
+
+/** The published digest, then every length to 300 (one to three blocks, each padding case)
+ *  and a 64 KiB message against the landed form, which is the first. */
+template <typename Impl>
+void ExpectEveryImplementationAgrees(const std::vector<Impl>& impls, std::string (*digest)(const Impl&, const Bytes&),
+                                     const char* emptyHex, const Impl& selected)
+{
+    ASSERT_FALSE(impls.empty());
+    EXPECT_STREQ(impls[0].name, "portable");
+    bool fSelectedListed = false;
+    for (const Impl& impl : impls) fSelectedListed |= std::string(impl.name) == selected.name;
+    EXPECT_TRUE(fSelectedListed) << selected.name;
+    const Bytes big = hash_streaming::PatternMessage(1 << 16, 77);
+    for (const Impl& impl : impls) {
+        SCOPED_TRACE(impl.name);
+        EXPECT_EQ(digest(impl, {}), emptyHex);
+        for (size_t len = 0; len <= 300; ++len) {
+            const Bytes msg = hash_streaming::PatternMessage(len, uint32_t(len) + 3);
+            ASSERT_EQ(digest(impl, msg), digest(impls[0], msg)) << "length " << len;
+        }
+        EXPECT_EQ(digest(impl, big), digest(impls[0], big));
+    }
+}
+
+} // namespace
+
+TEST(Hash512Implementations, Groestl512)
+{
+    ExpectEveryImplementationAgrees(Groestl512AvailableImplementations(), GroestlWith,
+                                    "6d3ad29d279110eef3adbd66de2a0345a77baede1557f5d099fce0c03d6dc2ba8e6d4a6633dfbd66053c20faa87d1a11f39a7fbe4a6c2f009801370308fc4ad8",
+                                    Groestl512Selected());
+}
+
+TEST(Hash512Implementations, Jh512)
+{
+    ExpectEveryImplementationAgrees(Jh512AvailableImplementations(), JhWith,
+                                    "90ecf2f76f9d2c8017d979ad5ab96b87d58fc8fc4b83060f3f900774faa2c8fabe69c5f4ff1ec2b61d6b316941cedee117fb04b1f4c5bc1b919ae841c50eec4f",
+                                    Jh512Selected());
+}
+
 // --- streaming and context reuse, the same for all six ------------------------------------
 
 template <typename Ctx>
@@ -203,22 +269,33 @@ struct ChainTrace {
     bool branch[3]; // steps 3, 6 and 9 took their first alternative
 };
 
+/** A step on the landed forms of Grøstl and JH, whatever the CPU offers. */
+Bytes PortableGroestl(const Bytes& in)
+{
+    return HexToBytes(GroestlWith(Groestl512AvailableImplementations()[0], in));
+}
+Bytes PortableJh(const Bytes& in)
+{
+    return HexToBytes(JhWith(Jh512AvailableImplementations()[0], in));
+}
+
 /** The nine steps written out one by one, recording the three branch decisions. */
-ChainTrace TraceChain(const Bytes& msg)
+ChainTrace TraceChain(const Bytes& msg, Bytes (*groestl)(const Bytes&) = Step<CGroestl512>,
+                      Bytes (*jh)(const Bytes&) = Step<CJh512>)
 {
     ChainTrace t;
     t.d[0] = Step<CBlake512>(msg);
     t.d[1] = Step<CBmw512>(t.d[0]);
     t.branch[0] = (t.d[1][0] & 0x08) != 0;
-    t.d[2] = t.branch[0] ? Step<CGroestl512>(t.d[1]) : Step<CSkein512>(t.d[1]);
-    t.d[3] = Step<CGroestl512>(t.d[2]);
-    t.d[4] = Step<CJh512>(t.d[3]);
+    t.d[2] = t.branch[0] ? groestl(t.d[1]) : Step<CSkein512>(t.d[1]);
+    t.d[3] = groestl(t.d[2]);
+    t.d[4] = jh(t.d[3]);
     t.branch[1] = (t.d[4][0] & 0x08) != 0;
     t.d[5] = t.branch[1] ? Step<CBlake512>(t.d[4]) : Step<CBmw512>(t.d[4]);
     t.d[6] = Step<CKeccak512>(t.d[5]);
     t.d[7] = Step<CSkein512>(t.d[6]);
     t.branch[2] = (t.d[7][0] & 0x08) != 0;
-    t.d[8] = t.branch[2] ? Step<CKeccak512>(t.d[7]) : Step<CJh512>(t.d[7]);
+    t.d[8] = t.branch[2] ? Step<CKeccak512>(t.d[7]) : jh(t.d[7]);
     return t;
 }
 
@@ -286,4 +363,24 @@ TEST(ChainedHash512, OnlyBit3OfByteZeroSelects)
     }
     EXPECT_TRUE(found08);
     EXPECT_TRUE(foundF7);
+}
+
+TEST(ChainedHash512, RandomHeadersMatchTheLandedSteps)
+{
+    // 100,000 random 80-byte headers: the chained hash with the selected Grøstl and JH
+    // against the step-by-step chain on their landed forms.
+    uint64_t x = 0x243f6a8885a308d3ULL;
+    Bytes header(80);
+    for (int n = 0; n < 100000; ++n) {
+        for (size_t i = 0; i < header.size(); i += 8) {
+            // splitmix64
+            uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            z ^= z >> 31;
+            std::memcpy(&header[i], &z, 8);
+        }
+        const ChainTrace t = TraceChain(header, PortableGroestl, PortableJh);
+        ASSERT_EQ(ChainedHash512(header.data(), header.data() + header.size()), Low256(t.d[8])) << "header " << n;
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -194,6 +195,37 @@ TEST_F(HTTPServerTest, InterruptRefusesAndStopAnswersPending)
     stopper.join();
     EXPECT_EQ(reply.nStatus, 500);
     EXPECT_EQ(reply.strBody, "Unhandled request");
+}
+
+TEST_F(HTTPServerTest, ConnectionsBeyondTheBoundAreClosedUnanswered)
+{
+    ASSERT_TRUE(InitServer({"-rpcmaxconnections=2"}));
+    Register("/", true, ReplyWithPath);
+    ASSERT_TRUE(StartHTTPServer());
+
+    HTTPTestClient::Reply reply;
+    std::unique_ptr<HTTPTestClient> first(new HTTPTestClient(nPort)), second(new HTTPTestClient(nPort));
+    for (HTTPTestClient* client : {first.get(), second.get()}) {
+        ASSERT_TRUE(client->SendRaw(HTTPTestClient::Request("GET", "/", "")));
+        ASSERT_TRUE(client->ReadReply(reply));
+    }
+    // Two connections are open (kept alive): every further one is closed unanswered.
+    for (int i = 0; i < 20; i++) {
+        HTTPTestClient third(nPort);
+        third.SendRaw(HTTPTestClient::Request("GET", "/", ""));
+        EXPECT_FALSE(third.ReadReply(reply, 5000)) << i;
+    }
+    // Once they close, connections are answered again.
+    first.reset();
+    second.reset();
+    bool fAnswered = false;
+    for (int nTry = 0; nTry < 100 && !fAnswered; nTry++) {
+        HTTPTestClient next(nPort);
+        fAnswered = next.SendRaw(HTTPTestClient::Request("GET", "/", "")) && next.ReadReply(reply, 5000);
+        if (!fAnswered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(fAnswered);
 }
 
 TEST_F(HTTPServerTest, StopWithoutStart)

@@ -201,6 +201,42 @@ TEST_F(ChainStateLoadTest, FailureOfAReindexPassEndsWithoutAQuestion)
             return false;
         });
     EXPECT_FALSE(Load());
-    EXPECT_EQ(vErrors, std::vector<std::string>{"Error opening block database"});
+    EXPECT_EQ(vErrors, std::vector<std::string>{"Cannot write to " + (NetDir() / "chainstate").string() +
+                                                ": the block database cannot be opened there. Check its "
+                                                "permissions and the file system."});
     EXPECT_FALSE(CoinsTipOpen());
+}
+
+// A full disk or a database directory that cannot be written: a rebuild would fail the
+// same way, so start-up says what is wrong instead of offering one.
+TEST_F(ChainStateLoadTest, FullDiskOrUnwritableDirectoryEndsWithoutAQuestion)
+{
+    struct Case {
+        const char* pszName;
+        bool fDiskFull;
+        std::string strError;
+    };
+    const std::vector<Case> cases = {
+        {"no bytes free", true, "Error: Disk space is low!"},
+        {"blocks/index not a directory", false,
+         "Cannot write to " + (NetDir() / "blocks" / "index").string() +
+             ": the block database cannot be opened there. Check its permissions and the file system."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        vQuestions.clear();
+        boost::filesystem::remove_all(NetDir());
+        boost::filesystem::create_directories(NetDir() / "blocks");
+        if (c.fDiskFull)
+            SetFreeSpaceQueryForTests([](const boost::filesystem::path&) -> uint64_t { return 0; });
+        else
+            boost::filesystem::ofstream(NetDir() / "blocks" / "index") << "not a database";
+        fAnswer = true;
+        EXPECT_FALSE(Load());
+        SetFreeSpaceQueryForTests(nullptr);
+        fStopRequested = false;
+        ASSERT_EQ(vQuestions.size(), 1u);
+        EXPECT_EQ(vQuestions[0].strMessage, c.strError);
+        EXPECT_FALSE(CoinsTipOpen());
+    }
 }

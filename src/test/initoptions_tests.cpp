@@ -83,7 +83,7 @@ TEST_F(HelpTextTest, CatalogueGroupsAndCounts)
         {"RorurO options:", 2, 0},
         {"Node relay options:", 3, 1},
         {"Block creation options:", 3, 0},
-        {"RPC server options:", 14, 2},
+        {"RPC server options:", 15, 2},
     };
     const std::vector<HelpGroup> vGroups = BuildHelpCatalogue();
     ASSERT_EQ(vGroups.size(), std::size(expected));
@@ -103,10 +103,10 @@ TEST_F(HelpTextTest, CatalogueGroupsAndCounts)
         nEntries += vGroups[i].vEntries.size();
         nDebugOnly += nGroupDebug;
     }
-    EXPECT_EQ(nEntries, 149u);
+    EXPECT_EQ(nEntries, 150u);
     EXPECT_EQ(nDebugOnly, 25u);
     // -maxreorg is documented twice: "-maxreorg=<n>" and, for debugging, the bare "-maxreorg".
-    EXPECT_EQ(setNames.size(), 148u);
+    EXPECT_EQ(setNames.size(), 149u);
     ASSERT_NE(FindEntry(vGroups, "-maxreorg=<n>"), nullptr);
     ASSERT_NE(FindEntry(vGroups, "-maxreorg"), nullptr);
     EXPECT_TRUE(FindEntry(vGroups, "-maxreorg")->fDebugOnly);
@@ -121,10 +121,10 @@ TEST_F(HelpTextTest, DebugEntriesOnlyWithHelpDebug)
         size_t nListed;
     };
     const Case cases[] = {
-        {{"-help"}, 124},
-        {{"-help", "-help-debug"}, 149},
-        {{"-help", "-help-debug=1"}, 149},
-        {{"-help", "-help-debug=0"}, 124},
+        {{"-help"}, 125},
+        {{"-help", "-help-debug"}, 150},
+        {{"-help", "-help-debug=1"}, 150},
+        {{"-help", "-help-debug=0"}, 125},
     };
     for (const Case& c : cases) {
         ParseArgs(c.args);

@@ -2,6 +2,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -13,10 +15,12 @@
 #include "blocktree.h"
 #include "blocktreedb.h"
 #include "chain.h"
+#include "chainactivation.h"
 #include "coins.h"
 #include "flushstate.h"
 #include "headeraccept.h"
 #include "loadblockindex.h"
+#include "reorg.h"
 #include "test/util/outputcapture.h"
 #include "test/util/regtestchainsetup.h"
 #include "validationstate.h"
@@ -233,4 +237,133 @@ TEST_F(LoadEmptyBlockIndexTest, EmptyDatabaseLoadsEmpty)
     bool fShutdown = true;
     ASSERT_TRUE(pblocktree->ReadFlag("shutdown", fShutdown));
     EXPECT_FALSE(fShutdown);
+}
+
+// Each database below is damaged in one way a crash, a partly written file or a failing
+// disk can leave it; the load must report it (start-up then offers the rebuild), never
+// crash on it or load something half right.
+TEST_F(LoadBlockIndexTest, DamagedDatabasesFailTheLoad)
+{
+    struct Damage {
+        const char* pszName;
+        // Changes the records of blocks 0..3 (written back), or the database itself.
+        std::function<void(std::vector<CDiskBlockIndex>&)> fnDamage;
+        const char* pszLogged;
+    };
+    const std::vector<Damage> vDamage = {
+        // Building block 3's skip pointer would follow the missing ancestry into null.
+        {"parent without a record",
+         [](std::vector<CDiskBlockIndex>& v) {
+             ASSERT_TRUE(pblocktree->Erase(std::make_pair('b', v[1].GetBlockHash())));
+         },
+         "has a parent that is not in the index"},
+        {"height above the parent's + 1", [](std::vector<CDiskBlockIndex>& v) { v[2].nHeight = 7; },
+         "is not one above its parent"},
+        {"height that would overflow",
+         [](std::vector<CDiskBlockIndex>& v) { v[1].nHeight = std::numeric_limits<int32_t>::max(); },
+         "is not one above its parent"},
+        {"data without transactions", [](std::vector<CDiskBlockIndex>& v) { v[2].nTx = 0; }, "transaction count"},
+        {"failed child without a failed ancestor",
+         [](std::vector<CDiskBlockIndex>& v) { v[2].nStatus |= BLOCK_FAILED_CHILD; }, "child of a failed block"},
+        {"last block file -1", [](std::vector<CDiskBlockIndex>&) { pblocktree->WriteLastBlockFile(-1); },
+         "last block file is recorded as -1 "},
+        {"last block file 2^31-1",
+         [](std::vector<CDiskBlockIndex>&) { pblocktree->WriteLastBlockFile(std::numeric_limits<int32_t>::max()); },
+         "last block file is recorded as 2147483647 "},
+        {"last block file 10^8", [](std::vector<CDiskBlockIndex>&) { pblocktree->WriteLastBlockFile(100000000); },
+         "last block file is recorded as 100000000 "},
+        {"2^60 zerocoins of denomination 1",
+         [](std::vector<CDiskBlockIndex>& v) { v[3].mapZerocoinSupply[ZQ_ONE] = int64_t(1) << 60; },
+         "zerocoin supply out of range"},
+        {"negative zerocoin count",
+         [](std::vector<CDiskBlockIndex>& v) { v[3].mapZerocoinSupply[ZQ_FIVE_THOUSAND] = -1; },
+         "zerocoin supply out of range"},
+        // No tip candidate would be at or above it.
+        {"coins' best block without its data",
+         [](std::vector<CDiskBlockIndex>& v) {
+             v[3].nStatus = BLOCK_VALID_TREE;
+             v[3].nTx = 0;
+         },
+         "is the coins' best block but not a complete entry"},
+    };
+
+    chain->ExtendEmpty(3);
+    CloseAndReopen();
+    ASSERT_TRUE(Load());
+    std::vector<CDiskBlockIndex> vRecords;
+    {
+        LOCK(cs_main);
+        for (int nHeight = 0; nHeight <= 3; nHeight++)
+            vRecords.emplace_back(chainActive[nHeight]);
+    }
+    const auto WriteRecords = [](const std::vector<CDiskBlockIndex>& v) {
+        for (const CDiskBlockIndex& record : v)
+            ASSERT_TRUE(pblocktree->WriteBlockIndex(record));
+        ASSERT_TRUE(pblocktree->WriteLastBlockFile(0));
+    };
+    for (const Damage& damage : vDamage) {
+        SCOPED_TRACE(damage.pszName);
+        std::vector<CDiskBlockIndex> vDamaged = vRecords;
+        damage.fnDamage(vDamaged);
+        for (const CDiskBlockIndex& record : vDamaged) {
+            if (pblocktree->Exists(std::make_pair('b', record.GetBlockHash()))) {
+                ASSERT_TRUE(pblocktree->WriteBlockIndex(record));
+            }
+        }
+        CloseTestChainDatabases(pcoinsdb);
+        OpenTestChainDatabases(pcoinsdb, 1 << 20, true);
+        std::string strLog;
+        EXPECT_FALSE(Load(&strLog));
+        EXPECT_NE(strLog.find(damage.pszLogged), std::string::npos) << strLog;
+
+        // Whole again for the next case.
+        CloseTestChainDatabases(pcoinsdb);
+        OpenTestChainDatabases(pcoinsdb, 1 << 20, true);
+        WriteRecords(vRecords);
+        ASSERT_TRUE(Load());
+    }
+}
+
+// A stop in the middle of an invalidation: the failure marks are on disk, the coins still
+// at the old tip (or partway down). The load keeps that tip and start-up completes the
+// disconnection, leaving a chain CheckBlockIndex accepts.
+TEST_F(LoadBlockIndexTest, InterruptedInvalidationIsCompletedAfterTheLoad)
+{
+    chain->ExtendEmpty(5);
+    for (const bool fTipMarked : {true, false}) {
+        SCOPED_TRACE(fTipMarked ? "tip marked failed" : "tip unmarked");
+        {
+            LOCK(cs_main);
+            CBlockIndex* pindexInvalid = chainActive[2];
+            pindexInvalid->nStatus |= BLOCK_FAILED_VALID;
+            setDirtyBlockIndex.insert(pindexInvalid);
+            if (fTipMarked) {
+                chainActive.Tip()->nStatus |= BLOCK_FAILED_CHILD;
+                setDirtyBlockIndex.insert(chainActive.Tip());
+            }
+        }
+        CloseAndReopen();
+        ASSERT_TRUE(Load());
+        fCheckBlockIndex = true;
+        LOCK(cs_main);
+        EXPECT_EQ(chainActive.Height(), 5);
+        EXPECT_EQ(setBlockIndexCandidates.count(chainActive.Tip()), 1u);
+        CValidationState state;
+        std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            EXPECT_TRUE(ResumeInvalidation(state));
+        });
+        EXPECT_NE(strLog.find("at height 2 in the active chain is marked failed"), std::string::npos) << strLog;
+        EXPECT_EQ(chainActive.Height(), 1);
+        EXPECT_FALSE(setBlockIndexCandidates.empty());
+        CheckBlockIndex();
+        fCheckBlockIndex = false;
+        // Reconnected for the next round.
+        for (BlockMap::value_type& entry : mapBlockIndex) {
+            if (entry.second->nHeight == 2)
+                ReconsiderBlock(state, entry.second);
+        }
+        ASSERT_TRUE(ActivateBestChain(state));
+        ASSERT_EQ(chainActive.Height(), 5);
+    }
 }

@@ -214,15 +214,34 @@ TEST_F(DataDirTest, MissingConfigFileIsCreatedEmpty)
     EXPECT_TRUE(lists.empty());
 }
 
-TEST_F(DataDirTest, ConfigSyntaxErrorThrowsAndStoresNothing)
+TEST_F(DataDirTest, ConfigSyntaxErrorThrowsNamingTheLineAndStoresNothing)
 {
-    WriteConfig("a=1\nthis line has no equals sign\n");
-    ParseArgs({DataDirArg()});
-    OptionValueMap values;
-    OptionValueListMap lists;
-    EXPECT_THROW(LoadConfigFileOptions(values, lists), std::exception);
-    EXPECT_TRUE(values.empty());
-    EXPECT_TRUE(lists.empty());
+    struct Case {
+        const char* pszText;
+        const char* pszWhere; // the error starts with it
+    };
+    const Case cases[] = {
+        {"a=1\nthis line has no equals sign\n", "zelquent.conf, line 2: "},
+        {"=value\n", "zelquent.conf, line 1: "},
+        {"# a comment\n\nb=2\n=secret", "zelquent.conf, line 4: "},
+    };
+    for (const Case& c : cases) {
+        WriteConfig(c.pszText);
+        ParseArgs({DataDirArg()});
+        OptionValueMap values;
+        OptionValueListMap lists;
+        std::string strError;
+        try {
+            LoadConfigFileOptions(values, lists);
+        } catch (const std::exception& e) {
+            strError = e.what();
+        }
+        EXPECT_EQ(strError.rfind(c.pszWhere, 0), 0u) << c.pszText << " gave " << strError;
+        // The line's text is not repeated: it may hold a password.
+        EXPECT_EQ(strError.find("secret"), std::string::npos) << strError;
+        EXPECT_TRUE(values.empty());
+        EXPECT_TRUE(lists.empty());
+    }
 }
 
 TEST_F(DataDirTest, DataDirThatIsNotADirectory)

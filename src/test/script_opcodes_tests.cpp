@@ -176,6 +176,54 @@ TEST(Script, SigOpCounts)
     }
 }
 
+/** The counting rule read straight off one operation after another: the model for the counter. */
+unsigned int ModelSigOpCount(const CScript& s, bool fAccurate)
+{
+    unsigned int n = 0;
+    opcodetype last = OP_INVALIDOPCODE, op;
+    std::vector<unsigned char> vch;
+    for (CScript::const_iterator pc = s.begin(); pc < s.end() && s.ReadOp(pc, op, vch); last = op) {
+        if (op == OP_CHECKSIG || op == OP_CHECKSIGVERIFY) n++;
+        if (op == OP_CHECKMULTISIG || op == OP_CHECKMULTISIGVERIFY)
+            n += fAccurate && last >= OP_1 && last <= OP_16 ? DecodeOpN(last) : 20;
+    }
+    return n;
+}
+
+TEST(Script, SigOpCountMatchesTheModelOnRandomScripts)
+{
+    // Runs of plain opcodes of every length around the 16-byte steps, with key counts,
+    // signature operations and pushes (some truncated) mixed in.
+    const unsigned char interesting[] = {OP_CHECKSIG, OP_CHECKSIGVERIFY, OP_CHECKMULTISIG, OP_CHECKMULTISIGVERIFY,
+                                         OP_1, OP_3, OP_16, OP_0, 0x02, OP_PUSHDATA1, OP_PUSHDATA2, OP_PUSHDATA4,
+                                         OP_1NEGATE, OP_RETURN, 0xab, 0xb0, 0x4f, 0x50};
+    uint64_t x = 12345;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int nScript = 0; nScript < 20000; ++nScript) {
+        std::vector<unsigned char> v;
+        const size_t nLen = next() % 120;
+        while (v.size() < nLen) {
+            const uint64_t r = next();
+            if (r % 4 == 0)
+                v.push_back(interesting[(r >> 8) % sizeof(interesting)]);
+            else {
+                // A run of one plain opcode: above OP_PUSHDATA4 and none of 0xac to 0xaf.
+                unsigned char ch = static_cast<unsigned char>(0x4f + (r >> 16) % 0xb1);
+                if ((ch & 0xfc) == 0xac) ch = 0xb0;
+                v.insert(v.end(), (r >> 8) % 40, ch);
+            }
+        }
+        const CScript s(v.begin(), v.end());
+        for (bool fAccurate : {false, true})
+            ASSERT_EQ(s.GetSigOpCount(fAccurate), ModelSigOpCount(s, fAccurate)) << BytesToHex(v) << " accurate " << fAccurate;
+    }
+}
+
 TEST(Script, PayToScriptHashSigOpCount)
 {
     const CScript redeem = AssembleScript("OP_2 [" + Repeat("02", 33) + "] [" + Repeat("03", 33) + "] [" +
@@ -195,6 +243,48 @@ TEST(Script, PayToScriptHashSigOpCount)
     EXPECT_EQ(p2sh.GetSigOpCount(AssembleScript("[ac] OP_NOP")), 0u);      // not push-only
     EXPECT_EQ(p2sh.GetSigOpCount(AssembleScript("[ac] 0x4c05")), 0u);      // truncated
     EXPECT_EQ(p2sh.GetSigOpCount(AssembleScript("[acac] [ac]")), 1u);      // only the last push counts
+
+    // A redeem script of more than 255 bytes arrives behind OP_PUSHDATA2.
+    const std::vector<unsigned char> vBig(300, OP_CHECKSIG);
+    const CScript big(vBig.begin(), vBig.end());
+    const CScript scriptSigBig = CScript() << OP_0 << std::vector<unsigned char>(big.begin(), big.end());
+    ASSERT_EQ(scriptSigBig[1], OP_PUSHDATA2);
+    EXPECT_EQ(p2sh.GetSigOpCount(scriptSigBig), 300u);
+}
+
+TEST(Script, ReadOpWithoutCopyMatchesTheCopyingReader)
+{
+    const struct {
+        std::string hex;
+        std::string what;
+    } cases[] = {
+        {"00" "01aa" "4b" + Repeat("bb", 75) + "ac", "direct pushes and an opcode"},
+        {"4c02cccc" "4d0300dddddd" "4e01000000ee" "51", "the three length forms"},
+        {"4c", "OP_PUSHDATA1 without its length"},
+        {"4d01", "OP_PUSHDATA2 with half its length"},
+        {"4e010000", "OP_PUSHDATA4 with three of its four length bytes"},
+        {"4c05aabb", "a push longer than the script"},
+        {"ac" "03aabb", "an opcode, then a truncated push"},
+        {"", "empty"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> bytes = HexToBytes(c.hex);
+        const CScript script(bytes.begin(), bytes.end());
+        CScript::const_iterator pcCopy = script.begin(), pcView = script.begin();
+        for (int nOps = 0; nOps <= 10; ++nOps) {
+            opcodetype opCopy, opView;
+            std::vector<unsigned char> vch{0x42};
+            CScript::const_iterator pushBegin;
+            uint32_t nPushSize = 99;
+            const bool fCopy = script.ReadOp(pcCopy, opCopy, vch);
+            const bool fView = script.ReadOp(pcView, opView, pushBegin, nPushSize);
+            ASSERT_EQ(fView, fCopy) << c.what << ", operation " << nOps;
+            EXPECT_EQ(opView, opCopy) << c.what << ", operation " << nOps;
+            EXPECT_EQ(pcView - script.begin(), pcCopy - script.begin()) << c.what << ", operation " << nOps;
+            EXPECT_EQ(std::vector<unsigned char>(pushBegin, pushBegin + nPushSize), vch) << c.what << ", operation " << nOps;
+            if (!fCopy) break;
+        }
+    }
 }
 
 TEST(Script, StructuralTests)

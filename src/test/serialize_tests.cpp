@@ -406,7 +406,12 @@ TEST(BufferedFile, ReadsRewindsAndRespectsLimits)
     ExpectStreamFailure([&] { bf >> b; }, "Read attempted past buffer limit");
     EXPECT_TRUE(bf.SetReadLimit());
 
-    bf.SkipToByte(90);
+    // A bounded search gives up after that many other bytes, on the next one to look at.
+    EXPECT_FALSE(bf.SkipToByte(90, 5));
+    EXPECT_EQ(bf.GetReadPos(), 83u);
+    EXPECT_FALSE(bf.SkipToByte(90, 7));
+    EXPECT_EQ(bf.GetReadPos(), 90u);
+    EXPECT_TRUE(bf.SkipToByte(90, 1));
     EXPECT_EQ(bf.GetReadPos(), 90u);
     bf >> b;
     EXPECT_EQ(b, 90);

@@ -1,35 +1,45 @@
 #include "zerocoin/bignum.h"
 
+#include "allocators.h"
 #include "random.h"
 
 #include <cstring>
+
+namespace
+{
+// k uniformly random bits (a non-negative number below 2^k) from the process-wide
+// secure source. Every bit of the top byte that belongs to the range is drawn: the sign
+// bit of the byte-vector form is not taken from it.
+CBigNum RandomUniformBits(unsigned int k)
+{
+    CBigNum ret;
+    if (k == 0) return ret;
+    std::vector<unsigned char> buf((k + 7) / 8);
+    SeedRandFromPerfCounter();
+    GetRandBytes(buf.data(), static_cast<int>(buf.size()));
+    if (k % 8) buf.back() &= static_cast<unsigned char>((1u << (k % 8)) - 1);
+    mpz_import(ret.bn, buf.size(), -1, 1, 0, 0, buf.data());
+    WipeMemory(buf.data(), buf.size());
+    return ret;
+}
+} // namespace
 
 CBigNum CBigNum::RandomBelow(const CBigNum& range)
 {
     if (range < CBigNum(2)) return CBigNum(0);
 
-    const size_t nBytes = (static_cast<size_t>(range.BitSize()) + 7) / 8;
-    std::vector<unsigned char> buf(nBytes);
-    SeedRandFromPerfCounter();
-    GetRandBytes(buf.data(), static_cast<int>(buf.size()));
-
-    CBigNum ret(buf);
-    mpz_abs(ret.bn, ret.bn);
-    return ret % range;
+    // Draws of the range's bit length until one falls below it: uniform in [0, range),
+    // fewer than two draws on average.
+    const unsigned int nBits = static_cast<unsigned int>(range.BitSize());
+    for (;;) {
+        CBigNum ret = RandomUniformBits(nBits);
+        if (ret < range) return ret;
+    }
 }
 
 CBigNum CBigNum::RandomBits(int k)
 {
-    const size_t nBytes = k > 0 ? (static_cast<size_t>(k) + 7) / 8 : 0;
-    std::vector<unsigned char> buf(nBytes);
-    if (nBytes) {
-        SeedRandFromPerfCounter();
-        GetRandBytes(buf.data(), static_cast<int>(buf.size()));
-    }
-
-    CBigNum ret(buf);
-    mpz_abs(ret.bn, ret.bn);
-    return ret % (CBigNum(1) << static_cast<unsigned int>(k > 0 ? k : 0));
+    return RandomUniformBits(k > 0 ? static_cast<unsigned int>(k) : 0);
 }
 
 CBigNum CBigNum::GeneratePrime(unsigned int k)
@@ -98,14 +108,17 @@ std::vector<unsigned char> CBigNum::GetByteVector() const
     return vch;
 }
 
-int CBigNum::SetHex(const std::string& str)
+int CBigNum::SetText(const std::string& str, int nBase)
 {
-    return mpz_set_str(bn, str.c_str(), 16);
-}
-
-int CBigNum::SetDec(const std::string& str)
-{
-    return mpz_set_str(bn, str.c_str(), 10);
+    // GMP reads up to the first NUL; a text with one inside is not one number.
+    if (str.find('\0') != std::string::npos) return -1;
+    mpz_t parsed;
+    mpz_init(parsed);
+    const int ret = mpz_set_str(parsed, str.c_str(), nBase);
+    // A refused text leaves the value as it was.
+    if (ret == 0) mpz_swap(bn, parsed);
+    mpz_clear(parsed);
+    return ret;
 }
 
 std::string CBigNum::ToString(int nBase) const
@@ -161,7 +174,10 @@ CBigNum CBigNum::PowMod(const CBigNum& e, const CBigNum& m) const
         // A negative exponent raises the inverse to the magnitude.
         CBigNum inverse = Inverse(m);
         CBigNum magnitude = -e;
-        mpz_powm(ret.bn, inverse.bn, magnitude.bn, m.bn);
+        if (mpz_odd_p(m.bn))
+            mpz_powm_sec(ret.bn, inverse.bn, magnitude.bn, m.bn);
+        else
+            mpz_powm(ret.bn, inverse.bn, magnitude.bn, m.bn);
     } else if (mpz_sgn(e.bn) > 0 && mpz_odd_p(m.bn)) {
         // Constant time: exponents here are often secret.
         mpz_powm_sec(ret.bn, bn, e.bn, m.bn);

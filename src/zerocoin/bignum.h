@@ -55,7 +55,8 @@ public:
         SetByteVector(vch);
     }
 
-    // Random draws from the process-wide secure source.
+    // Uniform random draws from the process-wide secure source: RandomBelow in
+    // [0, range) (0 for a range below 2), RandomBits below 2^k.
     static CBigNum RandomBelow(const CBigNum& range);
     static CBigNum RandomBits(int k);
     static CBigNum GeneratePrime(unsigned int k);
@@ -70,9 +71,10 @@ public:
     void SetByteVector(const std::vector<unsigned char>& vch);
     std::vector<unsigned char> GetByteVector() const;
 
-    // Both return 0 when the whole text is a valid number and -1 otherwise.
-    int SetHex(const std::string& str);
-    int SetDec(const std::string& str);
+    // Both return 0 when the whole text is a valid number and -1 otherwise (also for a
+    // text with a NUL inside); a refused text leaves the value unchanged.
+    int SetHex(const std::string& str) { return SetText(str, 16); }
+    int SetDec(const std::string& str) { return SetText(str, 10); }
     bool TrySetHex(const std::string& str) { return SetHex(str) != -1; }
 
     std::string ToString(int nBase = 10) const;
@@ -84,6 +86,9 @@ public:
     CBigNum Pow(const CBigNum& e) const;
     CBigNum Pow(int e) const;
     CBigNum MulMod(const CBigNum& b, const CBigNum& m) const;
+    // Constant time (mpz_powm_sec) for a non-zero exponent and an odd modulus, also when
+    // the exponent is negative: provers pass secret exponents here. Verifiers working on
+    // public numbers use the variable-time forms of zerocoin/publicarith.h.
     CBigNum PowMod(const CBigNum& e, const CBigNum& m) const;
     CBigNum Inverse(const CBigNum& m) const;
     CBigNum Gcd(const CBigNum& b) const;
@@ -157,6 +162,10 @@ public:
         SetByteVector(vch);
     }
 
+private:
+    int SetText(const std::string& str, int nBase);
+
+public:
     friend bool operator==(const CBigNum& a, const CBigNum& b) { return mpz_cmp(a.bn, b.bn) == 0; }
     friend bool operator!=(const CBigNum& a, const CBigNum& b) { return mpz_cmp(a.bn, b.bn) != 0; }
     friend bool operator<=(const CBigNum& a, const CBigNum& b) { return mpz_cmp(a.bn, b.bn) <= 0; }

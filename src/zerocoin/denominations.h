@@ -1,8 +1,11 @@
 #ifndef ZELQUENT_ZEROCOIN_DENOMINATIONS_H
 #define ZELQUENT_ZEROCOIN_DENOMINATIONS_H
 
+#include "amount.h"
+
 #include <array>
 #include <cstdint>
+#include <string>
 
 /**
  * The eight zerocoin values. The numeric value of a denomination is its face value in
@@ -37,5 +40,27 @@ int32_t ZerocoinDenominationToInt(ZerocoinDenomination denomination);
 
 /** The face value in base units; 0 for the error denomination. */
 int64_t ZerocoinDenominationToAmount(ZerocoinDenomination denomination);
+
+/** The denomination whose value in base units is the amount; ZQ_ERROR for any other
+ *  amount, also one that is not a whole number of coins. */
+ZerocoinDenomination ZerocoinDenominationFromAmount(CAmount nAmount);
+
+/**
+ * The text read like std::stoi (base 10, leading white space and a sign accepted, the
+ * number ends at the first non-digit), then ZerocoinDenominationFromInt. Throws
+ * std::invalid_argument ("stoi") for a text without a number and std::out_of_range
+ * ("stoi") for one beyond 32 bits.
+ */
+ZerocoinDenomination ZerocoinDenominationFromString(const std::string& str);
+
+/** ZerocoinDenominationFromString in base units; 0 for the error denomination. */
+CAmount ZerocoinDenominationStringToAmount(const std::string& str);
+
+/**
+ * The largest denomination not above the amount, with the rest in whole coins (the
+ * fraction of a coin is dropped) in nRemaining; ZQ_ERROR with nRemaining untouched for an
+ * amount below one coin.
+ */
+ZerocoinDenomination ClosestZerocoinDenomination(CAmount nAmount, CAmount& nRemaining);
 
 #endif // ZELQUENT_ZEROCOIN_DENOMINATIONS_H

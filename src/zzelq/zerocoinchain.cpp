@@ -50,21 +50,3 @@ bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination
 {
     return GetZerocoinChainSource().ParseChecksum(nCheckpoint, denomination, nChecksum);
 }
-
-int GetSerialVersion(const CBigNum& bnSerial)
-{
-    uint256 nSerial;
-    try {
-        nSerial = bnSerial.GetUint256();
-    } catch (const std::range_error&) {
-        return 2;
-    }
-    return (nSerial >> 252) == uint256(0xf) ? 2 : 1;
-}
-
-ZerocoinDenomination ZerocoinDenominationFromAmount(CAmount nAmount)
-{
-    if (nAmount % COIN != 0)
-        return ZQ_ERROR;
-    return ZerocoinDenominationFromInt(nAmount / COIN);
-}

@@ -6,14 +6,16 @@
 #include "uint256.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
+#include "zerocoin/serialnumber.h"
 
 #include <cstdint>
 
 class CTxIn;
 
 /**
- * What proof of stake reads of the zerocoin chain state and of the zerocoin library.
- * Neither is built yet; until they are, proof of stake reaches them through this seam.
+ * What proof of stake reads of the zerocoin chain state. It is not built yet; until it
+ * is, proof of stake reaches it through this seam (the serial and denomination helpers
+ * come from the zerocoin library itself).
  * The default source answers that no zerocoin data can be read, so a zerocoin stake is
  * refused everywhere (its spend never parses) rather than accepted on made-up data.
  */
@@ -80,14 +82,5 @@ void SetZerocoinChainSource(CZerocoinChainSource* pSource);
 bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend);
 int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination);
 bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination, uint32_t& nChecksum);
-
-/**
- * The version of a coin serial: 2 when the top four bits of its 256-bit form are all set
- * or the serial is longer than 256 bits, else 1.
- */
-int GetSerialVersion(const CBigNum& bnSerial);
-
-/** The denomination whose value in base units is the amount; ZQ_ERROR for any other. */
-ZerocoinDenomination ZerocoinDenominationFromAmount(CAmount nAmount);
 
 #endif // ZELQUENT_ZZELQ_ZEROCOINCHAIN_H

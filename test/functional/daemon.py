@@ -204,6 +204,8 @@ class Node:
         self.user = None if use_cookie else "u%d" % index
         self.password = None if use_cookie else secrets.token_hex(16)
         self.process = None
+        # Run in the child before the daemon starts (e.g. to lower its resource limits).
+        self.preexec_fn = None
         self.stderr_path = os.path.join(self.datadir, "stderr.txt")
         os.makedirs(self.datadir, exist_ok=True)
         # The password goes into the configuration file: on the command line others could read it.
@@ -233,7 +235,8 @@ class Node:
         self.log_offset = os.path.getsize(self.debug_log_path) if os.path.exists(self.debug_log_path) else 0
         # A home of its own, so that the default data directory is never the user's.
         env = dict(os.environ, HOME=self.env.home)
-        self.process = subprocess.Popen(self.args(), stdout=subprocess.DEVNULL, stderr=self.stderr_file, env=env)
+        self.process = subprocess.Popen(self.args(), stdout=subprocess.DEVNULL, stderr=self.stderr_file, env=env,
+                                        preexec_fn=self.preexec_fn)
         if wait:
             self.wait_for_rpc()
             self.wait_for_log("init message: Done loading", what="the end of start-up")

@@ -62,10 +62,10 @@ def main():
     checks = Checks()
     with Sandbox() as box:
         cases = [
-            (["-help"], "help.txt", 124),
-            (["-?"], "help.txt", 124),
-            (["-help", "-help-debug"], "help-debug.txt", 149),
-            (["-help", "-help-debug=0"], "help.txt", 124),
+            (["-help"], "help.txt", 125),
+            (["-?"], "help.txt", 125),
+            (["-help", "-help-debug"], "help-debug.txt", 150),
+            (["-help", "-help-debug=0"], "help.txt", 125),
             (["-version"], "version.txt", 0),
             # -version wins: the licence, without usage or option help.
             (["-help", "-version"], "version.txt", 0),

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Shutdown benchmark: the time from SIGTERM to the process's exit on an idle node with a
+250-block regression-test chain, over several starts of the same node, as p50 and max.
+
+    ZELQ_MAKE_REGTEST_CHAIN=build/src/test/make_regtest_chain \\
+        python3 bench/shutdown_exit.py build/src/zelquentd [--rounds 5]
+"""
+
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "test", "functional"))
+import daemon  # noqa: E402
+from support import chainfile  # noqa: E402
+
+CHAIN = 250
+ROUNDS = 5
+
+
+def one_stop(node):
+    """Milliseconds from SIGTERM to exit, the node idle with its chain loaded."""
+    daemon.check_equal(node.rpc("getblockcount"), CHAIN, "the loaded chain")
+    # Idle: no request in flight and the start-up work (import, flushes) long over.
+    time.sleep(0.5)
+    sent = time.perf_counter()
+    node.process.send_signal(signal.SIGTERM)
+    code = node.process.wait(timeout=daemon.DEFAULT_TIMEOUT)
+    exited = time.perf_counter()
+    daemon.check_equal(code, 0, "exit status after SIGTERM")
+    return (exited - sent) * 1000
+
+
+def bench(env):
+    chain, magic = chainfile.regtest_chain(env, CHAIN)
+    node = chainfile.start_with_chain(env, chain, magic)
+    samples = [one_stop(node)]
+    for _ in range(ROUNDS - 1):
+        node.start()
+        daemon.require_chain(node)
+        samples.append(one_stop(node))
+    samples.sort()
+    print("stops   p50 ms   max ms  (SIGTERM -> exit, idle node, %d blocks)" % CHAIN)
+    print("%5d  %7.1f  %7.1f" % (len(samples), samples[len(samples) // 2], samples[-1]))
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if "--rounds" in args:
+        i = args.index("--rounds")
+        ROUNDS = int(args[i + 1])
+        del args[i:i + 2]
+    sys.argv = [sys.argv[0]] + args
+    daemon.main(bench, timeout=600)
