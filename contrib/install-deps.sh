@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-program-options-dev
   libboost-thread-dev libboost-chrono-dev libboost-date-time-dev
-  libleveldb-dev libsecp256k1-dev libdb5.3++-dev libssl-dev libevent-dev
+  libleveldb-dev libsecp256k1-dev libdb5.3++-dev db5.3-util libssl-dev openssl libevent-dev
   libzmq3-dev libgmp-dev libminiupnpc-dev libunivalue-dev
 )
 

@@ -24,6 +24,7 @@
 #include "initoptions.h"
 #include "initparams.h"
 #include "initseams.h"
+#include "initwalletdb.h"
 #include "initwalletfiles.h"
 #include "invalid.h"
 #include "key.h"
@@ -49,6 +50,7 @@
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "validationstate.h"
+#include "wallet/db.h"
 #include "wallet/walletinterface.h"
 #include "warnings.h"
 
@@ -153,7 +155,7 @@ void WriteLogHeader(const StartupParameters& params)
     LogFormatted("\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
     LogFormatted("ZELQuent version %s (%s)\n", GetClientBuildString(), strClientDate);
     LogFormatted("Using OpenSSL version %s\n", OpenSSL_version(OPENSSL_VERSION));
-    // LATER(wallet): the line naming the wallet's database library and its version.
+    LogFormatted("Using BerkeleyDB version %s\n", BerkeleyDBVersion());
     if (!fLogWithTimestamps)
         LogFormatted("Startup time: %s\n", FormatDateTime("%Y-%m-%d %H:%M:%S", GetTimeOrMock()));
     LogFormatted("Default data directory %s\n", GetDefaultDataDirectory());
@@ -165,7 +167,7 @@ void WriteLogHeader(const StartupParameters& params)
 }
 
 /** Phase 2: curves and self-tests, the data-directory lock, the log header, the worker
- *  threads, the servers, and the wallet file's backups and -resync. */
+ *  threads, the servers, and the wallet file's backups, -resync and the wallet database. */
 bool AppInitLockAndThreads(const StartupParameters& params)
 {
     EllipticCurveStart();
@@ -203,13 +205,14 @@ bool AppInitLockAndThreads(const StartupParameters& params)
             return StartupError(TranslateText("Unable to start HTTP server. See debug log for details."));
     }
 
-    // LATER(wallet): the wallet's own checks (database environment, -salvagewallet, verification).
     if (!params.fDisableWallet) {
         BackupWalletFile(GetDataDirectory(), params.strWalletFile, GetArgInt64("-createwalletbackups", 10));
         if (GetArgBool("-resync", false)) {
             uiSignals.StartupProgressText(TranslateText("Preparing for resync..."));
             DeleteChainFolders(GetDataDirectory());
         }
+        if (!InitWalletDatabase(params.strWalletFile))
+            return false;
     }
     return true;
 }
@@ -420,6 +423,9 @@ void PrepareShutdown()
     // Nothing below may run while a thread of start-up still uses it.
     StartupThreads().interrupt_all();
     StartupThreads().join_all();
+    // The wallet files are detached here, and once more with the environment's shutdown.
+    if (walletDbEnv.IsOpen())
+        walletDbEnv.Flush(false);
 
     if (fFeeEstimatesLoaded) {
         const fs::path pathFeeEstimates = GetFeeEstimatesPath();
@@ -453,6 +459,9 @@ void Shutdown()
 
     // LATER(p2p): the Tor controller is stopped here.
     // LATER(zzelq): then the light-client worker.
+    // The wallet files are detached once more and the environment shut down.
+    if (walletDbEnv.IsOpen())
+        walletDbEnv.Flush(true);
     // LATER(wallet): then the wallets are deleted.
 
     pVerifyContextHandle.reset();

@@ -11,10 +11,15 @@ size_t GetSystemPageSize()
 
 bool LockMemoryRange(const void* addr, size_t len)
 {
-    return mlock(addr, len) == 0;
+    if (mlock(addr, len) != 0)
+        return false;
+    // Secrets stay out of core dumps too; a kernel without the flag still locks.
+    madvise(const_cast<void*>(addr), len, MADV_DONTDUMP);
+    return true;
 }
 
 bool UnlockMemoryRange(const void* addr, size_t len)
 {
+    madvise(const_cast<void*>(addr), len, MADV_DODUMP);
     return munlock(addr, len) == 0;
 }

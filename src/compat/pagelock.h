@@ -3,7 +3,8 @@
 
 #include <cstddef>
 
-// Keeping secrets out of swap: page size and locking of address ranges.
+// Keeping secrets out of swap and out of core dumps: page size and locking of
+// page-aligned address ranges.
 size_t GetSystemPageSize();
 // Both return true on success; a failure leaves the range as it was.
 bool LockMemoryRange(const void* addr, size_t len);

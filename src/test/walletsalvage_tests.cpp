@@ -1,0 +1,194 @@
+// Salvage of damaged wallet files in both modes: what is kept, what the counts say, and
+// that a failed salvage leaves the original in place.
+
+#include "wallet/walletdb.h"
+
+#include "test/util/outputcapture.h"
+#include "test/util/walletdbsetup.h"
+#include "test/util/walletfiledamage.h"
+#include "test/util/walletsample.h"
+#include "utiltime.h"
+#include "wallet/walletrecordcheck.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+class WalletSalvageTest : public WalletDbTestingSetup
+{
+protected:
+    static constexpr int64_t TIME = 1700000000;
+
+    void SetUp() override
+    {
+        WalletDbTestingSetup::SetUp();
+        SetMockedTime(TIME);
+    }
+
+    SampleWallet MakeWallet(int nKeys, int nTx)
+    {
+        SampleWallet sample = WriteSampleWallet("wallet.dat", nKeys, nTx);
+        // A key record whose private key belongs to another public key.
+        CKey key;
+        key.MakeNewKey(true);
+        CKey other;
+        other.MakeNewKey(true);
+        {
+            CWalletDB walletdb("wallet.dat", "r+");
+            walletdb.Write(std::make_pair(std::string("key"), other.GetPubKey()),
+                           std::make_pair(key.GetPrivKey(), uint256()), false);
+        }
+        // As after a restart: the environment's cache holds none of the file's pages.
+        walletDbEnv.Flush(true);
+        EXPECT_TRUE(walletDbEnv.Open(DataDir()));
+        return sample;
+    }
+
+    /** Breaks the page type of one leaf that holds transactions and nothing the key-only
+     *  salvage keeps. */
+    void DamageATransactionPage()
+    {
+        const fs::path path = DataDir() / "wallet.dat";
+        const std::string strFile = ReadFileContents(path);
+        const uint32_t nPageSize = DbPageSize(path);
+        for (uint32_t nPage = 1; nPage * nPageSize < strFile.size(); nPage++) {
+            const std::string strPage = strFile.substr(nPage * nPageSize, nPageSize);
+            if (DbPageType(path, nPage) != 5 || strPage.find("\x02tx") == std::string::npos)
+                continue;
+            bool fOther = false;
+            for (const char* psz : {"\x03key", "\x07keymeta", "\x07cscript", "\x03dzs", "\x08seedhash", "\x03dzc"})
+                fOther = fOther || strPage.find(psz) != std::string::npos;
+            if (fOther)
+                continue;
+            ASSERT_TRUE(DamageDbPage(path, nPage, 25, 1, 0x77));
+            return;
+        }
+        FAIL() << "no page of transactions only";
+    }
+
+    /** The record types of the file and how many of each. */
+    static std::map<std::string, int> Types(const std::string& strFile)
+    {
+        std::map<std::string, int> mapTypes;
+        for (const auto& record : ReadAllRecords(strFile)) {
+            CDataStream ss(record.first.data(), record.first.data() + record.first.size(), SER_TYPE_DISK,
+                           WALLET_DB_STREAM_VERSION);
+            std::string strType;
+            ss >> strType;
+            mapTypes[strType]++;
+        }
+        return mapTypes;
+    }
+
+    /** Every logged count line adds up: read = written + repeated + undecodable + left out. */
+    static std::map<std::string, std::map<std::string, unsigned int>> Counts(const std::string& strLog)
+    {
+        std::map<std::string, std::map<std::string, unsigned int>> mapCounts;
+        const std::regex line("Salvage counts (.+?): read (\\d+) \\(ordinary (\\d+), aggressive (\\d+)\\), written "
+                              "(\\d+), repeated (\\d+) \\((\\d+) with differing values\\), undecodable (\\d+), left out "
+                              "(\\d+)");
+        for (std::sregex_iterator it(strLog.begin(), strLog.end(), line), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            std::map<std::string, unsigned int>& c = mapCounts[m[1]];
+            const char* names[] = {"read", "ordinary", "aggressive", "written", "repeated", "differing",
+                                   "undecodable", "leftout"};
+            for (int i = 0; i < 8; i++)
+                c[names[i]] = static_cast<unsigned int>(std::stoul(m[i + 2]));
+            EXPECT_EQ(c["read"], c["ordinary"] + c["aggressive"]) << m[1];
+            EXPECT_EQ(c["read"], c["written"] + c["repeated"] + c["undecodable"] + c["leftout"]) << m[1];
+        }
+        return mapCounts;
+    }
+};
+
+} // namespace
+
+TEST_F(WalletSalvageTest, KeyOnlySalvageKeepsKeysMetadataScriptsAndTheSeed)
+{
+    const SampleWallet sample = MakeWallet(20, 50);
+    const std::string strLog = CaptureLog([] { EXPECT_TRUE(CWalletDB::Recover(walletDbEnv, "wallet.dat", true)); });
+    EXPECT_TRUE(fs::exists(DataDir() / "wallet.1700000000.bak"));
+    EXPECT_FALSE(fs::exists(DataDir() / SalvageTempName("wallet.dat")));
+
+    const std::map<std::string, int> mapTypes = Types("wallet.dat");
+    const std::map<std::string, int> mapExpected = {{"key", 20}, {"keymeta", 20}, {"cscript", 1},
+                                                    {"dzs", 1},  {"seedhash", 1}, {"dzc", 1}};
+    EXPECT_EQ(mapTypes, mapExpected);
+    const auto mapCounts = Counts(strLog);
+    EXPECT_EQ(mapCounts.at("key").at("written"), 20u);
+    EXPECT_GE(mapCounts.at("key").at("undecodable"), 1u);
+    EXPECT_GE(mapCounts.at("tx").at("leftout"), 50u);
+    EXPECT_EQ(mapCounts.at("tx").at("written"), 0u);
+    EXPECT_NE(strLog.find("WARNING: CWalletDB::Recover skipping key: "), std::string::npos);
+}
+
+TEST_F(WalletSalvageTest, FullSalvageOfDamagedTransactionPagesLosesNoKey)
+{
+    const SampleWallet sample = MakeWallet(30, 400);
+    DamageATransactionPage();
+    std::string strLog;
+    CDBEnv::VerifyOutcome outcome;
+    strLog = CaptureLog([&] { outcome = walletDbEnv.VerifyFile("wallet.dat", &CWalletDB::Recover); });
+    ASSERT_EQ(outcome, CDBEnv::SALVAGED);
+    EXPECT_EQ(walletDbEnv.VerifyFile("wallet.dat", nullptr), CDBEnv::FILE_OK);
+
+    const std::map<std::string, int> mapTypes = Types("wallet.dat");
+    EXPECT_EQ(mapTypes.at("key"), 30);
+    EXPECT_EQ(mapTypes.at("keymeta"), 30);
+    EXPECT_EQ(mapTypes.at("pool"), 30);
+    EXPECT_EQ(mapTypes.at("name"), 30);
+    EXPECT_EQ(mapTypes.at("seedhash"), 1);
+    EXPECT_LT(mapTypes.at("tx"), 400);
+    EXPECT_GT(mapTypes.at("tx"), 300);
+    const auto mapCounts = Counts(strLog);
+    EXPECT_EQ(mapCounts.at("key").at("written"), 30u);
+    EXPECT_EQ(mapCounts.at("tx").at("written"), static_cast<unsigned int>(mapTypes.at("tx")));
+    // Every record written decodes.
+    for (const auto& record : ReadAllRecords("wallet.dat")) {
+        std::string strType, strErr;
+        EXPECT_TRUE(CheckWalletRecord(CDataStream(record.first.data(), record.first.data() + record.first.size(),
+                                                  SER_TYPE_DISK, WALLET_DB_STREAM_VERSION),
+                                      CDataStream(record.second.data(), record.second.data() + record.second.size(),
+                                                  SER_TYPE_DISK, WALLET_DB_STREAM_VERSION),
+                                      strType, strErr))
+            << strType << ": " << strErr;
+    }
+}
+
+TEST_F(WalletSalvageTest, AFailedSalvageLeavesTheOriginalUnderItsName)
+{
+    MakeWallet(2, 2);
+    const fs::path path = DataDir() / "wallet.dat";
+    // Nothing readable is left: every page zeroed.
+    const size_t nSize = fs::file_size(path);
+    {
+        FILE* file = std::fopen(path.string().c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        const std::string strZero(nSize, '\0');
+        std::fwrite(strZero.data(), 1, strZero.size(), file);
+        std::fclose(file);
+    }
+    const std::string strBefore = ReadFileContents(path);
+    const std::string strLog = CaptureLog([] { EXPECT_FALSE(CWalletDB::Recover(walletDbEnv, "wallet.dat")); });
+    EXPECT_NE(strLog.find("found no records"), std::string::npos);
+    EXPECT_EQ(ReadFileContents(path), strBefore);
+    EXPECT_FALSE(fs::exists(DataDir() / "wallet.1700000000.bak"));
+    EXPECT_FALSE(fs::exists(DataDir() / SalvageTempName("wallet.dat")));
+    // A missing file, or an aside name already taken, is refused before anything moves.
+    EXPECT_FALSE(CWalletDB::Recover(walletDbEnv, "missing.dat"));
+    fs::remove(path);
+    MakeWallet(2, 2);
+    fs::copy_file(path, DataDir() / "wallet.1700000000.bak");
+    const std::string strAside = CaptureLog([] { EXPECT_FALSE(CWalletDB::Recover(walletDbEnv, "wallet.dat", true)); });
+    EXPECT_NE(strAside.find("Failed to rename wallet.dat to wallet.1700000000.bak"), std::string::npos);
+    EXPECT_EQ(Types("wallet.dat").at("tx"), 2);
+}

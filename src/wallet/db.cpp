@@ -1,0 +1,750 @@
+#include "wallet/db.h"
+
+#include "logging.h"
+#include "textformat.h"
+#include "util.h"
+#include "utiltime.h"
+#include "wallet/dbfiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <streambuf>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/thread/thread.hpp>
+
+namespace fs = boost::filesystem;
+
+CDBEnv walletDbEnv;
+
+namespace {
+
+/** Set by crash tests only, before any database work; read by every hook point. */
+std::atomic<DbTestHook> dbTestHook{nullptr};
+
+/** Receives the library's salvage dump in memory that is wiped when it is freed. */
+class CWipedDumpBuffer : public std::streambuf
+{
+public:
+    explicit CWipedDumpBuffer(WipedByteVector& vchIn) : vch(vchIn) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof())
+            vch.push_back(static_cast<unsigned char>(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        vch.insert(vch.end(), s, s + n);
+        return n;
+    }
+
+private:
+    WipedByteVector& vch;
+};
+
+int DumpHexValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/** Pairs of hexadecimal digits, blanks between pairs skipped; stops at anything else. */
+WipedByteVector DecodeDumpLine(const unsigned char* p, const unsigned char* pend)
+{
+    WipedByteVector vch;
+    vch.reserve((pend - p) / 2);
+    while (p != pend) {
+        while (p != pend && (*p == ' ' || *p == '\t' || *p == '\r'))
+            ++p;
+        if (p == pend || p + 1 == pend)
+            break;
+        const int hi = DumpHexValue(p[0]);
+        const int lo = DumpHexValue(p[1]);
+        if (hi < 0 || lo < 0)
+            break;
+        vch.push_back(static_cast<unsigned char>(hi * 16 + lo));
+        p += 2;
+    }
+    return vch;
+}
+
+bool LineEquals(const unsigned char* p, const unsigned char* pend, const char* psz)
+{
+    const size_t n = std::strlen(psz);
+    return static_cast<size_t>(pend - p) == n && std::memcmp(p, psz, n) == 0;
+}
+
+} // namespace
+
+void SetDbTestHook(DbTestHook hook)
+{
+    dbTestHook = hook;
+}
+
+void RunDbTestHook(const char* pszPoint)
+{
+    DbTestHook hook = dbTestHook.load();
+    if (hook != nullptr)
+        hook(pszPoint);
+}
+
+std::string RewriteCopyName(const std::string& strFile)
+{
+    return strFile + ".rewrite";
+}
+
+std::string SalvageTempName(const std::string& strFile)
+{
+    return strFile + ".salvage";
+}
+
+std::string BerkeleyDBVersion()
+{
+    return DbEnv::version(nullptr, nullptr, nullptr);
+}
+
+void ParseSalvageDump(const WipedByteVector& vchDump, std::vector<SalvagedRecord>& vRecords)
+{
+    const unsigned char* p = vchDump.data();
+    const unsigned char* const pend = p + vchDump.size();
+    // Lines end at a newline; a last line without one still counts.
+    auto nextLine = [&](const unsigned char*& pLine, const unsigned char*& pLineEnd) {
+        if (p == pend)
+            return false;
+        pLine = p;
+        pLineEnd = static_cast<const unsigned char*>(std::memchr(p, '\n', pend - p));
+        if (pLineEnd == nullptr)
+            pLineEnd = pend;
+        p = pLineEnd == pend ? pend : pLineEnd + 1;
+        return true;
+    };
+    const unsigned char* pLine = nullptr;
+    const unsigned char* pLineEnd = nullptr;
+    // The dump has one section per database of the file (the library adds one for pages
+    // it cannot place); each is a header ending in HEADER=END and data ending in DATA=END.
+    while (true) {
+        bool fHeaderEnd = false;
+        while (nextLine(pLine, pLineEnd)) {
+            if (LineEquals(pLine, pLineEnd, "HEADER=END")) {
+                fHeaderEnd = true;
+                break;
+            }
+        }
+        if (!fHeaderEnd)
+            return;
+        while (nextLine(pLine, pLineEnd)) {
+            if (LineEquals(pLine, pLineEnd, "DATA=END"))
+                break;
+            WipedByteVector vchKey = DecodeDumpLine(pLine, pLineEnd);
+            if (!nextLine(pLine, pLineEnd))
+                return;
+            // A key without a value line is dropped.
+            if (LineEquals(pLine, pLineEnd, "DATA=END"))
+                break;
+            vRecords.emplace_back(std::move(vchKey), DecodeDumpLine(pLine, pLineEnd));
+        }
+    }
+}
+
+CDBEnv::CDBEnv() : fEnvOpen(false), pEnv(nullptr), pErrorFile(nullptr), nIdleWaitLimitMillis(60 * 1000) {}
+
+CDBEnv::~CDBEnv()
+{
+    // At exit no other thread is left: the handles, then the environment, without locks
+    // (the lock-order checker may already be gone).
+    for (auto& entry : mapOpenDb) {
+        if (entry.second != nullptr) {
+            entry.second->close(0);
+            delete entry.second;
+            entry.second = nullptr;
+        }
+    }
+    if (fEnvOpen) {
+        fEnvOpen = false;
+        pEnv->close(0);
+    }
+    delete pEnv;
+    pEnv = nullptr;
+    if (pErrorFile != nullptr)
+        std::fclose(pErrorFile);
+}
+
+void CDBEnv::CloseErrorFile()
+{
+    if (pErrorFile != nullptr) {
+        std::fclose(pErrorFile);
+        pErrorFile = nullptr;
+    }
+}
+
+void CDBEnv::ResetEnv()
+{
+    delete pEnv;
+    pEnv = new DbEnv(DB_CXX_NO_EXCEPTIONS);
+    fEnvOpen = false;
+}
+
+std::string CDBEnv::GetEnvDir() const
+{
+    LOCK(const_cast<CCriticalSection&>(cs_env));
+    return strEnvDir;
+}
+
+bool CDBEnv::Open(const fs::path& pathIn)
+{
+    if (fEnvOpen)
+        return true;
+    boost::this_thread::interruption_point();
+
+    LOCK(cs_env);
+    strEnvDir = pathIn.string();
+    const fs::path pathLogDir = pathIn / "database";
+    // The logs hold every record written, keys included: the owner's alone.
+    CreatePrivateDirectory(pathLogDir);
+    const fs::path pathErrorFile = pathIn / "db.log";
+    LogFormatted("CDBEnv::Open: LogDir=%s ErrorFile=%s\n", pathLogDir.string(), pathErrorFile.string());
+
+    unsigned int nEnvFlags = 0;
+    if (GetArgBool("-privdb", true))
+        nEnvFlags |= DB_PRIVATE;
+
+    ResetEnv();
+    pEnv->set_lg_dir(pathLogDir.string().c_str());
+    pEnv->set_cachesize(0, 0x100000, 1);
+    pEnv->set_lg_bsize(0x10000);
+    pEnv->set_lg_max(1048576);
+    pEnv->set_lg_filemode(0600);
+    pEnv->set_lk_max_locks(40000);
+    pEnv->set_lk_max_objects(40000);
+    CloseErrorFile();
+    pErrorFile = OpenPrivateAppendFile(pathErrorFile);
+    pEnv->set_errfile(pErrorFile);
+    pEnv->set_flags(DB_AUTO_COMMIT, 1);
+    pEnv->set_flags(DB_TXN_WRITE_NOSYNC, 1);
+    pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
+    const int ret = pEnv->open(strEnvDir.c_str(),
+                               DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_THREAD |
+                                   DB_RECOVER | nEnvFlags,
+                               0600);
+    if (ret != 0) {
+        // A handle whose open failed can only be closed.
+        pEnv->close(0);
+        ResetEnv();
+        return LogError("CDBEnv::Open : Error %d opening database environment: %s", ret, DbEnv::strerror(ret));
+    }
+    fEnvOpen = true;
+    return true;
+}
+
+void CDBEnv::EnvShutdown()
+{
+    if (!fEnvOpen)
+        return;
+    LOCK(cs_env);
+    fEnvOpen = false;
+    const int ret = pEnv->close(0);
+    if (ret != 0)
+        LogFormatted("CDBEnv::EnvShutdown : Error %d shutting down database environment: %s\n", ret,
+                     DbEnv::strerror(ret));
+    // The closed handle cannot be used again; the next open makes a new one.
+    delete pEnv;
+    pEnv = nullptr;
+    // Removes the region files of a non-private environment.
+    DbEnv envRemove(DB_CXX_NO_EXCEPTIONS);
+    envRemove.remove(strEnvDir.c_str(), 0);
+    CloseErrorFile();
+}
+
+void CDBEnv::Close()
+{
+    EnvShutdown();
+}
+
+void CDBEnv::CloseFile(const std::string& strFile)
+{
+    LOCK(cs_env);
+    auto it = mapOpenDb.find(strFile);
+    if (it != mapOpenDb.end() && it->second != nullptr) {
+        it->second->close(0);
+        delete it->second;
+        it->second = nullptr;
+    }
+}
+
+void CDBEnv::DetachFile(const std::string& strFile)
+{
+    pEnv->txn_checkpoint(0, 0, 0);
+    pEnv->lsn_reset(strFile.c_str(), 0);
+    // The reset pages go to the file now, not when the cache evicts them.
+    pEnv->memp_sync(nullptr);
+}
+
+bool CDBEnv::ReplaceFile(const std::string& strFrom, const std::string& strTo)
+{
+    std::string strError;
+    const fs::path pathDir = strEnvDir;
+    if (!RenameDurably(pathDir / strFrom, pathDir / strTo, strError)) {
+        LogFormatted("CDBEnv::ReplaceFile : %s to %s: %s\n", strFrom, strTo, strError);
+        return false;
+    }
+    // The cache knows the file's id under its old name: a new id makes the next open of
+    // the name read the file itself.
+    pEnv->fileid_reset(strTo.c_str(), 0);
+    return true;
+}
+
+void CDBEnv::DetachAndForget(const std::string& strFile)
+{
+    CloseFile(strFile);
+    if (mapFileUseCount.count(strFile)) {
+        DetachFile(strFile);
+        mapFileUseCount.erase(strFile);
+    }
+}
+
+int CDBEnv::GetUseCountLocked(const std::string& strFile)
+{
+    auto it = mapFileUseCount.find(strFile);
+    return it == mapFileUseCount.end() ? 0 : it->second;
+}
+
+bool CDBEnv::IsAttachedLocked(const std::string& strFile)
+{
+    return mapFileUseCount.count(strFile) != 0;
+}
+
+int CDBEnv::GetUseCount(const std::string& strFile)
+{
+    LOCK(cs_env);
+    return GetUseCountLocked(strFile);
+}
+
+bool CDBEnv::IsAttached(const std::string& strFile)
+{
+    LOCK(cs_env);
+    return IsAttachedLocked(strFile);
+}
+
+void CDBEnv::LogIdleWaitGivenUp(const std::string& strFile, const char* pszOperation)
+{
+    LogFormatted("%s : %s stayed in use; gave up waiting for it\n", pszOperation, strFile);
+}
+
+void CDBEnv::SleepForIdleWait()
+{
+    SleepMillis(100);
+}
+
+void CDBEnv::Flush(bool fShutdown)
+{
+    const int64_t nStart = GetTimeMilliseconds();
+    const char* pszShutdown = fShutdown ? "true" : "false";
+    const char* pszStarted = fEnvOpen ? "" : " database not started";
+    LogIfCategory("db", "CDBEnv::Flush : Flush(%s)%s\n", pszShutdown, pszStarted);
+    if (!fEnvOpen)
+        return;
+    LOCK(cs_env);
+    for (auto it = mapFileUseCount.begin(); it != mapFileUseCount.end();) {
+        const std::string strFile = it->first;
+        const int nRefCount = it->second;
+        LogIfCategory("db", "CDBEnv::Flush : Flushing %s (refcount = %d)...\n", strFile, nRefCount);
+        if (nRefCount == 0) {
+            CloseFile(strFile);
+            LogIfCategory("db", "CDBEnv::Flush: %s checkpoint\n", strFile);
+            pEnv->txn_checkpoint(0, 0, 0);
+            LogIfCategory("db", "CDBEnv::Flush: %s detach\n", strFile);
+            pEnv->lsn_reset(strFile.c_str(), 0);
+            pEnv->memp_sync(nullptr);
+            LogIfCategory("db", "CDBEnv::Flush: %s closed\n", strFile);
+            it = mapFileUseCount.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    LogIfCategory("db", "CDBEnv::Flush : Flush(%s)%s took %15dms\n", pszShutdown, pszStarted,
+                  GetTimeMilliseconds() - nStart);
+    if (fShutdown && mapFileUseCount.empty()) {
+        char** listp = nullptr;
+        pEnv->log_archive(&listp, DB_ARCH_REMOVE);
+        const fs::path pathLogDir = fs::path(strEnvDir) / "database";
+        Close();
+        boost::system::error_code ec;
+        fs::remove_all(pathLogDir, ec);
+    }
+}
+
+CDBEnv::VerifyOutcome CDBEnv::VerifyFile(const std::string& strFile, RecoverFunc recoverFunc)
+{
+    LOCK(cs_env);
+    if (!fEnvOpen)
+        return SALVAGE_FAILED;
+    if (mapFileUseCount.count(strFile) != 0)
+        CDB::DbAssertFailed("mapFileUseCount.count(strFile) == 0");
+    Db db(pEnv, DB_CXX_NO_EXCEPTIONS);
+    const int result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
+    if (result == 0)
+        return FILE_OK;
+    if (recoverFunc == nullptr)
+        return SALVAGE_FAILED;
+    return recoverFunc(*this, strFile) ? SALVAGED : SALVAGE_FAILED;
+}
+
+int CDBEnv::SalvageDump(const std::string& strFile, SalvageMode mode, std::vector<SalvagedRecord>& vRecords)
+{
+    LOCK(cs_env);
+    if (!fEnvOpen)
+        return EINVAL;
+    if (mapFileUseCount.count(strFile) != 0)
+        CDB::DbAssertFailed("mapFileUseCount.count(strFile) == 0");
+    WipedByteVector vchDump;
+    int result;
+    {
+        CWipedDumpBuffer dumpBuffer(vchDump);
+        std::ostream dumpStream(&dumpBuffer);
+        Db db(pEnv, DB_CXX_NO_EXCEPTIONS);
+        const unsigned int nFlags = DB_SALVAGE | (mode == SalvageMode::AGGRESSIVE ? DB_AGGRESSIVE : 0);
+        result = db.verify(strFile.c_str(), nullptr, &dumpStream, nFlags);
+    }
+    if (result == 0 || result == DB_VERIFY_BAD)
+        ParseSalvageDump(vchDump, vRecords);
+    return result;
+}
+
+bool CDBEnv::Salvage(const std::string& strFile, bool fAggressive, std::vector<SalvagedRecord>& vRecords)
+{
+    LOCK(cs_env);
+    if (!fEnvOpen)
+        return false;
+    if (mapFileUseCount.count(strFile) != 0)
+        CDB::DbAssertFailed("mapFileUseCount.count(strFile) == 0");
+    // The library's ordinary salvage answers 0 for some damaged files, and its aggressive
+    // one answers 0 with pseudo-records; only a plain verification tells damage apart.
+    int nVerify;
+    {
+        Db db(pEnv, DB_CXX_NO_EXCEPTIONS);
+        nVerify = db.verify(strFile.c_str(), nullptr, nullptr, 0);
+    }
+    if (nVerify != 0 && nVerify != DB_VERIFY_BAD) {
+        LogFormatted("CDBEnv::Salvage : Database salvage failed with result %d.\n", nVerify);
+        return false;
+    }
+    if (nVerify == DB_VERIFY_BAD) {
+        LogFormatted("CDBEnv::Salvage : Database salvage found errors, all data may not be recoverable.\n");
+        if (!fAggressive) {
+            LogFormatted("CDBEnv::Salvage : Rerun with aggressive mode to ignore errors and continue.\n");
+            return false;
+        }
+    }
+    const int result = SalvageDump(strFile, fAggressive ? SalvageMode::AGGRESSIVE : SalvageMode::ORDINARY, vRecords);
+    if (result != 0 && result != DB_VERIFY_BAD) {
+        LogFormatted("CDBEnv::Salvage : Database salvage failed with result %d.\n", result);
+        return false;
+    }
+    return nVerify == 0 && result == 0;
+}
+
+DbTxn* CDBEnv::BeginTxn()
+{
+    DbTxn* ptxn = nullptr;
+    const int ret = pEnv->txn_begin(nullptr, &ptxn, DB_TXN_WRITE_NOSYNC);
+    if (ptxn == nullptr || ret != 0)
+        return nullptr;
+    return ptxn;
+}
+
+void CDBEnv::FlushLogToDisk()
+{
+    LOCK(cs_env);
+    if (fEnvOpen)
+        pEnv->log_flush(nullptr);
+}
+
+void CDBEnv::RemoveUnneededLogs()
+{
+    LOCK(cs_env);
+    if (!fEnvOpen)
+        return;
+    pEnv->txn_checkpoint(0, 0, 0);
+    char** listp = nullptr;
+    pEnv->log_archive(&listp, DB_ARCH_REMOVE);
+}
+
+void CDB::DbAssertFailed(const char* pszExpr)
+{
+    std::fprintf(stderr, "Assertion `%s' failed.\n", pszExpr);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void CDB::FreeDbt(Dbt& dbt)
+{
+    if (dbt.get_data() != nullptr) {
+        WipeMemory(dbt.get_data(), dbt.get_size());
+        std::free(dbt.get_data());
+        dbt.set_data(nullptr);
+    }
+}
+
+CDB::CDB(const std::string& strFilename, const char* pszMode) : pdb(nullptr), activeTxn(nullptr)
+{
+    fReadOnlyMode = std::strchr(pszMode, '+') == nullptr && std::strchr(pszMode, 'w') == nullptr;
+    if (strFilename.empty())
+        return;
+    const bool fCreate = std::strchr(pszMode, 'c') != nullptr;
+    unsigned int nFlags = DB_THREAD;
+    if (fCreate)
+        nFlags |= DB_CREATE;
+
+    LOCK(walletDbEnv.cs_env);
+    if (!walletDbEnv.Open(GetDataDirectory()))
+        throw std::runtime_error("CDB : Failed to open database environment.");
+    strFile = strFilename;
+    ++walletDbEnv.mapFileUseCount[strFile];
+    pdb = walletDbEnv.mapOpenDb[strFile];
+    if (pdb != nullptr)
+        return;
+    pdb = new Db(walletDbEnv.pEnv, DB_CXX_NO_EXCEPTIONS);
+    // Files of the owner alone: the library's mode 0 would leave them group-readable.
+    const int ret = pdb->open(nullptr, strFile.c_str(), "main", DB_BTREE, nFlags, 0600);
+    if (ret != 0) {
+        pdb->close(0);
+        delete pdb;
+        pdb = nullptr;
+        --walletDbEnv.mapFileUseCount[strFile];
+        strFile.clear();
+        throw std::runtime_error(FormatToString("CDB : Error %d, can't open database %s", ret, strFilename));
+    }
+    if (fCreate && !Exists(std::string("version"))) {
+        const bool fTmp = fReadOnlyMode;
+        fReadOnlyMode = false;
+        Write(std::string("version"), nClientVersionNumber);
+        fReadOnlyMode = fTmp;
+    }
+    walletDbEnv.mapOpenDb[strFile] = pdb;
+}
+
+void CDB::FlushLog()
+{
+    if (activeTxn != nullptr)
+        return;
+    // Read-only handles checkpoint only after enough log or time, so frequent readers do
+    // not force checkpoints.
+    unsigned int nMinutes = 0;
+    if (fReadOnlyMode)
+        nMinutes = 1;
+    const uint32_t nKilobytes = nMinutes ? static_cast<uint32_t>(GetArgInt64("-dblogsize", 100) * 1024) : 0;
+    walletDbEnv.pEnv->txn_checkpoint(nKilobytes, nMinutes, 0);
+}
+
+void CDB::Close()
+{
+    if (pdb == nullptr)
+        return;
+    if (activeTxn != nullptr)
+        activeTxn->abort();
+    activeTxn = nullptr;
+    pdb = nullptr;
+    FlushLog();
+    LOCK(walletDbEnv.cs_env);
+    --walletDbEnv.mapFileUseCount[strFile];
+}
+
+bool CDB::WriteRaw(CDataStream& ssKey, CDataStream& ssValue, bool fOverwrite)
+{
+    if (pdb == nullptr)
+        return false;
+    if (fReadOnlyMode)
+        DbAssertFailed("!\"Write called on database in read-only mode\"");
+    Dbt datKey(ssKey.data(), ssKey.size());
+    Dbt datValue(ssValue.data(), ssValue.size());
+    const int ret = pdb->put(activeTxn, &datKey, &datValue, fOverwrite ? 0 : DB_NOOVERWRITE);
+    WipeMemory(datKey.get_data(), datKey.get_size());
+    WipeMemory(datValue.get_data(), datValue.get_size());
+    return ret == 0;
+}
+
+bool CDB::EraseRaw(CDataStream& ssKey)
+{
+    if (pdb == nullptr)
+        return false;
+    if (fReadOnlyMode)
+        DbAssertFailed("!\"Erase called on database in read-only mode\"");
+    Dbt datKey(ssKey.data(), ssKey.size());
+    const int ret = pdb->del(activeTxn, &datKey, 0);
+    WipeMemory(datKey.get_data(), datKey.get_size());
+    return ret == 0 || ret == DB_NOTFOUND;
+}
+
+Dbc* CDB::OpenCursor()
+{
+    if (pdb == nullptr)
+        return nullptr;
+    Dbc* pcursor = nullptr;
+    const int ret = pdb->cursor(nullptr, &pcursor, 0);
+    if (ret != 0)
+        return nullptr;
+    return pcursor;
+}
+
+int CDB::ReadCursorRecord(Dbc* pcursor, CDataStream& ssKey, CDataStream& ssValue, unsigned int fFlags)
+{
+    Dbt datKey;
+    const bool fSetKey = fFlags == DB_SET || fFlags == DB_SET_RANGE || fFlags == DB_GET_BOTH ||
+                         fFlags == DB_GET_BOTH_RANGE;
+    if (fSetKey) {
+        datKey.set_data(ssKey.data());
+        datKey.set_size(ssKey.size());
+    }
+    Dbt datValue;
+    if (fFlags == DB_GET_BOTH || fFlags == DB_GET_BOTH_RANGE) {
+        datValue.set_data(ssValue.data());
+        datValue.set_size(ssValue.size());
+    }
+    void* const pKeyIn = datKey.get_data();
+    void* const pValueIn = datValue.get_data();
+    datKey.set_flags(DB_DBT_MALLOC);
+    datValue.set_flags(DB_DBT_MALLOC);
+    const int ret = pcursor->get(&datKey, &datValue, fFlags);
+    // Only buffers the library allocated are freed; the search bytes belong to the streams.
+    auto release = [&]() {
+        if (datKey.get_data() != pKeyIn)
+            FreeDbt(datKey);
+        if (datValue.get_data() != pValueIn)
+            FreeDbt(datValue);
+    };
+    if (ret != 0) {
+        release();
+        return ret;
+    }
+    if (datKey.get_data() == nullptr || datValue.get_data() == nullptr || datKey.get_data() == pKeyIn ||
+        datValue.get_data() == pValueIn) {
+        release();
+        return 99999;
+    }
+    ssKey.SetType(SER_TYPE_DISK);
+    ssKey.clear();
+    ssKey.write(static_cast<const char*>(datKey.get_data()), datKey.get_size());
+    ssValue.SetType(SER_TYPE_DISK);
+    ssValue.clear();
+    ssValue.write(static_cast<const char*>(datValue.get_data()), datValue.get_size());
+    release();
+    return 0;
+}
+
+bool CDB::BeginTxn()
+{
+    if (pdb == nullptr || activeTxn != nullptr)
+        return false;
+    DbTxn* ptxn = walletDbEnv.BeginTxn();
+    if (ptxn == nullptr)
+        return false;
+    activeTxn = ptxn;
+    return true;
+}
+
+bool CDB::CommitTxn()
+{
+    if (pdb == nullptr || activeTxn == nullptr)
+        return false;
+    const int ret = activeTxn->commit(0);
+    activeTxn = nullptr;
+    return ret == 0;
+}
+
+bool CDB::AbortTxn()
+{
+    if (pdb == nullptr || activeTxn == nullptr)
+        return false;
+    const int ret = activeTxn->abort();
+    activeTxn = nullptr;
+    return ret == 0;
+}
+
+bool CDB::Rewrite(const std::string& strFile, const std::string& strKeyPrefix)
+{
+    return walletDbEnv.RunOnIdleFile(strFile, "CDB::Rewrite", [&]() {
+        AssertLockHeld(walletDbEnv.cs_env);
+        LogFormatted("CDB::Rewrite : Rewriting %s...\n", strFile);
+        const std::string strCopy = RewriteCopyName(strFile);
+        const fs::path pathDir = walletDbEnv.GetEnvDir();
+        boost::system::error_code ec;
+        // A copy left by an earlier failed rewrite would lend this one its stale records.
+        if (fs::exists(pathDir / strCopy, ec))
+            walletDbEnv.pEnv->dbremove(nullptr, strCopy.c_str(), nullptr, DB_AUTO_COMMIT);
+
+        bool fSuccess = true;
+        {
+            CDB db(strFile, "r");
+            Db* pdbCopy = new Db(walletDbEnv.pEnv, DB_CXX_NO_EXCEPTIONS);
+            int ret = pdbCopy->open(nullptr, strCopy.c_str(), "main", DB_BTREE, DB_CREATE, 0600);
+            if (ret > 0) {
+                LogFormatted("CDB::Rewrite : Can't create database file %s\n", strCopy);
+                fSuccess = false;
+            }
+            Dbc* pcursor = fSuccess ? db.OpenCursor() : nullptr;
+            if (fSuccess && pcursor == nullptr)
+                fSuccess = false;
+            static const std::string strVersionKey = std::string(1, '\x07') + "version";
+            while (fSuccess) {
+                CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+                CDataStream ssValue(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+                ret = db.ReadCursorRecord(pcursor, ssKey, ssValue);
+                if (ret == DB_NOTFOUND)
+                    break;
+                if (ret != 0) {
+                    fSuccess = false;
+                    break;
+                }
+                if (!strKeyPrefix.empty() &&
+                    std::memcmp(ssKey.data(), strKeyPrefix.data(), std::min(ssKey.size(), strKeyPrefix.size())) == 0)
+                    continue;
+                if (ssKey.size() >= strVersionKey.size() &&
+                    std::memcmp(ssKey.data(), strVersionKey.data(), strVersionKey.size()) == 0) {
+                    ssValue.clear();
+                    ssValue << nClientVersionNumber;
+                }
+                Dbt datKey(ssKey.data(), ssKey.size());
+                Dbt datValue(ssValue.data(), ssValue.size());
+                const int ret2 = pdbCopy->put(nullptr, &datKey, &datValue, DB_NOOVERWRITE);
+                if (ret2 > 0)
+                    fSuccess = false;
+            }
+            if (pcursor != nullptr)
+                pcursor->close();
+            RunDbTestHook("rewrite-copied");
+            db.Close();
+            walletDbEnv.CloseFile(strFile);
+            walletDbEnv.mapFileUseCount.erase(strFile);
+            if (pdbCopy->close(0) != 0)
+                fSuccess = false;
+            delete pdbCopy;
+        }
+
+        // The copy replaces the original in one rename: at every moment the file's name
+        // holds the whole data, the old or the new.
+        if (fSuccess) {
+            walletDbEnv.DetachFile(strCopy);
+            RunDbTestHook("rewrite-detached");
+            fSuccess = walletDbEnv.ReplaceFile(strCopy, strFile);
+        }
+        if (!fSuccess) {
+            LogFormatted("CDB::Rewrite : Failed to rewrite database file %s\n", strCopy);
+            return false;
+        }
+        // Old logs may hold records the rewrite dropped (plain keys before encryption).
+        walletDbEnv.RemoveUnneededLogs();
+        return true;
+    });
+}

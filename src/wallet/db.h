@@ -1,0 +1,287 @@
+#ifndef ZELQUENT_WALLET_DB_H
+#define ZELQUENT_WALLET_DB_H
+
+// The wallet's Berkeley DB environment (one per process, rooted at the data directory)
+// and the short-lived handles through which every wallet file is read and written.
+
+#include "allocators.h"
+#include "clientversion.h"
+#include "serialize.h"
+#include "streams.h"
+#include "sync.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <db_cxx.h>
+
+#include <boost/filesystem/path.hpp>
+
+/** The stream version of every key and value in a wallet file. */
+static constexpr int WALLET_DB_STREAM_VERSION = nClientVersionNumber;
+
+/** A record read back from a damaged file: key bytes, value bytes (wiped when freed). */
+typedef std::pair<WipedByteVector, WipedByteVector> SalvagedRecord;
+
+/** Where a salvaged record came from: the ordinary dump walks the tree, the aggressive one
+ *  every page, freed and damaged ones included. */
+enum class SalvageMode { ORDINARY, AGGRESSIVE };
+
+class CDBEnv
+{
+public:
+    enum VerifyOutcome { FILE_OK = 0, SALVAGED = 1, SALVAGE_FAILED = 2 };
+    /** A recovery function: the environment and the file name; true when it salvaged. */
+    typedef bool (*RecoverFunc)(CDBEnv& env, const std::string& strFile);
+
+    CDBEnv();
+    ~CDBEnv();
+    CDBEnv(const CDBEnv&) = delete;
+    CDBEnv& operator=(const CDBEnv&) = delete;
+
+    /** Opens the environment in the directory (database/ for its logs, db.log for the
+     *  library's errors); true at once when it is open already. */
+    bool Open(const boost::filesystem::path& pathEnv);
+    void Close();
+    void EnvShutdown();
+    /** Detaches every idle file; with fShutdown, when no file is in use, also closes the
+     *  environment and deletes its log directory. */
+    void Flush(bool fShutdown);
+    void CloseFile(const std::string& strFile);
+    /** Checkpoints and resets the file's log sequence numbers: afterwards it holds all its
+     *  data without the logs. The caller holds cs_env. */
+    void DetachFile(const std::string& strFile);
+    /** Renames a detached file over another in one step (durably); the caller holds
+     *  cs_env and neither file has a handle. */
+    bool ReplaceFile(const std::string& strFrom, const std::string& strTo) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
+    VerifyOutcome VerifyFile(const std::string& strFile, RecoverFunc recoverFunc);
+    /**
+     * Reads the records of a damaged file back. Ordinary mode answers false with no
+     * records when the file does not verify; aggressive mode delivers what it can read and
+     * answers whether the file verified.
+     */
+    bool Salvage(const std::string& strFile, bool fAggressive, std::vector<SalvagedRecord>& vRecords);
+    /** One salvage dump of the file, every section of it; the library's result. */
+    int SalvageDump(const std::string& strFile, SalvageMode mode, std::vector<SalvagedRecord>& vRecords);
+    DbTxn* BeginTxn();
+    /** Writes the log buffer to the log files (secrets must not wait in it). */
+    void FlushLogToDisk();
+    /** Removes log files no longer needed (after a rewrite that dropped secrets). */
+    void RemoveUnneededLogs();
+
+    bool IsOpen() const { return fEnvOpen; }
+    std::string GetEnvDir() const;
+    /** Live handles of the file; 0 when it has none or no entry. */
+    int GetUseCount(const std::string& strFile);
+    /** Whether the file is known to the environment (an entry in mapFileUseCount). */
+    bool IsAttached(const std::string& strFile);
+    /**
+     * Waits, polling every 100 ms with the lock released, until the file has no live
+     * handle; then, holding cs_env, detaches and forgets the file and returns fn()'s
+     * answer (nothing can reopen the file while fn runs). False, logged with the
+     * operation's name, when the file stays busy beyond the limit (60 s): a caller that
+     * holds a lock the handle's owner waits for must not hang.
+     */
+    template <typename Fn>
+    bool RunOnIdleFile(const std::string& strFile, const char* pszOperation, Fn fn)
+    {
+        for (int64_t nWaited = 0;; nWaited += 100) {
+            {
+                LOCK(cs_env);
+                if (GetUseCountLocked(strFile) == 0) {
+                    DetachAndForget(strFile);
+                    return fn();
+                }
+            }
+            if (nWaited >= nIdleWaitLimitMillis) {
+                LogIdleWaitGivenUp(strFile, pszOperation);
+                return false;
+            }
+            SleepForIdleWait();
+        }
+    }
+    /** The wait limit; tests shorten it. */
+    void SetIdleWaitLimitMillis(int64_t nMillis) { nIdleWaitLimitMillis = nMillis; }
+    /** Closes, detaches and forgets the file. The caller holds cs_env. */
+    void DetachAndForget(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
+    /** Live handles of one file; the flush thread tests its wallet file alone. */
+    int GetUseCountLocked(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
+    bool IsAttachedLocked(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
+    /** The library environment; only valid while open. */
+    DbEnv* GetDbEnv() { return pEnv; }
+
+    // Lock order: taken inside cs_main, cs_wallet and cs_keystore (after all three), only
+    // by database handle operations and the environment's own; recursive.
+    CCriticalSection cs_env;
+
+private:
+    void ResetEnv();
+    void CloseErrorFile() EXCLUSIVE_LOCKS_REQUIRED(cs_env);
+    static void LogIdleWaitGivenUp(const std::string& strFile, const char* pszOperation);
+    static void SleepForIdleWait();
+
+    std::atomic<bool> fEnvOpen;
+    std::string strEnvDir GUARDED_BY(cs_env);
+    DbEnv* pEnv;
+    /** db.log, where the library writes its error texts. */
+    FILE* pErrorFile GUARDED_BY(cs_env);
+    std::map<std::string, int> mapFileUseCount GUARDED_BY(cs_env);
+    std::map<std::string, Db*> mapOpenDb GUARDED_BY(cs_env);
+    std::atomic<int64_t> nIdleWaitLimitMillis;
+
+    friend class CDB;
+};
+
+/**
+ * The process's wallet database environment. Built before main with nothing but empty
+ * maps (the library handle is made by the first open); opened by start-up or the first
+ * handle, flushed twice at shutdown, shut down at exit. Guard: cs_env.
+ */
+extern CDBEnv walletDbEnv;
+
+/** Appends the records of every section of a salvage dump (the library's text form). */
+void ParseSalvageDump(const WipedByteVector& vchDump, std::vector<SalvagedRecord>& vRecords);
+
+/** The library's version text, for the log header. */
+std::string BerkeleyDBVersion();
+
+/** A handle on one wallet file, used by one thread for a burst of reads and writes. */
+class CDB
+{
+public:
+    /** Opens the file in mode "r", "r+", "cr+" or "w" (see the open-mode table); throws
+     *  std::runtime_error on failure. An empty name gives a handle with no database. */
+    explicit CDB(const std::string& strFilename, const char* pszMode = "r+");
+    ~CDB() { Close(); }
+    CDB(const CDB&) = delete;
+    CDB& operator=(const CDB&) = delete;
+
+    void Close();
+
+    template <typename K, typename T>
+    bool Read(const K& key, T& value)
+    {
+        if (!pdb)
+            return false;
+        CDataStream ssKey = KeyStream(key);
+        Dbt datKey(ssKey.data(), ssKey.size());
+        Dbt datValue;
+        datValue.set_flags(DB_DBT_MALLOC);
+        const int ret = pdb->get(activeTxn, &datKey, &datValue, 0);
+        WipeMemory(datKey.get_data(), datKey.get_size());
+        if (datValue.get_data() == nullptr)
+            return false;
+        bool fOk = ret == 0;
+        try {
+            CDataStream ssValue(static_cast<const char*>(datValue.get_data()),
+                                static_cast<const char*>(datValue.get_data()) + datValue.get_size(), SER_TYPE_DISK,
+                                WALLET_DB_STREAM_VERSION);
+            ssValue >> value;
+        } catch (const std::exception&) {
+            fOk = false;
+        }
+        FreeDbt(datValue);
+        return fOk;
+    }
+
+    template <typename K, typename T>
+    bool Write(const K& key, const T& value, bool fOverwrite = true)
+    {
+        if (!pdb)
+            return false;
+        if (fReadOnlyMode)
+            DbAssertFailed("!\"Write called on database in read-only mode\"");
+        CDataStream ssKey = KeyStream(key);
+        CDataStream ssValue(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+        ssValue.reserve(10000);
+        ssValue << value;
+        return WriteRaw(ssKey, ssValue, fOverwrite);
+    }
+
+    template <typename K>
+    bool Erase(const K& key)
+    {
+        if (!pdb)
+            return false;
+        if (fReadOnlyMode)
+            DbAssertFailed("!\"Erase called on database in read-only mode\"");
+        CDataStream ssKey = KeyStream(key);
+        return EraseRaw(ssKey);
+    }
+
+    template <typename K>
+    bool Exists(const K& key)
+    {
+        if (!pdb)
+            return false;
+        CDataStream ssKey = KeyStream(key);
+        Dbt datKey(ssKey.data(), ssKey.size());
+        const int ret = pdb->exists(activeTxn, &datKey, 0);
+        WipeMemory(datKey.get_data(), datKey.get_size());
+        return ret == 0;
+    }
+
+    /** A record key serialized for the file (1000 bytes reserved). */
+    template <typename K>
+    static CDataStream KeyStream(const K& key)
+    {
+        CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+        ssKey.reserve(1000);
+        ssKey << key;
+        return ssKey;
+    }
+
+    /** Stores serialized bytes as they are (the salvage and the rewrite copy records). */
+    bool WriteRaw(CDataStream& ssKey, CDataStream& ssValue, bool fOverwrite);
+    bool EraseRaw(CDataStream& ssKey);
+
+    Dbc* OpenCursor();
+    /** 0 with both streams filled, a library error (DB_NOTFOUND at the end), or 99999 for
+     *  a record without key or value. */
+    int ReadCursorRecord(Dbc* pcursor, CDataStream& ssKey, CDataStream& ssValue, unsigned int fFlags = DB_NEXT);
+
+    bool BeginTxn();
+    bool CommitTxn();
+    bool AbortTxn();
+    bool HasTxn() const { return activeTxn != nullptr; }
+    bool IsOpen() const { return pdb != nullptr; }
+    const std::string& GetFileName() const { return strFile; }
+
+    /**
+     * Rewrites the file through a copy, dropping the records whose key starts with the
+     * prefix: the copy is made beside it (".rewrite"), detached from the logs, and renamed
+     * over the original in one step, so a crash at any point leaves the whole data under
+     * the file's name. False when the file stays busy for 60 s or a step fails.
+     */
+    static bool Rewrite(const std::string& strFile, const std::string& strKeyPrefix = std::string());
+
+    /** Frees a library-allocated buffer after wiping it. */
+    static void FreeDbt(Dbt& dbt);
+    [[noreturn]] static void DbAssertFailed(const char* pszExpr);
+
+protected:
+    Db* pdb;
+    std::string strFile;
+    DbTxn* activeTxn;
+    bool fReadOnlyMode;
+
+private:
+    void FlushLog();
+};
+
+/** Test hooks inside Rewrite and Recover: a crash test stops the process at a named
+ *  point. Null (the default) does nothing. */
+typedef void (*DbTestHook)(const char* pszPoint);
+void SetDbTestHook(DbTestHook hook);
+void RunDbTestHook(const char* pszPoint);
+
+/** Names of the files a rewrite or a salvage makes beside the wallet file while it works. */
+std::string RewriteCopyName(const std::string& strFile);
+std::string SalvageTempName(const std::string& strFile);
+
+#endif // ZELQUENT_WALLET_DB_H

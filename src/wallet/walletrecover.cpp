@@ -1,0 +1,219 @@
+// Salvage of a damaged wallet file.
+
+#include "wallet/walletdb.h"
+
+#include "logging.h"
+#include "textformat.h"
+#include "utiltime.h"
+#include "wallet/dbfiles.h"
+#include "wallet/walletrecordcheck.h"
+
+#include <map>
+#include <set>
+
+#include <unistd.h>
+
+#include <boost/filesystem/operations.hpp>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+/** What became of the records of one type; every record read is counted once as
+ *  written, repeated, undecodable or left out. */
+struct SalvageCounts {
+    unsigned int nReadOrdinary = 0;
+    unsigned int nReadAggressive = 0;
+    unsigned int nWritten = 0;
+    unsigned int nRepeated = 0;
+    unsigned int nRepeatedDiffering = 0;
+    unsigned int nUndecodable = 0;
+    unsigned int nLeftOut = 0;
+};
+
+CDataStream RecordStream(const WipedByteVector& vch)
+{
+    const char* p = reinterpret_cast<const char*>(vch.data());
+    return CDataStream(p, p + vch.size(), SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+}
+
+/** The id fields of a record key: the bytes after its type string. */
+std::string KeyIdBytes(const WipedByteVector& vchKey)
+{
+    if (vchKey.empty() || vchKey[0] >= 253 || vchKey[0] + 1u > vchKey.size())
+        return std::string();
+    return std::string(vchKey.begin() + 1 + vchKey[0], vchKey.end());
+}
+
+void LogSalvageCounts(const std::map<std::string, SalvageCounts>& mapCounts)
+{
+    for (const auto& entry : mapCounts) {
+        const SalvageCounts& c = entry.second;
+        LogFormatted("Salvage counts %s: read %u (ordinary %u, aggressive %u), written %u, repeated %u (%u with "
+                     "differing values), undecodable %u, left out %u\n",
+                     entry.first, c.nReadOrdinary + c.nReadAggressive, c.nReadOrdinary, c.nReadAggressive, c.nWritten,
+                     c.nRepeated, c.nRepeatedDiffering, c.nUndecodable, c.nLeftOut);
+    }
+}
+
+} // namespace
+
+bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename)
+{
+    return CWalletDB::Recover(dbenv, filename, false);
+}
+
+bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys)
+{
+    LOCK(dbenv.cs_env);
+    if (!dbenv.IsOpen())
+        return false;
+    if (dbenv.GetUseCountLocked(filename) != 0) {
+        LogFormatted("CWalletDB::Recover : %s is in use\n", filename);
+        return false;
+    }
+    dbenv.DetachAndForget(filename);
+
+    const fs::path pathDir = dbenv.GetEnvDir();
+    const std::string strAside = FormatToString("wallet.%d.bak", GetTimeOrMock());
+    const std::string strTemp = SalvageTempName(filename);
+    const fs::path pathFile = pathDir / filename;
+    const fs::path pathAside = pathDir / strAside;
+    const fs::path pathTemp = pathDir / strTemp;
+
+    std::string strError;
+    boost::system::error_code ec;
+    // The original gets its second name as a link (an older salvage's file of that name is
+    // never replaced) and keeps its own until the salvaged file replaces it in one rename:
+    // the wallet's name is never free, and a failure leaves the original there.
+    if (::link(pathFile.string().c_str(), pathAside.string().c_str()) != 0) {
+        LogFormatted("Failed to rename %s to %s\n", filename, strAside);
+        return false;
+    }
+    SyncDirectory(pathDir);
+    LogFormatted("Renamed %s to %s\n", filename, strAside);
+    RunDbTestHook("recover-aside");
+
+    auto restore = [&]() {
+        fs::remove(pathTemp, ec);
+        fs::remove(pathAside, ec);
+        SyncDirectory(pathDir);
+        LogFormatted("CWalletDB::Recover : %s left as it was\n", filename);
+        return false;
+    };
+
+    // The ordinary dump follows the tree (the live records); the aggressive one reads
+    // every page, freed and damaged ones too, and fills in what the first missed.
+    std::vector<SalvagedRecord> vOrdinary;
+    std::vector<SalvagedRecord> vAggressive;
+    dbenv.SalvageDump(strAside, SalvageMode::ORDINARY, vOrdinary);
+    dbenv.SalvageDump(strAside, SalvageMode::AGGRESSIVE, vAggressive);
+    if (vOrdinary.empty() && vAggressive.empty()) {
+        LogFormatted("Salvage(aggressive) found no records in %s.\n", strAside);
+        return restore();
+    }
+    LogFormatted("Salvage(aggressive) found %u records\n", static_cast<unsigned int>(vAggressive.size()));
+    LogFormatted("Salvage(ordinary) found %u records\n", static_cast<unsigned int>(vOrdinary.size()));
+
+    // One rule for a key met more than once: the first record of it that decodes wins,
+    // the ordinary dump's before the aggressive one's.
+    std::map<std::string, SalvageCounts> mapCounts;
+    std::map<WipedByteVector, const WipedByteVector*> mapChosen;
+    std::vector<std::pair<const SalvagedRecord*, std::string>> vWrite;
+    for (const std::vector<SalvagedRecord>* pvRecords : {&vOrdinary, &vAggressive}) {
+        const bool fOrdinary = pvRecords == &vOrdinary;
+        for (const SalvagedRecord& record : *pvRecords) {
+            std::string strType;
+            std::string strErr;
+            const bool fDecodes = CheckWalletRecord(
+                RecordStream(record.first), RecordStream(record.second),
+                strType, strErr);
+            SalvageCounts& counts = mapCounts[strType.empty() ? "(no type)" : strType];
+            if (fOrdinary)
+                counts.nReadOrdinary++;
+            else
+                counts.nReadAggressive++;
+            auto itChosen = mapChosen.find(record.first);
+            if (itChosen != mapChosen.end()) {
+                counts.nRepeated++;
+                if (*itChosen->second != record.second)
+                    counts.nRepeatedDiffering++;
+                continue;
+            }
+            if (!fDecodes) {
+                counts.nUndecodable++;
+                if (!fOnlyKeys || IsKeyOnlySalvageType(strType))
+                    LogFormatted("WARNING: CWalletDB::Recover skipping %s: %s\n", strType, strErr);
+                continue;
+            }
+            if (fOnlyKeys && !IsKeyOnlySalvageType(strType)) {
+                counts.nLeftOut++;
+                continue;
+            }
+            mapChosen.emplace(record.first, &record.second);
+            vWrite.emplace_back(&record, strType);
+        }
+    }
+
+    // Key metadata belongs to a key: a metadata record without one is a key whose bytes the
+    // aggressive dump pieced together from parts of a page.
+    std::set<std::string> setKeyPubKeys;
+    for (const auto& entry : vWrite) {
+        if (IsKeyRecordType(entry.second) && entry.second != "mkey")
+            setKeyPubKeys.insert(KeyIdBytes(entry.first->first));
+    }
+    for (auto it = vWrite.begin(); it != vWrite.end();) {
+        if (it->second == "keymeta" && setKeyPubKeys.count(KeyIdBytes(it->first->first)) == 0) {
+            mapCounts["keymeta"].nUndecodable++;
+            LogFormatted("WARNING: CWalletDB::Recover skipping %s: %s\n", "keymeta", "no key for this metadata");
+            it = vWrite.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    fs::remove(pathTemp, ec);
+    Db* pdbCopy = new Db(dbenv.GetDbEnv(), DB_CXX_NO_EXCEPTIONS);
+    int ret = pdbCopy->open(nullptr, strTemp.c_str(), "main", DB_BTREE, DB_CREATE, 0600);
+    if (ret > 0) {
+        LogFormatted("Cannot create database file %s\n", filename);
+        pdbCopy->close(0);
+        delete pdbCopy;
+        return restore();
+    }
+    bool fOk = true;
+    DbTxn* ptxn = dbenv.BeginTxn();
+    for (const auto& entry : vWrite) {
+        const SalvagedRecord& record = *entry.first;
+        Dbt datKey(const_cast<unsigned char*>(record.first.data()), record.first.size());
+        Dbt datValue(const_cast<unsigned char*>(record.second.data()), record.second.size());
+        ret = pdbCopy->put(ptxn, &datKey, &datValue, DB_NOOVERWRITE);
+        if (ret > 0) {
+            fOk = false;
+            break;
+        }
+        mapCounts[entry.second].nWritten++;
+    }
+    RunDbTestHook("recover-written");
+    if (ptxn != nullptr) {
+        if (fOk)
+            fOk = ptxn->commit(0) == 0;
+        else
+            ptxn->abort();
+    }
+    if (pdbCopy->close(0) != 0)
+        fOk = false;
+    delete pdbCopy;
+    LogSalvageCounts(mapCounts);
+    if (!fOk || vWrite.empty()) {
+        LogFormatted("CWalletDB::Recover : nothing salvaged into %s\n", filename);
+        return restore();
+    }
+    // The new file holds its records without the logs before it takes the name.
+    dbenv.DetachFile(strTemp);
+    RunDbTestHook("recover-committed");
+    if (!dbenv.ReplaceFile(strTemp, filename))
+        return restore();
+    RunDbTestHook("recover-renamed");
+    return true;
+}
