@@ -12,8 +12,10 @@
  * request, the UI hub's handlers, the run-time warning, the fast generator and the
  * performance-data seeding.
  *
- * For the fixtures (ProcessStateTest and everything derived from it) and for harnesses
- * that run many inputs in one process. No other thread may run while it does.
+ * The test programs' main runs it before and after every test, whatever its fixture;
+ * the fixtures (ProcessStateTest and everything derived from it) run it too, once their
+ * layers' resets are added; harnesses that run many inputs in one process call it between
+ * them. No other thread may run while it does.
  */
 void ResetProcessState();
 
