@@ -2,8 +2,10 @@
 """Runs Clang's thread-safety analysis over every translation unit of a build.
 
 Reads compile_commands.json of an existing build directory, swaps the compiler for
-clang++ in syntax-only mode with -Wthread-safety as an error, and reports every unit
-that fails. Exits non-zero when any does.
+clang++ in syntax-only mode with -Wthread-safety and -Wthread-safety-beta as errors, and
+reports every unit that fails. Exits non-zero when any does. The beta group is the one
+that checks the lock order written with ACQUIRED_AFTER and ACQUIRED_BEFORE
+(doc/lockorder.md).
 
     contrib/check-thread-safety.py [build-dir] [--clang clang++] [--jobs N]
 """
@@ -22,7 +24,8 @@ DROP_FLAGS = {"-fno-semantic-interposition"}
 
 def clang_command(entry, clang):
     args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-    out = [clang, "-fsyntax-only", "-Wthread-safety", "-Werror=thread-safety",
+    out = [clang, "-fsyntax-only", "-Wthread-safety", "-Wthread-safety-beta", "-Werror=thread-safety",
+           "-Werror=thread-safety-beta",
            # Handing a guarded table to a function that locks it itself is the
            # options loader's contract; everything else stays an error.
            "-Wno-thread-safety-reference", "-Wno-unknown-warning-option"]

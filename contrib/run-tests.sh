@@ -5,8 +5,8 @@
 #   build       the release build: every test (unit, daemon and build-step tests), each
 #               benchmark once, every unit-test binary once more as a whole with its
 #               cases repeated and shuffled, Clang's lock analysis;
-#   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
-#               (no benchmarks; any report fails the test);
+#   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, with
+#               the lock-order checker on (no benchmarks; any report fails the test);
 #   build-tsan  only the concurrency tests (CTest label "concurrency") under ThreadSanitizer;
 #   build-fuzz  the fuzz targets with libFuzzer (Clang), each fuzzing for ZELQ_FUZZ_SECONDS
 #               (contrib/fuzz.sh ci; contrib/fuzz.sh runs one target for longer).
@@ -43,7 +43,7 @@ echo "run-tests: the repeated and shuffled unit-test run took $((SECONDS - repea
 python3 contrib/check-thread-safety.py build --jobs "$jobs"
 pass_done "release build, tests and lock analysis"
 
-cmake -S . -B build-asan "${sanitizer_flags[@]}" -DZELQ_ASAN=ON
+cmake -S . -B build-asan "${sanitizer_flags[@]}" -DZELQ_ASAN=ON -DZELQ_DEBUG_LOCKORDER=ON
 cmake --build build-asan --parallel "$jobs"
 # The unit tests only: the daemon and build-step tests (test/) ran in the release pass.
 ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1:detect_leaks=1 \

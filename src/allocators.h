@@ -121,6 +121,7 @@ private:
 
     static const void* PageAddress(uint64_t page) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(page)); }
 
+    // Lock order: doc/lockorder.md.
     CMutex mutex;
     uint64_t page_size;
     uint64_t page_mask;

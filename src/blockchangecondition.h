@@ -1,6 +1,7 @@
 #ifndef ZELQUENT_BLOCKCHANGECONDITION_H
 #define ZELQUENT_BLOCKCHANGECONDITION_H
 
+#include "chainlocks.h"
 #include "sync.h"
 
 #include <boost/thread/condition_variable.hpp>
@@ -12,8 +13,8 @@
  * `main` (nothing but a lock and an empty condition), never reset.
  */
 
-/** Paired with cvBlockChange and taken only around it; a leaf lock. */
-extern CMutex csBestBlock;
+/** Paired with cvBlockChange and taken only around it; a leaf lock (doc/lockorder.md). */
+extern CMutex csBestBlock ACQUIRED_AFTER(cs_main);
 /** Wait under WAIT_LOCK(csBestBlock), so that waits stay interruption points. */
 extern boost::condition_variable_any cvBlockChange;
 

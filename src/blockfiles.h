@@ -31,8 +31,8 @@ static const unsigned int BLOCK_FILE_CHUNK_SIZE = 0x1000000; // 16 MiB
 static const unsigned int UNDO_FILE_CHUNK_SIZE = 0x100000; // 1 MiB
 
 /**
- * The block-file bookkeeping, guarded by cs_LastBlockFile (chainlocks.h; taken after
- * cs_main). Owner: the block-index load fills it at start-up, FindBlockPos and
+ * The block-file bookkeeping, guarded by cs_LastBlockFile (chainlocks.h; lock order:
+ * doc/lockorder.md). Owner: the block-index load fills it at start-up, FindBlockPos and
  * FindUndoPos change it, the chain-state flush writes it and clears the dirty set, and
  * UnloadBlockFileInfo (an unload step of UnloadBlockIndex) resets it.
  */

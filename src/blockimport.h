@@ -8,6 +8,7 @@
 // later.
 
 #include "diskblockpos.h"
+#include "chainlocks.h"
 #include "sync.h"
 #include "uint256.h"
 
@@ -20,9 +21,9 @@
  * position; survives from one file to the next, so a child in one blk file is processed
  * when its parent turns up in a later one. Built on first use, kept for the process; only
  * the import thread uses it, one file at a time. Guarded by cs_BlocksAwaitingParent, a
- * leaf lock.
+ * leaf lock (doc/lockorder.md).
  */
-extern CMutex cs_BlocksAwaitingParent;
+extern CMutex cs_BlocksAwaitingParent ACQUIRED_AFTER(cs_main);
 std::multimap<uint256, CDiskBlockPos>& BlocksAwaitingParent() EXCLUSIVE_LOCKS_REQUIRED(cs_BlocksAwaitingParent);
 
 /**

@@ -1,6 +1,7 @@
 #ifndef ZELQUENT_CHECKQUEUE_H
 #define ZELQUENT_CHECKQUEUE_H
 
+#include "chainlocks.h"
 #include "sync.h"
 
 #include <algorithm>
@@ -133,7 +134,8 @@ private:
         }
     }
 
-    CMutex mutex;
+    // The master takes it under cs_main (doc/lockorder.md).
+    CMutex mutex ACQUIRED_AFTER(cs_main);
     boost::condition_variable_any condWorker;
     boost::condition_variable_any condMaster;
     /** Checks not yet taken. */

@@ -37,6 +37,7 @@ public:
 private:
     const unsigned int nFlags;
     const bool fBlind;
+    // Lock order: doc/lockorder.md.
     CMutex cs;
     int nUsers GUARDED_BY(cs) = 0;
     std::atomic<secp256k1_context*> ctx{nullptr};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "chainlocks.h"
 #include "sync.h"
 
 /**
@@ -28,7 +29,8 @@ public:
     void Reset();
 
 private:
-    mutable CCriticalSection cs;
+    // Taken under cs_main by the acceptance checks (doc/lockorder.md).
+    mutable CCriticalSection cs ACQUIRED_AFTER(cs_main);
     double dFreeCount GUARDED_BY(cs) = 0;
     int64_t nLastTime GUARDED_BY(cs) = 0;
 };

@@ -128,7 +128,7 @@ std::vector<boost::thread> vWorkerThreads;
  */
 struct event* eventKeepLoop = nullptr;
 
-/** Leaf lock: read by the loop thread for every request. */
+/** Leaf lock (doc/lockorder.md): read by the loop thread for every request. */
 CMutex csHTTPHandlers;
 std::vector<HTTPHandlerEntry> httpHandlers GUARDED_BY(csHTTPHandlers);
 

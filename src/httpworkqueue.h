@@ -92,7 +92,7 @@ private:
         WorkQueue& queue;
     };
 
-    // Leaf lock: items run with it released.
+    // Leaf lock (doc/lockorder.md): items run with it released.
     CMutex cs;
     boost::condition_variable_any cond;
     std::deque<std::unique_ptr<WorkItem>> pending GUARDED_BY(cs);

@@ -105,7 +105,8 @@ CScheduler& StartupScheduler()
     return scheduler;
 }
 
-/** Taken by PrepareShutdown alone, only by a try-lock: a second shutdown returns at once. */
+/** Taken by PrepareShutdown alone, only by a try-lock: a second shutdown returns at once.
+ *  The outermost lock (doc/lockorder.md): the shutdown takes every other one under it. */
 CCriticalSection& ShutdownLock()
 {
     static CCriticalSection csShutdown;

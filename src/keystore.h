@@ -56,7 +56,8 @@ typedef std::set<CScript> MultiSigScriptSet;
 class CBasicKeyStore : public CKeyStore
 {
 protected:
-    // Recursive: derived stores hold it while calling the operations below.
+    // Recursive: derived stores hold it while calling the operations below. Lock order:
+    // doc/lockorder.md.
     mutable CCriticalSection cs_keystore;
     KeyMap mapPlainKeys GUARDED_BY(cs_keystore);
     ScriptMap mapScripts GUARDED_BY(cs_keystore);

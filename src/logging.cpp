@@ -21,7 +21,7 @@ namespace {
 const long TRIM_THRESHOLD_BYTES = 10000000;
 const long TRIM_KEEP_BYTES = 200000;
 
-// A leaf lock: nothing that locks is called while it is held.
+// A leaf lock: nothing that locks is called while it is held (doc/lockorder.md).
 CMutex mutexDebugLog;
 std::string strDebugLogPath GUARDED_BY(mutexDebugLog);
 FILE* fileout GUARDED_BY(mutexDebugLog) = nullptr;
@@ -29,8 +29,8 @@ FILE* fileout GUARDED_BY(mutexDebugLog) = nullptr;
 bool fOpenTried GUARDED_BY(mutexDebugLog) = false;
 bool fAtLineStart GUARDED_BY(mutexDebugLog) = true;
 
-// The handed category list; a leaf lock. The generation counts hand-overs, so that a
-// thread knows when its copy is out of date without taking the lock.
+// The handed category list; a leaf lock (doc/lockorder.md). The generation counts
+// hand-overs, so that a thread knows when its copy is out of date without taking the lock.
 CMutex csLogCategories;
 std::vector<std::string> vLogCategories GUARDED_BY(csLogCategories);
 std::atomic<uint64_t> nLogCategoriesGeneration{0};

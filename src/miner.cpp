@@ -64,7 +64,8 @@ const int ACCUMULATOR_CHECKPOINT_PERIOD = 10;
 const size_t EXTRA_NONCE_SCRIPT_MAX_SIZE = 100;
 
 /** The previous-block hash seen by the last IncrementExtraNonce call; ties the extra
- *  nonce to the block it is counted on. A leaf lock around the read-compare-write. */
+ *  nonce to the block it is counted on. A leaf lock around the read-compare-write
+ *  (doc/lockorder.md). */
 CMutex csExtraNonce;
 uint256 hashExtraNoncePrevBlock GUARDED_BY(csExtraNonce);
 

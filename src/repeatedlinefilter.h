@@ -26,6 +26,7 @@ public:
 
 private:
     const int64_t nIntervalMicros;
+    // Leaf lock (doc/lockorder.md): the caller logs the lines after.
     CMutex cs;
     bool fWritten GUARDED_BY(cs) = false;
     std::string strLast GUARDED_BY(cs);

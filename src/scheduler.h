@@ -50,7 +50,7 @@ private:
         return fStopRequested || (fStopWhenEmpty && mapTasks.empty());
     }
 
-    // Leaf lock: tasks run with it released.
+    // Leaf lock (doc/lockorder.md): tasks run with it released.
     mutable CMutex newTaskMutex;
     // Any-lock form so that waits stay interruption points of the servicing thread.
     boost::condition_variable_any newTaskScheduled;

@@ -23,8 +23,10 @@
  *
  * Every lock is declared beside the data it guards, with GUARDED_BY on that data, and
  * functions that expect a lock held say so with EXCLUSIVE_LOCKS_REQUIRED; Clang checks
- * both with -Wthread-safety. Where two locks nest, the order is written at the
- * declaration of the inner one (ACQUIRED_AFTER) and in the comment above it.
+ * both with -Wthread-safety. Every named lock has its place in the one lock-order list,
+ * doc/lockorder.md; where two locks nest and one declaration sees the other, it writes
+ * the order too (ACQUIRED_AFTER or ACQUIRED_BEFORE), which Clang checks with
+ * -Wthread-safety-beta.
  *
  * Globals: each process-wide object is declared once, in its subsystem's header, with
  * the lock that guards it (or "constant after start-up", or std::atomic) and its owner:

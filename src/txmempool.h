@@ -98,7 +98,8 @@ private:
     const CFeeRate minRelayFeeRate;
 
 public:
-    mutable CCriticalSection cs;
+    /** Taken after cs_main where both are needed (doc/lockorder.md). */
+    mutable CCriticalSection cs ACQUIRED_AFTER(cs_main);
 
 private:
     unsigned int nTransactionsUpdated GUARDED_BY(cs);

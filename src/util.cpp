@@ -28,7 +28,7 @@ OptionValueListMap OptionValueLists;
 
 namespace {
 
-// Lock order: csDataDirCache before csOptionTables (the lookup reads -datadir).
+// Taken before csOptionTables: the lookup reads -datadir (doc/lockorder.md).
 CCriticalSection csDataDirCache ACQUIRED_BEFORE(csOptionTables);
 fs::path cachedDataDir GUARDED_BY(csDataDirCache);
 fs::path cachedNetDataDir GUARDED_BY(csDataDirCache);

@@ -26,6 +26,7 @@ typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
  * takes csOptionTables. Code that reads the maps directly must hold it as well.
  * Owner: start-up fills them (ParseCommandLineOptions, LoadConfigFileOptions); later
  * writers go through SetArgValue and SetArgIfUnset; tests reset them by parsing again.
+ * Lock order: doc/lockorder.md.
  */
 extern CCriticalSection csOptionTables;
 extern OptionValueMap OptionValues GUARDED_BY(csOptionTables);

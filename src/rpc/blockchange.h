@@ -1,6 +1,7 @@
 #ifndef ZELQUENT_RPC_BLOCKCHANGE_H
 #define ZELQUENT_RPC_BLOCKCHANGE_H
 
+#include "chainlocks.h"
 #include "sync.h"
 #include "uint256.h"
 
@@ -14,16 +15,14 @@
  * RPCNotifyBlockChange to the UI hub's block-tip signal; the commands wait while the RPC
  * layer runs, and when it stops WakeBlockWaiters releases every waiter so that the HTTP
  * server's wait for its workers ends.
- *
- * Lock order: cs_main, then cs_notifiedBlock, which a waiting command holds alone.
  */
 struct NotifiedBlock {
     uint256 hash;
     int32_t height = 0;
 };
 
-/** Leaf lock: a waiting command holds it alone. */
-extern CMutex cs_notifiedBlock;
+/** Leaf lock (doc/lockorder.md): a waiting command holds it alone. */
+extern CMutex cs_notifiedBlock ACQUIRED_AFTER(cs_main);
 /** The latest announced tip; hash zero and height 0 before the first announcement (and
  *  after the tests between cases). */
 extern NotifiedBlock notifiedBlock GUARDED_BY(cs_notifiedBlock);

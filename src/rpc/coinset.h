@@ -4,8 +4,8 @@
 #include <univalue.h>
 
 /**
- * Queries of the unspent-output set and the memory pool (category "blockchain"). Lock
- * order: cs_main, then the pool's lock.
+ * Queries of the unspent-output set and the memory pool (category "blockchain"); they
+ * take cs_main and the pool's lock in the lock order (doc/lockorder.md).
  */
 
 UniValue gettxout(const UniValue& params, bool fHelpOnly);

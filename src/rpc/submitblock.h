@@ -1,6 +1,7 @@
 #ifndef ZELQUENT_RPC_SUBMITBLOCK_H
 #define ZELQUENT_RPC_SUBMITBLOCK_H
 
+#include "chainlocks.h"
 #include "sync.h"
 #include "uint256.h"
 #include "validationinterface.h"
@@ -44,7 +45,8 @@ public:
     bool GetCaught(CValidationState& stateOut) const;
 
 private:
-    mutable CMutex cs;
+    // Taken under cs_main by the block check (doc/lockorder.md).
+    mutable CMutex cs ACQUIRED_AFTER(cs_main);
     bool fFound GUARDED_BY(cs) = false;
     CValidationState stateCaught GUARDED_BY(cs);
 };

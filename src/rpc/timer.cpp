@@ -12,7 +12,8 @@ namespace {
 
 /**
  * The registry. RPCRunLater runs on the workers and the emptying at stop on the shutdown
- * thread; csRPCTimers keeps them apart. Under it only the factory and the timers run.
+ * thread; csRPCTimers keeps them apart. Under it only the factory and the timers run
+ * (lock order: doc/lockorder.md).
  */
 CMutex csRPCTimers;
 RPCTimerInterface* rpcTimerFactory GUARDED_BY(csRPCTimers) = nullptr;

@@ -9,6 +9,7 @@ namespace {
 
 const char* const RPC_WARMUP_START_TEXT = "RPC server started";
 
+// Lock order: doc/lockorder.md.
 CCriticalSection csRPCWarmup;
 bool fRPCInWarmup GUARDED_BY(csRPCWarmup) = true;
 std::string strRPCWarmupText GUARDED_BY(csRPCWarmup) = RPC_WARMUP_START_TEXT;

@@ -35,6 +35,7 @@ public:
     void Set(const uint256& hash, const std::vector<unsigned char>& vchSig, const CPubKey& pubKey);
 
 private:
+    // Lock order: doc/lockorder.md.
     mutable CSharedMutex cs_sigcache;
     std::set<sigdata_type> setValid GUARDED_BY(cs_sigcache);
 };

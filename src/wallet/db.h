@@ -115,8 +115,8 @@ public:
     /** The library environment; only valid while open. */
     DbEnv* GetDbEnv() { return pEnv; }
 
-    // Lock order: taken inside cs_main, cs_wallet and cs_keystore (after all three), only
-    // by database handle operations and the environment's own; recursive.
+    // Taken only by database handle operations and the environment's own; recursive. Its
+    // place in the lock order (inside cs_main, cs_wallet and cs_keystore): doc/lockorder.md.
     CCriticalSection cs_env;
 
 private:
