@@ -1,5 +1,7 @@
 #include "blockaccept.h"
 
+#include <algorithm>
+
 #include "abortnode.h"
 #include "blockchecks.h"
 #include "blockfiles.h"
@@ -181,6 +183,22 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
 {
     const int64_t nStartTime = GetTimeMilliseconds();
     const uint256 hash = pblock->GetHash();
+
+    // From the public-spend height on every mint is invalid: with the parent known, that
+    // is said before the context-free checks test each coin value for primality.
+    const bool fHasMints = std::any_of(pblock->vtx.begin(), pblock->vtx.end(),
+                                       [](const CTransaction& tx) { return tx.HasZerocoinMintOutputs(); });
+    if (fHasMints) {
+        LOCK(cs_main);
+        const CBlockIndex* pindexPrev = LookupBlockIndex(pblock->hashPrevBlock);
+        if (pindexPrev != nullptr && pindexPrev->nHeight + 1 >= Params().ZerocoinPublicSpendHeight()) {
+            MarkBlockAsReceived(hash);
+            return state.DoS(100,
+                             LogError("%s : zerocoin mints are disabled at height %d, block %s", "ProcessNewBlock",
+                                      pindexPrev->nHeight + 1, hash.ToString()),
+                             REJECT_INVALID, "bad-txns-invalid-zzelq");
+        }
+    }
 
     // The context-free checks run first, without the lock; their result is used below.
     const bool fCheckBlock = CheckBlock(*pblock, state, true, true);

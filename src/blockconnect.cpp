@@ -362,12 +362,22 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
                       FormatToString("ConnectBlock() : reward pays too much (actual=%s vs limit=%s)",
                                      FormatAmount(pindex->nMint), FormatAmount(nExpectedMint)));
 
-    CAccumulatorMap mapAccumulators;
-    if (!ValidateAccumulatorCheckpoint(block, pindex, mapAccumulators)) {
+    AccumulatorMap mapAccumulators;
+    switch (ValidateAccumulatorCheckpoint(block, pindex, mapAccumulators)) {
+    case AccumulatorCheckpointCheck::VALID:
+        break;
+    case AccumulatorCheckpointCheck::UNAVAILABLE:
+        // A checkpoint this node cannot compute says nothing about the block: no score, and
+        // the block is not marked failed, so it connects once the values are back.
         if (ShutdownRequested())
-            return LogError("%s: Failed to validate accumulator checkpoint for block=%s height=%d because wallet is "
-                            "shutting down",
-                            "ConnectBlock", hashBlock.ToString(), nHeight);
+            LogError("%s: Failed to validate accumulator checkpoint for block=%s height=%d because wallet is "
+                     "shutting down",
+                     "ConnectBlock", hashBlock.ToString(), nHeight);
+        else
+            LogError("%s: accumulator checkpoint of block=%s height=%d cannot be computed", "ConnectBlock",
+                     hashBlock.ToString(), nHeight);
+        return state.Error("acc-checkpoint-unavailable");
+    case AccumulatorCheckpointCheck::MISMATCH:
         return Reject(state, REJECT_INVALID, "bad-acc-checkpoint",
                       FormatToString("%s: Failed to validate accumulator checkpoint for block=%s height=%d",
                                      "ConnectBlock", hashBlock.ToString(), nHeight));

@@ -12,6 +12,9 @@
 #include "seam.h"
 #include "streams.h"
 #include "validationstate.h"
+#include "version.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -91,6 +94,37 @@ bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex)
                      pindex->GetBlockHash().GetHex());
         return LogError("ReadBlockFromDisk(CBlock&, CBlockIndex*) : GetHash() doesn't match index");
     }
+    return true;
+}
+
+bool ReadRawBlockFromDisk(std::vector<unsigned char>& vchBlock, const CBlockIndex* pindex)
+{
+    const CDiskBlockPos pos = pindex->GetBlockPos();
+    if (pos.IsNull() || pos.nPos < 4)
+        return LogError("%s : no block data for %s", "ReadRawBlockFromDisk", pindex->GetBlockHash().GetHex());
+    // The record's length stands right before the block.
+    CAutoFile filein(OpenBlockFile(CDiskBlockPos(pos.nFile, pos.nPos - 4), true), SER_TYPE_DISK, nClientVersionNumber);
+    if (filein.IsNull())
+        return LogError("ReadRawBlockFromDisk : OpenBlockFile failed");
+    CBlockHeader header;
+    try {
+        uint32_t nSize;
+        filein >> nSize;
+        if (nSize > MAX_SIZE)
+            return LogError("ReadRawBlockFromDisk : record of %u bytes", nSize);
+        vchBlock.resize(nSize);
+        filein.read(reinterpret_cast<char*>(vchBlock.data()), nSize);
+        // The header alone: at most 112 bytes.
+        const char* pchBlock = reinterpret_cast<const char*>(vchBlock.data());
+        CDataStream ss(pchBlock, pchBlock + std::min<size_t>(vchBlock.size(), 112), SER_TYPE_NETWORK,
+                       NETWORK_PROTOCOL_VERSION);
+        ss >> header;
+    } catch (const std::exception& e) {
+        return LogError("%s : Deserialize or I/O error - %s", "ReadRawBlockFromDisk", e.what());
+    }
+    if (header.GetHash() != pindex->GetBlockHash())
+        return LogError("ReadRawBlockFromDisk : the record at %d:%u is not block %s", pos.nFile, pos.nPos,
+                        pindex->GetBlockHash().GetHex());
     return true;
 }
 

@@ -10,6 +10,7 @@
 //   offset 8  N bytes  the block in its disk serialization   <- stored positions point here
 
 #include <cstdint>
+#include <vector>
 
 #include "diskblockpos.h"
 #include "primitives/block.h"
@@ -30,6 +31,13 @@ bool WriteBlockToDisk(const CBlock& block, CDiskBlockPos& pos);
 bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos);
 /** Reads the block of an entry (none without BLOCK_HAVE_DATA) and checks it is that block. */
 bool ReadBlockFromDisk(CBlock& block, const CBlockIndex* pindex);
+/**
+ * The block of an entry as its record stores it, which is its network serialization too,
+ * without parsing the transactions: for callers that only pass the bytes on. False (logged)
+ * without data, for a record length beyond MAX_SIZE, a read failure or a header that does
+ * not hash to the entry.
+ */
+bool ReadRawBlockFromDisk(std::vector<unsigned char>& vchBlock, const CBlockIndex* pindex);
 
 /**
  * Finds a transaction: in the block of pindexSlow when given; else in the memory pool

@@ -44,6 +44,20 @@ CBlockIndex::CBlockIndex(const CBlock& block) : CBlockIndex(static_cast<const CB
     }
 }
 
+CBlockHeader CBlockIndex::GetBlockHeader() const
+{
+    CBlockHeader header;
+    header.nVersion = nVersion;
+    if (pprev != nullptr)
+        header.hashPrevBlock = pprev->GetBlockHash();
+    header.hashMerkleRoot = hashMerkleRoot;
+    header.nTime = nTime;
+    header.nBits = nBits;
+    header.nNonce = nNonce;
+    header.nAccumulatorCheckpoint = nAccumulatorCheckpoint;
+    return header;
+}
+
 void CBlockIndex::SetNull()
 {
     phashBlock = nullptr;

@@ -139,6 +139,8 @@ public:
     void SetNull();
 
     const uint256& GetBlockHash() const { return *phashBlock; }
+    /** The header this entry records: its fields and the hash of pprev (zero without one). */
+    CBlockHeader GetBlockHeader() const;
     int64_t GetBlockTime() const { return static_cast<int64_t>(nTime); }
 
     /** (nFile, nDataPos) with BLOCK_HAVE_DATA, else the null position. */

@@ -379,6 +379,14 @@ void CUnitTestParams::SetZerocoinStartHeight(int nZerocoinStartHeightIn)
 {
     nZerocoinStartHeight = nZerocoinStartHeightIn;
 }
+void CUnitTestParams::SetZerocoinV2Height(int nZerocoinV2HeightIn)
+{
+    nZerocoinV2Height = nZerocoinV2HeightIn;
+}
+void CUnitTestParams::SetZerocoinPublicSpendHeight(int nZerocoinPublicSpendHeightIn)
+{
+    nZerocoinPublicSpendHeight = nZerocoinPublicSpendHeightIn;
+}
 void CUnitTestParams::SetZerocoinRecalculationHeight(int nZerocoinRecalculationHeightIn)
 {
     nZerocoinRecalculationHeight = nZerocoinRecalculationHeightIn;

@@ -237,6 +237,8 @@ public:
     virtual void SetSkipProofOfWorkCheck(bool fSkipProofOfWorkCheckIn) = 0;
     virtual void SetZerocoinStartHeight(int nZerocoinStartHeightIn) = 0;
     virtual void SetZerocoinRecalculationHeight(int nZerocoinRecalculationHeightIn) = 0;
+    virtual void SetZerocoinV2Height(int nZerocoinV2HeightIn) = 0;
+    virtual void SetZerocoinPublicSpendHeight(int nZerocoinPublicSpendHeightIn) = 0;
     virtual void SetInvalidAmountFiltered(CAmount nInvalidAmountFilteredIn) = 0;
 
 protected:
@@ -283,6 +285,8 @@ public:
     void SetSkipProofOfWorkCheck(bool fSkipProofOfWorkCheckIn) override;
     void SetZerocoinStartHeight(int nZerocoinStartHeightIn) override;
     void SetZerocoinRecalculationHeight(int nZerocoinRecalculationHeightIn) override;
+    void SetZerocoinV2Height(int nZerocoinV2HeightIn) override;
+    void SetZerocoinPublicSpendHeight(int nZerocoinPublicSpendHeightIn) override;
     void SetInvalidAmountFiltered(CAmount nInvalidAmountFilteredIn) override;
 };
 

@@ -52,6 +52,10 @@ bool HTTPConnectionLimit::Attach(struct evhttp* http, const std::vector<struct e
 
 void HTTPConnectionLimit::Detach()
 {
+    // The periodic check would keep the loop running after the last connection closed,
+    // and the shutdown waiting for it.
+    if (evCheck != nullptr)
+        event_del(evCheck);
     SetAccepting(true);
     for (struct evconnlistener* refuser : vRefusers)
         evconnlistener_free(refuser);

@@ -41,8 +41,8 @@ public:
     /** Takes over creating the server's connection buffers and the refusals on its sockets;
      *  false when an event or listener cannot be created (logged). */
     bool Attach(struct evhttp* http, const std::vector<struct evhttp_bound_socket*>& vSockets);
-    /** Before the server's sockets are closed: no more refusals, the library's listeners
-     *  left as they are. */
+    /** Before the server's sockets are closed: no more refusals or checks, the library's
+     *  listeners left as they are. */
     void Detach();
     /** Every request, before it is handled: its connection's close is reported from now on. */
     void SawRequest(struct evhttp_request* req);

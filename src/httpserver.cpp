@@ -15,9 +15,14 @@
 #include "util.h"
 #include "utiltime.h"
 
+#include <event2/bufferevent.h>
 #include <event2/event.h>
 #include <event2/http.h>
 #include <event2/thread.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <boost/thread/thread.hpp>
 
@@ -242,6 +247,17 @@ extern "C" void HandleHTTPRequest(struct evhttp_request* req, void*)
 {
     if (connectionLimit)
         connectionLimit->SawRequest(req);
+    // A reply's last segment must not wait for the client's delayed acknowledgement of the
+    // one before it: large replies (REST blocks) would take tens of milliseconds more.
+    struct evhttp_connection* evcon = evhttp_request_get_connection(req);
+    if (evcon != nullptr) {
+        struct bufferevent* bev = evhttp_connection_get_bufferevent(evcon);
+        const evutil_socket_t fd = bufferevent_getfd(bev);
+        const int nOne = 1;
+        if (fd >= 0)
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&nOne), sizeof(nOne));
+        bufferevent_set_max_single_write(bev, 1 << 20);
+    }
     std::unique_ptr<HTTPRequest> hreq(new HTTPRequest(req, eventBase));
     LogIfCategory("http", "Received a %s request for %s from %s\n", HTTPRequest::MethodName(hreq->GetRequestMethod()),
                   hreq->GetURI(), hreq->GetPeer().ToString());

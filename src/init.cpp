@@ -31,9 +31,11 @@
 #include "logging.h"
 #include "logsetup.h"
 #include "namedthread.h"
+#include "netbase.h"
 #include "processsetup.h"
 #include "pubkey.h"
 #include "random.h"
+#include "rest.h"
 #include "rpc/blockchange.h"
 #include "rpc/protocol.h"
 #include "rpc/server.h"
@@ -47,12 +49,15 @@
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
+#include "utilstrencodings.h"
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "validationstate.h"
 #include "wallet/db.h"
 #include "wallet/walletinterface.h"
 #include "warnings.h"
+#include "zmq/zmqendpoint.h"
+#include "zmq/zmqnotificationinterface.h"
 
 #include <openssl/crypto.h>
 
@@ -66,7 +71,9 @@
 #include <exception>
 #include <locale>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -86,6 +93,8 @@ bool fEllipticCurveStarted = false;
 std::unique_ptr<boost::interprocess::file_lock> pDataDirectoryLock;
 /** -rpcpassword was given on the command line (seen before the configuration file is read). */
 bool fRPCPasswordOnCommandLine = false;
+/** The ZeroMQ publishers, registered as a validation listener while they exist; null without. */
+std::unique_ptr<CZMQNotificationInterface> pzmqNotificationInterface;
 
 /**
  * Every long-running thread start-up starts, except the servers' own: the script-check
@@ -280,6 +289,57 @@ bool AppInitFinalStage()
     return !fStopRequested || (fStopAfterBlockImport && ChainHasTip());
 }
 
+/** Whether the -rpcallowip value admits loopback addresses only (127.0.0.0/8, ::1). */
+bool AllowsLoopbackOnly(const std::string& strAllow)
+{
+    const std::string strSubnet = CSubNet(strAllow).ToString();
+    const size_t nSlash = strSubnet.find('/');
+    CNetAddr network;
+    int32_t nPrefix = 0;
+    // A netmask that is no prefix is written as a mask, which this does not read: warned about.
+    if (nSlash == std::string::npos || !ParseNumericAddress(strSubnet.substr(0, nSlash), network) ||
+        !ParseDecimalInt32(strSubnet.substr(nSlash + 1), &nPrefix))
+        return false;
+    if (network.IsIPv4())
+        return network.GetByte(3) == 127 && nPrefix >= 8;
+    return nPrefix == 128 && network.IsLocal();
+}
+
+/** REST answers without a login: say so when the access list reaches beyond this host. */
+void WarnIfRESTIsReachable()
+{
+    for (const std::string& strAllow : GetArgValueList("-rpcallowip")) {
+        if (!AllowsLoopbackOnly(strAllow)) {
+            StartupWarning(FormatToString(
+                TranslateText("-rest is on and -rpcallowip=%s admits other hosts: they can read the REST interface "
+                              "without a login."),
+                strAllow));
+        }
+    }
+}
+
+/** Phase 3's last step: the publishers of the -zmqpub options, from here on told of every tip and transaction. */
+void AppInitZeroMQ()
+{
+    OptionValueMap mapOptions;
+    {
+        LOCK(csOptionTables);
+        mapOptions = OptionValues;
+    }
+    pzmqNotificationInterface = CZMQNotificationInterface::CreateFromOptions(mapOptions);
+    if (!pzmqNotificationInterface)
+        return;
+    std::set<std::string> setWarned;
+    for (const std::pair<std::string, std::string>& notifier : pzmqNotificationInterface->ActiveNotifiers()) {
+        if (IsPublicTcpEndpoint(notifier.second) && setWarned.insert(notifier.second).second) {
+            StartupWarning(FormatToString(TranslateText("-zmq%s=%s is not a loopback address: ZeroMQ has no login, "
+                                                        "so every host that reaches it can subscribe."),
+                                          notifier.first, notifier.second));
+        }
+    }
+    RegisterValidationInterface(pzmqNotificationInterface.get());
+}
+
 } // namespace
 
 bool AppInit2()
@@ -302,8 +362,9 @@ bool AppInit2()
     if (!AppInitLockAndThreads(params))
         return false;
 
-    // LATER(p2p): phase 3, network set-up, runs here.
-    // LATER(zmq): the ZeroMQ publishers are registered in phase 3.
+    // Phase 3, the network set-up.
+    // LATER(p2p): the P2P layer's set-up (node signals to seed nodes) runs here, before the ZeroMQ step.
+    AppInitZeroMQ();
 
     // Each reload of the block index also empties what hangs on the old entries.
     AddUnloadBlockIndexStep(UnloadBlockFileInfo);
@@ -394,7 +455,7 @@ void InterruptServices()
     InterruptHTTPServer();
     InterruptHTTPRPC();
     InterruptRPC();
-    // LATER(rest): REST is interrupted here.
+    InterruptREST();
     // LATER(p2p): then the Tor controller.
 }
 
@@ -411,7 +472,7 @@ void PrepareShutdown()
     // Wakes the block-template long poll, which then sees the stop.
     mempool.AddTransactionsUpdated(1);
     StopHTTPRPC();
-    // LATER(rest): REST is stopped here, between HTTP RPC and RPC.
+    StopREST();
     StopRPC();
     StopHTTPServer();
 
@@ -449,7 +510,11 @@ void PrepareShutdown()
         CloseChainStateDatabases();
     }
 
-    // LATER(zmq): the ZeroMQ publishers are unregistered here.
+    // LATER(wallet): the wallet database is flushed and closed here.
+    if (pzmqNotificationInterface) {
+        UnregisterValidationInterface(pzmqNotificationInterface.get());
+        pzmqNotificationInterface.reset();
+    }
     UnregisterAllValidationInterfaces();
 }
 
@@ -485,6 +550,11 @@ bool StartServers()
         return false;
     if (!StartHTTPRPC())
         return false;
+    if (GetArgBool("-rest", false)) {
+        WarnIfRESTIsReachable();
+        if (!StartREST())
+            return false;
+    }
     return StartHTTPServer();
 }
 

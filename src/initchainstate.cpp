@@ -30,6 +30,8 @@
 #include "verifydb.h"
 #include "zerocoindb.h"
 #include "zzelq/zerocoinblockstate.h"
+#include "zzelq/accumulatorvalues.h"
+#include "zzelq/zerocoinreindex.h"
 #include "zzelq/zerocoinstartup.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -147,11 +149,18 @@ LoadResult RepairSupply(std::string& strLoadError)
     LOCK(cs_main);
     const int nHeight = chainActive.Height();
 
-    if (GetArgBool("-reindexzerocoin", false) && nHeight > params.ZerocoinStartHeight()) {
+    // A rebuild that a crash cut short runs again, asked for or not.
+    if ((GetArgBool("-reindexzerocoin", false) || zzelq::IsZerocoinReindexPending()) &&
+        nHeight > params.ZerocoinStartHeight()) {
         uiSignals.StartupProgressText(TranslateText("Reindexing zerocoin database..."));
         strLoadError = ReindexZerocoinDB();
         if (!strLoadError.empty())
             return LoadResult::FAILED;
+    } else if (nHeight >= params.ZerocoinStartHeight() &&
+               !zzelq::RewriteRecentZerocoinRecords(
+                   static_cast<int>(GetArgInt64("-maxreorg", params.MaxReorganizationDepth())))) {
+        strLoadError = TranslateText("Error writing zerocoinDB to disk");
+        return LoadResult::FAILED;
     }
 
     bool fForceRecount = false;
@@ -177,20 +186,19 @@ LoadResult RepairSupply(std::string& strLoadError)
         return LoadResult::ENDED;
     }
 
+    // The block-index load queued the checkpoints whose values are missing; without them
+    // the next checkpoint could not be computed and the node would stop there.
+    std::list<uint256>& listMissing = zzelq::listMissingCheckpoints;
     if (GetArgBool("-reindexaccumulators", false) && nHeight > params.ZerocoinV2Height()) {
-        std::list<uint256> listMissingCheckpoints;
         for (CBlockIndex* pindex = chainActive[params.ZerocoinV2Height()]; pindex != chainActive.Tip();
-             pindex = chainActive.Next(pindex)) {
-            if (std::find(listMissingCheckpoints.begin(), listMissingCheckpoints.end(),
-                          pindex->nAccumulatorCheckpoint) == listMissingCheckpoints.end())
-                listMissingCheckpoints.push_back(pindex->nAccumulatorCheckpoint);
-        }
-        if (!listMissingCheckpoints.empty()) {
-            uiSignals.StartupProgressText(TranslateText("Calculating missing accumulators..."));
-            LogFormatted("%s : finding missing checkpoints\n", "AppInit2");
-            if (!ReindexAccumulators(listMissingCheckpoints, strLoadError))
-                return LoadResult::ENDED;
-        }
+             pindex = chainActive.Next(pindex))
+            zzelq::QueueMissingCheckpoint(pindex->nAccumulatorCheckpoint);
+    }
+    if (!listMissing.empty() && nHeight > params.ZerocoinV2Height()) {
+        uiSignals.StartupProgressText(TranslateText("Calculating missing accumulators..."));
+        LogFormatted("%s : finding missing checkpoints\n", "AppInit2");
+        if (!ReindexAccumulators(listMissing, strLoadError))
+            return LoadResult::ENDED;
     }
     return LoadResult::LOADED;
 }

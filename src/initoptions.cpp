@@ -155,12 +155,12 @@ std::vector<HelpGroup> BuildHelpCatalogue()
                                        Tr("(1 = keep tx meta data e.g. account owner and payment request information, 2 = drop tx meta data)"));
 
     w.Group("ZeroMQ notification options:");
-    w.Add("-zmqpubhashblock=<address>", Tr("Publish the hash of every new best block at <address>"));
-    w.Add("-zmqpubhashtx=<address>", Tr("Publish the id of every new transaction at <address>"));
-    w.Add("-zmqpubhashtxlock=<address>", Tr("Publish the id of every RorurO-locked transaction at <address>"));
-    w.Add("-zmqpubrawblock=<address>", Tr("Publish every new best block in raw form at <address>"));
-    w.Add("-zmqpubrawtx=<address>", Tr("Publish every new transaction in raw form at <address>"));
-    w.Add("-zmqpubrawtxlock=<address>", Tr("Publish every RorurO-locked transaction in raw form at <address>"));
+    w.Add("-zmqpubhashblock=<address>", Tr("Enable publish hash block in <address>"));
+    w.Add("-zmqpubhashtx=<address>", Tr("Enable publish hash transaction in <address>"));
+    w.Add("-zmqpubhashtxlock=<address>", Tr("Enable publish hash transaction (locked via RorurO) in <address>"));
+    w.Add("-zmqpubrawblock=<address>", Tr("Enable publish raw block in <address>"));
+    w.Add("-zmqpubrawtx=<address>", Tr("Enable publish raw transaction in <address>"));
+    w.Add("-zmqpubrawtxlock=<address>", Tr("Enable publish raw transaction (locked via RorurO) in <address>"));
 
     w.Group("Debugging/Testing options:");
     w.Add("-uacomment=<cmt>", Tr("Append a comment to the user agent announced to peers"));

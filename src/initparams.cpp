@@ -5,6 +5,7 @@
 #include "checkpoints.h"
 #include "compat/dataexec.h"
 #include "fileutil.h"
+#include "localaddresses.h"
 #include "logging.h"
 #include "logsetup.h"
 #include "processsetup.h"
@@ -212,6 +213,12 @@ bool AppInitParameterInteraction(StartupParameters& params)
     if (!RefuseLegacyOptions())
         return false;
 
+    // Without the transaction index a spend whose outputs are all spent cannot be found,
+    // so the serial check would pass a second spend of its serial.
+    if (Params().NetworkID() == CBaseChainParams::REGTEST && !GetArgBool("-txindex", true))
+        return StartupError(TranslateText("Error: -txindex=0 is not supported on the regression-test network: zerocoin "
+                                          "spends need the transaction index."));
+
     const bool fDefaultChecks = Params().DefaultConsistencyChecks();
     params.fCheckMempool = GetArgBool("-checkmempool", fDefaultChecks);
     params.fCheckBlockIndex = GetArgBool("-checkblockindex", fDefaultChecks);
@@ -267,4 +274,6 @@ void ApplyStartupParameters(const StartupParameters& params)
     fAcceptAlerts = params.fAcceptAlerts;
     nMaxTipAge = params.nMaxTipAge;
     mempool.SetCheckPool(params.fCheckMempool);
+    nConnectTimeout = params.nConnectTimeout;
+    nLocalServices = params.nLocalServices;
 }

@@ -11,6 +11,7 @@
 #include "masternode/instantlocks.h"
 #include "masternode/mixingbroadcasts.h"
 #include "masternode/spork.h"
+#include "primitives/block.h"
 #include "primitives/transaction.h"
 #include "chainrules.h"
 #include "relaypolicy.h"
@@ -21,6 +22,8 @@
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "validationstate.h"
+#include "zerocoin/bignum.h"
+#include "zerocoin/denominations.h"
 #include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchecks.h"
 #include "chainstate.h"
@@ -123,7 +126,8 @@ bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFu
  * not already in a block of the active chain, every input a spend of a kind allowed at
  * this height, each valid against the tip.
  */
-bool CheckPoolZerocoinSpends(const CTransaction& tx, CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+bool CheckPoolZerocoinSpends(const CTxMemPool& pool, const CTransaction& tx, CValidationState& state,
+                             std::vector<CBigNum>& vSerials) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     const uint256 hash = tx.GetHash();
     int nHeightTx = 0;
@@ -151,8 +155,29 @@ bool CheckPoolZerocoinSpends(const CTransaction& tx, CValidationState& state) EX
                                           hash.GetHex()),
                                  REJECT_INVALID, "bad-txns-invalid-zzelq");
         }
+        // One pool spend per serial: a second one would be a double spend in the next block.
+        CBigNum bnSerial;
+        if (!GetZerocoinSpendSerial(tx, txin, state, bnSerial))
+            return false;
+        uint256 hashSpender;
+        if (pool.LookupSerial(bnSerial, hashSpender))
+            return state.Invalid(LogError("%s: serial %s is already spent by tx %s in the pool", "AcceptToMemoryPool",
+                                          bnSerial.GetHex(), hashSpender.GetHex()),
+                                 REJECT_DUPLICATE, "bad-txns-inputs-spent");
+        vSerials.push_back(bnSerial);
     }
     return true;
+}
+
+/** What a transaction's zerocoin spends redeem: each input's denomination (its sequence,
+ *  which the spend checks tie to the spend and, for a public spend, to the minted output). */
+CAmount ZerocoinSpendInputValue(const CTransaction& tx)
+{
+    CAmount nTotal = 0;
+    for (const CTxIn& txin : tx.vin)
+        if (txin.IsZerocoinSpend() || txin.IsZerocoinPublicSpend())
+            nTotal += ZerocoinDenominationToAmount(ZerocoinDenominationFromInt(txin.nSequence));
+    return nTotal;
 }
 
 // The relay-priority rule: a fee below the relay fee needs a priority above the free
@@ -195,6 +220,24 @@ bool IsAbsurdFee(CAmount nFees, unsigned int nSize, CAmount& nLimit)
 
 } // namespace
 
+std::vector<CBigNum> BlockZerocoinSerials(const CBlock& block)
+{
+    std::vector<CBigNum> vSerials;
+    for (const CTransaction& tx : block.vtx) {
+        if (!tx.HasZerocoinSpendInputs())
+            continue;
+        for (const CTxIn& txin : tx.vin) {
+            if (!txin.IsZerocoinSpend() && !txin.IsZerocoinPublicSpend())
+                continue;
+            CValidationState state;
+            CBigNum bnSerial;
+            if (GetZerocoinSpendSerial(tx, txin, state, bnSerial))
+                vSerials.push_back(bnSerial);
+        }
+    }
+    return vSerials;
+}
+
 bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransaction& tx, bool fLimitFree,
                         bool* pfMissingInputs, bool fRejectInsaneFee, bool ignoreFees)
 {
@@ -211,6 +254,12 @@ bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransa
         return state.DoS(10, LogError("AcceptToMemoryPool : Zerocoin transactions are temporarily disabled for "
                                       "maintenance"),
                          REJECT_INVALID, "bad-tx");
+
+    // The height refuses mints before their costly primality tests: the next block could
+    // not hold one from the public-spend height on.
+    if (tx.HasZerocoinMintOutputs() && nHeight + 1 >= Params().ZerocoinPublicSpendHeight())
+        return state.DoS(100, LogError("AcceptToMemoryPool : zerocoin mints are disabled at height %d", nHeight + 1),
+                         REJECT_INVALID, "bad-txns-invalid-zzelq");
 
     // Loose transactions always get their zerocoin spends verified.
     if (!CheckTransaction(tx, nHeight >= Params().ZerocoinStartHeight(), state, IsBlockInSerialExemptRange(nHeight),
@@ -247,9 +296,10 @@ bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransa
     CCoinsView viewDummy;
     CCoinsViewCache view(&viewDummy);
     CAmount nValueIn = 0;
+    std::vector<CBigNum> vSerials;
     if (fZerocoinSpends) {
-        nValueIn = tx.GetZerocoinSpent();
-        if (!CheckPoolZerocoinSpends(tx, state))
+        nValueIn = ZerocoinSpendInputValue(tx);
+        if (!CheckPoolZerocoinSpends(pool, tx, state, vSerials))
             return false;
     } else if (!FetchPoolInputs(pool, tx, "AcceptToMemoryPool", true, viewDummy, view, state, pfMissingInputs,
                                 nValueIn)) {
@@ -303,7 +353,7 @@ bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransa
                         "not STANDARD flags %s",
                         hash.ToString());
 
-    pool.AddUnchecked(hash, entry);
+    pool.AddUnchecked(hash, entry, vSerials);
     SyncWithWallets(tx, nullptr);
     if (fZerocoinSpends)
         mapZerocoinspends[hash] = GetAdjustedTime();

@@ -6,11 +6,14 @@
 // to test that an input is spendable.
 
 #include <cstdint>
+#include <vector>
 
 #include "amount.h"
 #include "chainlocks.h"
 #include "uint256.h"
 
+class CBigNum;
+class CBlock;
 class CTransaction;
 class CTxIn;
 class CTxMemPool;
@@ -55,6 +58,10 @@ bool AcceptableInputs(CTxMemPool& pool, CValidationState& state, const CTransact
  * positive priority or fee delta for it, 0 below FREE_TX_MAX_SIZE with fAllowFree, else
  * the relay fee for the size (the network's maximum money when out of range).
  */
+/** The zerocoin serials the spends of a block reveal, for the pool to drop its own
+ *  spends of them once the block is connected; a spend that cannot be read is left out. */
+std::vector<CBigNum> BlockZerocoinSerials(const CBlock& block);
+
 CAmount GetMinRelayFee(const CTransaction& tx, unsigned int nBytes, bool fAllowFree);
 /** The same with the deltas of a given pool. */
 CAmount GetMinRelayFee(const CTxMemPool& pool, const CTransaction& tx, unsigned int nBytes, bool fAllowFree);

@@ -214,7 +214,7 @@ uint256 TemplateAccumulatorCheckpoint(const CBlockIndex* pindexPrev, int nHeight
     if (nHeight >= cache.nRecalcHeight || hashLastAccumulated != cache.hashLastAccumulatedBlock) {
         cache.nCheckpoint = pindexPrev->nAccumulatorCheckpoint;
         if (pindexPrev->nHeight + 1 >= Params().ZerocoinV2Height()) {
-            CAccumulatorMap mapAccumulators;
+            AccumulatorMap mapAccumulators;
             uint256 nCheckpointCalculated;
             if (CalculateAccumulatorCheckpoint(nHeight, nCheckpointCalculated, mapAccumulators)) {
                 cache.nRecalcHeight = nHeight - (nHeight % ACCUMULATOR_CHECKPOINT_PERIOD) + ACCUMULATOR_CHECKPOINT_PERIOD;

@@ -4,7 +4,6 @@
 
 #include "chainparams.h"
 #include "chainrules.h"
-#include "initialblockdownload.h"
 #include "coins.h"
 #include "logging.h"
 #include "primitives/transaction.h"
@@ -18,24 +17,15 @@
 
 namespace {
 
-// Whether the block path may verify zerocoin spend accumulators: a node that is catching
-// up cannot.
-bool ZerocoinSpendsVerifiable()
-{
-    if (IsInitialBlockDownload())
-        return false;
-    LOCK(cs_main);
-    const CBlockIndex* pindexTip = chainActive.Tip();
-    return pindexTip != nullptr && GetTimeOrMock() - pindexTip->GetBlockTime() < ZEROCOIN_SPEND_CHECK_TIP_AGE;
-}
-
 bool IsZerocoinInput(const CTxIn& txin) { return txin.IsZerocoinSpend() || txin.IsZerocoinPublicSpend(); }
 
 } // namespace
 
 bool CheckTransaction(const CTransaction& tx, bool fZerocoinActive, CValidationState& state, bool fSpendFlag)
 {
-    const bool fVerify = fZerocoinActive && tx.HasZerocoinSpendInputs() && ZerocoinSpendsVerifiable();
+    // Blocks always verify private spends: a node catching up would otherwise accept a
+    // forged spend that a synchronised node refuses.
+    const bool fVerify = fZerocoinActive && tx.HasZerocoinSpendInputs();
     return CheckTransaction(tx, fZerocoinActive, state, fSpendFlag, fVerify);
 }
 

@@ -20,8 +20,6 @@ static const unsigned int MAX_TRANSACTION_SIZE = 150000;
 /** Allowed length of a coinbase's signature script. */
 static const unsigned int MIN_COINBASE_SCRIPT_SIZE = 2;
 static const unsigned int MAX_COINBASE_SCRIPT_SIZE = 150;
-/** In blocks, a zerocoin spend's accumulator is checked only while the tip is younger than this (s). */
-static const int64_t ZEROCOIN_SPEND_CHECK_TIP_AGE = 86400;
 /** CheckFinalTx flag: judge time locks against the tip's median time past. */
 static const int LOCKTIME_MEDIAN_TIME_PAST = (1 << 1);
 /** The flags the memory pool checks finality with (bit 0 is read by nothing here). */
@@ -34,16 +32,14 @@ static const int STANDARD_LOCKTIME_VERIFY_FLAGS = (1 << 0) | LOCKTIME_MEDIAN_TIM
  * serial exemption). On failure the state holds the reason, code and score and one
  * line is logged.
  *
- * This form is the block checks': zerocoin spend accumulators are verified only when
- * the node is out of initial download and the tip is less than a day old (otherwise a
- * node catching up could not check old spends at all).
+ * This form is the block checks': zerocoin spend accumulators are always verified, in
+ * initial download too (the values are stored as the checkpoints connect).
  */
 bool CheckTransaction(const CTransaction& tx, bool fZerocoinActive, CValidationState& state, bool fSpendFlag);
 
 /**
  * The same with the zerocoin verification chosen by the caller. Loose transactions
- * (the memory pool) pass true: a node that has been offline must not accept and relay
- * spends it never verified.
+ * (the memory pool) pass true as well.
  */
 bool CheckTransaction(const CTransaction& tx, bool fZerocoinActive, CValidationState& state, bool fSpendFlag,
                       bool fVerifyZerocoinSpends);

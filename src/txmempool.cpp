@@ -96,9 +96,12 @@ CTxMemPool::CTxMemPool(const CFeeRate& minRelayFee)
 // Runs at process exit, when no other thread touches the pool.
 CTxMemPool::~CTxMemPool() = default;
 
-bool CTxMemPool::AddUnchecked(const uint256& hash, const CTxMemPoolEntry& entry)
+bool CTxMemPool::AddUnchecked(const uint256& hash, const CTxMemPoolEntry& entry,
+                              const std::vector<CBigNum>& vSerials)
 {
     LOCK(cs);
+    for (const CBigNum& bnSerial : vSerials)
+        mapSerials[bnSerial] = hash;
     auto inserted = mapTx.emplace(hash, entry);
     const CTransaction& tx = inserted.first->second.GetTx();
     if (!tx.HasZerocoinSpendInputs()) {
@@ -143,6 +146,10 @@ void CTxMemPool::Remove(const CTransaction& origTx, std::list<CTransaction>& rem
             if (it != mapNextTx.end() && it->second.ptx == &tx)
                 mapNextTx.erase(it);
         }
+        if (tx.HasZerocoinSpendInputs()) {
+            for (auto it = mapSerials.begin(); it != mapSerials.end();)
+                it = it->second == hash ? mapSerials.erase(it) : std::next(it);
+        }
         removed.push_back(tx);
         totalTxSize -= itTx->second.GetTxSize();
         mapTx.erase(itTx);
@@ -183,6 +190,34 @@ void CTxMemPool::RemoveForBlock(const std::vector<CTransaction>& vtx, unsigned i
     }
 }
 
+bool CTxMemPool::LookupSerial(const CBigNum& bnSerial, uint256& hashTx) const
+{
+    LOCK(cs);
+    const auto it = mapSerials.find(bnSerial);
+    if (it == mapSerials.end())
+        return false;
+    hashTx = it->second;
+    return true;
+}
+
+void CTxMemPool::RemoveSerials(const std::vector<CBigNum>& vSerials, std::list<CTransaction>& removed)
+{
+    LOCK(cs);
+    for (const CBigNum& bnSerial : vSerials) {
+        const auto it = mapSerials.find(bnSerial);
+        if (it == mapSerials.end())
+            continue;
+        const auto itTx = mapTx.find(it->second);
+        if (itTx == mapTx.end()) {
+            mapSerials.erase(it);
+            continue;
+        }
+        // A copy: the removal erases the entry that holds the original.
+        const CTransaction tx = itTx->second.GetTx();
+        Remove(tx, removed, true);
+    }
+}
+
 void CTxMemPool::RemoveCoinbaseSpends(const CCoinsViewCache* pcoins, unsigned int nMemPoolHeight)
 {
     LOCK(cs);
@@ -217,6 +252,7 @@ void CTxMemPool::Clear()
     LOCK(cs);
     mapTx.clear();
     mapNextTx.clear();
+    mapSerials.clear();
     totalTxSize = 0;
     ++nTransactionsUpdated;
 }
@@ -312,6 +348,11 @@ void CTxMemPool::Check(const CCoinsViewCache* pcoins) const
     }
 
     POOL_INVARIANT(totalTxSize == checkTotal, "totalTxSize == checkTotal");
+    for (const auto& serial : mapSerials) {
+        const auto it = mapTx.find(serial.second);
+        POOL_INVARIANT(it != mapTx.end(), "mapTx.count(serial spender)");
+        POOL_INVARIANT(it->second.GetTx().HasZerocoinSpendInputs(), "serial spender has zerocoin spends");
+    }
 }
 
 bool CTxMemPool::Exists(const uint256& hash) const

@@ -20,6 +20,7 @@
 #include "primitives/transaction.h"
 #include "sync.h"
 #include "uint256.h"
+#include "zerocoin/bignum.h"
 
 class CAutoFile;
 class CCoins;
@@ -83,7 +84,9 @@ struct CSpendingInput {
  *   valid because a map entry never moves while it is in the map;
  * - every input of a pool transaction without zerocoin-spend inputs has its mapNextTx
  *   entry; zerocoin-spend transactions have none (their serials are judged elsewhere);
- * - totalTxSize is the sum of the entries' nTxSize.
+ * - totalTxSize is the sum of the entries' nTxSize;
+ * - every mapSerials value is the txid of a mapTx entry spending that zerocoin serial,
+ *   and a serial has at most one spender in the pool.
  * Iteration follows txid order (mapTx) and outpoint order (mapNextTx).
  *
  * mapDeltas holds prioritisation (priority delta, fee delta) per txid, whether or not
@@ -110,6 +113,8 @@ public:
     std::map<uint256, CTxMemPoolEntry> mapTx GUARDED_BY(cs);
     std::map<COutPoint, CSpendingInput> mapNextTx GUARDED_BY(cs);
     std::map<uint256, std::pair<double, CAmount>> mapDeltas GUARDED_BY(cs);
+    // Zerocoin serial -> the pool transaction that spends it.
+    std::map<CBigNum, uint256> mapSerials GUARDED_BY(cs);
 
     explicit CTxMemPool(const CFeeRate& minRelayFee);
     ~CTxMemPool();
@@ -119,8 +124,15 @@ public:
     void SetCheckPool(bool fCheck) { fCheckPool = fCheck; }
     const CFeeRate& GetMinRelayFeeRate() const { return minRelayFeeRate; }
 
-    // Stores a copy of the entry under hash, which must not be present yet. Always true.
-    bool AddUnchecked(const uint256& hash, const CTxMemPoolEntry& entry);
+    // Stores a copy of the entry under hash, which must not be present yet, with the
+    // zerocoin serials it spends. Always true.
+    bool AddUnchecked(const uint256& hash, const CTxMemPoolEntry& entry,
+                      const std::vector<CBigNum>& vSerials = std::vector<CBigNum>());
+    // The pool transaction spending the serial; false when none does.
+    bool LookupSerial(const CBigNum& bnSerial, uint256& hashTx) const;
+    // Removes (into removed) the pool transactions that spend one of the serials: a
+    // connected block spent them.
+    void RemoveSerials(const std::vector<CBigNum>& vSerials, std::list<CTransaction>& removed);
     // Removes tx and, when fRecursive, every pool transaction that spends its outputs,
     // breadth-first (parents before children, each once), appending them to removed.
     // With fRecursive the descendants go even when tx itself is not in the pool.

@@ -250,16 +250,7 @@ UniValue getblockheader(const UniValue& params, bool fHelpOnly)
 
     if (!fVerbose) {
         // Rebuilt from the entry alone: the block file is not read.
-        CBlockHeader header;
-        header.nVersion = pindex->nVersion;
-        if (pindex->pprev != nullptr)
-            header.hashPrevBlock = pindex->pprev->GetBlockHash();
-        header.hashMerkleRoot = pindex->hashMerkleRoot;
-        header.nTime = pindex->nTime;
-        header.nBits = pindex->nBits;
-        header.nNonce = pindex->nNonce;
-        header.nAccumulatorCheckpoint = pindex->nAccumulatorCheckpoint;
-        return SerializedHex(header);
+        return SerializedHex(pindex->GetBlockHeader());
     }
     return BlockHeaderToJSON(pindex);
 }

@@ -7,6 +7,7 @@
 #include "rpc/protocol.h"
 #include "rpc/warmup.h"
 #include "shutdown.h"
+#include "zerocoindb.h"
 
 CBlockIndex* RequireChainTip()
 {
@@ -32,6 +33,14 @@ CCoinsViewCache& RequireCoinsTip()
     if (pcoinsTip == nullptr || pblocktree == nullptr)
         throw JSONRPCWarmupError();
     return *pcoinsTip;
+}
+
+CZerocoinDB& RequireZerocoinDB()
+{
+    AssertLockHeld(cs_main);
+    if (zerocoinDB == nullptr)
+        throw JSONRPCWarmupError();
+    return *zerocoinDB;
 }
 
 void ThrowIfShuttingDown()

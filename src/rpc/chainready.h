@@ -6,6 +6,7 @@
 
 class CBlockIndex;
 class CCoinsViewCache;
+class CZerocoinDB;
 
 /**
  * For the commands that need the loaded chain state: start-up creates the coins cache and
@@ -24,6 +25,9 @@ CBlockIndex* RequireBlockIndex(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_
  * creates (and re-creates while it retries a load) together under cs_main.
  */
 CCoinsViewCache& RequireCoinsTip() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/** The zerocoin database; the warm-up error while start-up has not opened it. */
+CZerocoinDB& RequireZerocoinDB() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /**
  * For the commands that walk the whole chain or coin set: -9 "Shutting down" once a

@@ -7,8 +7,10 @@
 #include "rpc/chainmaintenance.h"
 #include "rpc/coinset.h"
 #include "rpc/mining.h"
+#include "rpc/rawzerocoin.h"
 #include "rpc/rawtransaction.h"
 #include "rpc/submitblock.h"
+#include "rpc/zerocoinqueries.h"
 
 #include <iterator>
 
@@ -20,8 +22,17 @@ std::vector<CRPCCommand> RPCLayerCommandRows()
         {"control",          "help",                  &help,                   true,      true,        false},
         {"control",          "stop",                  &stop,                   true,      true,        false},
 
+        // LATER(p2p): the network commands' rows (getnetworkinfo, addnode, disconnectnode,
+        // getaddednodeinfo, getconnectioncount, getnettotals, getpeerinfo, ping, setban,
+        // listbanned, clearbanned) join here, over the peer layer.
+
         /* Block chain and UTXO */
+        {"blockchain",       "findserial",            &findserial,             true,      false,       false},
+        {"blockchain",       "getaccumulatorvalues",  &getaccumulatorvalues,   true,      false,       false},
+        {"blockchain",       "getaccumulatorwitness", &getaccumulatorwitness,  true,      false,       false},
         {"blockchain",       "getblockindexstats",    &getblockindexstats,     true,      false,       false},
+        {"blockchain",       "getmintsinblocks",      &getmintsinblocks,       true,      false,       false},
+        {"blockchain",       "getserials",            &getserials,             true,      false,       false},
         {"blockchain",       "getblockchaininfo",     &getblockchaininfo,      true,      false,       false},
         {"blockchain",       "getbestblockhash",      &getbestblockhash,       true,      false,       false},
         {"blockchain",       "getblockcount",         &getblockcount,          true,      false,       false},
@@ -29,6 +40,7 @@ std::vector<CRPCCommand> RPCLayerCommandRows()
         {"blockchain",       "getblockhash",          &getblockhash,           true,      false,       false},
         {"blockchain",       "getblockheader",        &getblockheader,         false,     false,       false},
         {"blockchain",       "getchaintips",          &getchaintips,           true,      false,       false},
+        {"blockchain",       "getchecksumblock",      &getchecksumblock,       false,     false,       false},
         {"blockchain",       "getdifficulty",         &getdifficulty,          true,      false,       false},
         {"blockchain",       "getfeeinfo",            &getfeeinfo,             true,      false,       false},
         {"blockchain",       "getmempoolinfo",        &getmempoolinfo,         true,      true,        false},
@@ -65,6 +77,9 @@ std::vector<CRPCCommand> RPCLayerCommandRows()
         {"util",             "verifymessage",         &verifymessage,          true,      false,       false},
         {"util",             "estimatefee",           &estimatefee,            true,      true,        false},
         {"util",             "estimatepriority",      &estimatepriority,       true,      true,        false},
+
+        /* Zerocoin: the raw transaction query that needs no wallet */
+        {"zerocoin",         "getspentzerocoinamount", &getspentzerocoinamount, false,     false,       false},
 
         /* Not shown in help; the command list puts these rows of invalidateblock and
            reconsiderblock after their blockchain rows, so these win */

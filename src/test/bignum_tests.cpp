@@ -35,6 +35,42 @@ TEST(BigNum, ByteVectorForm)
     EXPECT_EQ(CBigNum(std::vector<unsigned char>{}), CBigNum(0));
 }
 
+// Lengths around limb boundaries, against the number read from its text: the byte form
+// of a positive and a negative number both ways, and one whose top magnitude bit needs the
+// extra sign byte.
+TEST(BigNum, ByteVectorFormAcrossLimbs)
+{
+    const auto FromText = [](const std::vector<unsigned char>& vchMagnitude) {
+        std::string strHex;
+        for (size_t i = vchMagnitude.size(); i-- > 0;)
+            strHex += FormatToString("%02x", vchMagnitude[i]);
+        CBigNum n;
+        n.SetHex(strHex);
+        return n;
+    };
+    for (size_t nBytes = 1; nBytes <= 34; ++nBytes) {
+        std::vector<unsigned char> vch(nBytes);
+        for (size_t i = 0; i < nBytes; ++i)
+            vch[i] = static_cast<unsigned char>(0x5a + 37 * i);
+        vch.back() = static_cast<unsigned char>((vch.back() & 0x3f) | 0x40);
+        const CBigNum expected = FromText(vch);
+        EXPECT_EQ(CBigNum(vch), expected) << nBytes;
+        EXPECT_EQ(expected.GetByteVector(), vch) << nBytes;
+
+        std::vector<unsigned char> vchNegative = vch;
+        vchNegative.back() |= 0x80;
+        EXPECT_EQ(CBigNum(vchNegative), -expected) << nBytes;
+        EXPECT_EQ((-expected).GetByteVector(), vchNegative) << nBytes;
+
+        std::vector<unsigned char> vchHigh = vch;
+        vchHigh.back() |= 0x80;
+        const CBigNum high = FromText(vchHigh);
+        vchHigh.push_back(0x00);
+        EXPECT_EQ(CBigNum(vchHigh), high) << nBytes;
+        EXPECT_EQ(high.GetByteVector(), vchHigh) << nBytes;
+    }
+}
+
 TEST(BigNum, StreamForm)
 {
     struct Case {

@@ -208,9 +208,6 @@ TEST_F(StakedChainImportTest, ChainPastTheProofOfStakeSwitchImports)
     EXPECT_EQ(Height(), 270);
     EXPECT_EQ(Tip()->GetBlockHash(), vChain.back().GetHash());
     EXPECT_TRUE(Tip()->IsProofOfStake());
-
-    // Blocks from the zerocoin version-2 height on would need accumulator checkpoints.
-    EXPECT_THROW(BuildRegtestChain(Params().ZerocoinV2Height()), std::invalid_argument);
 }
 
 TEST_F(ReindexTest, ReindexOverSeveralBlockFiles)

@@ -11,10 +11,13 @@
 #include "blocktreedb.h"
 #include "chainparams.h"
 #include "coins.h"
+#include "test/onetxmempool.h"
 #include "test/storagechain.h"
 #include "test/util/outputcapture.h"
 #include "test/util/storagesetup.h"
+#include "streams.h"
 #include "validationstate.h"
+#include "version.h"
 #include "chainstate.h"
 
 namespace fs = boost::filesystem;
@@ -136,19 +139,6 @@ std::vector<std::pair<uint256, CDiskTxPos>> TxIndexOf(const CBlock& block, const
     return v;
 }
 
-class FakeMempool : public CMempoolTxSource
-{
-public:
-    CTransaction tx;
-    bool Lookup(const uint256& hash, CTransaction& txOut) const override
-    {
-        if (hash != tx.GetHash())
-            return false;
-        txOut = tx;
-        return true;
-    }
-};
-
 class BlockRecordsChainTest : public BlockRecordsTest
 {
 protected:
@@ -204,7 +194,7 @@ TEST_F(BlockRecordsChainTest, TransactionIndexLookup)
     EXPECT_EQ(strLog, "ERROR: GetTransaction : txid mismatch\n");
 
     // The memory pool is asked first and leaves the block hash alone.
-    FakeMempool pool;
+    OneTxMempool pool;
     CMutableTransaction mtx;
     mtx.vout.push_back(CTxOut(1, CScript() << OP_TRUE));
     pool.tx = CTransaction(mtx);
@@ -213,6 +203,26 @@ TEST_F(BlockRecordsChainTest, TransactionIndexLookup)
     ASSERT_TRUE(GetTransaction(pool.tx.GetHash(), found, hashBlock, false));
     EXPECT_EQ(found.GetHash(), pool.tx.GetHash());
     EXPECT_EQ(hashBlock, uint256(99));
+}
+
+TEST_F(BlockRecordsChainTest, RawRecordIsTheNetworkSerialization)
+{
+    LOCK(cs_main);
+    for (const CBlock& block : vBlocks) {
+        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+        ss << block;
+        std::vector<unsigned char> vchBlock;
+        ASSERT_TRUE(ReadRawBlockFromDisk(vchBlock, LookupBlockIndex(block.GetHash())));
+        EXPECT_EQ(std::string(vchBlock.begin(), vchBlock.end()), ss.str());
+    }
+    // An entry whose position names another block's record, and one without data.
+    CBlockIndex wrong = *LookupBlockIndex(vBlocks[2].GetHash());
+    wrong.nDataPos = LookupBlockIndex(vBlocks[1].GetHash())->nDataPos;
+    std::vector<unsigned char> vchBlock;
+    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(ReadRawBlockFromDisk(vchBlock, &wrong)); });
+    EXPECT_NE(strLog.find("is not block " + vBlocks[2].GetHash().GetHex()), std::string::npos) << strLog;
+    wrong.nStatus &= ~BLOCK_HAVE_DATA;
+    CaptureLog([&] { EXPECT_FALSE(ReadRawBlockFromDisk(vchBlock, &wrong)); });
 }
 
 TEST_F(BlockRecordsChainTest, LookupWithoutTheIndex)

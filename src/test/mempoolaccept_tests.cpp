@@ -43,6 +43,21 @@ public:
     void SyncTransaction(const CTransaction&, const CBlock* pblock) override { nSynced += pblock == nullptr; }
 };
 
+/** The unit-test network's public-spend height moved for the holder's lifetime; from that
+ *  height on the pool refuses mints before anything else is checked. */
+class ScopedPublicSpendHeight
+{
+public:
+    explicit ScopedPublicSpendHeight(int nHeight) : nHeightWas(Params().ZerocoinPublicSpendHeight())
+    {
+        ModifiableParams()->SetZerocoinPublicSpendHeight(nHeight);
+    }
+    ~ScopedPublicSpendHeight() { ModifiableParams()->SetZerocoinPublicSpendHeight(nHeightWas); }
+
+private:
+    const int nHeightWas;
+};
+
 struct Outcome {
     bool fAccepted = false;
     bool fMissingInputs = false;
@@ -468,6 +483,7 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
     FakeSporkSource sporks;
     ScopedSeam installSporks(SetSporkSource, sporks);
     sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 4070908800LL;
+    ScopedPublicSpendHeight publicSpendHeight(1000);
 
     CMutableTransaction spend;
     spend.vin.emplace_back(COutPoint(uint256(), 0xFFFFFFFF), CScript() << OP_ZEROCOINSPEND << valtype(8, 1), 5);
@@ -510,11 +526,20 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
     Outcome cheap = Accept(CTransaction(cheapMint));
     EXPECT_FALSE(cheap.fAccepted);
     EXPECT_EQ(cheap.state.GetRejectReason(), "insufficient fee for zerocoinmint");
+
+    // From the public-spend height on no mint can enter a block: refused first, blamed.
+    mempool.Clear();
+    ModifiableParams()->SetZerocoinPublicSpendHeight(1);
+    Outcome late = Accept(CTransaction(mint));
+    EXPECT_FALSE(late.fAccepted);
+    EXPECT_EQ(late.state.GetRejectReason(), "bad-txns-invalid-zzelq");
+    EXPECT_EQ(Score(late.state), 100);
 }
 
 // Without the zerocoin chain state every zerocoin transaction is refused.
 TEST_F(MemPoolAcceptTest, ZerocoinRefusedWhileUnbuilt)
 {
+    ScopedPublicSpendHeight publicSpendHeight(1000);
     CMutableTransaction mint =
         Spend(Outputs(FundKey(2 * COIN)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 2))});
     Outcome outcome = Accept(CTransaction(mint));

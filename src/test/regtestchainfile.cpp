@@ -10,11 +10,20 @@
 #include "streams.h"
 #include "test/regtestblocks.h"
 #include "test/stakingtestchain.h"
+#include "test/zerocoinchaincoins.h"
 #include "chainstate.h"
+#include "wallet/zerocoinmint.h"
+#include "zerocoin/accumulator.h"
+#include "zerocoin/coinspend.h"
+#include "zzelq/checkpointcalculation.h"
+#include "zzelq/publiccoinspend.h"
+#include "zzelq/zerocoinlookups.h"
+#include "zzelq/zerocoinrecords.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -52,18 +61,176 @@ CTxOut PaddingOutput(size_t nBytes)
     return CTxOut(0, CScript(vch.begin(), vch.end()));
 }
 
+/** Block heights of the zerocoin traffic: chain coin i is minted at 300 + 3i. */
+int MintHeight(size_t nCoin)
+{
+    return Params().ZerocoinStartHeight() + 3 * static_cast<int>(nCoin);
+}
+
+/** (coin, height) of the private spends and of the public spends. */
+const std::pair<size_t, int> PRIVATE_SPENDS[] = {{0, 322}, {1, 326}, {4, 338}};
+const std::pair<size_t, int> PUBLIC_SPENDS[] = {{2, 351}, {3, 353}, {5, 355}};
+
+/**
+ * The zerocoin transactions of the regression-test chain: the chain coins minted from
+ * plain outputs of the mined part, spent privately against the checkpoint their block's
+ * parent carries, and publicly from the public-spend height on.
+ */
+class ZerocoinTraffic
+{
+public:
+    ZerocoinTraffic(const CBasicKeyStore& keystoreIn, const std::vector<CBlock>& vMinedBlocks)
+        : keystore(keystoreIn)
+    {
+        // Outputs nothing else spends: the single output of each block's second spend.
+        for (const CBlock& block : vMinedBlocks)
+            if (block.vtx.size() > 2)
+                vFunding.push_back(block.vtx[2]);
+    }
+
+    std::vector<CTransaction> TransactionsAt(int nHeight)
+    {
+        std::vector<CTransaction> vtx;
+        const std::vector<zerocoin::PrivateCoin>& coins = ChainCoins();
+        for (size_t i = 0; i < coins.size(); ++i)
+            if (MintHeight(i) == nHeight)
+                vtx.push_back(Mint(i));
+        for (const auto& spend : PRIVATE_SPENDS)
+            if (spend.second == nHeight)
+                vtx.push_back(PrivateSpend(spend.first, nHeight));
+        for (const auto& spend : PUBLIC_SPENDS)
+            if (spend.second == nHeight)
+                vtx.push_back(PublicSpend(spend.first));
+        return vtx;
+    }
+
+private:
+    const CBasicKeyStore& keystore;
+    std::vector<CTransaction> vFunding;
+    std::map<size_t, CTransaction> mapMintTx;
+
+    static CAmount Amount(const zerocoin::PrivateCoin& coin)
+    {
+        return ZerocoinDenominationToAmount(coin.GetPublicCoin().GetDenomination());
+    }
+
+    CTransaction Mint(size_t nCoin)
+    {
+        const zerocoin::PrivateCoin& coin = ChainCoins()[nCoin];
+        if (nCoin >= vFunding.size())
+            throw std::runtime_error("no funding output for chain coin " + std::to_string(nCoin));
+        const CTransaction& txFunding = vFunding[nCoin];
+        const CAmount nChange = txFunding.vout[0].nValue - Amount(coin) - Params().ZerocoinMintFee();
+        const CTransaction tx =
+            SignSpend(keystore, {SpentOutput(txFunding, 0)},
+                      {CTxOut(Amount(coin), zzelq::ZerocoinMintScript(coin.GetPublicCoin().GetValue())),
+                       CTxOut(nChange, RegtestCoinScript(nCoin % RegtestCoinKeyCount()))});
+        mapMintTx[nCoin] = tx;
+        return tx;
+    }
+
+    /** Pays the coin's whole value to a test key: the outputs the spend commits to. */
+    static std::vector<CTxOut> Payout(const zerocoin::PrivateCoin& coin, size_t nCoin)
+    {
+        return {CTxOut(Amount(coin), RegtestCoinScript(nCoin % RegtestCoinKeyCount()))};
+    }
+
+    CTransaction PrivateSpend(size_t nCoin, int nHeight)
+    {
+        const zerocoin::ZerocoinParams* params = Params().GetZerocoinParams(false);
+        const zerocoin::PrivateCoin& coin = ChainCoins()[nCoin];
+        const ZerocoinDenomination denomination = coin.GetPublicCoin().GetDenomination();
+        // The checkpoint of the parent: the last multiple of 10 below the spend's height,
+        // which holds the mints of blocks up to ten below it.
+        const int nCheckpointHeight = ((nHeight - 1) / 10) * 10;
+        zerocoin::Accumulator accumulator(params, denomination);
+        zerocoin::AccumulatorWitness witness(params, accumulator, coin.GetPublicCoin());
+        const std::vector<zerocoin::PrivateCoin>& coins = ChainCoins();
+        for (size_t i = 0; i < coins.size(); ++i) {
+            if (coins[i].GetPublicCoin().GetDenomination() != denomination || MintHeight(i) > nCheckpointHeight - 11)
+                continue;
+            accumulator += coins[i].GetPublicCoin();
+            witness += coins[i].GetPublicCoin();
+        }
+        CMutableTransaction tx;
+        tx.vout = Payout(coin, nCoin);
+        const uint256 hashTxOut = tx.GetHash();
+        const zerocoin::CoinSpend spend(params, params, coin, accumulator, GetChecksum(accumulator.GetValue()), witness,
+                                        hashTxOut, zerocoin::SPEND);
+        tx.vin.push_back(CTxIn(spend, ZerocoinDenominationToInt(denomination)));
+        return CTransaction(tx);
+    }
+
+    CTransaction PublicSpend(size_t nCoin)
+    {
+        const zerocoin::PrivateCoin& coin = ChainCoins()[nCoin];
+        const CZerocoinMint mint = MintRecordOf(coin, mapMintTx.at(nCoin).GetHash(), 0);
+        CMutableTransaction tx;
+        tx.vout = Payout(coin, nCoin);
+        CTxIn in;
+        if (!zzelq::createInput(in, mint, tx.GetHash()))
+            throw std::runtime_error("cannot spend chain coin " + std::to_string(nCoin));
+        tx.vin.push_back(in);
+        return CTransaction(tx);
+    }
+};
+
+/**
+ * The accumulator checkpoints of a chain being built, from its own blocks: the window
+ * function of the chain state run over them, the accumulators kept between windows.
+ */
+class ChainCheckpoints
+{
+public:
+    explicit ChainCheckpoints(const std::vector<CBlock>& vBlocksIn)
+        : vBlocks(vBlocksIn), map(Params().GetZerocoinParams(false))
+    {
+    }
+
+    /** The checkpoint of the block at nHeight; every lower block is in vBlocks. */
+    uint256 At(int nHeight)
+    {
+        const CChainParams& params = Params();
+        if (nHeight < params.ZerocoinV2Height() || nHeight % 10 != 0)
+            return nCheckpoint = nHeight < params.ZerocoinV2Height() ? uint256() : nCheckpoint;
+        const zzelq::BlockAtHeightReader readBlock = [this](int h, CBlock& block) {
+            if (h < 1 || h > static_cast<int>(vBlocks.size()))
+                return false;
+            block = vBlocks[h - 1];
+            return true;
+        };
+        int nMints = 0;
+        if (!zzelq::AccumulateCheckpointWindow(nHeight, nHeight, readBlock,
+                                               nHeight >= params.ZerocoinRecalculationHeight(), map, nMints))
+            throw std::runtime_error("no accumulator checkpoint for height " + std::to_string(nHeight));
+        if (nMints > 0)
+            nCheckpoint = map.GetCheckpoint();
+        return nCheckpoint;
+    }
+
+private:
+    const std::vector<CBlock>& vBlocks;
+    AccumulatorMap map;
+    uint256 nCheckpoint;
+};
+
 /**
  * Staked blocks after the proof-of-work blocks of vBlocks (which end at the last
  * proof-of-work height) up to nLength: each stakes output 0 of a spend of the mined part
  * (an output nothing else spends), the next one whose kernel the search finds. Built over
  * the process-wide block index, emptied before and after.
  */
-void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength)
+void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength, bool fZerocoinTraffic)
 {
     StakingTestChain chain;
     AddRegtestCoinKeys(chain.keystore);
     chain.UseNetwork(CBaseChainParams::REGTEST);
-    std::vector<CTransaction> vStakable;
+    ZerocoinTraffic traffic(chain.keystore, vBlocks);
+    ChainCheckpoints checkpoints(vBlocks);
+    // Outputs to stake, oldest first: output 0 of the mined part's coinbase spends, then
+    // the coin-stake output of every staked block, which is old enough by the time the
+    // mined ones are used up, so the chain can grow to any length.
+    std::deque<std::pair<CTransaction, uint32_t>> vStakable;
     {
         LOCK(cs_main);
         CBlock genesis = Params().GenesisBlock();
@@ -71,21 +238,27 @@ void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength)
         for (CBlock block : vBlocks) {
             chain.AddBlock(block);
             if (block.vtx.size() > 1)
-                vStakable.push_back(block.vtx[1]);
+                vStakable.emplace_back(block.vtx[1], 0);
         }
         size_t nNext = 0;
         while (static_cast<int>(vBlocks.size()) < nLength) {
+            const int nHeight = static_cast<int>(vBlocks.size()) + 1;
+            const std::vector<CTransaction> vtx =
+                fZerocoinTraffic ? traffic.TransactionsAt(nHeight) : std::vector<CTransaction>();
+            const uint256 nCheckpoint = checkpoints.At(nHeight);
             CBlock block;
             bool fFound = false;
             while (!fFound && nNext < vStakable.size()) {
                 const CBlockIndex* pindexTip = chainActive.Tip();
-                fFound = chain.CreateStakedBlock(vStakable[nNext++], 0, GetNextWorkRequired(pindexTip, nullptr),
-                                                 pindexTip->nTime + 1, block);
+                const std::pair<CTransaction, uint32_t>& stakable = vStakable[nNext++];
+                fFound = chain.CreateStakedBlock(stakable.first, stakable.second, GetNextWorkRequired(pindexTip, nullptr),
+                                                 pindexTip->nTime + 1, block, 100, nullptr, vtx, nCheckpoint);
             }
             if (!fFound)
                 break;
             vBlocks.push_back(block);
             chain.AddBlock(block);
+            vStakable.emplace_back(block.vtx[1], 1);
         }
         mapKernelSearchTimes.clear();
     }
@@ -116,15 +289,11 @@ CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransa
     return block;
 }
 
-std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t nPadBytes)
+std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t nPadBytes, bool fZerocoinTraffic)
 {
     const CChainParams& params = Params();
-    // From the zerocoin version-2 height on a block needs accumulator checkpoints, which
-    // only the zerocoin chain state computes.
-    const int nMaxLength = params.ZerocoinV2Height() - 1;
-    if (nLength < 0 || nLength > nMaxLength)
-        throw std::invalid_argument("a regression-test chain has at most " + std::to_string(nMaxLength) +
-                                    " blocks while no accumulator checkpoint can be computed");
+    if (nLength < 0)
+        throw std::invalid_argument("a chain length cannot be negative");
     const int nPowLength = std::min(nLength, params.LastProofOfWorkHeight());
     if (nLength > nPowLength && nExtraNonce != 0)
         throw std::invalid_argument("staked blocks are the same on every branch: no extra nonce past the last "
@@ -167,7 +336,7 @@ std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t 
         pprev = index.Add(vBlocks.back(), pprev);
     }
     if (nLength > nPowLength)
-        AppendStakedBlocks(vBlocks, nLength);
+        AppendStakedBlocks(vBlocks, nLength, fZerocoinTraffic);
     return vBlocks;
 }
 

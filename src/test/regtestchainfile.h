@@ -36,16 +36,22 @@ CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransa
  * (at most about 149,000: a transaction's size limit), to make big blocks.
  *
  * Past the network's last proof-of-work height (250) the blocks are staked: each stakes
- * an output of a spend of the mined part, its kernel found by the time search, its
+ * an output of a spend of the mined part, or once those are used up the coin-stake output
+ * of an earlier staked block, its kernel found by the time search, its
  * coin-stake and the block signed with the test key paid; they carry no other
- * transaction (nPadBytes pads only the mined part, and nExtraNonce must be 0 there:
+ * transaction but the zerocoin traffic below (nPadBytes pads only the mined part, and nExtraNonce must be 0 there:
  * std::invalid_argument otherwise). Those are built over the process-wide block index,
  * which must be empty and is emptied again afterwards (and the stake storage seam is
- * reset). From the zerocoin version-2 height (300) on blocks need accumulator
- * checkpoints, which nothing computes yet, so nLength is at most 299
- * (std::invalid_argument otherwise).
+ * reset). From the zerocoin version-2 height (300) on every block carries the accumulator
+ * checkpoint the chain state computes over the blocks before it.
+ *
+ * With fZerocoinTraffic the staked blocks also carry zerocoin transactions of the fixed
+ * chain coins (test/zerocoinchaincoins.h): coin i minted at 300 + 3i from a plain output of
+ * the mined part, coins 0, 1 and 4 spent privately at 322, 326 and 338 against the
+ * checkpoint their parent carries, coins 2, 3 and 5 spent publicly at 351, 353 and 355.
  */
-std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce = 0, size_t nPadBytes = 0);
+std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce = 0, size_t nPadBytes = 0,
+                                      bool fZerocoinTraffic = false);
 
 /** What to put in front of record n of an import file: garbage bytes, or nothing. */
 typedef std::function<std::vector<unsigned char>(size_t n)> ImportFileFiller;

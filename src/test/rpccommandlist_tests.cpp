@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -175,8 +176,9 @@ TEST(RPCCommandList, RowsOfALayerAboveTheRPCLayer)
     const CRPCTable table(OrderRPCCommandRows({UpperLayerCommandRows(), RPCLayerCommandRows()}));
     std::vector<std::string> vExpected = Names(vRPCRows);
     vExpected.insert(vExpected.begin(), "control/getinfo");
-    vExpected.push_back("zelquent/mnsync");
-    vExpected.push_back("wallet/getbalance");
+    // Between the RPC layer's last rows and its zerocoin row, which the list puts at its end.
+    const auto itZerocoin = std::find(vExpected.begin(), vExpected.end(), "zerocoin/getspentzerocoinamount");
+    vExpected.insert(vExpected.insert(itZerocoin, "wallet/getbalance"), "zelquent/mnsync");
     EXPECT_EQ(Names(table.Rows()), vExpected);
 
     // Installed, the table answers the upper layer's commands and help lists them.

@@ -71,7 +71,7 @@ private:
  * each given its stake fields as the block index does for a new entry, and made the tip.
  * CreateStakedBlock makes a valid proof-of-stake block on the tip from a mature output
  * of the key store: coin-stake through the stake input, kernel found by the time search,
- * input signed by the script signer, block signed.
+ * input signed by the script signer, then vtxExtra, the accumulator checkpoint given, block signed.
  */
 class StakingTestChain
 {
@@ -199,8 +199,9 @@ public:
      * when no window of nWindows hits.
      */
     bool CreateStakedBlock(const CTransaction& txFunding, uint32_t nOut, uint32_t nBits, uint32_t nSearchFrom,
-                           CBlock& block, int nWindows = 100, const CBlockIndex* pprev = nullptr)
-        EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+                           CBlock& block, int nWindows = 100, const CBlockIndex* pprev = nullptr,
+                           const std::vector<CTransaction>& vtxExtra = {},
+                           const uint256& nAccumulatorCheckpoint = uint256()) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {
         if (pprev == nullptr)
             pprev = chainActive.Tip();
@@ -245,6 +246,8 @@ public:
         block.nBits = nBits;
         block.vtx.push_back(CoinbaseAt(pprev->nHeight + 1, {}));
         block.vtx.push_back(CTransaction(txCoinStake));
+        block.vtx.insert(block.vtx.end(), vtxExtra.begin(), vtxExtra.end());
+        block.nAccumulatorCheckpoint = nAccumulatorCheckpoint;
         block.hashMerkleRoot = block.BuildMerkleTree();
         return SignBlock(block, keystore);
     }

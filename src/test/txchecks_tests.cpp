@@ -259,9 +259,9 @@ TEST_F(CheckTransactionTest, UnbuiltZerocoinChainStateRefusesMintsAndSpends)
     EXPECT_FALSE(stateSpend.IsValid());
 }
 
-// Blocks verify zerocoin spends only while the tip is recent; the caller's flag and the
-// serial exemption reach the zerocoin check unchanged.
-TEST_F(CheckTransactionTest, ZerocoinSpendVerificationFollowsTheTipAgeForBlocks)
+// Blocks verify zerocoin spends whatever the tip's age (a catching-up node too); the
+// caller's flag and the serial exemption reach the zerocoin check unchanged.
+TEST_F(CheckTransactionTest, ZerocoinSpendVerificationDoesNotFollowTheTipAge)
 {
     FakeZerocoinChecks zerocoin;
     ScopedSeam installZerocoin(SetZerocoinChecks, zerocoin);
@@ -273,7 +273,7 @@ TEST_F(CheckTransactionTest, ZerocoinSpendVerificationFollowsTheTipAgeForBlocks)
     struct {
         int64_t nNow;
         bool fExpectVerify;
-    } cases[] = {{nTipTime + 86399, true}, {nTipTime + 86400, false}};
+    } cases[] = {{nTipTime + 86399, true}, {nTipTime + 86400, true}, {nTipTime + 10 * 86400, true}};
     for (const auto& c : cases) {
         SetMockedTime(c.nNow);
         CValidationState state;

@@ -95,6 +95,13 @@ TEST(ZerocoinParams, DerivationErrors)
         EXPECT_EQ(ThrownText([&] { ZerocoinParams params(N, c.level); }), c.text)
             << c.nModulusBits << " bits, level " << c.level;
     }
+
+    // A derivation that throws leaves its target marked unfinished, even a finished one.
+    ZerocoinParams target = *ZerocoinParamsV2();
+    EXPECT_EQ(ThrownText([&] { DeriveZerocoinParams(target, (one << 1021) + one, "1", 80); }),
+              "Modulus must be at least 1023 bits");
+    EXPECT_FALSE(target.initialized);
+    EXPECT_FALSE(target.accumulatorParams.initialized);
 }
 
 TEST(ZerocoinParams, GroupParamLengths)

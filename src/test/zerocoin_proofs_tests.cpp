@@ -259,6 +259,7 @@ namespace
 {
 struct MembershipCase {
     Accumulator accumulator;
+    CBigNum witness;
     Commitment commitment;
     AccumulatorProofOfKnowledge proof;
 };
@@ -275,7 +276,7 @@ MembershipCase MakeMembershipProof()
         witness += coins[i].GetPublicCoin();
     }
     const Commitment commitment(&InternalGroup(), mine.GetValue());
-    return {accumulator, commitment,
+    return {accumulator, witness.GetValue(), commitment,
             AccumulatorProofOfKnowledge(&params->accumulatorParams, commitment, witness)};
 }
 } // namespace
@@ -314,6 +315,44 @@ TEST(ZerocoinMembershipProof, HonestAndAltered)
     EXPECT_FALSE(m.proof.Verify(m.accumulator, InternalGroup().modulus));
     EXPECT_FALSE(m.proof.Verify(m.accumulator, CBigNum(0)));
     EXPECT_FALSE(AccumulatorProofOfKnowledge(nullptr).Verify(m.accumulator, C));
+}
+
+// Everyone knows the minted coin values, so everyone can compute gN^e mod N and the
+// witness u of each coin; the proof must not let them pick out the spent one. As plain
+// products, gN^e mod N would divide valueCommitment and u witnessCommitment; and with
+// nonces below p, responses 18 and 21 would carry c * r * (e + 1)^-1 and
+// c * r * (e - 1)^-1, whose ratio fits the spent coin alone. The verifier still takes the
+// plain forms (the model's spends carry plain products).
+TEST(ZerocoinMembershipProof, DoesNotNameTheCoin)
+{
+    const MembershipCase m = MakeMembershipProof();
+    const AccumulatorParams& params = ZerocoinParamsV2()->accumulatorParams;
+    const CBigNum& N = params.accumulatorModulus;
+    const CBigNum& q = params.internalCommitmentGroup.groupOrder;
+    const CBigNum& e = TestCoins().v2[0].GetPublicCoin().GetValue();
+    const AccumulatorProofOfKnowledge& proof = m.proof;
+    ASSERT_TRUE(proof.Verify(m.accumulator, m.commitment.GetValue()));
+
+    EXPECT_FALSE((proof.valueCommitment % params.qrnCommitmentGroup.g.PowMod(e, N)).IsZero());
+    EXPECT_FALSE((proof.witnessCommitment % m.witness).IsZero());
+
+    // From the plain sums, yPlus * (e' - 1)^-1 - yMinus * (e' + 1)^-1 is only the nonces'
+    // trace (about 560 bits) for the spent coin e' = e, and about 770 bits for any other.
+    const CBigNum c = proof.ComputeChallenge(m.commitment.GetValue());
+    const CBigNum yPlus = proof.responseRandInvPlus / c;
+    const CBigNum yMinus = proof.responseRandInvMinus / c;
+    auto link = [&](const CBigNum& coin) {
+        const CBigNum d = yPlus * (coin - CBigNum(1)).Inverse(q) - yMinus * (coin + CBigNum(1)).Inverse(q);
+        return d < CBigNum(0) ? -d : d;
+    };
+    const CBigNum& other = TestCoins().v2[1].GetPublicCoin().GetValue();
+    EXPECT_LT(link(other).BitSize() - link(e).BitSize(), 64);
+
+    // What the plain form would publish still verifies: these responses only raise h.
+    AccumulatorProofOfKnowledge plain = proof;
+    plain.responseRandInvPlus += q * c * CBigNum(5);
+    plain.responseRandInvMinus += q << 600;
+    EXPECT_TRUE(plain.Verify(m.accumulator, m.commitment.GetValue()));
 }
 
 namespace

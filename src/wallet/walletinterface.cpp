@@ -24,6 +24,13 @@ void CWalletInterface::NotifyZerocoinChanged(const std::string&, const std::stri
 
 void CWalletInterface::AddBlockTransaction(const CTransaction&, const CBlock&, uint32_t) {}
 
+bool CWalletInterface::IsMyMint(const CBigNum&)
+{
+    return false;
+}
+
+void CWalletInterface::UpdateMint(const CBigNum&, int, const uint256&, int) {}
+
 CWalletInterface& GetWalletInterface()
 {
     return walletSlot.Get();

@@ -7,6 +7,7 @@
 class CBigNum;
 class CBlock;
 class CTransaction;
+class uint256;
 
 /**
  * What the node asks of the wallet subsystem before that subsystem is built: whether a
@@ -15,7 +16,7 @@ class CTransaction;
  * wallet about its own zerocoin spends, and the wallet's turn after block processing
  * accepted a new block (multisend, dust combining). The default answers as the daemon
  * without a wallet does; the operations after IsWalletLoaded answer so in this base
- * class: no serial is the wallet's, so the other zerocoin operations are never asked, and
+ * class: no serial or mint is the wallet's, so the other zerocoin operations are never asked, and
  * multisend and dust combining are off.
  *
  * Owner: start-up installs an implementation before the servers start (the wallet, once
@@ -40,6 +41,11 @@ public:
     /** Records a transaction of a connected block: a wallet transaction received at
      *  nTimeReceived, linked to the block, added to the wallet (not from loading). */
     virtual void AddBlockTransaction(const CTransaction& tx, const CBlock& block, uint32_t nTimeReceived);
+    /** Whether the wallet's mint tracker holds a mint of that public coin value. */
+    virtual bool IsMyMint(const CBigNum& bnValue);
+    /** Records that the wallet's mint of that value reached the chain: its height, minting
+     *  transaction and denomination (the face value). */
+    virtual void UpdateMint(const CBigNum& bnValue, int nHeight, const uint256& txid, int nDenomination);
 
     // After a new block: multisend runs when a loaded wallet has it on for stakes or for
     // masternode rewards, dust combining when a loaded wallet has it on.

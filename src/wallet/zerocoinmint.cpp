@@ -1,5 +1,9 @@
 #include "wallet/zerocoinmint.h"
 
+#include "key.h"
+#include "logging.h"
+#include "textformat.h"
+
 CZerocoinMint::CZerocoinMint()
 {
     SetNull();
@@ -32,4 +36,19 @@ void CZerocoinMint::SetNull()
     privkey.clear();
     version = 1;
     isUsed = false;
+}
+
+bool CZerocoinMint::GetKeyPair(CKey& key) const
+{
+    if (version < 2)
+        return LogError("%s: version is %d", "GetKeyPair", static_cast<int>(version));
+    if (privkey.empty())
+        return LogError("%s: empty privkey %s", "GetKeyPair", "");
+    return key.SetPrivKey(privkey, true);
+}
+
+std::string CZerocoinMint::ToString() const
+{
+    return FormatToString("\n  ZerocoinMint:\n   version=%d   \ntxfrom=%s   \nheight=%d \n", static_cast<int>(version),
+                          txid.GetHex(), nHeight);
 }

@@ -14,6 +14,9 @@
 
 #include <cstdint>
 #include <ios>
+#include <string>
+
+class CKey;
 
 class CZerocoinMint
 {
@@ -25,6 +28,11 @@ public:
                   const CBigNum& serialNumber, bool isUsed, uint8_t nVersion, const LockedByteVector* pPrivKey);
 
     void SetNull();
+
+    /** The coin's key, always compressed; false (logged) below version 2 or without one. */
+    bool GetKeyPair(CKey& key) const;
+    /** Version, txid and height; never the secrets. */
+    std::string ToString() const;
 
     ZerocoinDenomination GetDenomination() const { return denomination; }
     int GetHeight() const { return nHeight; }

@@ -68,8 +68,11 @@ AccumulatorProofOfKnowledge::AccumulatorProofOfKnowledge(const AccumulatorParams
     const CBigNum b2 = CBigNum::RandomBelow(quarterN);
     const CBigNum b3 = CBigNum::RandomBelow(quarterN);
 
-    valueCommitment = gN.PowMod(e, N) * hN.PowMod(b1, N);
-    witnessCommitment = u * hN.PowMod(b2, N);
+    // Reduced modulo N: as plain products gN^e mod N would divide valueCommitment and u
+    // witnessCommitment, and anyone who knows the coins (all public) could name the one
+    // spent. The verifier uses both only modulo N and hashes what is published.
+    valueCommitment = gN.PowMod(e, N).MulMod(hN.PowMod(b1, N), N);
+    witnessCommitment = u.MulMod(hN.PowMod(b2, N), N);
     blindCommitment = gN.PowMod(b2, N) * hN.PowMod(b3, N);
 
     const CBigNum tValue = RandomBelowWithSign(params->coinValueUpperBound * K);
@@ -109,10 +112,13 @@ AccumulatorProofOfKnowledge::AccumulatorProofOfKnowledge(const AccumulatorParams
     responseR1 = tR1 - c * b1;
     responseR2 = tR2 - c * b2;
     responseR3Value = tR3Value - c * b3 * e;
-    responseRandInvPlus = tRandInvPlus + c * r * invPlus;
+    // These two only raise h, of order q, and are reduced like responseRandom: their
+    // nonces lie below p, far short of c * r * (e +- 1)^-1, so the plain sums would show
+    // that product and with it which coin is spent.
+    responseRandInvPlus = (tRandInvPlus + c * r * invPlus) % q;
     responseRandom = (tRandom - c * r) % q;
     responseInvMinus = tInvMinus - c * invMinus;
-    responseRandInvMinus = tRandInvMinus + c * r * invMinus;
+    responseRandInvMinus = (tRandInvMinus + c * r * invMinus) % q;
 }
 
 CBigNum AccumulatorProofOfKnowledge::ComputeChallenge(const CBigNum& valueOfCommitmentToCoin) const

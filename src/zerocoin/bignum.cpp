@@ -82,10 +82,22 @@ void CBigNum::SetByteVector(const std::vector<unsigned char>& vch)
         mpz_set_ui(bn, 0);
         return;
     }
+    const bool fNegative = (vch.back() & 0x80) != 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The byte image is the limbs' memory (see GetByteVector): copied in, the sign bit
+    // cleared, the top limb's unused bytes zero.
+    const size_t nLimbs = (vch.size() + sizeof(mp_limb_t) - 1) / sizeof(mp_limb_t);
+    mp_limb_t* pLimbs = mpz_limbs_write(bn, static_cast<mp_size_t>(nLimbs));
+    pLimbs[nLimbs - 1] = 0;
+    unsigned char* pBytes = reinterpret_cast<unsigned char*>(pLimbs);
+    std::memcpy(pBytes, vch.data(), vch.size());
+    pBytes[vch.size() - 1] &= 0x7f;
+    mpz_limbs_finish(bn, static_cast<mp_size_t>(nLimbs));
+#else
     std::vector<unsigned char> magnitude(vch);
-    const bool fNegative = (magnitude.back() & 0x80) != 0;
     magnitude.back() &= 0x7f;
     mpz_import(bn, magnitude.size(), -1, 1, 0, 0, magnitude.data());
+#endif
     if (fNegative) mpz_neg(bn, bn);
 }
 
@@ -95,9 +107,16 @@ std::vector<unsigned char> CBigNum::GetByteVector() const
 
     const size_t nBytes = (mpz_sizeinbase(bn, 2) + 7) / 8;
     std::vector<unsigned char> vch(nBytes);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The limbs hold the magnitude least significant first, so on a little-endian machine
+    // their memory is already the byte image; a byte-wise export costs far more on large
+    // numbers (a peer can send 150 KB of public-spend randomness to be hashed).
+    std::memcpy(vch.data(), mpz_limbs_read(bn), nBytes);
+#else
     size_t count = 0;
     mpz_export(vch.data(), &count, -1, 1, 0, 0, bn);
     vch.resize(count);
+#endif
 
     const bool fNegative = mpz_sgn(bn) < 0;
     if (vch.back() & 0x80) {

@@ -18,18 +18,25 @@ bool CDefaultAccumulatorService::LoadAccumulatorValuesFromDB(const uint256&)
     return false;
 }
 
-bool CDefaultAccumulatorService::ValidateAccumulatorCheckpoint(const CBlock&, const CBlockIndex* pindex,
-                                                               CAccumulatorMap&)
+AccumulatorCheckpointCheck CDefaultAccumulatorService::ValidateAccumulatorCheckpoint(const CBlock&,
+                                                                                     const CBlockIndex* pindex,
+                                                                                     AccumulatorMap&)
 {
     if (pindex->nHeight < Params().ZerocoinV2Height() || fVerifyingBlocks)
-        return true;
-    return LogError("%s: zerocoin chain state is not available, height=%d", "ValidateAccumulatorCheckpoint",
-                    pindex->nHeight);
+        return AccumulatorCheckpointCheck::VALID;
+    LogError("%s: zerocoin chain state is not available, height=%d", "ValidateAccumulatorCheckpoint",
+             pindex->nHeight);
+    return AccumulatorCheckpointCheck::UNAVAILABLE;
 }
 
-bool CDefaultAccumulatorService::StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators)
+bool CDefaultAccumulatorService::ReadStoredAccumulatorValue(uint32_t, CBigNum&)
 {
-    if (mapAccumulators.mapValues.empty())
+    return false;
+}
+
+bool CDefaultAccumulatorService::StoreAccumulatorChecksums(const AccumulatorMap& mapAccumulators)
+{
+    if (mapAccumulators.IsEmpty())
         return true;
     return LogError("%s: zerocoin chain state is not available", "StoreAccumulatorChecksums");
 }
@@ -40,7 +47,7 @@ bool CDefaultAccumulatorService::ForgetChangedAccumulatorValues(const uint256&, 
     return true;
 }
 
-bool CAccumulatorService::CalculateAccumulatorCheckpoint(int, uint256&, CAccumulatorMap&)
+bool CAccumulatorService::CalculateAccumulatorCheckpoint(int, uint256&, AccumulatorMap&)
 {
     return LogError("%s: zerocoin chain state is not available", "CalculateAccumulatorCheckpoint");
 }
@@ -60,12 +67,18 @@ bool LoadAccumulatorValuesFromDB(const uint256& nCheckpoint)
     return GetAccumulatorService().LoadAccumulatorValuesFromDB(nCheckpoint);
 }
 
-bool ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex, CAccumulatorMap& mapAccumulators)
+AccumulatorCheckpointCheck ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex,
+                                                         AccumulatorMap& mapAccumulators)
 {
     return GetAccumulatorService().ValidateAccumulatorCheckpoint(block, pindex, mapAccumulators);
 }
 
-bool StoreAccumulatorChecksums(const CAccumulatorMap& mapAccumulators)
+bool ReadStoredAccumulatorValue(uint32_t nChecksum, CBigNum& bnValue)
+{
+    return GetAccumulatorService().ReadStoredAccumulatorValue(nChecksum, bnValue);
+}
+
+bool StoreAccumulatorChecksums(const AccumulatorMap& mapAccumulators)
 {
     return GetAccumulatorService().StoreAccumulatorChecksums(mapAccumulators);
 }
@@ -75,7 +88,7 @@ bool ForgetChangedAccumulatorValues(const uint256& nCheckpoint, const uint256& n
     return GetAccumulatorService().ForgetChangedAccumulatorValues(nCheckpoint, nCheckpointPrev);
 }
 
-bool CalculateAccumulatorCheckpoint(int nHeight, uint256& nCheckpoint, CAccumulatorMap& mapAccumulators)
+bool CalculateAccumulatorCheckpoint(int nHeight, uint256& nCheckpoint, AccumulatorMap& mapAccumulators)
 {
     return GetAccumulatorService().CalculateAccumulatorCheckpoint(nHeight, nCheckpoint, mapAccumulators);
 }

@@ -33,8 +33,8 @@ public:
 
     CAmount GetWrapSerialInflationTotal() override
     {
-        // The value of the main network's built-in list of wrapped serials.
-        // LATER(zzelq): the list itself comes with the zerocoin chain state.
+        // The value of the main network's built-in list of wrapped serials, which the
+        // installed chain state derives from the list itself.
         return Params().NetworkID() == CBaseChainParams::MAIN ? 56889700000000LL : 0;
     }
 

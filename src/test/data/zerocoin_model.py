@@ -568,6 +568,9 @@ def acc_challenge(prm, cval, fields10):
 
 
 def acc_prove(prm, e, r, u, drbg):
+    # The rules' own form: commitments 1 and 2 as plain products, responses 18 and 21 not
+    # reduced. The C++ prover reduces them (the plain form names the spent coin); the
+    # model keeps this form so that its spends check the C++ verifier against it.
     N, gN, hN = prm.N, prm.qrn.g, prm.qrn.h
     g, h, p, q = prm.internal.g, prm.internal.h, prm.internal.p, prm.internal.q
     K = 1 << (prm.kprime + prm.kdoubleprime)
@@ -806,7 +809,10 @@ def verify_spend(coin_prm, acc_prm, sp, acc_value, acc_denom, check_ranges=True)
     if not sok_verify(sok_prm, sp.serial, sp.serial_commitment, m, sp.sexp, sp.sprime, sp.sok_hash, check_ranges):
         return False
     if sp.version >= 2:
-        if hash_to_int(dsha(sp.pubkey)) >> 4 != sp.serial & ((1 << 252) - 1):
+        # The serial's 256-bit form: its magnitude (the sign is dropped), refused beyond 256 bits.
+        if abs(sp.serial).bit_length() > 256:
+            return False
+        if hash_to_int(dsha(sp.pubkey)) >> 4 != abs(sp.serial) & ((1 << 252) - 1):
             return False
         return ecdsa_verify(sp.pubkey, sp.sig, sp.signature_hash())
     return True

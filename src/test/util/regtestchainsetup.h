@@ -182,11 +182,13 @@ protected:
     /**
      * Shuts the chain state down and starts it again as the daemon does: flushes, closes
      * every database and empties the in-memory index, then reopens the databases, loads
-     * the block index from them and activates the best chain.
+     * the block index from them and activates the best chain. With fCrash nothing is
+     * flushed first, as when the process is killed.
      */
-    void Restart()
+    void Restart(bool fCrash = false)
     {
-        FlushStateToDiskAlways();
+        if (!fCrash)
+            FlushStateToDiskAlways();
         mempool.Clear();
         CloseTestChainDatabases(pcoinsdb);
         ClearBlocksAwaitingParent();

@@ -100,15 +100,17 @@ def write_import_file(path, blocks, magic):
             f.write(magic + len(block.raw).to_bytes(4, "little") + block.raw)
 
 
-def regtest_chain(env, length):
-    """Blocks 1 to length of the chain tool's regression-test chain and its message start."""
+def regtest_chain(env, length, zerocoin=False):
+    """Blocks 1 to length of the chain tool's regression-test chain and its message start;
+    with zerocoin the chain's staked blocks also mint and spend the fixed chain coins."""
     # Built beside the daemon unless named.
     tool = os.environ.get(MAKE_REGTEST_CHAIN) or os.path.join(os.path.dirname(env.zelquentd), "test",
                                                               "make_regtest_chain")
     if not os.path.exists(tool):
         raise TestFailure("the chain tool %s is not built" % tool)
-    path = os.path.join(env.tmpdir, "chain-%d.dat" % length)
-    result = subprocess.run([tool, path, str(length)], capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
+    path = os.path.join(env.tmpdir, "chain-%d%s.dat" % (length, "-zerocoin" if zerocoin else ""))
+    args = [tool, path, str(length)] + (["--zerocoin"] if zerocoin else [])
+    result = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
     if result.returncode != 0:
         raise TestFailure("%s failed: %s" % (tool, result.stderr))
     return read_import_file(path)

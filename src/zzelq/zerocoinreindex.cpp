@@ -1,0 +1,160 @@
+#include "zzelq/zerocoinreindex.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "blockrecords.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "logging.h"
+#include "ui_interface.h"
+#include "validationstate.h"
+#include "zerocoindb.h"
+#include "zzelq/publiccoinspend.h"
+#include "zzelq/zerocoinlookups.h"
+#include "zzelq/zerocoinsupply.h"
+
+namespace zzelq
+{
+
+namespace
+{
+
+const char DB_REINDEX_PENDING = 'R';
+
+typedef std::vector<std::pair<CBigNum, uint256>> RecordBatch;
+
+/** Writes and empties the pending batches; false when a write fails (the database
+ *  wrapper reports that by throwing). */
+bool FlushBatches(RecordBatch& vSpends, RecordBatch& vMints)
+{
+    try {
+        if (!vSpends.empty() && !zerocoinDB->WriteCoinSpendBatch(vSpends))
+            return false;
+        if (!vMints.empty() && !zerocoinDB->WriteCoinMintBatch(vMints))
+            return false;
+    } catch (const leveldb_error& e) {
+        return LogError("%s: %s", "ReindexZerocoinDB", e.what());
+    }
+    vSpends.clear();
+    vMints.clear();
+    return true;
+}
+
+bool WipeRecords()
+{
+    try {
+        // Written before anything is wiped: a rebuild cut short runs again at the next start.
+        CLevelDBBatch batch;
+        batch.Write(DB_REINDEX_PENDING, true);
+        zerocoinDB->WriteBatch(batch, true);
+        return zerocoinDB->WipeCoins("spends") && zerocoinDB->WipeCoins("mints");
+    } catch (const leveldb_error& e) {
+        return LogError("%s: %s", "ReindexZerocoinDB", e.what());
+    }
+}
+
+std::string RecordBlock(const CBlock& block, int nHeight, RecordBatch& vSpends, RecordBatch& vMints)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    const CChainParams& params = Params();
+    for (const CTransaction& tx : block.vtx) {
+        if (tx.IsCoinBase())
+            continue;
+        const bool fSpends = tx.HasZerocoinSpendInputs() || tx.HasZerocoinPublicSpendInputs();
+        if (!fSpends && !tx.HasZerocoinMintOutputs())
+            continue;
+        const uint256 txid = tx.GetHash();
+        if (fSpends) {
+            for (const CTxIn& txin : tx.vin) {
+                if (txin.IsZerocoinPublicSpend()) {
+                    PublicCoinSpend publicSpend(params.GetZerocoinParams(false));
+                    CValidationState state;
+                    if (!ParseZerocoinPublicSpend(txin, tx, state, publicSpend))
+                        return TranslateText("Failed to parse public spend");
+                    vSpends.emplace_back(publicSpend.GetSerial(), txid);
+                } else if (txin.IsZerocoinSpend()) {
+                    vSpends.emplace_back(TxInToZerocoinSpend(txin).GetSerial(), txid);
+                }
+            }
+        }
+        if (tx.HasZerocoinMintOutputs()) {
+            for (const CTxOut& txout : tx.vout) {
+                if (!txout.IsZerocoinMint())
+                    continue;
+                zerocoin::PublicCoin pubCoin(params.GetZerocoinParams(nHeight < params.ZerocoinV2Height()));
+                CValidationState state;
+                // The record depends on the value alone; a block on the chain converts.
+                TxOutToPublicCoin(txout, pubCoin, state);
+                vMints.emplace_back(pubCoin.GetValue(), txid);
+            }
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+bool IsZerocoinReindexPending()
+{
+    return zerocoinDB != nullptr && zerocoinDB->Exists(DB_REINDEX_PENDING);
+}
+
+std::string ReindexZerocoinDB()
+{
+    if (!WipeRecords())
+        return TranslateText("Failed to wipe zerocoinDB");
+
+    const std::string strTitle = TranslateText("Reindexing zerocoin database...");
+    uiSignals.ProgressUpdate(strTitle, 0);
+    const int nStart = Params().ZerocoinStartHeight();
+    RecordBatch vSpends;
+    RecordBatch vMints;
+    for (const CBlockIndex* pindex = chainActive[nStart]; pindex != nullptr; pindex = chainActive.Next(pindex)) {
+        const int nHeight = pindex->nHeight;
+        uiSignals.ProgressUpdate(strTitle, PassProgress(nHeight, nStart, chainActive.Height()));
+        if (nHeight % 1000 == 0)
+            LogFormatted("Reindexing zerocoin : block %d...\n", nHeight);
+        CBlock block;
+        if (!ReadBlockFromDisk(block, pindex))
+            return TranslateText("Reindexing zerocoin failed");
+        const std::string strError = RecordBlock(block, nHeight, vSpends, vMints);
+        if (!strError.empty())
+            return strError;
+        if (nHeight % 100 == 0 && !FlushBatches(vSpends, vMints))
+            return TranslateText("Error writing zerocoinDB to disk");
+    }
+    uiSignals.ProgressUpdate("", 100);
+    if (!FlushBatches(vSpends, vMints))
+        return TranslateText("Error writing zerocoinDB to disk");
+    try {
+        CLevelDBBatch batch;
+        batch.Erase(DB_REINDEX_PENDING);
+        zerocoinDB->WriteBatch(batch, true);
+    } catch (const leveldb_error& e) {
+        LogError("%s: %s", "ReindexZerocoinDB", e.what());
+        return TranslateText("Error writing zerocoinDB to disk");
+    }
+    uiSignals.ProgressUpdate("", 100);
+    return "";
+}
+
+bool RewriteRecentZerocoinRecords(int nDepth)
+{
+    const int nStart = std::max(Params().ZerocoinStartHeight(), chainActive.Height() - nDepth + 1);
+    RecordBatch vSpends;
+    RecordBatch vMints;
+    for (const CBlockIndex* pindex = chainActive[nStart]; pindex != nullptr; pindex = chainActive.Next(pindex)) {
+        CBlock block;
+        if (!ReadBlockFromDisk(block, pindex))
+            return LogError("%s: cannot read the block at height %d", "RewriteRecentZerocoinRecords", pindex->nHeight);
+        const std::string strError = RecordBlock(block, pindex->nHeight, vSpends, vMints);
+        if (!strError.empty())
+            return LogError("%s: %s at height %d", "RewriteRecentZerocoinRecords", strError, pindex->nHeight);
+    }
+    return FlushBatches(vSpends, vMints);
+}
+
+} // namespace zzelq
