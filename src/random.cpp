@@ -114,6 +114,12 @@ void RandAddSeedPerfmon()
     }
 }
 
+void ResetPerfmonSeeding()
+{
+    nLastPerfmonTime.store(0);
+    fPerfmonWarned.store(false);
+}
+
 void GetRandBytes(unsigned char* buf, int num)
 {
     EnsureOpenSSLSetUp();

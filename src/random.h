@@ -10,6 +10,9 @@
 void SeedRandFromPerfCounter();
 /** Counter seed, then at most every 600 s a bulk read of the system's statistics. */
 void RandAddSeedPerfmon();
+/** Forgets the last bulk read and its failure warning, so the next RandAddSeedPerfmon
+ *  reads again: the state as the process starts (the tests between cases). */
+void ResetPerfmonSeeding();
 
 /** Fills buf with num secure random bytes; ends the process if the source fails. */
 void GetRandBytes(unsigned char* buf, int num);
@@ -33,7 +36,8 @@ struct CFastRandomWords {
  * secrecy). Every step reads and writes both words under one lock inside FastRandom32,
  * so threads that step it at once (the address manager, address relay) never interleave
  * half-steps; the words are atomic so a reader outside the step sees whole values.
- * Starts at the fixed state (a constant); SeedFastRandom reseeds or resets it.
+ * Starts at the fixed state (a constant); SeedFastRandom reseeds or resets it (the tests
+ * between cases reset it).
  */
 extern CFastRandomWords FastRandomState;
 

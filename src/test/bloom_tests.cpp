@@ -6,7 +6,8 @@
 #include "pubkey.h"
 #include "script/script.h"
 #include "streams.h"
-#include "test/fake_zerocoinchecks.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 #include "version.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,7 @@ TEST(BloomFilterTest, ZerocoinSpendMatchesItsSerialOnlyWhenTheChecksReadIt)
     EXPECT_FALSE(filter.IsRelevantAndUpdate(tx)) << "the default checks read no spend: no match";
     {
         FakeZerocoinChecks checks;
+        ScopedSeam installChecks(SetZerocoinChecks, checks);
         EXPECT_TRUE(filter.IsRelevantAndUpdate(tx));
         CMutableTransaction shortSpend = spend;
         shortSpend.vin[0].scriptSig = CScript() << OP_ZEROCOINSPEND << std::vector<unsigned char>(10, 0x42);

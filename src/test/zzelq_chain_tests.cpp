@@ -19,7 +19,7 @@
 #include "reorg.h"
 #include "shutdown.h"
 #include "streams.h"
-#include "test/activationfixture.h"
+#include "test/util/regtestchainsetup.h"
 #include "test/data/zerocoin_chain_checkpoints.h"
 #include "test/stakingtestchain.h"
 #include "test/util/outputcapture.h"

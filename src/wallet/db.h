@@ -150,7 +150,8 @@ private:
 /**
  * The process's wallet database environment. Built before main with nothing but empty
  * maps (the library handle is made by the first open); opened by start-up or the first
- * handle, flushed twice at shutdown, shut down at exit. Guard: cs_env.
+ * handle, flushed twice at shutdown, shut down at exit (and by the tests between cases).
+ * Guard: cs_env.
  */
 extern CDBEnv walletDbEnv;
 
@@ -287,7 +288,7 @@ private:
 };
 
 /** Test hooks inside Rewrite and Recover: a crash test stops the process at a named
- *  point. Null (the default) does nothing. */
+ *  point. Null (the default, which the tests between cases restore) does nothing. */
 typedef void (*DbTestHook)(const char* pszPoint);
 void SetDbTestHook(DbTestHook hook);
 void RunDbTestHook(const char* pszPoint);

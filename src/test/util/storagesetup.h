@@ -1,8 +1,8 @@
-#ifndef ZELQUENT_TEST_STORAGETESTSETUP_H
-#define ZELQUENT_TEST_STORAGETESTSETUP_H
+#ifndef ZELQUENT_TEST_UTIL_STORAGESETUP_H
+#define ZELQUENT_TEST_UTIL_STORAGESETUP_H
 
-// A fresh data directory for each test, on the unit-test network (regression test where a
-// test asks), removed afterwards.
+// The storage members of the chain fixtures (chainsetup.h): a fresh data directory with
+// the storage code's log categories on, and the chain state's databases in it.
 
 #include <gtest/gtest.h>
 
@@ -14,32 +14,57 @@
 
 #include "abortnode.h"
 #include "blockfiles.h"
+#include "blockrecords.h"
 #include "blocktree.h"
 #include "blocktreedb.h"
 #include "chainparams.h"
 #include "chainlocks.h"
 #include "coinsviewdb.h"
 #include "flushstate.h"
-#include "shutdown.h"
+#include "leveldbwrapper.h"
 #include "logging.h"
 #include "logsetup.h"
+#include "shutdown.h"
 #include "test/chaindatabases.h"
-#include "test/util/setup.h"
+#include "test/util/chainsetup.h"
+#include "test/util/seams.h"
 #include "util.h"
+
+/** The storage layer's process-wide state as at start: the flush clock at zero, the
+ *  block-file bookkeeping empty, the test hooks of free space and of LevelDB's
+ *  environment and the memory-pool lookup back to their defaults. The databases are the
+ *  fixture's that opened them, which closes them. */
+inline void ResetStorageState()
+{
+    {
+        LOCK(cs_main);
+        nLastFlushTime = 0;
+    }
+    UnloadBlockFileInfo();
+    SetFreeSpaceQueryForTests(nullptr);
+    CLevelDBWrapper::SetEnvironmentForTests(nullptr);
+    SetMempoolTxSource(nullptr);
+}
 
 // The curve contexts are held (by BasicTestingSetup) as the daemon holds them: compressing
 // a coin's script checks its public key.
-class StorageTest : public BasicTestingSetup
+class StorageTest : public ChainTestingSetup
 {
 protected:
     boost::filesystem::path pathDataDir;
+
+    StorageTest()
+    {
+        AddProcessStateReset(&ResetSeams);
+        AddProcessStateReset(&ResetStorageState);
+    }
 
     // The storage code's debug categories are on throughout, so their lines can be checked.
     std::vector<std::string> ExtraArgs() const override { return {"-debug=coindb", "-debug=zero"}; }
 
     void SetUp() override
     {
-        BasicTestingSetup::SetUp();
+        ChainTestingSetup::SetUp();
         pathDataDir = DataDirRoot();
         SetLogCategories(DebugCategoriesFromOptions());
     }
@@ -50,8 +75,7 @@ protected:
 
 // The chain state's databases on disk in the data directory (regression-test network,
 // whose blocks need no real proof of work), with pcoinsTip over the coins database; they
-// are closed afterwards (with the zerocoin database, if a derived fixture opened one) and
-// the block index, the block-file bookkeeping and the flush clock reset.
+// are closed afterwards (with the zerocoin database, if a derived fixture opened one).
 class ChainStorageTest : public StorageTest
 {
 protected:
@@ -71,14 +95,8 @@ protected:
     {
         // Also closes a zerocoin database a derived fixture opened.
         CloseTestChainDatabases(pcoinsdb);
-        {
-            LOCK(cs_main);
-            nLastFlushTime = 0;
-        }
-        SetFreeSpaceQueryForTests(nullptr);
-        fStopRequested = false;
         StorageTest::TearDown();
     }
 };
 
-#endif // ZELQUENT_TEST_STORAGETESTSETUP_H
+#endif // ZELQUENT_TEST_UTIL_STORAGESETUP_H
