@@ -25,33 +25,11 @@
 #include "wallet/crypter.h"
 #include "wallet/db.h"
 #include "wallet/walletdb.h"
+#include "walletbenchdir.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-// One data directory for the wallet benchmarks of this process, removed at exit.
-class WalletBenchDir
-{
-public:
-    TemporaryDirectory dir{"zelq-bench-wallet"};
-    WalletBenchDir()
-    {
-        const std::string strArg = "-datadir=" + dir.Path().string();
-        const char* argv[] = {"bench_zelquent", strArg.c_str()};
-        ParseCommandLineOptions(2, argv);
-        SelectParams(CBaseChainParams::MAIN);
-        ResetDataDirectoryCache();
-        walletDbEnv.Open(GetDataDirectory());
-    }
-    ~WalletBenchDir() { walletDbEnv.Flush(true); }
-};
-
-WalletBenchDir& BenchDir()
-{
-    static WalletBenchDir dir;
-    return dir;
-}
 
 size_t LargeWalletBytes()
 {

@@ -3,7 +3,8 @@
 #
 # Three passes, each in a build directory of its own (ccache serves all three):
 #   build       the release build: every test (unit, daemon and build-step tests), each
-#               benchmark once, Clang's lock analysis;
+#               benchmark once, every unit-test binary once more as a whole with its
+#               cases repeated and shuffled, Clang's lock analysis;
 #   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, with
 #               the lock-order checker on (no benchmarks; any report fails the test);
 #   build-tsan  only the concurrency tests (CTest label "concurrency") under ThreadSanitizer;
@@ -33,6 +34,11 @@ pass_done() {
 
 ./contrib/build.sh
 ctest --test-dir build --output-on-failure --parallel "$jobs" --no-tests=error
+# CTest runs each case in a process of its own; this run finds the tests that depend on
+# state another left. In the release tree, where it costs least.
+repeat_start=$SECONDS
+./contrib/run-repeated-unit-tests.sh build "$jobs"
+echo "run-tests: the repeated and shuffled unit-test run took $((SECONDS - repeat_start)) s"
 # Clang's lock analysis over every unit of the build just made.
 python3 contrib/check-thread-safety.py build --jobs "$jobs"
 pass_done "release build, tests and lock analysis"

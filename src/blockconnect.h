@@ -16,7 +16,8 @@ class COutPoint;
 class CValidationState;
 
 /** Serials of invalid spends found by block connection -> the spent denomination's value.
- *  Owner: block connection fills them; empty at start, never reset. */
+ *  Owner: block connection fills them; empty at start, only the tests between cases
+ *  reset them. */
 extern std::map<CBigNum, CAmount> mapInvalidSerials GUARDED_BY(cs_main);
 /** Outputs tainted by those spends. */
 extern std::map<COutPoint, COutPoint> mapInvalidOutPoints GUARDED_BY(cs_main);

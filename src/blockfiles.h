@@ -83,9 +83,8 @@ bool FlushBlockFile(bool fFinalize = false);
 bool CommitEarlierUndoFiles();
 
 /**
- * Empties vBlockFileInfo and setDirtyFileInfo and sets nLastBlockFile to 0. The first
- * CBlockTreeDB opened adds it as an unload step of UnloadBlockIndex
- * (AddUnloadBlockIndexStep).
+ * Empties vBlockFileInfo and setDirtyFileInfo and sets nLastBlockFile to 0. Opening a
+ * CBlockTreeDB adds it as an unload step of UnloadBlockIndex (AddUnloadBlockIndexStep).
  */
 void UnloadBlockFileInfo();
 

@@ -11,7 +11,7 @@
 
 namespace
 {
-// Added once per owning subsystem during set-up; read by UnloadBlockIndex.
+// Added by the owning subsystems during set-up; read by UnloadBlockIndex.
 std::vector<std::function<void()>> vUnloadBlockIndexSteps GUARDED_BY(cs_main);
 } // namespace
 
@@ -130,7 +130,21 @@ bool ReconsiderBlock(CValidationState& /*state*/, CBlockIndex* pindex)
 void AddUnloadBlockIndexStep(std::function<void()> fnStep)
 {
     LOCK(cs_main);
+    // A subsystem that adds its step on every set-up must not have it run twice.
+    using StepFunction = void (*)();
+    const StepFunction* pfnNew = fnStep.target<StepFunction>();
+    for (const std::function<void()>& fnAdded : vUnloadBlockIndexSteps) {
+        const StepFunction* pfnAdded = fnAdded.target<StepFunction>();
+        if (pfnNew != nullptr && pfnAdded != nullptr && *pfnNew == *pfnAdded)
+            return;
+    }
     vUnloadBlockIndexSteps.push_back(std::move(fnStep));
+}
+
+void ClearUnloadBlockIndexSteps()
+{
+    LOCK(cs_main);
+    vUnloadBlockIndexSteps.clear();
 }
 
 void UnloadBlockIndex()

@@ -64,10 +64,12 @@ void UnloadBlockIndex();
 /**
  * An unload step of a layer above this one (the block-file bookkeeping, the memory pool,
  * the peers' synchronisation records): runs inside UnloadBlockIndex, under cs_main, before
- * the entries are deleted, in the order added. Owner: each of those subsystems adds its
- * step once when it is set up (start-up, or a test fixture).
+ * the entries are deleted, in the order added. A plain function already added is not
+ * added again. Owner: each of those subsystems adds its step when it is set up (start-up,
+ * or a test fixture); the tests between cases remove them all (ClearUnloadBlockIndexSteps).
  */
 void AddUnloadBlockIndexStep(std::function<void()> fnStep);
+void ClearUnloadBlockIndexSteps();
 
 /**
  * With fCheckBlockIndex set, takes cs_main and checks every invariant of the block index,

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include <boost/thread/thread.hpp>
@@ -58,8 +57,7 @@ CBlockTreeDB::CBlockTreeDB(size_t nCacheSize, bool fMemory, bool fWipe)
 {
     // The block-file bookkeeping is loaded from and flushed to this database: once one is
     // open, unloading the block index resets the bookkeeping with it.
-    static std::once_flag onceUnloadStep;
-    std::call_once(onceUnloadStep, [] { AddUnloadBlockIndexStep(UnloadBlockFileInfo); });
+    AddUnloadBlockIndexStep(UnloadBlockFileInfo);
 }
 
 bool CBlockTreeDB::WriteBlockIndex(const CDiskBlockIndex& blockindex)

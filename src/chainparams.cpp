@@ -442,6 +442,11 @@ CModifiableParams* ModifiableParams()
     return &BuiltOnFirstUse<CUnitTestParams>();
 }
 
+void ResetUnitTestParams()
+{
+    BuiltOnFirstUse<CUnitTestParams>() = CUnitTestParams();
+}
+
 void SelectParams(CBaseChainParams::Network network)
 {
     SelectBaseParams(network);

@@ -298,6 +298,9 @@ const CChainParams& Params(CBaseChainParams::Network network);
 
 /** The unit-test parameters' setters; only while the unit-test network is selected. */
 CModifiableParams* ModifiableParams();
+/** The unit-test network's parameters back as built, undoing every setter (the tests
+ *  between cases); whichever network is selected stays selected. */
+void ResetUnitTestParams();
 
 /** Selects the base and the full parameters of a network. */
 void SelectParams(CBaseChainParams::Network network);

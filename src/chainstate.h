@@ -22,7 +22,8 @@ class CCoinsViewCache;
  * The process-wide chain state: the block index, the active chain, the tip candidates, the
  * dirty sets and the switches that start-up fills from options. All are defined together
  * in chainstate.cpp, in this order. Nothing here is built with more than an empty state
- * before main; start-up (init) fills and resets them.
+ * before main; start-up (init) fills and resets them, and the tests between cases put all
+ * of them back as defined.
  *
  * The locks that guard them, cs_main first, are in chainlocks.h; the block-change
  * condition of the tip update is in blockchangecondition.h.

@@ -30,6 +30,13 @@ double CFreeRelayLimiter::GetCount() const
     return dFreeCount;
 }
 
+void CFreeRelayLimiter::Reset()
+{
+    LOCK(cs);
+    dFreeCount = 0;
+    nLastTime = 0;
+}
+
 CFreeRelayLimiter& GetPoolFreeRelayLimiter()
 {
     static CFreeRelayLimiter limiter;

@@ -25,6 +25,9 @@ public:
 
     double GetCount() const;
 
+    /** Empties the counter and forgets the last time, as built. */
+    void Reset();
+
 private:
     // Taken under cs_main by the acceptance checks (doc/lockorder.md).
     mutable CCriticalSection cs ACQUIRED_AFTER(cs_main);
@@ -35,7 +38,7 @@ private:
 /**
  * The two process-wide limiters, built on first use, living until process exit: one for
  * memory-pool acceptance and one of its own for the input acceptance test. They share
- * nothing.
+ * nothing. The tests between cases reset both.
  */
 CFreeRelayLimiter& GetPoolFreeRelayLimiter();
 CFreeRelayLimiter& GetInputsFreeRelayLimiter();

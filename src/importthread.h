@@ -16,8 +16,8 @@
 /**
  * Set by the import thread when it asks for the shutdown because of -stopafterblockimport
  * and no stop had been asked for before; start-up then counts that stop as the end the
- * operator asked for, not as a failed start. Never cleared. Atomic: written by the import
- * thread, read by the main thread.
+ * operator asked for, not as a failed start. Only the tests between cases clear it.
+ * Atomic: written by the import thread, read by the main thread.
  */
 extern std::atomic<bool> fStopAfterBlockImport;
 

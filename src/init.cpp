@@ -22,8 +22,10 @@
 #include "importthread.h"
 #include "initchainstate.h"
 #include "initoptions.h"
+#include "initnetwork.h"
 #include "initparams.h"
 #include "initseams.h"
+#include "initwallet.h"
 #include "initwalletdb.h"
 #include "initwalletfiles.h"
 #include "invalid.h"
@@ -32,6 +34,7 @@
 #include "logsetup.h"
 #include "namedthread.h"
 #include "netbase.h"
+#include "netstart.h"
 #include "processsetup.h"
 #include "pubkey.h"
 #include "random.h"
@@ -233,12 +236,12 @@ bool ChainHasTip()
     return chainActive.Tip() != nullptr;
 }
 
-/** Phase 6: activation, the import thread, the genesis wait, the end of the warm-up. */
-bool AppInitFinalStage()
+/** Phase 6: activation, the import thread, the genesis wait, the end of the warm-up. The
+ *  errors phase 5 collected come first in the report. */
+bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
 {
     ConnectBlockNotifyCommands();
 
-    std::string strErrors;
     CValidationState state;
     if (!ActivateBestChain(state))
         strErrors += "Failed to connect best block";
@@ -270,19 +273,17 @@ bool AppInitFinalStage()
         LogFormatted("mapBlockIndex.size() = %u\n", mapBlockIndex.size());
         LogFormatted("chainActive.Height() = %d\n", chainActive.Height());
     }
-    // LATER(wallet): the loaded wallet's sizes; without a wallet they are 0.
-    LogFormatted("setKeyPool.size() = %u\n", 0);
-    LogFormatted("mapWallet.size() = %u\n", 0);
-    LogFormatted("mapAddressBook.size() = %u\n", 0);
+    LogWalletSizes();
 
-    // LATER(p2p): Tor and the P2P node start here.
+    // LATER(p2p): the Tor controller starts here, before the P2P node.
+    StartNode(StartupThreads(), StartupScheduler());
     // LATER(zzelq): the light-client worker starts here.
     // LATER(mining): the miners start here.
 
     SetRPCWarmupFinished();
     uiSignals.StartupProgressText(TranslateText("Done loading"));
 
-    // LATER(wallet): the wallet's threads start here.
+    StartWalletThreads(StartupThreads(), params.strWalletFile);
 
     // A stop asked for by -stopafterblockimport is the end the operator wanted, once the
     // chain is there; any other stop during start-up means it did not complete.
@@ -358,12 +359,14 @@ bool AppInit2()
     InstallHangupHandler(&fDebugLogReopenRequested);
     // Before any thread starts: the HTTP workers and the other threads read them without a lock.
     InstallSeams();
+    EnableWalletSeam(params.fDisableWallet);
 
     if (!AppInitLockAndThreads(params))
         return false;
 
-    // Phase 3, the network set-up.
-    // LATER(p2p): the P2P layer's set-up (node signals to seed nodes) runs here, before the ZeroMQ step.
+    // Phase 3, the network set-up: the P2P layer's, then the ZeroMQ step.
+    if (!AppInitNetwork())
+        return false;
     AppInitZeroMQ();
 
     // Each reload of the block index also empties what hangs on the old entries.
@@ -378,9 +381,11 @@ bool AppInit2()
     if (!AppInitChainState())
         return false;
 
-    // LATER(wallet): phase 5, the wallet load, runs here.
+    std::string strWalletErrors;
+    if (!AppInitWallet(params.strWalletFile, params.fDisableWallet, strWalletErrors))
+        return false;
 
-    return AppInitFinalStage();
+    return AppInitFinalStage(params, strWalletErrors);
 }
 
 bool AppInit(int argc, char* argv[])
@@ -476,15 +481,17 @@ void PrepareShutdown()
     StopRPC();
     StopHTTPServer();
 
-    // LATER(wallet): the wallet is flushed here.
+    FlushWalletAtShutdown();
     // LATER(mining): then the miners are stopped.
-    // LATER(p2p): then the P2P node.
+    StopNode();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
     // LATER(p2p): then message handling is disconnected from the node signals.
 
     // Nothing below may run while a thread of start-up still uses it.
     StartupThreads().interrupt_all();
     StartupThreads().join_all();
+    // Once no network thread runs: every node's destructor reaches message handling.
+    NetCleanup();
     // The wallet files are detached here, and once more with the environment's shutdown.
     if (walletDbEnv.IsOpen())
         walletDbEnv.Flush(false);
@@ -528,7 +535,7 @@ void Shutdown()
     // The wallet files are detached once more and the environment shut down.
     if (walletDbEnv.IsOpen())
         walletDbEnv.Flush(true);
-    // LATER(wallet): then the wallets are deleted.
+    DeleteWalletAtShutdown();
 
     pVerifyContextHandle.reset();
     if (fEllipticCurveStarted) {
@@ -560,8 +567,12 @@ bool StartServers()
 
 void HandleRPCPreCommand(const CRPCCommand& cmd)
 {
-    if (cmd.fNeedsWallet && !GetWalletInterface().IsWalletLoaded())
+    if (cmd.fNeedsWallet && !GetWalletInterface().IsWalletLoaded()) {
+        // Start-up is still loading the wallet: the command waits like any other.
+        if (GetWalletInterface().IsWalletLoading())
+            throw JSONRPCWarmupError();
         throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
+    }
     // While the node doubts its chain (a large fork, -testsafemode), only the commands marked
     // safe run, unless the operator overrides it.
     const std::string strWarning = GetWarnings("rpc");

@@ -33,7 +33,8 @@ CacheBudget CalculateCacheBudget(int64_t nDbCacheMiB, bool fTxIndex);
 
 /**
  * True once phase 4 has reached the fee estimates (whether or not fee_estimates.dat
- * existed): shutdown writes the file back only then, and clears it. Main thread only.
+ * existed): shutdown writes the file back only then, and clears it (so do the tests
+ * between cases). Main thread only.
  */
 extern bool fFeeEstimatesLoaded;
 

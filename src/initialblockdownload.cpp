@@ -8,7 +8,7 @@
 
 namespace {
 
-// Set the first time the tip has caught up; never cleared.
+// Set the first time the tip has caught up; only the tests between cases clear it.
 std::atomic<bool> fCaughtUp{false};
 
 // Blocks the tip may lag behind the best header and still count as caught up.
@@ -31,4 +31,9 @@ bool IsInitialBlockDownload()
     if (!fBehind)
         fCaughtUp = true;
     return fBehind;
+}
+
+void ResetInitialBlockDownloadLatch()
+{
+    fCaughtUp = false;
 }

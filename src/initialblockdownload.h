@@ -10,4 +10,7 @@
  */
 bool IsInitialBlockDownload();
 
+/** Opens the latch again, as at process start (the tests between cases). */
+void ResetInitialBlockDownloadLatch();
+
 #endif // ZELQUENT_INITIALBLOCKDOWNLOAD_H

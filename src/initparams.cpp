@@ -5,6 +5,7 @@
 #include "checkpoints.h"
 #include "compat/dataexec.h"
 #include "fileutil.h"
+#include "localaddresses.h"
 #include "logging.h"
 #include "logsetup.h"
 #include "processsetup.h"
@@ -273,4 +274,7 @@ void ApplyStartupParameters(const StartupParameters& params)
     fAcceptAlerts = params.fAcceptAlerts;
     nMaxTipAge = params.nMaxTipAge;
     mempool.SetCheckPool(params.fCheckMempool);
+    nConnectTimeout = params.nConnectTimeout;
+    nLocalServices = params.nLocalServices;
+    nMaxPeerConnections = params.nMaxConnections;
 }

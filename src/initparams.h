@@ -4,6 +4,8 @@
 #include "amount.h"
 #include "checkqueue.h" // MAX_SCRIPTCHECK_THREADS
 #include "feerate.h"
+#include "netconnect.h" // DEFAULT_CONNECT_TIMEOUT
+#include "nodelist.h"   // DEFAULT_MAX_PEER_CONNECTIONS
 #include "protocol.h"
 #include "txmempool.h" // DEFAULT_MIN_RELAY_TX_FEE
 
@@ -19,13 +21,11 @@
  * result lands in StartupParameters: the values the later phases of start-up read, and
  * the settings of other subsystems under the names their owners give them.
  * ApplyStartupParameters hands over those whose owner is built (chain-state globals,
- * checkpoints, memory pool); the groups whose owner does not exist yet (each names it)
+ * checkpoints, memory pool, the P2P connect time-out and service flags); the groups whose owner does not exist yet (each names it)
  * stay here until it does, and nothing else reads them.
  */
 
 /** Defaults the phase reads and the help text quotes; each owner takes its own over when built. */
-static const int DEFAULT_MAX_PEER_CONNECTIONS = 125;   // P2P
-static const int DEFAULT_CONNECT_TIMEOUT = 5000;       // P2P, milliseconds
 static const int64_t DEFAULT_MAX_TIP_AGE = 2147483647; // chain state, seconds
 static const CAmount DEFAULT_MIN_TX_FEE = 10000;       // wallet, per 1000 bytes
 static const CAmount DEFAULT_PAY_TX_FEE = 0;           // wallet, per 1000 bytes
@@ -46,7 +46,7 @@ struct StartupParameters {
     /** The descriptor limit in force; the log header prints it. */
     int nFileDescriptorLimit = 0;
 
-    // P2P network layer (netbase.h, net.h), when built.
+    // P2P network layer (netconnect.h, localaddresses.h).
     int nConnectTimeout = DEFAULT_CONNECT_TIMEOUT;
     uint64_t nLocalServices = NODE_NETWORK;
 
@@ -90,8 +90,8 @@ bool AppInitParameterInteraction(StartupParameters& params);
 
 /**
  * Hands the settings of built owners to them: the chain-state switches, the checkpoint
- * switch, -par's thread count, the relay fee rate, the reserve balance and the memory
- * pool's check switch. Start-up calls it once, right after phase 1, before any other
+ * switch, -par's thread count, the relay fee rate, the reserve balance, the memory
+ * pool's check switch, the connect time-out and the node's service flags. Start-up calls it once, right after phase 1, before any other
  * daemon thread exists.
  */
 void ApplyStartupParameters(const StartupParameters& params);

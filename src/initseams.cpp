@@ -1,9 +1,12 @@
 #include "initseams.h"
 
 #include "blockrecords.h"
+#include "nodepeernetwork.h"
 #include "rpc/server.h"
 #include "rpccommandlist.h"
+#include "timedata.h"
 #include "txmempool.h"
+#include "wallet/walletseam.h"
 #include "zzelq/zerocoinchainstate.h"
 
 void InstallSeams()
@@ -12,12 +15,18 @@ void InstallSeams()
     SetMempoolTxSource(&ProcessMemPoolTxSource());
     // The HTTP handler and help run commands from the daemon's table.
     SetRPCTable(&DaemonRPCTable());
+    // Block, stake and address times follow the median offset that peers report.
+    SetNetworkTimeSource(&PeerTimeSource());
+    // Block processing and RPC reach the connected peers.
+    SetPeerNetwork(&NodePeerNetwork());
 
-    // LATER(p2p): the peer network, the peer states, the network clock and the alert store.
+    // LATER(p2p): the peer states and the alert store.
     // The zerocoin chain state: checks, block state, accumulators, chain source, stake-spend
     // checks and start-up repairs, before the block index loads.
     zzelq::InstallZerocoinChainState();
     // LATER(masternode): the block payee filler, block hooks, payment rules, spork source,
     // lock requests, locked outpoints and mixing broadcasts.
-    // LATER(wallet): the wallet interface.
+    // Commands and validation reach the wallet through its seam; phase 5 enables it and
+    // publishes the wallet once loaded.
+    SetWalletInterface(&walletSeam);
 }

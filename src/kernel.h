@@ -31,7 +31,7 @@ static const int KERNEL_SEARCH_TIMESTAMPS = 60;
  * Height of the active tip -> time (GetTimeOrMock) of the last kernel search on it.
  * Rewritten to exactly that one entry by every search that gets past the modifier;
  * starts empty; read by the staking loop to pace its searches. Guarded by cs_main.
- * Owner: the kernel search; tests clear it between cases.
+ * Owner: the kernel search; the tests between cases empty it.
  */
 extern std::map<unsigned int, unsigned int> mapKernelSearchTimes GUARDED_BY(cs_main);
 

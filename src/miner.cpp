@@ -499,3 +499,20 @@ void UpdateTime(CBlockHeader* pblock, const CBlockIndex* pindexPrev)
     if (Params().AllowMinDifficultyBlocks())
         pblock->nBits = GetNextWorkRequired(pindexPrev, pblock);
 }
+
+void ResetBlockProductionState()
+{
+    nLastTemplateSize = 0;
+    nLastTemplateTxCount = 0;
+    nHashMeterStart = 0;
+    dHashesPerSec = 0.0;
+    nLastStakeSearchTime = 0;
+    nLastStakeSearchSpan = 0;
+    fStakeSearchClockStarted = false;
+    {
+        LOCK(cs_main);
+        cachedAccumulatorCheckpoint = CachedAccumulatorCheckpoint();
+    }
+    LOCK(csExtraNonce);
+    hashExtraNoncePrevBlock = uint256();
+}

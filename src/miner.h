@@ -76,7 +76,7 @@ void IncrementExtraNonce(CBlock* pblock, const CBlockIndex* pindexPrev, unsigned
 void UpdateTime(CBlockHeader* pblock, const CBlockIndex* pindexPrev);
 
 // --- Figures of block production (atomics: written by block production, read by the
-//     RPC workers without a lock; nothing resets them) ----------------------------------
+//     RPC workers without a lock; only the tests between cases reset them) -------------
 
 /** Size counter of the last template that went through transaction selection (bytes);
  *  written by the block assembler, read by getmininginfo. 0 until a template is built. */
@@ -99,5 +99,9 @@ extern std::atomic<int64_t> nLastStakeSearchTime;
 /** Length (seconds) of the last stake search window; the staking loop sets it to 0 while
  *  it waits; the staking status commands read it. */
 extern std::atomic<int64_t> nLastStakeSearchSpan;
+
+/** The figures above, the stake search clock, the cached accumulator checkpoint and the
+ *  extra nonce's block as at process start (the tests between cases). Takes cs_main. */
+void ResetBlockProductionState();
 
 #endif // ZELQUENT_MINER_H

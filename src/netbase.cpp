@@ -10,6 +10,7 @@
 #include <netdb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cctype>
 
@@ -402,15 +403,19 @@ CSubNet::CSubNet(const CNetAddr& addr) : network(addr), valid(addr.IsValid())
     std::memset(netmask, 0xFF, sizeof(netmask));
 }
 
-CSubNet::CSubNet(const std::string& strSubnet) : valid(true)
+CSubNet::CSubNet(const std::string& strSubnet, bool fAllowLookup) : valid(true)
 {
     std::memset(netmask, 0xFF, sizeof(netmask));
     const size_t nSlash = strSubnet.find_last_of('/');
     const std::string strAddress = strSubnet.substr(0, nSlash);
 
-    if (!ParseNumericAddress(strAddress, network)) {
+    std::vector<CNetAddr> vAddr;
+    if (!LookupHost(strAddress, vAddr, 1, fAllowLookup)) {
         valid = false;
-    } else if (nSlash != std::string::npos) {
+    } else {
+        network = vAddr[0];
+    }
+    if (valid && nSlash != std::string::npos) {
         const std::string strMask = strSubnet.substr(nSlash + 1);
         const int nStartByte = network.IsIPv4() ? 12 : 0;
         int32_t n = 0;
@@ -435,6 +440,13 @@ CSubNet::CSubNet(const std::string& strSubnet) : valid(true)
 
     for (int i = 0; i < 16; i++)
         network.ip[i] &= netmask[i];
+}
+
+bool CSubNet::IsSingleAddress() const
+{
+    static const unsigned char pchFull[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    return std::memcmp(netmask, pchFull, sizeof(pchFull)) == 0;
 }
 
 bool CSubNet::Match(const CNetAddr& addr) const
@@ -513,40 +525,150 @@ void SplitHostPort(const std::string& strIn, int& portOut, std::string& hostOut)
 
 bool ParseNumericAddress(const std::string& strName, CNetAddr& addrOut)
 {
-    std::string strHost = strName;
-    if (strHost.size() >= 2 && strHost.front() == '[' && strHost.back() == ']')
-        strHost = strHost.substr(1, strHost.size() - 2);
-    if (strHost.empty() || strHost.find('\0') != std::string::npos)
+    std::vector<CNetAddr> vAddr;
+    if (!LookupHost(strName, vAddr, 1, false))
         return false;
+    addrOut = vAddr[0];
+    return true;
+}
 
-    CNetAddr addr;
-    if (addr.SetOnionName(strHost)) {
-        addrOut = addr;
+namespace {
+
+class CSystemNameResolver : public CNameResolver
+{
+public:
+    bool Resolve(const std::string& strName, bool fAllowLookup, std::vector<CNetAddr>& vAnswers) override
+    {
+        struct addrinfo hints;
+        std::memset(&hints, 0, sizeof(hints));
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_protocol = IPPROTO_TCP;
+        hints.ai_flags = fAllowLookup ? 0 : AI_NUMERICHOST; // numeric host: never a DNS query
+        struct addrinfo* pResult = nullptr;
+        if (getaddrinfo(strName.c_str(), nullptr, &hints, &pResult) != 0)
+            return false;
+        for (const struct addrinfo* p = pResult; p != nullptr; p = p->ai_next) {
+            if (p->ai_family == AF_INET)
+                vAnswers.push_back(CNetAddr(reinterpret_cast<const struct sockaddr_in*>(p->ai_addr)->sin_addr));
+            else if (p->ai_family == AF_INET6)
+                vAnswers.push_back(CNetAddr(reinterpret_cast<const struct sockaddr_in6*>(p->ai_addr)->sin6_addr));
+        }
+        freeaddrinfo(pResult);
         return true;
     }
+};
 
-    struct addrinfo hints;
-    std::memset(&hints, 0, sizeof(hints));
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICHOST; // never a DNS query
-    struct addrinfo* pResult = nullptr;
-    if (getaddrinfo(strHost.c_str(), nullptr, &hints, &pResult) != 0)
+// The installed resolver (null: the system's). Owner: start-up leaves it, tests install
+// theirs between cases; atomic because any thread resolves.
+std::atomic<CNameResolver*> pInstalledResolver{nullptr};
+
+std::string WithoutBrackets(const std::string& str)
+{
+    if (str.size() >= 2 && str.front() == '[' && str.back() == ']')
+        return str.substr(1, str.size() - 2);
+    return str;
+}
+
+} // namespace
+
+CNameResolver& SystemNameResolver()
+{
+    static CSystemNameResolver resolver;
+    return resolver;
+}
+
+CNameResolver& GetNameResolver()
+{
+    CNameResolver* p = pInstalledResolver.load();
+    return p != nullptr ? *p : SystemNameResolver();
+}
+
+void SetNameResolver(CNameResolver* pResolver) { pInstalledResolver = pResolver; }
+
+bool LookupAddresses(const std::string& strName, std::vector<CNetAddr>& vAddr, unsigned int nMaxResults,
+                     bool fAllowLookup)
+{
+    vAddr.clear();
+    // The platform reads the name only up to a zero byte; what follows must not vanish.
+    if (strName.find('\0') != std::string::npos)
         return false;
-
-    bool fFound = false;
-    for (const struct addrinfo* p = pResult; p != nullptr && !fFound; p = p->ai_next) {
-        if (p->ai_family == AF_INET) {
-            addr = CNetAddr(reinterpret_cast<const struct sockaddr_in*>(p->ai_addr)->sin_addr);
-            fFound = true;
-        } else if (p->ai_family == AF_INET6) {
-            addr = CNetAddr(reinterpret_cast<const struct sockaddr_in6*>(p->ai_addr)->sin6_addr);
-            fFound = true;
-        }
+    CNetAddr addrOnion;
+    if (addrOnion.SetOnionName(strName)) {
+        vAddr.push_back(addrOnion);
+        return true;
     }
-    freeaddrinfo(pResult);
-    if (fFound)
-        addrOut = addr;
-    return fFound;
+    std::vector<CNetAddr> vAnswers;
+    if (!GetNameResolver().Resolve(strName, fAllowLookup, vAnswers))
+        return false;
+    for (const CNetAddr& addr : vAnswers) {
+        if (nMaxResults != 0 && vAddr.size() >= nMaxResults)
+            break;
+        vAddr.push_back(addr);
+    }
+    return !vAddr.empty();
+}
+
+bool LookupHost(const std::string& strName, std::vector<CNetAddr>& vAddr, unsigned int nMaxResults,
+                bool fAllowLookup)
+{
+    if (strName.empty())
+        return false;
+    return LookupAddresses(WithoutBrackets(strName), vAddr, nMaxResults, fAllowLookup);
+}
+
+bool LookupServices(const std::string& strName, std::vector<CService>& vAddr, int nPortDefault, bool fAllowLookup,
+                    unsigned int nMaxResults)
+{
+    if (strName.empty())
+        return false;
+    int nPort = nPortDefault;
+    std::string strHost;
+    SplitHostPort(strName, nPort, strHost);
+    std::vector<CNetAddr> vIP;
+    if (!LookupAddresses(strHost, vIP, nMaxResults, fAllowLookup))
+        return false;
+    vAddr.resize(vIP.size());
+    for (size_t i = 0; i < vIP.size(); i++)
+        vAddr[i] = CService(vIP[i], static_cast<unsigned short>(nPort));
+    return true;
+}
+
+bool Lookup(const std::string& strName, CService& addr, int nPortDefault, bool fAllowLookup)
+{
+    std::vector<CService> vService;
+    if (!LookupServices(strName, vService, nPortDefault, fAllowLookup, 1))
+        return false;
+    addr = vService[0];
+    return true;
+}
+
+bool LookupNumeric(const std::string& strName, CService& addr, int nPortDefault)
+{
+    return Lookup(strName, addr, nPortDefault, false);
+}
+
+CNetAddr::CNetAddr(const char* pszName, bool fAllowLookup) : CNetAddr(std::string(pszName), fAllowLookup) {}
+
+CNetAddr::CNetAddr(const std::string& strName, bool fAllowLookup) : CNetAddr()
+{
+    std::vector<CNetAddr> vAddr;
+    if (LookupHost(strName, vAddr, 1, fAllowLookup))
+        *this = vAddr[0];
+}
+
+CService::CService(const char* pszName, bool fAllowLookup) : CService(std::string(pszName), 0, fAllowLookup) {}
+
+CService::CService(const char* pszName, int nPortDefault, bool fAllowLookup)
+    : CService(std::string(pszName), nPortDefault, fAllowLookup)
+{
+}
+
+CService::CService(const std::string& strName, bool fAllowLookup) : CService(strName, 0, fAllowLookup) {}
+
+CService::CService(const std::string& strName, int nPortDefault, bool fAllowLookup) : CService()
+{
+    CService addr;
+    if (Lookup(strName, addr, nPortDefault, fAllowLookup))
+        *this = addr;
 }

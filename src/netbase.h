@@ -54,6 +54,9 @@ public:
     CNetAddr() { std::memset(ip, 0, sizeof(ip)); }
     explicit CNetAddr(const struct in_addr& ipv4Addr);
     explicit CNetAddr(const struct in6_addr& ipv6Addr) { std::memcpy(ip, &ipv6Addr, sizeof(ip)); }
+    /** The first address LookupHost finds for the text; the zero address when it finds none. */
+    explicit CNetAddr(const char* pszName, bool fAllowLookup = false);
+    explicit CNetAddr(const std::string& strName, bool fAllowLookup = false);
 
     /** NET_IPV4 takes 4 bytes (stored mapped), NET_IPV6 16; any other network asserts. */
     void SetFromBytes(Network net, const uint8_t* pbytes);
@@ -129,6 +132,12 @@ public:
     /** The address and port of a socket address; the family must match (asserted). */
     explicit CService(const struct sockaddr_in& addr);
     explicit CService(const struct sockaddr_in6& addr);
+    /** The service Lookup finds for "host", "host:port" or "[host]:port" (port nPortDefault
+     *  when the text names none); the zero address with port 0 when it finds none. */
+    explicit CService(const char* pszName, bool fAllowLookup = false);
+    CService(const char* pszName, int nPortDefault, bool fAllowLookup = false);
+    explicit CService(const std::string& strName, bool fAllowLookup = false);
+    CService(const std::string& strName, int nPortDefault, bool fAllowLookup = false);
 
     unsigned short GetPort() const { return port; }
     void SetPort(unsigned short portIn) { port = portIn; }
@@ -190,14 +199,17 @@ public:
     /** The single address: a full mask, valid when the address is. */
     explicit CSubNet(const CNetAddr& addr);
     /**
-     * "address", "address/prefix" or "address/netmask", numeric addresses only (no name
-     * lookup); text that does not parse gives a subnet that is not valid.
+     * "address", "address/prefix" or "address/netmask"; the address is looked up with
+     * LookupHost (names only when fAllowLookup), the netmask is always numeric. Text that
+     * does not parse gives a subnet that is not valid.
      */
-    explicit CSubNet(const std::string& strSubnet);
+    explicit CSubNet(const std::string& strSubnet, bool fAllowLookup = false);
 
     /** False for an invalid subnet or address; else whether the masked address equals the network. */
     bool Match(const CNetAddr& addr) const;
     bool IsValid() const { return valid; }
+    /** The netmask keeps every bit: the subnet holds one address. */
+    bool IsSingleAddress() const;
     /** The network, "/", then the prefix length, or the netmask itself when it is not a prefix. */
     std::string ToString() const;
 
@@ -226,5 +238,49 @@ void SplitHostPort(const std::string& strIn, int& portOut, std::string& hostOut)
  * without any name lookup; false for anything else, leaving the address unchanged.
  */
 bool ParseNumericAddress(const std::string& strName, CNetAddr& addrOut);
+
+/**
+ * The platform's address lookup behind every name the resolver cannot read itself. The
+ * installed resolver is a process-wide pointer (atomic; the object must outlive its
+ * installation); start-up keeps the system's, tests install one that never reaches DNS.
+ */
+class CNameResolver
+{
+public:
+    virtual ~CNameResolver() = default;
+    /**
+     * The IPv4 and IPv6 addresses of the name, in the order the lookup gives them (IPv4
+     * mapped). Without fAllowLookup only numeric text may succeed: no query leaves the
+     * host. False when the lookup fails.
+     */
+    virtual bool Resolve(const std::string& strName, bool fAllowLookup, std::vector<CNetAddr>& vAnswers) = 0;
+};
+
+/** The system's resolver (getaddrinfo; numeric-host only without fAllowLookup). */
+CNameResolver& SystemNameResolver();
+/** The installed resolver; null reinstalls the system's. */
+CNameResolver& GetNameResolver();
+void SetNameResolver(CNameResolver* pResolver);
+
+/**
+ * Clears vAddr; an onion name gives its address without any lookup; otherwise the
+ * installed resolver's answers, at most nMaxResults of them (0: all). True when any was
+ * found. A name holding a zero byte finds nothing.
+ */
+bool LookupAddresses(const std::string& strName, std::vector<CNetAddr>& vAddr, unsigned int nMaxResults,
+                     bool fAllowLookup);
+/** As LookupAddresses, after removing one pair of brackets around the name; false for "". */
+bool LookupHost(const std::string& strName, std::vector<CNetAddr>& vAddr, unsigned int nMaxResults,
+                bool fAllowLookup);
+/**
+ * Splits the text with SplitHostPort (from nPortDefault), looks the host up and gives
+ * one service per address found with that port. On failure vAddr is left as it was.
+ */
+bool LookupServices(const std::string& strName, std::vector<CService>& vAddr, int nPortDefault, bool fAllowLookup,
+                    unsigned int nMaxResults);
+/** LookupServices for one result, copied to addr on success. */
+bool Lookup(const std::string& strName, CService& addr, int nPortDefault, bool fAllowLookup);
+/** Lookup without any name lookup: numeric addresses and onion names only. */
+bool LookupNumeric(const std::string& strName, CService& addr, int nPortDefault = 0);
 
 #endif // ZELQUENT_NETBASE_H

@@ -5,8 +5,9 @@
 
 /**
  * The network-adjusted clock of the P2P layer: the local clock corrected by the median
- * offset that peers report. The P2P layer is not built yet; until it is, the installed
- * source is the one of a node without peers, whose offset is 0.
+ * offset that peers report. Start-up installs the P2P layer's source (timedata.h); until
+ * then, and in tests of the layers below, the default is a node without peers, whose
+ * offset is 0.
  */
 class CNetworkTimeSource
 {

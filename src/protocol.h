@@ -54,7 +54,20 @@ static const uint64_t NODE_BLOOM = 4;
 /** Service flag of a peer that serves the zerocoin light-client protocol (-peerbloomfilterszc). */
 static const uint64_t NODE_BLOOM_LIGHT_ZC = 0x20;
 
-/** A peer address record: a service with its service flags and last-seen time. */
+/** The first protocol version whose "addr" entries carry the last-seen time. */
+static const int CADDR_TIME_VERSION = 31402;
+
+/**
+ * A peer address record: a service with its service flags and last-seen time.
+ *
+ * Serialised form, fields in order:
+ * - disk streams only: the stream's version, int32 (read and dropped);
+ * - nTime, uint32: on disk, and on the wire from version 31402 on; never in a hash;
+ * - nServices, uint64;
+ * - the CService: 16 address bytes, the port big endian.
+ * So an "addr" entry is 30 bytes, a peers.dat address 34 and a hashed record 26. Reading
+ * starts from Init, so omitted fields keep its values.
+ */
 class CAddress : public CService
 {
 public:
@@ -70,6 +83,22 @@ public:
     {
         nServices = NODE_NETWORK;
         nTime = 100000000;
+    }
+
+    ADD_SERIALIZE_METHODS
+    template <typename Stream, typename Operation>
+    inline void SerializationOp(Stream& s, Operation ser_action)
+    {
+        if (ser_action.ForRead())
+            Init();
+        const bool fDisk = (s.GetType() & SER_TYPE_DISK) != 0;
+        int32_t nStreamVersion = s.GetVersion();
+        if (fDisk)
+            READWRITE(nStreamVersion);
+        if (fDisk || (s.GetVersion() >= CADDR_TIME_VERSION && (s.GetType() & SER_TYPE_HASH) == 0))
+            READWRITE(nTime);
+        READWRITE(nServices);
+        READWRITE(*static_cast<CService*>(this));
     }
 
     uint64_t nServices;

@@ -1,5 +1,7 @@
 #include "random.h"
 
+#include "sync.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,12 @@
 #include "utiltime.h"
 
 CFastRandomWords FastRandomState{{11}, {11}};
+
+namespace {
+// Serialises the steps of the fast generator: a leaf lock, held for one step
+// (doc/lockorder.md).
+CMutex csFastRandom;
+} // namespace
 
 namespace {
 
@@ -106,6 +114,12 @@ void RandAddSeedPerfmon()
     }
 }
 
+void ResetPerfmonSeeding()
+{
+    nLastPerfmonTime.store(0);
+    fPerfmonWarned.store(false);
+}
+
 void GetRandBytes(unsigned char* buf, int num)
 {
     EnsureOpenSSLSetUp();
@@ -146,22 +160,32 @@ uint256 GetRandUint256()
     return hash;
 }
 
+uint32_t FastRandom32()
+{
+    LOCK(csFastRandom);
+    uint32_t z = FastRandomState.z.load(std::memory_order_relaxed);
+    uint32_t w = FastRandomState.w.load(std::memory_order_relaxed);
+    z = 36969 * (z & 65535) + (z >> 16);
+    w = 18000 * (w & 65535) + (w >> 16);
+    FastRandomState.z.store(z, std::memory_order_relaxed);
+    FastRandomState.w.store(w, std::memory_order_relaxed);
+    return (w << 16) + z;
+}
+
 void SeedFastRandom(bool fDeterministic)
 {
-    if (fDeterministic) {
-        FastRandomState.z.store(11);
-        FastRandomState.w.store(11);
-        return;
+    uint32_t z = 11;
+    uint32_t w = 11;
+    if (!fDeterministic) {
+        // 0 and these values are fixed points of the recurrences.
+        do {
+            z = RandUint32();
+        } while (z == 0 || z == 0x9068ffffU);
+        do {
+            w = RandUint32();
+        } while (w == 0 || w == 0x464fffffU);
     }
-    // 0 and these values are fixed points of the recurrences.
-    uint32_t z;
-    do {
-        z = RandUint32();
-    } while (z == 0 || z == 0x9068ffffU);
-    uint32_t w;
-    do {
-        w = RandUint32();
-    } while (w == 0 || w == 0x464fffffU);
+    LOCK(csFastRandom);
     FastRandomState.z.store(z);
     FastRandomState.w.store(w);
 }

@@ -10,6 +10,9 @@
 void SeedRandFromPerfCounter();
 /** Counter seed, then at most every 600 s a bulk read of the system's statistics. */
 void RandAddSeedPerfmon();
+/** Forgets the last bulk read and its failure warning, so the next RandAddSeedPerfmon
+ *  reads again: the state as the process starts (the tests between cases). */
+void ResetPerfmonSeeding();
 
 /** Fills buf with num secure random bytes; ends the process if the source fails. */
 void GetRandBytes(unsigned char* buf, int num);
@@ -30,9 +33,11 @@ struct CFastRandomWords {
 };
 /**
  * State of the fast, non-cryptographic generator (for choices that need speed, not
- * secrecy). Shared without a lock: interleaved updates only perturb the sequence,
- * but each word is read and written atomically. Starts at the fixed state (a constant);
- * SeedFastRandom reseeds or resets it.
+ * secrecy). Every step reads and writes both words under one lock inside FastRandom32,
+ * so threads that step it at once (the address manager, address relay) never interleave
+ * half-steps; the words are atomic so a reader outside the step sees whole values.
+ * Starts at the fixed state (a constant); SeedFastRandom reseeds or resets it (the tests
+ * between cases reset it).
  */
 extern CFastRandomWords FastRandomState;
 
@@ -40,15 +45,6 @@ extern CFastRandomWords FastRandomState;
 void SeedFastRandom(bool fDeterministic = false);
 
 /** Next output of the two multiply-with-carry recurrences. */
-inline uint32_t FastRandom32()
-{
-    uint32_t z = FastRandomState.z.load(std::memory_order_relaxed);
-    uint32_t w = FastRandomState.w.load(std::memory_order_relaxed);
-    z = 36969 * (z & 65535) + (z >> 16);
-    w = 18000 * (w & 65535) + (w >> 16);
-    FastRandomState.z.store(z, std::memory_order_relaxed);
-    FastRandomState.w.store(w, std::memory_order_relaxed);
-    return (w << 16) + z;
-}
+uint32_t FastRandom32();
 
 #endif // ZELQUENT_RANDOM_H

@@ -31,6 +31,12 @@ bool WouldUndoOperatorInvalidation(const CBlockIndex* pindex)
     return false;
 }
 
+void ForgetOperatorInvalidations()
+{
+    LOCK(cs_main);
+    setOperatorInvalidated.clear();
+}
+
 namespace {
 
 /**

@@ -35,9 +35,11 @@ bool ResumeInvalidation(CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_mai
  * ancestors and its descendants) would clear the failure of a block that the operator
  * invalidated with InvalidateBlock and that is still marked failed. Block acceptance never
  * does that on a peer's behalf. The operator's invalidations are remembered for the life
- * of the process.
+ * of the process; only the tests between cases forget them (ForgetOperatorInvalidations,
+ * which takes cs_main itself).
  */
 bool WouldUndoOperatorInvalidation(const CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+void ForgetOperatorInvalidations();
 
 /**
  * Takes cs_main and disconnects the tip nCount + 1 times, so that the blocks are connected

@@ -9,8 +9,8 @@
  * The last run-time warning (an unexpected exception, a storage failure, a clock
  * warning); the node's status and RPC warnings include it. Written and read from
  * many threads: touch it only under csRuntimeWarning, or through the two helpers.
- * Owner: any thread sets it (SetRuntimeWarning); never reset. Lock order:
- * doc/lockorder.md.
+ * Owner: any thread sets it (SetRuntimeWarning); only the tests between cases clear it.
+ * Lock order: doc/lockorder.md.
  */
 extern CMutex csRuntimeWarning;
 extern std::string strRuntimeWarning GUARDED_BY(csRuntimeWarning);

@@ -7,7 +7,9 @@
  * The slot through which a subsystem that is not built yet is reached: it answers with
  * the installed implementation, or with the default (the subsystem's initial state, or
  * a refusal) while none is installed. Installing takes no ownership and is meant for
- * start-up and tests, before other threads use the slot; null restores the default.
+ * start-up and tests, before other threads use the slot; null restores the default. The
+ * tests between cases restore every default (ResetSeams, test/util/seams.h, which a new
+ * seam joins); tests install fakes through ScopedSeam there.
  */
 template <typename Interface>
 class CSeamSlot

@@ -8,13 +8,14 @@
  * a request sets a flag and wakes the main thread's wait, which then interrupts the
  * servers and runs the ordered shutdown. Long loops poll ShutdownRequested to end early.
  *
- * Both flags are atomic and need only eventual visibility. Owner: start-up and shutdown.
+ * Both flags are atomic and need only eventual visibility. Owner: start-up and shutdown;
+ * the tests between cases clear both.
  */
 
 /** Set by StartShutdown, the stop signals, PrepareShutdown and the import thread; only the
  *  start-up stage clears it (when the operator agrees to rebuild the block database). */
 extern std::atomic<bool> fStopRequested;
-/** Set when PrepareShutdown begins; never cleared. */
+/** Set when PrepareShutdown begins; only the tests between cases clear it. */
 extern std::atomic<bool> fShutdownPrepared;
 
 /** Sets fStopRequested, wakes WaitForShutdownRequest and returns at once. */

@@ -62,6 +62,8 @@ public:
     size_type size() const { return vch.size() - nReadPos; }
     bool empty() const { return vch.size() == nReadPos; }
     void reserve(size_type n) { vch.reserve(n + nReadPos); }
+    // Grows with zero bytes or cuts the unread bytes to n.
+    void resize(size_type n, value_type c = 0) { vch.resize(n + nReadPos, c); }
     // Empties the stream; the storage is kept for reuse.
     void clear()
     {

@@ -20,7 +20,7 @@
 namespace {
 
 // The obsolete-version warning is raised at most once per process: set by the tip update
-// that raises it, never reset.
+// that raises it; only the tests between cases clear it.
 bool fObsoleteVersionWarned GUARDED_BY(cs_main) = false;
 
 double Log2Work(const CBlockIndex* pindex)
@@ -155,4 +155,10 @@ void InvalidChainFound(CBlockIndex* pindexNew)
                      pindexTip->GetBlockHash().ToString(), chainActive.Height(), Log2Work(pindexTip),
                      BlockDate(pindexTip));
     CheckForkWarningConditions();
+}
+
+void ResetObsoleteVersionWarning()
+{
+    LOCK(cs_main);
+    fObsoleteVersionWarned = false;
 }

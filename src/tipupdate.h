@@ -29,6 +29,10 @@ static const int UPGRADE_CHECK_VERSION = 5;
  */
 void UpdateTip(CBlockIndex* pindexNew) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+/** Lets UpdateTip warn once more, as at process start (the tests between cases). Takes
+ *  cs_main itself. */
+void ResetObsoleteVersionWarning();
+
 /**
  * Outside initial download: forgets a fork tip that fell FORK_TIP_HORIZON blocks behind,
  * then raises fLargeWorkForkFound for a remembered fork or fLargeWorkInvalidChainFound

@@ -257,6 +257,15 @@ void CTxMemPool::Clear()
     ++nTransactionsUpdated;
 }
 
+void CTxMemPool::Reset()
+{
+    Clear();
+    LOCK(cs);
+    mapDeltas.clear();
+    pEstimator.reset(new CPolicyEstimator(CPolicyEstimator::DEFAULT_BUCKETS));
+    fCheckPool = false;
+}
+
 void CTxMemPool::Check(const CCoinsViewCache* pcoins) const
 {
     if (!fCheckPool)

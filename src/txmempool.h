@@ -150,6 +150,9 @@ public:
     void RemoveCoinbaseSpends(const CCoinsViewCache* pcoins, unsigned int nMemPoolHeight);
     // Empties the transactions; prioritisation and the estimator stay.
     void Clear();
+    // The pool as built: no transactions, no prioritisation, a new estimator, the check
+    // off (the tests between cases).
+    void Reset();
     // Verifies the invariants and that every transaction connects to pcoins plus the
     // pool; does nothing (takes no lock) unless fCheckPool is on. A broken invariant
     // stops the process.
@@ -185,7 +188,7 @@ public:
  * The process-wide pool. Built before main (empty, check off, with the default relay
  * rate of 10,000 base units per 1,000 bytes), guarded by its own lock mempool.cs; start-up
  * sets the check switch and reads the fee estimates, shutdown writes them; lives until
- * process exit.
+ * process exit. The tests between cases reset it (Reset).
  */
 extern CTxMemPool mempool;
 

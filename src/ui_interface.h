@@ -67,12 +67,16 @@ public:
 
     /** The ban list changed. */
     boost::signals2::signal<void()> BanListChanged;
+
+    /** Disconnects every handler of every signal: the hub as built (the tests between cases). */
+    void DisconnectAll();
 };
 
 /**
  * The process-wide hub. Built before main with every signal empty (it runs no code of
  * ours); the signals lock themselves. Owner: start-up connects the console handlers
- * (ConnectConsoleHandlers); subsystems raise and connect as they start.
+ * (ConnectConsoleHandlers); subsystems raise and connect as they start; the tests between
+ * cases disconnect everything (DisconnectAll).
  */
 extern CUISignalHub uiSignals;
 

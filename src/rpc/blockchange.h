@@ -23,7 +23,8 @@ struct NotifiedBlock {
 
 /** Leaf lock (doc/lockorder.md): a waiting command holds it alone. */
 extern CMutex cs_notifiedBlock ACQUIRED_AFTER(cs_main);
-/** The latest announced tip; hash zero and height 0 before the first announcement. */
+/** The latest announced tip; hash zero and height 0 before the first announcement (and
+ *  after the tests between cases). */
 extern NotifiedBlock notifiedBlock GUARDED_BY(cs_notifiedBlock);
 /** Waited on with cs_notifiedBlock (WAIT_LOCK), so waits stay interruption points. */
 extern boost::condition_variable_any cond_notifiedBlock;

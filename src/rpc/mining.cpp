@@ -1,22 +1,27 @@
 #include "rpc/mining.h"
 
 #include "amount.h"
+#include "blockaccept.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "chainstate.h"
 #include "core_io.h"
 #include "feerate.h"
 #include "miner.h"
+#include "pow.h"
 #include "rpc/blockchainjson.h"
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
+#include "rpc/warmup.h"
 #include "txmempool.h"
 #include "util.h"
 #include "utiltime.h"
+#include "validationstate.h"
 #include "wallet/walletinterface.h"
 #include "warnings.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +34,17 @@ namespace {
 [[noreturn]] void ThrowNoBlockProduction()
 {
     throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Block production is not available in this build");
+}
+
+/** -28 with the warm-up text while start-up loads the wallet; -32601 without one. */
+void ThrowUnlessWalletLoaded()
+{
+    const CWalletInterface& wallet = GetWalletInterface();
+    if (wallet.IsWalletLoaded())
+        return;
+    if (wallet.IsWalletLoading())
+        throw JSONRPCWarmupError();
+    throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
 }
 
 /** The block count of the fee estimates; a count below 1 asks for 1. */
@@ -222,8 +238,7 @@ UniValue setgenerate(const UniValue& params, bool fHelpOnly)
             "\nTurn off generation\n" + HelpExampleCli("setgenerate", "false") + "\nUsing json rpc\n" +
             HelpExampleRpc("setgenerate", "true, 1"));
 
-    if (!GetWalletInterface().IsWalletLoaded())
-        throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
+    ThrowUnlessWalletLoaded();
     if (Params().MineBlocksOnDemand())
         throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Use the generate method instead of setgenerate on this network");
     params[0].get_bool();
@@ -250,11 +265,42 @@ UniValue generate(const UniValue& params, bool fHelpOnly)
 
     if (!Params().MineBlocksOnDemand())
         throw JSONRPCError(RPC_METHOD_NOT_FOUND, "This method can only be used on regtest");
-    if (!GetWalletInterface().IsWalletLoaded())
-        throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
-    if (params[0].get_int() <= 0)
-        return UniValue(UniValue::VARR);
-    ThrowNoBlockProduction();
+    ThrowUnlessWalletLoaded();
+    const int nGenerate = params[0].get_int();
+    UniValue blockHashes(UniValue::VARR);
+    if (nGenerate <= 0)
+        return blockHashes;
+
+    // One key pays every block of the call; it goes back to the pool at the end.
+    const std::unique_ptr<CBlockKeyReservation> pkey = GetWalletInterface().ReserveBlockKey();
+    if (!pkey)
+        throw JSONRPCError(RPC_INTERNAL_ERROR, "Couldn't create new block");
+    int nHeight;
+    {
+        LOCK(cs_main);
+        nHeight = chainActive.Height();
+    }
+    const int nHeightEnd = nHeight + nGenerate;
+    unsigned int nExtraNonce = 0;
+    while (nHeight < nHeightEnd) {
+        const bool fProofOfStake = nHeight >= Params().LastProofOfWorkHeight();
+        const std::unique_ptr<CNewBlockTemplate> pblocktemplate = pkey->CreateNewBlock(fProofOfStake);
+        if (!pblocktemplate)
+            throw JSONRPCError(RPC_INTERNAL_ERROR, "Couldn't create new block");
+        CBlock* pblock = &pblocktemplate->block;
+        if (!fProofOfStake) {
+            LOCK(cs_main);
+            IncrementExtraNonce(pblock, chainActive.Tip(), nExtraNonce);
+        }
+        while (!CheckProofOfWork(pblock->GetHash(), pblock->nBits))
+            ++pblock->nNonce;
+        CValidationState state;
+        if (!ProcessNewBlock(state, nullptr, pblock))
+            throw JSONRPCError(RPC_INTERNAL_ERROR, "ProcessNewBlock, block not accepted");
+        ++nHeight;
+        blockHashes.push_back(pblock->GetHash().GetHex());
+    }
+    return blockHashes;
 }
 
 UniValue estimatefee(const UniValue& params, bool fHelpOnly)

@@ -1,6 +1,6 @@
 #include "chain.h"
 #include "chainstate.h"
-#include "test/blocktreebuilder.h"
+#include "test/util/chainsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "chainstate.h"
 #include "masternode/spork.h"
-#include "test/fake_zerocoinchecks.h"
-#include "test/headerchain.h"
 #include "test/util/outputcapture.h"
+#include "test/util/seamfakes.h"
+#include "test/util/validationsetup.h"
 #include "txchecks.h"
 #include "util.h"
 #include "version.h"
@@ -137,6 +137,7 @@ protected:
 TEST_F(BlockChecksTest, StepTable)
 {
     FakeZerocoinChecks zerocoin;
+    ScopedSeam installZerocoin(SetZerocoinChecks, zerocoin);
     const CBlock valid = MakeBlock(Tip(), {MakeSpend()});
     ExpectCheckBlockPasses(valid);
 
@@ -298,18 +299,15 @@ TEST_F(BlockChecksTest, TransactionLocks)
 
     // With the filtering spork off, another transaction's lock is not looked at.
     locks.mapLocks[spend.vin[0].prevout] = uint256(42);
-    struct SporkOff : CSporkSource {
-        int64_t GetSporkValue(int nSporkId) const override
-        {
-            return nSporkId == SPORK_3_VEXLITX_BLOCK_FILTERING ? 4070908800LL : GetSporkDefaultValue(nSporkId);
-        }
-    } sporkOff;
-    SetSporkSource(&sporkOff);
+    FakeSporkSource sporkOff;
+    sporkOff.mapValues[SPORK_3_VEXLITX_BLOCK_FILTERING] = 4070908800LL;
     CValidationState state;
     std::string strLog;
-    EXPECT_TRUE(Check(block, state, strLog));
-    EXPECT_NE(strLog.find("CheckBlock() : skipping transaction locking checks\n"), std::string::npos);
-    SetSporkSource(nullptr);
+    {
+        ScopedSeam installSporks(SetSporkSource, sporkOff);
+        EXPECT_TRUE(Check(block, state, strLog));
+        EXPECT_NE(strLog.find("CheckBlock() : skipping transaction locking checks\n"), std::string::npos);
+    }
 
     EXPECT_FALSE(Check(block, state, strLog));
     EXPECT_NE(strLog.find("CheckBlock() : found conflicting transaction with transaction lock " +
@@ -384,11 +382,10 @@ TEST_F(BlockChecksTest, HoldsTheMainLockWhileAskingThePayee)
             return FakePaymentRules::IsBlockPayeeValid(block, nHeight);
         }
     } probing;
-    SetMasternodePaymentRules(&probing);
+    ScopedSeam installProbing(SetMasternodePaymentRules, probing);
     ExpectCheckBlockPasses(MakeBlock(Tip()));
     EXPECT_EQ(probing.nPayeeChecks, 1);
     EXPECT_FALSE(probing.fLockFreeElsewhere);
-    SetMasternodePaymentRules(&payments);
 }
 
 TEST_F(BlockChecksTest, LogsTheProofOfStakeFlagUnderDebug)

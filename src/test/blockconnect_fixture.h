@@ -2,8 +2,8 @@
 #define ZELQUENT_TEST_BLOCKCONNECT_FIXTURE_H
 
 // What the tests of connecting, disconnecting and verifying blocks share: a regression-
-// test chain on disk (RegtestChainTest), the masternode rules of a synchronised list,
-// script-check workers, and a fingerprint of the whole coins state.
+// test chain on disk (RegtestChainTest), script-check workers, and a fingerprint of the
+// whole coins state.
 
 #include <gtest/gtest.h>
 
@@ -12,24 +12,11 @@
 #include "chainstate.h"
 #include "coins.h"
 #include "coinsviewdb.h"
-#include "masternode/masternodepayments.h"
 #include "primitives/block.h"
 #include "scriptcheck.h"
-#include "test/regtestchainsetup.h"
-
-/** The payment rules of a synchronised masternode list outside budget blocks: a block
- *  may create exactly what it is allowed. Installed for its lifetime. */
-class SyncedPaymentRules : public CMasternodePaymentRules
-{
-public:
-    SyncedPaymentRules() { SetMasternodePaymentRules(this); }
-    ~SyncedPaymentRules() override { SetMasternodePaymentRules(nullptr); }
-    bool IsBlockValueValid(const CBlock&, CAmount nExpectedValue, CAmount nMinted) override
-    {
-        return nMinted <= nExpectedValue;
-    }
-    bool IsBlockPayeeValid(const CBlock&, int) override { return true; }
-};
+#include "test/util/regtestchainsetup.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 
 /** nThreads script-check threads (the connecting thread among them) for its lifetime. */
 class ScriptCheckWorkers

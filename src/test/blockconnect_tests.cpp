@@ -73,7 +73,9 @@ class ConnectBlockTest : public BlockConnectTest
 TEST_F(ConnectBlockTest, BlockWithoutZerocoinLeavesTheZerocoinDatabaseUntouched)
 {
     RecordingZerocoinChecks checks;
+    ScopedSeam installChecks(SetZerocoinChecks, checks);
     FakeZerocoinBlockState zerocoinState;
+    ScopedSeam installZerocoinState(SetZerocoinBlockState, zerocoinState);
     const CTransaction funding = chain->Fund({CTxOut(10 * COIN, RegtestCoinScript(0))});
     const boost::filesystem::path pathZerocoin = GetDataDirectory() / "zerocoin";
     {
@@ -190,7 +192,9 @@ TEST_F(ConnectBlockTest, DuplicateTransactionRule)
 
 TEST_F(ConnectBlockTest, RewardLimit)
 {
-    SyncedPaymentRules synced;
+    FakePaymentRules synced;
+    synced.fValueUpToExpected = true;
+    ScopedSeam installSynced(SetMasternodePaymentRules, synced);
     const CTransaction funding = chain->Fund({CTxOut(50 * COIN, RegtestCoinScript(0))});
     const CAmount nFee = 3 * COIN;
     const CTransaction tx = chain->Spend({{funding, 0}}, {CTxOut(50 * COIN - nFee, RegtestCoinScript(1))});
@@ -342,7 +346,9 @@ TEST_F(ConnectBlockTest, ScriptsRunInlineOrOnTheQueue)
 TEST_F(ConnectBlockTest, CheckOnlyLeavesStorageAlone)
 {
     FakeZerocoinChecks checks;
+    ScopedSeam installChecks(SetZerocoinChecks, checks);
     FakeZerocoinBlockState zerocoinState;
+    ScopedSeam installZerocoinState(SetZerocoinBlockState, zerocoinState);
     const CTransaction funding = chain->Fund({CTxOut(10 * COIN, RegtestCoinScript(0))});
     CMutableTransaction mint(chain->Spend({{funding, 0}}, {FakeZerocoinMintOutput(5, 1), CTxOut(4 * COIN, RegtestCoinScript(0))}));
     const CBlock block = chain->CreateBlock({CTransaction(mint)});
@@ -370,7 +376,9 @@ TEST_F(ConnectBlockTest, CheckOnlyLeavesStorageAlone)
 
 TEST_F(ConnectBlockTest, TestBlockValidity)
 {
-    SyncedPaymentRules synced;
+    FakePaymentRules synced;
+    synced.fValueUpToExpected = true;
+    ScopedSeam installSynced(SetMasternodePaymentRules, synced);
     const CTransaction funding = chain->Fund({CTxOut(10 * COIN, RegtestCoinScript(0))});
     const CTransaction spend = chain->Spend({{funding, 0}}, {CTxOut(9 * COIN, RegtestCoinScript(1))});
     const CBlock good = chain->CreateBlock({spend});
@@ -439,8 +447,11 @@ TEST_F(ConnectBlockTest, BlockValidWithUndoDataIsNotMarkedDirtyAgain)
 TEST_F(ConnectBlockTest, ZerocoinSpendsAndMintsAreRecorded)
 {
     RecordingZerocoinChecks checks;
+    ScopedSeam installChecks(SetZerocoinChecks, checks);
     FakeZerocoinBlockState zerocoinState;
-    FakeZerocoinWallet wallet;
+    ScopedSeam installZerocoinState(SetZerocoinBlockState, zerocoinState);
+    FakeWallet wallet;
+    ScopedSeam installWallet(SetWalletInterface, wallet);
     const CTransaction funding = chain->Fund({CTxOut(10 * COIN, RegtestCoinScript(0))});
     const CTransaction mint = chain->Spend({{funding, 0}}, {FakeZerocoinMintOutput(5, 1), CTxOut(4 * COIN, RegtestCoinScript(0))});
     ASSERT_NE(chain->Extend({mint}), nullptr);
@@ -476,7 +487,9 @@ TEST_F(ConnectBlockTest, ZerocoinSpendsAndMintsAreRecorded)
 TEST_F(ConnectBlockTest, ZerocoinSpendAlreadyInTheChain)
 {
     RecordingZerocoinChecks checks;
+    ScopedSeam installChecks(SetZerocoinChecks, checks);
     FakeZerocoinBlockState zerocoinState;
+    ScopedSeam installZerocoinState(SetZerocoinBlockState, zerocoinState);
     const CTransaction funding = chain->Fund({CTxOut(10 * COIN, RegtestCoinScript(0))});
     ASSERT_NE(chain->Extend({chain->Spend({{funding, 0}}, {FakeZerocoinMintOutput(5, 1)})}), nullptr);
     CMutableTransaction spend;
@@ -517,7 +530,9 @@ TEST_F(ConnectBlockTest, ZerocoinSpendAlreadyInTheChain)
 TEST_F(ConnectBlockTest, RefusedPublicSpendEnforcementMakesTheBlockInvalid)
 {
     RecordingZerocoinChecks checks;
+    ScopedSeam installChecks(SetZerocoinChecks, checks);
     FakeZerocoinBlockState zerocoinState;
+    ScopedSeam installZerocoinState(SetZerocoinBlockState, zerocoinState);
     checks.fAcceptEnforcement = false;
     CMutableTransaction spend;
     spend.vin.push_back(FakeZerocoinSpendInput(5, 4));

@@ -1,4 +1,4 @@
-#include "test/activationfixture.h"
+#include "test/util/regtestchainsetup.h"
 
 #include "blocktreedb.h"
 #include "chainparams.h"

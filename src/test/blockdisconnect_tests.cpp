@@ -226,9 +226,13 @@ TEST_F(DisconnectBlockTest, Failures)
 TEST_F(DisconnectBlockTest, ZerocoinRecordsGoOnlyOnceTheCoinsAreBack)
 {
     RecordingZerocoinChecks checks;
+    ScopedSeam installChecks(SetZerocoinChecks, checks);
     FakeZerocoinBlockState zerocoinState;
-    FakeZerocoinWallet wallet;
-    RecordingAccumulators accumulators;
+    ScopedSeam installZerocoinState(SetZerocoinBlockState, zerocoinState);
+    FakeWallet wallet;
+    ScopedSeam installWallet(SetWalletInterface, wallet);
+    FakeAccumulatorService accumulators;
+    ScopedSeam installAccumulators(SetAccumulatorService, accumulators);
     const CTransaction funding =
         chain->Fund({CTxOut(10 * COIN, RegtestCoinScript(0)), CTxOut(20 * COIN, RegtestCoinScript(1))});
     ASSERT_NE(chain->Extend({chain->Spend({{funding, 1}}, {FakeZerocoinMintOutput(5, 1)})}), nullptr);

@@ -11,7 +11,7 @@
 #include "runtimewarning.h"
 #include "shutdown.h"
 #include "test/util/outputcapture.h"
-#include "test/storagetestsetup.h"
+#include "test/util/storagesetup.h"
 #include "ui_interface.h"
 #include "validationstate.h"
 #include "chainlocks.h"

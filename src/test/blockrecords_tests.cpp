@@ -12,9 +12,9 @@
 #include "chainparams.h"
 #include "coins.h"
 #include "test/onetxmempool.h"
-#include "test/util/outputcapture.h"
 #include "test/storagechain.h"
-#include "test/storagetestsetup.h"
+#include "test/util/outputcapture.h"
+#include "test/util/storagesetup.h"
 #include "streams.h"
 #include "validationstate.h"
 #include "version.h"
@@ -160,13 +160,6 @@ protected:
             pprev = pindex;
         }
     }
-
-    void TearDown() override
-    {
-        fTxIndex = true;
-        SetMempoolTxSource(nullptr);
-        BlockRecordsTest::TearDown();
-    }
 };
 
 TEST_F(BlockRecordsChainTest, TransactionIndexLookup)
@@ -205,7 +198,7 @@ TEST_F(BlockRecordsChainTest, TransactionIndexLookup)
     CMutableTransaction mtx;
     mtx.vout.push_back(CTxOut(1, CScript() << OP_TRUE));
     pool.tx = CTransaction(mtx);
-    SetMempoolTxSource(&pool);
+    ScopedSeam installPool(SetMempoolTxSource, pool);
     hashBlock = uint256(99);
     ASSERT_TRUE(GetTransaction(pool.tx.GetHash(), found, hashBlock, false));
     EXPECT_EQ(found.GetHash(), pool.tx.GetHash());

@@ -6,6 +6,7 @@
 
 #include "test/util/eccenvironment.h"
 #include "test/util/outputcapture.h"
+#include "test/util/seamfakes.h"
 
 #include <gtest/gtest.h>
 
@@ -45,22 +46,6 @@ CBlock StakeBlock(const CScript& scriptStake, const CTxIn& txinStake = CTxIn(COu
     return block;
 }
 
-/** A zerocoin chain state that hands out one public key, or throws like a spend cut short. */
-class KeyZerocoinChain : public CZerocoinChainSource
-{
-public:
-    CPubKey pubkey;
-    bool fThrow = false;
-    bool TxInToZerocoinSpend(const CTxIn&, int, CParsedCoinSpend& spend) const override
-    {
-        if (fThrow)
-            throw std::ios_base::failure("CDataStream::read() : end of data");
-        spend.pubkey = pubkey;
-        return true;
-    }
-    int GetChecksumHeight(uint32_t, ZerocoinDenomination) const override { return -1; }
-    bool ParseChecksum(const uint256&, ZerocoinDenomination, uint32_t&) const override { return false; }
-};
 } // namespace
 
 TEST(BlockSignature, ProofOfWorkBlocksCarryNone)
@@ -151,24 +136,25 @@ TEST(BlockSignature, ZerocoinStakeUsesTheSpendsKeyAndNeverThrows)
     // No zerocoin chain state: refused.
     EXPECT_FALSE(CheckBlockSignature(block));
 
-    KeyZerocoinChain zerocoin;
-    zerocoin.pubkey = key.GetPubKey();
-    SetZerocoinChainSource(&zerocoin);
+    FakeZerocoinChain zerocoin;
+    zerocoin.nChecksumHeight = -1;
+    zerocoin.fChecksumsParse = false;
+    zerocoin.spend.pubkey = key.GetPubKey();
+    ScopedSeam installZerocoin(SetZerocoinChainSource, zerocoin);
     EXPECT_TRUE(CheckBlockSignature(block));
-    zerocoin.pubkey = MakeKey().GetPubKey();
+    zerocoin.spend.pubkey = MakeKey().GetPubKey();
     EXPECT_FALSE(CheckBlockSignature(block));
 
-    zerocoin.fThrow = true;
+    zerocoin.fThrowOnParse = true;
     std::string strLog;
     EXPECT_NO_THROW(strLog = CaptureLog([&] { EXPECT_FALSE(CheckBlockSignature(block)); }));
     EXPECT_NE(strLog.find("end of data"), std::string::npos) << strLog;
 
     // A script shorter than the spend prefix is never handed to the parser.
-    zerocoin.fThrow = false;
-    zerocoin.pubkey = key.GetPubKey();
+    zerocoin.fThrowOnParse = false;
+    zerocoin.spend.pubkey = key.GetPubKey();
     CBlock blockShort = StakeBlock(CScript() << OP_TRUE, CTxIn(COutPoint(uint256(), 0), CScript() << OP_ZEROCOINSPEND));
     ASSERT_TRUE(SignBlockWithKey(blockShort, key));
     strLog = CaptureLog([&] { EXPECT_FALSE(CheckBlockSignature(blockShort)); });
     EXPECT_NE(strLog.find("zerocoin spend script too short"), std::string::npos) << strLog;
-    SetZerocoinChainSource(nullptr);
 }

@@ -1,6 +1,6 @@
 #include "blocktree.h"
 #include "chainstate.h"
-#include "test/blocktreebuilder.h"
+#include "test/util/chainsetup.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,14 @@ bool IsUnlinked(CBlockIndex* pparent, CBlockIndex* pchild) EXCLUSIVE_LOCKS_REQUI
 class BlockTreeBookkeepingTest : public BlockTreeTest
 {
 };
+
+namespace {
+int nPlainStepRuns = 0;
+void CountPlainStepRun()
+{
+    nPlainStepRuns++;
+}
+} // namespace
 
 TEST_F(BlockTreeBookkeepingTest, InsertBlockIndex)
 {
@@ -168,9 +176,23 @@ TEST_F(BlockTreeBookkeepingTest, ReconsiderBlockClearsTheFailureOfABranch)
     EXPECT_EQ(*setBlockIndexCandidates.rbegin(), pbest);
 }
 
+// An owner that adds its step at every set-up (opening the block tree database does)
+// still has it run once per unload; the reset between cases removes it.
+TEST_F(BlockTreeBookkeepingTest, APlainFunctionStepAddedAgainRunsOnce)
+{
+    nPlainStepRuns = 0;
+    AddUnloadBlockIndexStep(CountPlainStepRun);
+    AddUnloadBlockIndexStep(CountPlainStepRun);
+    UnloadBlockIndex();
+    EXPECT_EQ(nPlainStepRuns, 1);
+    ClearUnloadBlockIndexSteps();
+    UnloadBlockIndex();
+    EXPECT_EQ(nPlainStepRuns, 1);
+}
+
 TEST_F(BlockTreeBookkeepingTest, UnloadEmptiesTheStateAndRunsTheOwnersSteps)
 {
-    // The step stays installed for the rest of the process, so it keeps its own state.
+    // The step (removed again between cases) keeps its state in statics.
     static int nStepRuns = 0;
     static size_t nEntriesDuringStep = 0;
     AddUnloadBlockIndexStep([]() NO_THREAD_SAFETY_ANALYSIS {

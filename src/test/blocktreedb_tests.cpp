@@ -13,7 +13,8 @@
 #include "chain.h"
 #include "test/failingenv.h"
 #include "test/util/outputcapture.h"
-#include "test/storagetestsetup.h"
+#include "test/util/seamfakes.h"
+#include "test/util/storagesetup.h"
 #include "zzelq/accumulators.h"
 #include "chainstate.h"
 
@@ -231,17 +232,6 @@ TEST_F(BlockTreeDBTest, ReadErrorDuringTheScanFailsTheLoad)
     pblocktree = nullptr;
 }
 
-class CountingAccumulators : public CDefaultAccumulatorService
-{
-public:
-    std::vector<uint256> vLoaded;
-    bool LoadAccumulatorValuesFromDB(const uint256& nCheckpoint) override
-    {
-        vLoaded.push_back(nCheckpoint);
-        return true;
-    }
-};
-
 TEST_F(BlockTreeDBTest, AccumulatorValuesLoadedWhenTheCheckpointChanges)
 {
     // Records (header version 5, so they carry a checkpoint) visited in key order with the
@@ -262,10 +252,12 @@ TEST_F(BlockTreeDBTest, AccumulatorValuesLoadedWhenTheCheckpointChanges)
     for (const CDiskBlockIndex& rec : vRecords)
         pblocktree->WriteBlockIndex(rec);
 
-    CountingAccumulators accumulators;
-    SetAccumulatorService(&accumulators);
-    const bool fLoaded = Load();
-    SetAccumulatorService(nullptr);
+    FakeAccumulatorService accumulators;
+    bool fLoaded = false;
+    {
+        ScopedSeam installAccumulators(SetAccumulatorService, accumulators);
+        fLoaded = Load();
+    }
     ASSERT_TRUE(fLoaded);
     EXPECT_EQ(accumulators.vLoaded, (std::vector<uint256>{A, B}));
 }

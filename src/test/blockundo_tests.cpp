@@ -11,7 +11,7 @@
 #include "chainparams.h"
 #include "hash.h"
 #include "test/util/outputcapture.h"
-#include "test/storagetestsetup.h"
+#include "test/util/storagesetup.h"
 #include "utilstrencodings.h"
 #include "validationstate.h"
 #include "chainlocks.h"

@@ -4,6 +4,8 @@
 #include "invalid.h"
 #include "masternode/spork.h"
 #include "test/util/outputcapture.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 #include "utiltime.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +18,9 @@ protected:
     void SetUp() override { SelectParams(CBaseChainParams::MAIN); }
     void TearDown() override
     {
-        SetSporkSource(nullptr);
         SetMockedTime(0);
         SelectParams(CBaseChainParams::UNITTEST);
     }
-};
-
-class FixedSporks : public CSporkSource
-{
-public:
-    int64_t GetSporkValue(int nSporkId) const override { return nSporkId == SPORK_15_NEW_PROTOCOL_ENFORCEMENT_2 ? nValue : -1; }
-    int64_t nValue = 0;
 };
 } // namespace
 
@@ -73,11 +67,27 @@ TEST_F(ChainRulesTest, SporkDefaultsAndTheActiveProtocol)
     EXPECT_FALSE(IsSporkActive(10003));
 
     // An installed source decides; active means a time strictly in the past.
-    FixedSporks sporks;
-    SetSporkSource(&sporks);
-    sporks.nValue = 1700000000;
+    FakeSporkSource sporks;
+    ScopedSeam installSporks(SetSporkSource, sporks);
+    sporks.mapValues[SPORK_15_NEW_PROTOCOL_ENFORCEMENT_2] = 1700000000;
     EXPECT_FALSE(IsSporkActive(SPORK_15_NEW_PROTOCOL_ENFORCEMENT_2));
-    sporks.nValue = 1699999999;
+    sporks.mapValues[SPORK_15_NEW_PROTOCOL_ENFORCEMENT_2] = 1699999999;
     EXPECT_TRUE(IsSporkActive(SPORK_15_NEW_PROTOCOL_ENFORCEMENT_2));
     EXPECT_EQ(ActiveProtocol(), 70916);
+}
+
+TEST(ScopedSeam, NestedScopesRestoreTheOuterImplementationThenTheDefault)
+{
+    FakeSporkSource outer, inner;
+    outer.mapValues[SPORK_5_MAX_VALUE] = 1;
+    inner.mapValues[SPORK_5_MAX_VALUE] = 2;
+    {
+        ScopedSeam installOuter(SetSporkSource, outer);
+        {
+            ScopedSeam installInner(SetSporkSource, inner);
+            EXPECT_EQ(GetSporkValue(SPORK_5_MAX_VALUE), 2);
+        }
+        EXPECT_EQ(GetSporkValue(SPORK_5_MAX_VALUE), 1);
+    }
+    EXPECT_EQ(GetSporkValue(SPORK_5_MAX_VALUE), 1000);
 }

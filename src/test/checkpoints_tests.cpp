@@ -1,6 +1,6 @@
 #include "chainlocks.h"
 #include "checkpoints.h"
-#include "test/blocktreebuilder.h"
+#include "test/util/chainsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "hash.h"
 #include "test/failingenv.h"
 #include "test/util/outputcapture.h"
-#include "test/storagetestsetup.h"
+#include "test/util/storagesetup.h"
 #include "utilstrencodings.h"
 #include "chainlocks.h"
 

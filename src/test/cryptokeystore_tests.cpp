@@ -6,6 +6,7 @@
 #include "hash.h"
 #include "key.h"
 #include "test/util/outputcapture.h"
+#include "test/util/seams.h"
 #include "test/util/walletdbsetup.h"
 #include "wallet/crypter.h"
 #include "wallet/walletdb.h"
@@ -72,18 +73,13 @@ class CryptoKeyStoreTest : public WalletDbTestingSetup
 protected:
     const LockedByteVector vMasterKey = LockedByteVector(32, 0x42);
     RecordingZerocoinWallet zwallet;
+    ScopedSeam<CZerocoinSeedInterface> installZwallet{SetZerocoinSeedInterface, zwallet};
     std::vector<CKey> vKeys;
 
     void SetUp() override
     {
         WalletDbTestingSetup::SetUp();
-        SetZerocoinSeedInterface(&zwallet);
         CWalletDB("wallet.dat", "cr+");
-    }
-    void TearDown() override
-    {
-        SetZerocoinSeedInterface(nullptr);
-        WalletDbTestingSetup::TearDown();
     }
 
     /** A store holding n keys, encrypted under vMasterKey and locked. */

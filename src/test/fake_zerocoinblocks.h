@@ -1,11 +1,11 @@
 #ifndef ZELQUENT_TEST_FAKE_ZEROCOINBLOCKS_H
 #define ZELQUENT_TEST_FAKE_ZEROCOINBLOCKS_H
 
-// Stand-ins for the zerocoin chain state and the wallet, for tests that connect and
-// disconnect blocks with zerocoin transactions. A mint's coin value and a spend's serial
-// are hashes of the script that carries them; spends and mints are checked against the
-// records of the zerocoin database as the real checks are, and each stand-in installs
-// itself for its lifetime and records how it was asked.
+// Stand-ins for the zerocoin chain state, for tests that connect and disconnect blocks
+// with zerocoin transactions (the wallet's is FakeWallet, test/util/seamfakes.h). A mint's
+// coin value and a spend's serial are hashes of the script that carries them; spends and
+// mints are checked against the records of the zerocoin database as the real checks are,
+// and each stand-in records how it was asked. Install them with ScopedSeam.
 
 #include <set>
 #include <utility>
@@ -17,13 +17,11 @@
 #include "hash.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
-#include "test/fake_zerocoinchecks.h"
+#include "test/util/seamfakes.h"
 #include "validationstate.h"
-#include "wallet/walletinterface.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
 #include "zerocoindb.h"
-#include "zzelq/accumulators.h"
 #include "zzelq/zerocoinblockstate.h"
 
 /** A mint output of nDenomination ZELQ whose coin value is made from nTag. */
@@ -119,9 +117,6 @@ public:
     std::vector<bool> vSupplyJustCheck;
     int nRecounts = 0;
 
-    FakeZerocoinBlockState() { SetZerocoinBlockState(this); }
-    ~FakeZerocoinBlockState() override { SetZerocoinBlockState(nullptr); }
-
     bool GetZerocoinMintValue(const CTxOut& txout, CValidationState&, CBigNum& bnValue) override
     {
         bnValue = FakeMintValue(txout);
@@ -158,51 +153,6 @@ public:
     void RecalculateZZELQMinted() override { nRecounts++; }
     void RecalculateZZELQSpent() override { nRecounts++; }
     void RecordInvalidZerocoinSpends(const CBlock&) override {}
-};
-
-/** A wallet that owns the serials it is given and records what it is told. */
-class FakeZerocoinWallet : public CWalletInterface
-{
-public:
-    std::set<CBigNum> setSerials;
-    std::vector<CBigNum> vUnspent;
-    std::vector<std::string> vNotified;
-    std::vector<uint256> vAddedTransactions;
-
-    FakeZerocoinWallet() { SetWalletInterface(this); }
-    ~FakeZerocoinWallet() override { SetWalletInterface(nullptr); }
-
-    bool IsWalletLoaded() const override { return true; }
-    bool IsMyZerocoinSpend(const CBigNum& bnSerial) override { return setSerials.count(bnSerial) != 0; }
-    bool SetMintUnspent(const CBigNum& bnSerial) override
-    {
-        vUnspent.push_back(bnSerial);
-        return true;
-    }
-    void NotifyZerocoinChanged(const std::string& strSerialHex, const std::string& strStatus, int nChangeType) override
-    {
-        vNotified.push_back(strSerialHex + " " + strStatus + " " + std::to_string(nChangeType));
-    }
-    void AddBlockTransaction(const CTransaction& tx, const CBlock&, uint32_t) override
-    {
-        vAddedTransactions.push_back(tx.GetHash());
-    }
-};
-
-/** The default accumulator answers, with the checksum erasures recorded. */
-class RecordingAccumulators : public CDefaultAccumulatorService
-{
-public:
-    std::vector<std::pair<uint256, uint256>> vErased;
-
-    RecordingAccumulators() { SetAccumulatorService(this); }
-    ~RecordingAccumulators() override { SetAccumulatorService(nullptr); }
-
-    bool ForgetChangedAccumulatorValues(const uint256& nCheckpoint, const uint256& nCheckpointPrev) override
-    {
-        vErased.emplace_back(nCheckpoint, nCheckpointPrev);
-        return true;
-    }
 };
 
 #endif // ZELQUENT_TEST_FAKE_ZEROCOINBLOCKS_H

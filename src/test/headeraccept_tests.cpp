@@ -2,8 +2,8 @@
 
 #include "chainstate.h"
 #include "stakemodifier.h"
-#include "test/headerchain.h"
 #include "test/util/outputcapture.h"
+#include "test/util/validationsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,9 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "shutdown.h"
-#include "test/activationfixture.h"
+#include "test/util/nodesetup.h"
 #include "test/util/outputcapture.h"
+#include "test/util/regtestchainsetup.h"
 #include "util.h"
 
 #include <boost/filesystem.hpp>
@@ -43,12 +44,7 @@ size_t Find(const std::string& strLog, const std::string& strLine)
 class ImportThreadTest : public ActivationTest
 {
 protected:
-    void TearDown() override
-    {
-        fStopRequested = false;
-        fStopAfterBlockImport = false;
-        ActivationTest::TearDown();
-    }
+    ImportThreadTest() { AddProcessStateReset(&ResetNodeState); }
 
     fs::path WriteFile(const fs::path& path, const std::vector<CBlock>& vBlocks)
     {

@@ -16,7 +16,10 @@
 #include "uint256.h"
 #include "wallet/walletinterface.h"
 
+#include "test/util/nodesetup.h"
 #include "test/util/options.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +38,12 @@ UniValue Nothing(const UniValue&, bool)
     return NullUniValue;
 }
 
-class FakeWallet : public CWalletInterface
-{
-public:
-    bool IsWalletLoaded() const override { return true; }
-};
+// Each starts from the process state as at start (no shutdown asked for, no tip announced).
+using StartupHooks = NodeTestingSetup;
+using StartupSeams = NodeTestingSetup;
+using Shutdown = NodeTestingSetup;
 
-TEST(StartupHooks, WalletCommandsNeedAWallet)
+TEST_F(StartupHooks, WalletCommandsNeedAWallet)
 {
     const CRPCCommand walletCommand = {"wallet", "getbalance", &Nothing, false, false, true};
     const CRPCCommand plainCommand = {"control", "help", &Nothing, true, true, false};
@@ -54,9 +56,8 @@ TEST(StartupHooks, WalletCommandsNeedAWallet)
     EXPECT_NO_THROW(HandleRPCPreCommand(plainCommand));
 
     FakeWallet wallet;
-    SetWalletInterface(&wallet);
+    ScopedSeam installWallet(SetWalletInterface, wallet);
     EXPECT_NO_THROW(HandleRPCPreCommand(walletCommand));
-    SetWalletInterface(nullptr);
 }
 
 // The error a hook throws for a row, as text; empty when the command may run.
@@ -70,7 +71,7 @@ std::string PreCommandRefusal(const CRPCCommand& cmd)
     return "";
 }
 
-TEST(StartupHooks, SafeModeRefusesTheCommandsNotMarkedSafe)
+TEST_F(StartupHooks, SafeModeRefusesTheCommandsNotMarkedSafe)
 {
     const CRPCCommand safeCommand = {"blockchain", "getblockcount", &Nothing, true, false, false};
     const CRPCCommand unsafeCommand = {"rawtransactions", "sendrawtransaction", &Nothing, false, false, false};
@@ -95,7 +96,7 @@ TEST(StartupHooks, SafeModeRefusesTheCommandsNotMarkedSafe)
     ResetOptions();
 }
 
-TEST(StartupHooks, StoppedHookReleasesEveryWaiter)
+TEST_F(StartupHooks, StoppedHookReleasesEveryWaiter)
 {
     StartRPC();
     std::atomic<int> nReturned{0};
@@ -122,7 +123,7 @@ TEST(StartupHooks, StoppedHookReleasesEveryWaiter)
     EXPECT_EQ(nReturned, 2);
 }
 
-TEST(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
+TEST_F(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
 {
     // One indexed block, as the block index holds it.
     const uint256 hash(0x1234);
@@ -153,7 +154,7 @@ TEST(StartupHooks, NewTipsReachTheBlockWaitsWhileRPCRuns)
     }
 }
 
-TEST(StartupSeams, InstallSeamsInstallsThePoolLookupAndTheDaemonTable)
+TEST_F(StartupSeams, InstallSeamsInstallsThePoolLookupAndTheDaemonTable)
 {
     CMutableTransaction mtx;
     mtx.vout.push_back(CTxOut(1, CScript() << OP_TRUE));
@@ -175,7 +176,7 @@ TEST(StartupSeams, InstallSeamsInstallsThePoolLookupAndTheDaemonTable)
     mempool.Clear();
 }
 
-TEST(Shutdown, RequestFlags)
+TEST_F(Shutdown, RequestFlags)
 {
     EXPECT_FALSE(ShutdownRequested());
     StartShutdown();

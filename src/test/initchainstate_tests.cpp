@@ -8,8 +8,10 @@
 #include "chainstate.h"
 #include "importthread.h"
 #include "shutdown.h"
+#include "test/util/nodesetup.h"
 #include "test/util/outputcapture.h"
-#include "test/storagetestsetup.h"
+#include "test/util/storagesetup.h"
+#include "test/util/validationsetup.h"
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
@@ -61,19 +63,21 @@ protected:
     boost::signals2::scoped_connection connection;
     boost::signals2::scoped_connection progress;
 
+    ChainStateLoadTest()
+    {
+        AddValidationStateResets();
+        AddProcessStateReset(&ResetNodeState);
+    }
+
     CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
 
     void SetUp() override
     {
         StorageTest::SetUp();
-        // As start-up adds them, once per process.
-        static bool fUnloadStepsAdded = false;
-        if (!fUnloadStepsAdded) {
-            AddUnloadBlockIndexStep(UnloadBlockFileInfo);
-            AddUnloadBlockIndexStep(ClearBlocksAwaitingParent);
-            AddMemPoolUnloadStep();
-            fUnloadStepsAdded = true;
-        }
+        // As start-up adds them (the reset between cases removes them).
+        AddUnloadBlockIndexStep(UnloadBlockFileInfo);
+        AddUnloadBlockIndexStep(ClearBlocksAwaitingParent);
+        AddMemPoolUnloadStep();
         connection = uiSignals.MessageBoxRequest.connect(
             [this](const std::string& strMessage, const std::string& strCaption, unsigned int nStyle) {
                 vQuestions.push_back({strMessage, strCaption, nStyle});
@@ -87,12 +91,6 @@ protected:
         connection.disconnect();
         progress.disconnect();
         CloseChainStateDatabases();
-        UnloadBlockIndex();
-        fReindex = false;
-        fTxIndex = true;
-        fFeeEstimatesLoaded = false;
-        fStopRequested = false;
-        nCoinCacheSize = 5000;
         StorageTest::TearDown();
     }
 

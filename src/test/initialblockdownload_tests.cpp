@@ -1,7 +1,7 @@
 #include "chainstate.h"
 #include "initialblockdownload.h"
 
-#include "test/validation_fixture.h"
+#include "test/util/validationsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "initparams.h"
 
 #include "chainparams.h"
+#include "localaddresses.h"
+#include "netconnect.h"
 #include "logging.h"
 #include "script/standard.h"
 #include "ui_interface.h"
@@ -288,4 +290,19 @@ TEST_F(ParameterPhaseTest, SwitchesAndNetworkDefaults)
     EXPECT_TRUE(fLogIPs);
     fLogWithTimestamps = true;
     fLogIPs = false;
+}
+
+// The P2P layer takes over its settings: -timeout=0 connects with 5,000 ms.
+TEST(ApplyStartupParameters, HandsTheConnectTimeoutAndServicesToThePeerLayer)
+{
+    StartupParameters params;
+    params.nConnectTimeout = 1234;
+    params.nLocalServices = NODE_NETWORK | NODE_BLOOM_LIGHT_ZC;
+    ApplyStartupParameters(params);
+    EXPECT_EQ(nConnectTimeout.load(), 1234);
+    EXPECT_EQ(nLocalServices.load(), NODE_NETWORK | NODE_BLOOM_LIGHT_ZC);
+    ApplyStartupParameters(StartupParameters());
+    EXPECT_EQ(nConnectTimeout.load(), DEFAULT_CONNECT_TIMEOUT);
+    EXPECT_EQ(DEFAULT_CONNECT_TIMEOUT, 5000);
+    nLocalServices = NODE_NETWORK;
 }

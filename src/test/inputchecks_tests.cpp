@@ -4,7 +4,7 @@
 #include "checkqueue.h"
 #include "coins.h"
 #include "scriptcheck.h"
-#include "test/validation_fixture.h"
+#include "test/util/validationsetup.h"
 #include "undo.h"
 #include "validationstate.h"
 

@@ -7,7 +7,7 @@
 #include "validationstate.h"
 
 #include "test/util/outputcapture.h"
-#include "test/stakingsetup.h"
+#include "test/util/stakingsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "test/util/outputcapture.h"
-#include "test/storagetestsetup.h"
+#include "test/util/storagesetup.h"
 
 namespace fs = boost::filesystem;
 

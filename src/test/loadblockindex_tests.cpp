@@ -22,7 +22,7 @@
 #include "loadblockindex.h"
 #include "reorg.h"
 #include "test/util/outputcapture.h"
-#include "test/regtestchainsetup.h"
+#include "test/util/regtestchainsetup.h"
 #include "validationstate.h"
 #include "chainstate.h"
 

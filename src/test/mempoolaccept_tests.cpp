@@ -9,8 +9,8 @@
 #include "masternode/mixingbroadcasts.h"
 #include "masternode/spork.h"
 #include "test/fake_zerocoinblocks.h"
-#include "test/fake_zerocoinchecks.h"
-#include "test/validation_fixture.h"
+#include "test/util/seamfakes.h"
+#include "test/util/validationsetup.h"
 #include "txmempool.h"
 #include "validationinterface.h"
 #include "validationstate.h"
@@ -33,43 +33,6 @@ int Score(const CValidationState& state)
     state.IsInvalid(n);
     return n;
 }
-
-class FakeLocks : public CLockedOutpoints
-{
-public:
-    std::map<COutPoint, uint256> mapLocks;
-    FakeLocks() { SetLockedOutpoints(this); }
-    ~FakeLocks() override { SetLockedOutpoints(nullptr); }
-    bool FindLockedOutpoint(const COutPoint& outpoint, uint256& txid) const override
-    {
-        auto it = mapLocks.find(outpoint);
-        if (it == mapLocks.end())
-            return false;
-        txid = it->second;
-        return true;
-    }
-};
-
-class FakeMixing : public CMixingBroadcasts
-{
-public:
-    uint256 txid;
-    FakeMixing() { SetMixingBroadcasts(this); }
-    ~FakeMixing() override { SetMixingBroadcasts(nullptr); }
-    bool IsMixingBroadcastTx(const uint256& hash) const override { return hash == txid; }
-};
-
-class FakeSporks : public CSporkSource
-{
-public:
-    int64_t nMaintenance = 0;
-    FakeSporks() { SetSporkSource(this); }
-    ~FakeSporks() override { SetSporkSource(nullptr); }
-    int64_t GetSporkValue(int nSporkId) const override
-    {
-        return nSporkId == SPORK_16_ZEROCOIN_MAINTENANCE_MODE ? nMaintenance : GetSporkDefaultValue(nSporkId);
-    }
-};
 
 class CountingListener : public CValidationInterface
 {
@@ -486,7 +449,8 @@ TEST_F(MemPoolAcceptTest, InputAge)
 TEST_F(MemPoolAcceptTest, MasternodeSeams)
 {
     // An input locked for another transaction.
-    FakeLocks locks;
+    FakeLockedOutpoints locks;
+    ScopedSeam installLocks(SetLockedOutpoints, locks);
     const CTransaction tx = PaidSpend();
     locks.mapLocks[tx.vin[0].prevout] = ArithHash(1);
     Outcome outcome = Accept(tx);
@@ -498,9 +462,10 @@ TEST_F(MemPoolAcceptTest, MasternodeSeams)
     EXPECT_TRUE(Accept(tx).fAccepted);
 
     // A mixing broadcast is prioritised and needs no fee.
-    FakeMixing mixing;
+    FakeMixingBroadcasts mixing;
+    ScopedSeam installMixing(SetMixingBroadcasts, mixing);
     const CTransaction free = PaidSpend(COIN, 0, TipHeight());
-    mixing.txid = free.GetHash();
+    mixing.setTxids = {free.GetHash()};
     EXPECT_TRUE(Accept(free, {true, false, false}).fAccepted);
     double dPriority = 0;
     CAmount nFee = 0;
@@ -512,9 +477,12 @@ TEST_F(MemPoolAcceptTest, MasternodeSeams)
 TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
 {
     FakeZerocoinChecks zerocoin;
+    ScopedSeam installZerocoin(SetZerocoinChecks, zerocoin);
     FakeZerocoinBlockState blockState; // places transactions on the active chain: none here
-    FakeSporks sporks;
-    sporks.nMaintenance = 4070908800LL;
+    ScopedSeam installBlockState(SetZerocoinBlockState, blockState);
+    FakeSporkSource sporks;
+    ScopedSeam installSporks(SetSporkSource, sporks);
+    sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 4070908800LL;
     ScopedPublicSpendHeight publicSpendHeight(1000);
 
     CMutableTransaction spend;
@@ -542,7 +510,7 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
 
     // Under maintenance every zerocoin part is refused first.
     zerocoin.fAcceptSpends = true;
-    sporks.nMaintenance = GetTimeOrMock() - 1;
+    sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = GetTimeOrMock() - 1;
     CMutableTransaction mint = Spend(Outputs(FundKey(2 * COIN)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 2))});
     for (const CTransaction& zerocoinTx : {tx, CTransaction(mint)}) {
         Outcome maintenance = Accept(zerocoinTx);
@@ -551,7 +519,7 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
         EXPECT_EQ(Score(maintenance.state), 10);
     }
     // With maintenance over, a mint pays the mint fee per mint output.
-    sporks.nMaintenance = 4070908800LL;
+    sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 4070908800LL;
     EXPECT_TRUE(Accept(CTransaction(mint)).fAccepted);
     CMutableTransaction cheapMint =
         Spend(Outputs(FundKey(COIN + COIN / 100 - 1)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 2))});

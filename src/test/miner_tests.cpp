@@ -7,9 +7,9 @@
 #include "masternode/spork.h"
 #include "txchecks.h"
 
-#include "test/activationfixture.h"
 #include "test/spendpool.h"
 #include "test/util/outputcapture.h"
+#include "test/util/regtestchainsetup.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,7 @@ const CAmount SPEND_FEE = 100000;
 class MinerTest : public ActivationTest
 {
 protected:
-    void TearDown() override
-    {
-        SetBlockPayeeFiller(nullptr);
-        SetSporkSource(nullptr);
-        ActivationTest::TearDown();
-    }
+    MinerTest() { AddProcessStateReset(&ResetBlockProductionState); }
 
     /** A proof-of-work template paying test key 0; fails the test when none is built. */
     std::unique_ptr<CNewBlockTemplate> Template()
@@ -60,33 +55,6 @@ protected:
         for (size_t i = 1; i < block.vtx.size(); i++)
             v.push_back(block.vtx[i].GetHash());
         return v;
-    }
-};
-
-/** A payee filler that pays a fixed second output, as a known masternode would. */
-class FixedPayeeFiller : public CBlockPayeeFiller
-{
-public:
-    CTxOut payee;
-    int nCalls = 0;
-
-    void FillBlockPayee(CMutableTransaction& tx, CAmount, bool fProofOfStake) override
-    {
-        EXPECT_FALSE(fProofOfStake);
-        ++nCalls;
-        tx.vout.resize(2);
-        tx.vout[0].nValue = 400 * COIN;
-        tx.vout[1] = payee;
-    }
-};
-
-class FixedSporkSource : public CSporkSource
-{
-public:
-    int64_t nMaintenanceTime = 0;
-    int64_t GetSporkValue(int nSporkId) const override
-    {
-        return nSporkId == SPORK_16_ZEROCOIN_MAINTENANCE_MODE ? nMaintenanceTime : GetSporkDefaultValue(nSporkId);
     }
 };
 
@@ -290,9 +258,9 @@ TEST_F(MinerTest, ZerocoinMaintenanceModeKeepsZerocoinTransactionsOut)
     mtxMint.vout.push_back(CTxOut(10 * COIN, CScript() << OP_ZEROCOINMINT << std::vector<unsigned char>(32, 1)));
     const CTransaction txMint = SignSpend(keystore, {SpentOutput(vFanouts[0], 0)}, mtxMint.vout);
     AddToPool(txMint, vFanouts[0].vout[0].nValue - 10 * COIN);
-    FixedSporkSource sporks;
-    sporks.nMaintenanceTime = 1; // long past: maintenance on
-    SetSporkSource(&sporks);
+    FakeSporkSource sporks;
+    sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 1; // long past: maintenance on
+    ScopedSeam installSporks(SetSporkSource, sporks);
     std::unique_ptr<CNewBlockTemplate> ptemplate = Template();
     ASSERT_TRUE(ptemplate);
     EXPECT_EQ(ptemplate->block.vtx.size(), 1u);
@@ -300,9 +268,10 @@ TEST_F(MinerTest, ZerocoinMaintenanceModeKeepsZerocoinTransactionsOut)
 
 TEST_F(MinerTest, AKnownPayeeTakesTheSecondCoinbaseOutput)
 {
-    FixedPayeeFiller filler;
+    FakePayeeFiller filler;
+    filler.nMinerValue = 400 * COIN;
     filler.payee = CTxOut(600 * COIN, RegtestCoinScript(1));
-    SetBlockPayeeFiller(&filler);
+    ScopedSeam installFiller(SetBlockPayeeFiller, filler);
     std::unique_ptr<CNewBlockTemplate> ptemplate = Template();
     ASSERT_TRUE(ptemplate);
     EXPECT_EQ(filler.nCalls, 1);
@@ -320,18 +289,20 @@ TEST_F(MinerTest, AFailedValidityTestReturnsNothingAndKeepsThePool)
     AddToSpendPool({SpendPoolTx(keystore, vFanouts, 0, SPEND_FEE), SpendPoolTx(keystore, vFanouts, 1, SPEND_FEE)},
                    true);
     // A payee filler gone wrong: an output of negative value.
-    FixedPayeeFiller filler;
+    FakePayeeFiller filler;
+    filler.nMinerValue = 400 * COIN;
     filler.payee = CTxOut(-1, RegtestCoinScript(1));
-    SetBlockPayeeFiller(&filler);
     std::unique_ptr<CNewBlockTemplate> ptemplate;
-    const std::string strLog = CaptureLog([&] { ptemplate = CreateNewBlock(RegtestCoinScript(0), nullptr, false); });
-    EXPECT_EQ(ptemplate, nullptr);
-    EXPECT_EQ(mempool.Size(), 2u);
-    EXPECT_NE(strLog.find("ERROR: CreateNewBlock: TestBlockValidity failed: bad-txns-vout-negative\n"),
-              std::string::npos)
-        << strLog;
-
-    SetBlockPayeeFiller(nullptr);
+    {
+        ScopedSeam installFiller(SetBlockPayeeFiller, filler);
+        const std::string strLog =
+            CaptureLog([&] { ptemplate = CreateNewBlock(RegtestCoinScript(0), nullptr, false); });
+        EXPECT_EQ(ptemplate, nullptr);
+        EXPECT_EQ(mempool.Size(), 2u);
+        EXPECT_NE(strLog.find("ERROR: CreateNewBlock: TestBlockValidity failed: bad-txns-vout-negative\n"),
+                  std::string::npos)
+            << strLog;
+    }
     ptemplate = Template();
     ASSERT_TRUE(ptemplate);
     EXPECT_EQ(ptemplate->block.vtx.size(), 3u);

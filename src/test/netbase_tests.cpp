@@ -315,3 +315,86 @@ TEST(NetworkNames, RoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+/** Answers names from a table and counts every question; numeric text as the system would. */
+class CFakeResolver : public CNameResolver
+{
+public:
+    bool Resolve(const std::string& strName, bool fAllowLookup, std::vector<CNetAddr>& vAnswers) override
+    {
+        vCalls.push_back(strName);
+        if (strName == "twoaddrs.example") {
+            if (!fAllowLookup)
+                return false;
+            vAnswers.push_back(Addr("1.2.3.4"));
+            vAnswers.push_back(Addr("2001:4860::1"));
+            return true;
+        }
+        return SystemNameResolver().Resolve(strName, false, vAnswers);
+    }
+    std::vector<std::string> vCalls;
+};
+
+class LookupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetNameResolver(&resolver); }
+    void TearDown() override { SetNameResolver(nullptr); }
+    CFakeResolver resolver;
+};
+
+TEST_F(LookupTest, HostsNamesAndOnions)
+{
+    std::vector<CNetAddr> vAddr;
+    ASSERT_TRUE(LookupHost("[::1]", vAddr, 0, false));
+    EXPECT_EQ(vAddr, std::vector<CNetAddr>{Addr("::1")});
+    EXPECT_FALSE(LookupHost("", vAddr, 0, true));
+
+    resolver.vCalls.clear();
+    ASSERT_TRUE(LookupHost(ONION_NAME, vAddr, 0, true));
+    EXPECT_TRUE(vAddr[0].IsOnion());
+    EXPECT_TRUE(resolver.vCalls.empty()) << "an onion name never reaches the resolver";
+
+    // Without lookups only numeric text resolves (the system's resolver is asked numerically).
+    EXPECT_FALSE(LookupHost("localhost", vAddr, 0, false));
+    EXPECT_TRUE(LookupHost("127.0.0.1", vAddr, 0, false));
+    EXPECT_TRUE(LookupHost("::1", vAddr, 0, false));
+    EXPECT_FALSE(LookupHost("twoaddrs.example", vAddr, 0, false));
+    ASSERT_TRUE(LookupHost("twoaddrs.example", vAddr, 0, true));
+    EXPECT_EQ(vAddr.size(), 2U);
+    ASSERT_TRUE(LookupHost("twoaddrs.example", vAddr, 1, true));
+    EXPECT_EQ(vAddr, std::vector<CNetAddr>{Addr("1.2.3.4")});
+    EXPECT_FALSE(LookupHost(std::string("1.2.3.4\0junk", 12), vAddr, 0, false));
+}
+
+TEST_F(LookupTest, ServicesAndTextConstructors)
+{
+    std::vector<CService> vService{CService(Addr("9.9.9.9"), 9)};
+    ASSERT_TRUE(LookupServices("1.2.3.4", vService, 37020, false, 0));
+    EXPECT_EQ(vService, std::vector<CService>{CService(Addr("1.2.3.4"), 37020)});
+    // Port 0 is no port: the whole text is the host, which does not resolve.
+    EXPECT_FALSE(LookupServices("1.2.3.4:0", vService, 37020, false, 0));
+    EXPECT_EQ(resolver.vCalls.back(), "1.2.3.4:0");
+    EXPECT_EQ(vService.size(), 1U); // left as it was
+    ASSERT_TRUE(LookupServices("twoaddrs.example:80", vService, 37020, true, 0));
+    EXPECT_EQ(vService.size(), 2U);
+    EXPECT_EQ(vService[1].ToStringIPPort(), "[2001:4860::1]:80");
+
+    CService service;
+    EXPECT_TRUE(LookupNumeric("[::1]:8333", service));
+    EXPECT_EQ(service.ToStringIPPort(), "[::1]:8333");
+    EXPECT_FALSE(LookupNumeric("twoaddrs.example", service));
+
+    EXPECT_EQ(CService("twoaddrs.example:81", true).ToStringIPPort(), "1.2.3.4:81");
+    EXPECT_EQ(CService("twoaddrs.example", 82, true).ToStringIPPort(), "1.2.3.4:82");
+    EXPECT_EQ(CService("twoaddrs.example", 82), CService());
+    EXPECT_EQ(CNetAddr("twoaddrs.example", true), Addr("1.2.3.4"));
+    EXPECT_EQ(CNetAddr("no.such.name", true), CNetAddr());
+    EXPECT_EQ(CSubNet("twoaddrs.example/8", true).ToString(), "1.0.0.0/8");
+    EXPECT_FALSE(CSubNet("twoaddrs.example/8").IsValid());
+    EXPECT_FALSE(CSubNet("1.2.3.4/twoaddrs.example", true).IsValid()); // a netmask is never looked up
+}
+
+} // namespace

@@ -4,7 +4,7 @@
 #include "feeestimatesfile.h"
 #include "streams.h"
 #include "test/util/outputcapture.h"
-#include "test/validation_fixture.h"
+#include "test/util/validationsetup.h"
 #include "txmempool.h"
 
 #include <boost/filesystem/operations.hpp>

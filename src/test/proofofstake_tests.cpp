@@ -6,7 +6,8 @@
 #include "validationstate.h"
 
 #include "test/util/outputcapture.h"
-#include "test/stakingsetup.h"
+#include "test/util/seamfakes.h"
+#include "test/util/stakingsetup.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +19,6 @@ namespace
 {
 const uint32_t T0 = 1600000000;
 const CAmount STAKE_VALUE = 1000 * COIN;
-
-/** A zerocoin chain state that parses every spend into the fields given. */
-class FakeZerocoinChain : public CZerocoinChainSource
-{
-public:
-    CParsedCoinSpend spend;
-    int nChecksumHeight = 0;
-    uint32_t nCheckpointChecksum = 0;
-
-    bool TxInToZerocoinSpend(const CTxIn&, int, CParsedCoinSpend& spendOut) const override
-    {
-        spendOut = spend;
-        return true;
-    }
-    int GetChecksumHeight(uint32_t, ZerocoinDenomination) const override { return nChecksumHeight; }
-    bool ParseChecksum(const uint256&, ZerocoinDenomination, uint32_t& nChecksum) const override
-    {
-        nChecksum = nCheckpointChecksum;
-        return true;
-    }
-};
 
 /** A coin-stake whose first input is a zerocoin spend with the given script. */
 CBlock ZerocoinStakeBlock(const std::vector<unsigned char>& vchScript)
@@ -203,7 +183,7 @@ TEST_F(ProofOfStakeTest, ZerocoinStakesNeedTheirSpendTypeAndStartHeight)
     FakeZerocoinChain zerocoin;
     zerocoin.spend.denomination = ZQ_FIVE;
     zerocoin.spend.bnSerial = CBigNum(12345);
-    SetZerocoinChainSource(&zerocoin);
+    ScopedSeam installZerocoin(SetZerocoinChainSource, zerocoin);
     const CBlock block = ZerocoinStakeBlock({0xc2, 1, 2, 3, 4});
 
     struct Case {
@@ -244,7 +224,7 @@ TEST_F(ProofOfStakeTest, ZerocoinStakeDepthAndChecksum)
     zerocoin.spend.bnSerial = CBigNum(12345);
     zerocoin.spend.nSpendType = ZEROCOIN_SPEND_TYPE_STAKE;
     zerocoin.nCheckpointChecksum = 77;
-    SetZerocoinChainSource(&zerocoin);
+    ScopedSeam installZerocoin(SetZerocoinChainSource, zerocoin);
 
     const int nTip = chainActive.Height();
     struct Case {

@@ -13,16 +13,20 @@
 #include "utiltime.h"
 
 #include "test/util/outputcapture.h"
+#include "test/util/processstate.h"
 
 namespace {
 
 // The first outputs of the two recurrences from z = w = 11.
 const uint32_t START_SEQUENCE[] = {91632771U, 1889679809U, 3842137544U, 3256031132U, 1761911779U, 489223532U};
 
+// Each test starts with the generators as the process starts them.
+using FastRandom = ProcessStateTest;
+using Random = ProcessStateTest;
+
 } // namespace
 
-// Runs first in this binary: nothing has touched the fast generator yet.
-TEST(FastRandom, StartStateAndDeterministicSeedGiveKnownSequence)
+TEST_F(FastRandom, StartStateAndDeterministicSeedGiveKnownSequence)
 {
     for (uint32_t nExpected : START_SEQUENCE)
         EXPECT_EQ(FastRandom32(), nExpected);
@@ -32,7 +36,7 @@ TEST(FastRandom, StartStateAndDeterministicSeedGiveKnownSequence)
         EXPECT_EQ(FastRandom32(), nExpected);
 }
 
-TEST(FastRandom, RandomSeedAvoidsFixedPoints)
+TEST_F(FastRandom, RandomSeedAvoidsFixedPoints)
 {
     // These really are fixed points: a generator seeded with them would stall.
     FastRandomState.z = 0x9068ffffU;
@@ -53,7 +57,7 @@ TEST(FastRandom, RandomSeedAvoidsFixedPoints)
     SeedFastRandom(true);
 }
 
-TEST(Random, BoundsOfUniformNumbers)
+TEST_F(Random, BoundsOfUniformNumbers)
 {
     EXPECT_EQ(RandUniformUint64(0), 0U);
     EXPECT_EQ(RandUniformInt(0), 0);
@@ -76,7 +80,7 @@ TEST(Random, BoundsOfUniformNumbers)
     EXPECT_TRUE(fLow && fHigh);
 }
 
-TEST(Random, UniformIntIsRoughlyUniform)
+TEST_F(Random, UniformIntIsRoughlyUniform)
 {
     const int nBuckets = 10, nDraws = 100000;
     std::vector<int> vCount(nBuckets, 0);
@@ -94,7 +98,7 @@ TEST(Random, UniformIntIsRoughlyUniform)
     EXPECT_LT(fChi2, 45.0);
 }
 
-TEST(Random, SecureBytesAndHashesDiffer)
+TEST_F(Random, SecureBytesAndHashesDiffer)
 {
     unsigned char a[32] = {}, b[32] = {};
     GetRandBytes(a, sizeof(a));
@@ -105,7 +109,7 @@ TEST(Random, SecureBytesAndHashesDiffer)
     EXPECT_NE(h1, uint256());
 }
 
-TEST(Random, PerfmonSeedRunsAtMostEvery600Seconds)
+TEST_F(Random, PerfmonSeedRunsAtMostEvery600Seconds)
 {
     SetLogCategories({"rand"});
 

@@ -4,7 +4,7 @@
 #include "chainstate.h"
 #include "script/standard.h"
 #include "test/txsize.h"
-#include "test/validation_fixture.h"
+#include "test/util/validationsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "utilstrencodings.h"
 #include "version.h"
 
-#include "test/activationfixture.h"
+#include "test/util/regtestchainsetup.h"
 #include "test/httptestclient.h"
 #include "test/rpccalls.h"
 

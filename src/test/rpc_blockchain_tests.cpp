@@ -9,8 +9,8 @@
 #include "version.h"
 #include "sync.h"
 
-#include "test/blocktreebuilder.h"
 #include "test/rpccalls.h"
+#include "test/util/chainsetup.h"
 
 #include <univalue.h>
 

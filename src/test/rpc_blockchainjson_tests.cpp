@@ -11,7 +11,7 @@
 #include "version.h"
 #include "zerocoin/denominations.h"
 
-#include "test/blocktreebuilder.h"
+#include "test/util/chainsetup.h"
 
 #include <univalue.h>
 

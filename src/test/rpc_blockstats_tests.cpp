@@ -3,8 +3,8 @@
 #include "chainlocks.h"
 #include "sync.h"
 
-#include "test/blocktreebuilder.h"
 #include "test/rpccalls.h"
+#include "test/util/chainsetup.h"
 
 #include <univalue.h>
 

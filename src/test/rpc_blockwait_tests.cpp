@@ -5,7 +5,7 @@
 #include "rpc/server.h"
 #include "sync.h"
 
-#include "test/blocktreebuilder.h"
+#include "test/util/chainsetup.h"
 
 #include <univalue.h>
 

@@ -1,8 +1,8 @@
 // The chain commands on a regression-test node's chain state: blocks stored in block files,
 // coins in the databases, blocks processed and the best chain activated as the daemon does.
 
-#include "test/activationfixture.h"
 #include "test/rpccalls.h"
+#include "test/util/regtestchainsetup.h"
 
 #include "chainstate.h"
 #include "coins.h"

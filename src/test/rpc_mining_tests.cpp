@@ -9,9 +9,10 @@
 #include "utiltime.h"
 #include "wallet/walletinterface.h"
 
-#include "test/blocktreebuilder.h"
 #include "test/rpccalls.h"
+#include "test/util/chainsetup.h"
 #include "test/util/options.h"
+#include "test/util/seamfakes.h"
 
 #include <univalue.h>
 
@@ -21,12 +22,6 @@
 #include <vector>
 
 namespace {
-
-class LoadedWallet : public CNoWallet
-{
-public:
-    bool IsWalletLoaded() const override { return true; }
-};
 
 class HashRateTest : public BlockTreeTest
 {
@@ -95,16 +90,13 @@ TEST(HashMeter, ReportsZeroOnceTheMeterIsOld)
 class MiningCommandTest : public BlockTreeTest
 {
 protected:
-    void TearDown() override
-    {
-        SetWalletInterface(nullptr);
-        BlockTreeTest::TearDown();
-    }
+    MiningCommandTest() { AddProcessStateReset(&ResetBlockProductionState); }
 };
 
 TEST_F(MiningCommandTest, BlockProductionRefusals)
 {
-    LoadedWallet wallet;
+    FakeWallet wallet;
+    ScopedSeam installWallet(SetWalletInterface, wallet);
     const UniValue on = ArrayOf({true});
     const UniValue two = ArrayOf({2});
     const struct {
@@ -118,19 +110,27 @@ TEST_F(MiningCommandTest, BlockProductionRefusals)
         {CBaseChainParams::MAIN, true, "-32601 Block production is not available in this build",
          "-32601 This method can only be used on regtest"},
         {CBaseChainParams::REGTEST, false, "-32601 Method not found (disabled)", "-32601 Method not found (disabled)"},
+        // The fake wallet reserves no key for the blocks.
         {CBaseChainParams::REGTEST, true, "-32601 Use the generate method instead of setgenerate on this network",
-         "-32601 Block production is not available in this build"},
+         "-32603 Couldn't create new block"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.network) + (c.fWallet ? " with a wallet" : " without a wallet"));
         SelectParams(c.network);
-        SetWalletInterface(c.fWallet ? &wallet : nullptr);
+        wallet.fLoaded = c.fWallet;
         EXPECT_EQ(ErrorOf([&] { setgenerate(on, false); }), c.strSetGenerate);
         EXPECT_EQ(ErrorOf([&] { generate(two, false); }), c.strGenerate);
     }
+    // While start-up loads the wallet both wait like any command, with the warm-up error.
+    SelectParams(CBaseChainParams::REGTEST);
+    wallet.fLoading = true;
+    EXPECT_EQ(ErrorOf([&] { generate(two, false); }).substr(0, 4), "-28 ");
+    SelectParams(CBaseChainParams::MAIN);
+    EXPECT_EQ(ErrorOf([&] { setgenerate(on, false); }).substr(0, 4), "-28 ");
+    wallet.fLoading = false;
     // Nothing to produce: no block production needed.
     SelectParams(CBaseChainParams::REGTEST);
-    SetWalletInterface(&wallet);
+    wallet.fLoaded = true;
     EXPECT_EQ(generate(ArrayOf({0}), false).write(), "[]");
     EXPECT_EQ(generate(ArrayOf({-3}), false).write(), "[]");
     // The generation options stay as they were.

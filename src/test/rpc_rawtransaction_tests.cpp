@@ -19,7 +19,9 @@
 #include "version.h"
 
 #include "test/rpccalls.h"
-#include "test/validation_fixture.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
+#include "test/util/validationsetup.h"
 
 #include <univalue.h>
 
@@ -34,69 +36,38 @@ namespace {
 
 typedef std::vector<std::string> Keys;
 
-// Records what reaches the P2P seam and the instant-lock seam, in order, with whether
-// the transaction was in the memory pool at that moment.
-class RecordingNetwork : public CPeerNetwork, public CLockRequestService
-{
-public:
-    std::vector<std::string> vCalls;
-
-    NodeId GetNodeId(const CNode&) const override { return -1; }
-    int GetStartingHeight(const CNode&) const override { return -1; }
-    void ForEachNode(const std::function<void(CNode&)>&) override {}
-    void PushGetBlocks(CNode&, const CBlockLocator&, const uint256&) override {}
-    void PushInventory(CNode&, const CInv&) override {}
-
-    void RelayTransaction(const CTransaction& tx) override { Record("relay", tx); }
-    void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll) override
-    {
-        Record(fRelayToAll ? "lq to all" : "lq", tx);
-    }
-    void AddLockRequest(const CTransaction& tx) override { Record("request", tx); }
-    int CreateNewLock(const CTransaction& tx) override
-    {
-        Record("lock", tx);
-        return 0;
-    }
-
-private:
-    void Record(const std::string& strWhat, const CTransaction& tx)
-    {
-        vCalls.push_back(strWhat + (mempool.Exists(tx.GetHash()) ? " (pooled)" : " (not pooled)"));
-    }
-};
-
 class RawTransactionTest : public ValidationFixture
 {
 protected:
-    RecordingNetwork network;
-    bool fTxIndexBefore = false;
+    // What reaches the P2P seam and the instant-lock seam, in order, with whether the
+    // transaction was in the memory pool at that moment.
+    std::vector<std::string> vCalls;
+    FakePeerNetwork network;
+    FakeLockRequests lockRequests;
+    ScopedSeam<CPeerNetwork> installNetwork{SetPeerNetwork, network};
+    ScopedSeam<CLockRequestService> installLockRequests{SetLockRequestService, lockRequests};
 
     void SetUp() override
     {
         ValidationFixture::SetUp();
-        fTxIndexBefore = fTxIndex;
         fTxIndex = false;
         {
             LOCK(cs_main);
             pblocktree = new CBlockTreeDB(1 << 20, true);
         }
         SetMempoolTxSource(&ProcessMemPoolTxSource());
-        SetPeerNetwork(&network);
-        SetLockRequestService(&network);
+        network.fnObserve = lockRequests.fnObserve = [this](const std::string& strCall, const CTransaction& tx) {
+            vCalls.push_back(strCall + (mempool.Exists(tx.GetHash()) ? " (pooled)" : " (not pooled)"));
+        };
     }
 
     void TearDown() override
     {
-        SetPeerNetwork(nullptr);
-        SetLockRequestService(nullptr);
-        SetMempoolTxSource(nullptr);
         {
             LOCK(cs_main);
             delete pblocktree;
             pblocktree = nullptr;
         }
-        fTxIndex = fTxIndexBefore;
         ValidationFixture::TearDown();
     }
 
@@ -294,7 +265,7 @@ TEST_F(RawTransactionTest, SignWithGivenKeyCompletesAndSubmits)
     const std::string strTxid = Decode(strSigned).GetHash().GetHex();
     EXPECT_EQ(Call("sendrawtransaction", "[" + Quoted(strSigned) + "]").get_str(), strTxid);
     EXPECT_TRUE(mempool.Exists(Decode(strSigned).GetHash()));
-    EXPECT_EQ(network.vCalls, (std::vector<std::string>{"relay (pooled)"}));
+    EXPECT_EQ(vCalls, (std::vector<std::string>{"relay (pooled)"}));
 
     // A spend by a pool transaction does not hide the output from signing.
     const UniValue again = Call("signrawtransaction", "[" + Quoted(strUnsigned) + ",[],[" + Quoted(SecretOf(key)) + "]]");
@@ -495,15 +466,15 @@ TEST_F(RawTransactionTest, SendOutcomes)
 
     // An instant lock is asked for only once the pool holds the transaction.
     EXPECT_EQ(Call("sendrawtransaction", "[" + strSpend + ",false,true]").get_str(), strTxid);
-    EXPECT_EQ(network.vCalls, (std::vector<std::string>{"request (pooled)", "lock (pooled)", "lq to all (pooled)",
+    EXPECT_EQ(vCalls, (std::vector<std::string>{"request (pooled)", "lock (pooled)", "lq to all (pooled)",
                                                         "relay (pooled)"}));
     // Sent again: no new pool check and no lock request, relayed again.
-    network.vCalls.clear();
+    vCalls.clear();
     EXPECT_EQ(Call("sendrawtransaction", "[" + strSpend + ",false,true]").get_str(), strTxid);
-    EXPECT_EQ(network.vCalls, (std::vector<std::string>{"relay (pooled)"}));
+    EXPECT_EQ(vCalls, (std::vector<std::string>{"relay (pooled)"}));
 
     // A refused transaction gets no lock request and no relay.
-    network.vCalls.clear();
+    vCalls.clear();
     CMutableTransaction noOutputs = spend;
     noOutputs.vout.clear();
     ExpectError(Error("sendrawtransaction", "[" + Quoted(EncodeHexTx(CTransaction(noOutputs))) + ",false,true]"), -26,
@@ -513,7 +484,7 @@ TEST_F(RawTransactionTest, SendOutcomes)
     orphan.vout.emplace_back(COIN, scriptKey);
     ExpectError(Error("sendrawtransaction", "[" + Quoted(EncodeHexTx(CTransaction(orphan))) + ",true,true]"), -25,
                 "Missing inputs");
-    EXPECT_TRUE(network.vCalls.empty());
+    EXPECT_TRUE(vCalls.empty());
 
     // Coins of the transaction itself in the chain: refused whatever else is asked.
     ExpectError(Error("sendrawtransaction", "[" + Quoted(EncodeHexTx(prev)) + ",true,true]"), -27,

@@ -4,6 +4,9 @@
 #include "rpc/warmup.h"
 #include "shutdown.h"
 #include "test/rpccalls.h"
+#include "test/util/rpcsetup.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 #include "wallet/walletinterface.h"
 
 #include <gtest/gtest.h>
@@ -74,13 +77,13 @@ const CRPCCommand testRows[] = {
 };
 const CRPCTable testTable(testRows, sizeof(testRows) / sizeof(testRows[0]));
 
-class FakeWallet : public CWalletInterface
-{
-public:
-    bool IsWalletLoaded() const override { return true; }
-};
+// Each starts from the RPC layer as at process start (warm-up, not running, no timers).
+using RPCTable = RPCTestingSetup;
+using RPCBatch = RPCTestingSetup;
+using RPCLifecycle = RPCTestingSetup;
+using RPCWarmup = RPCTestingSetup;
 
-TEST(RPCTable, RunCommandOutcomes)
+TEST_F(RPCTable, RunCommandOutcomes)
 {
     EXPECT_EQ(testTable.RunCommand("echo", Params("[1,\"a\"]")).write(), "[1,\"a\"]");
     ExpectError(CallError(testTable, "nosuch", Params("[]")), -32601, "Method not found");
@@ -91,7 +94,7 @@ TEST(RPCTable, RunCommandOutcomes)
     EXPECT_EQ(testTable.RunCommand("secret", Params("[]")).get_str(), "hidden");
 }
 
-TEST(RPCTable, BeforeCommandSignalCanRefuse)
+TEST_F(RPCTable, BeforeCommandSignalCanRefuse)
 {
     std::string strSeen;
     boost::signals2::scoped_connection conn = OnRPCPreCommand([&strSeen](const CRPCCommand& cmd) {
@@ -105,7 +108,7 @@ TEST(RPCTable, BeforeCommandSignalCanRefuse)
     EXPECT_EQ(strSeen, "echo");
 }
 
-TEST(RPCTable, HelpListAndSingleCommands)
+TEST_F(RPCTable, HelpListAndSingleCommands)
 {
     // Categories in byte order, names within them; hidden rows, the handler that answers
     // in help mode and (without a wallet) wallet rows are left out.
@@ -124,15 +127,17 @@ TEST(RPCTable, HelpListAndSingleCommands)
     EXPECT_EQ(testTable.HelpText("nosuch"), "help: unknown command: nosuch");
 
     FakeWallet wallet;
-    SetWalletInterface(&wallet);
-    const std::string strWithWallet = testTable.HelpText("");
-    const std::string strBalance = testTable.HelpText("balance");
-    SetWalletInterface(nullptr);
+    std::string strWithWallet, strBalance;
+    {
+        ScopedSeam installWallet(SetWalletInterface, wallet);
+        strWithWallet = testTable.HelpText("");
+        strBalance = testTable.HelpText("balance");
+    }
     EXPECT_NE(strWithWallet.find("== Wallet ==\nbalance"), std::string::npos) << strWithWallet;
     EXPECT_EQ(strBalance, "balance\n\nNeeds the wallet.");
 }
 
-TEST(RPCTable, HelpAndStopCommands)
+TEST_F(RPCTable, HelpAndStopCommands)
 {
     // help lists the installed table: by category, the control section one of them;
     // hidden rows are not listed.
@@ -163,7 +168,7 @@ TEST(RPCTable, HelpAndStopCommands)
     fStopRequested = false;
 }
 
-TEST(RPCTable, HelpReadsTheInstalledTable)
+TEST_F(RPCTable, HelpReadsTheInstalledTable)
 {
     // Nothing installed: an empty table, so even help is unknown.
     EXPECT_TRUE(GetRPCTable().Rows().empty());
@@ -181,7 +186,7 @@ TEST(RPCTable, HelpReadsTheInstalledTable)
     EXPECT_TRUE(GetRPCTable().Rows().empty());
 }
 
-TEST(RPCBatch, ElementsAnsweredInOrder)
+TEST_F(RPCBatch, ElementsAnsweredInOrder)
 {
     StartRPC();
     EXPECT_EQ(RunJSONRPCBatch(Params("[]"), testTable), "[]\n");
@@ -195,7 +200,7 @@ TEST(RPCBatch, ElementsAnsweredInOrder)
     InterruptRPC();
 }
 
-TEST(RPCBatch, ErrorsOutsideTheHandlerAreParseErrors)
+TEST_F(RPCBatch, ErrorsOutsideTheHandlerAreParseErrors)
 {
     StartRPC();
     boost::signals2::scoped_connection conn = OnRPCPreCommand([](const CRPCCommand&) { throw std::runtime_error("hook"); });
@@ -204,7 +209,7 @@ TEST(RPCBatch, ErrorsOutsideTheHandlerAreParseErrors)
     InterruptRPC();
 }
 
-TEST(RPCBatch, StopsBetweenElementsOnceInterrupted)
+TEST_F(RPCBatch, StopsBetweenElementsOnceInterrupted)
 {
     StartRPC();
     EXPECT_EQ(RunJSONRPCBatch(Params("[{\"method\":\"echo\",\"id\":1},{\"method\":\"interrupt\",\"id\":2},"
@@ -214,7 +219,7 @@ TEST(RPCBatch, StopsBetweenElementsOnceInterrupted)
     EXPECT_FALSE(IsRPCRunning());
 }
 
-TEST(RPCLifecycle, FlagAndSignals)
+TEST_F(RPCLifecycle, FlagAndSignals)
 {
     int nStarted = 0;
     int nStopped = 0;
@@ -231,7 +236,7 @@ TEST(RPCLifecycle, FlagAndSignals)
     EXPECT_EQ(nStopped, 1);
 }
 
-TEST(RPCWarmup, TextStateAndError)
+TEST_F(RPCWarmup, TextStateAndError)
 {
     std::string strText;
     EXPECT_TRUE(GetRPCWarmupState(&strText));

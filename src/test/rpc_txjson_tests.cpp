@@ -7,7 +7,7 @@
 #include "sync.h"
 #include "uint256.h"
 
-#include "test/blocktreebuilder.h"
+#include "test/util/chainsetup.h"
 
 #include <univalue.h>
 

@@ -20,8 +20,8 @@
 #include "zzelq/zerocoinlookups.h"
 #include "zzelq/zerocoinqueries.h"
 
-#include "test/activationfixture.h"
-#include "test/blocktreebuilder.h"
+#include "test/util/regtestchainsetup.h"
+#include "test/util/chainsetup.h"
 #include "test/onetxmempool.h"
 #include "test/regtestchainfile.h"
 #include "test/rpccalls.h"

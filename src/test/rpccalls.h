@@ -8,6 +8,7 @@
 
 #include "rpc/commandrows.h"
 #include "rpc/server.h"
+#include "test/util/seams.h"
 
 #include <univalue.h>
 
@@ -59,14 +60,12 @@ inline const CRPCTable& RPCLayerTable()
     return table;
 }
 
-/** Installs a table (which help and the HTTP handler read) until the end of the scope. */
-class ScopedRPCTable
+/** Installs a table (which help and the HTTP handler read) until the end of the scope,
+ *  then puts back the one installed before. */
+class ScopedRPCTable : public ScopedSeam<const CRPCTable>
 {
 public:
-    explicit ScopedRPCTable(const CRPCTable& table) { SetRPCTable(&table); }
-    ~ScopedRPCTable() { SetRPCTable(nullptr); }
-    ScopedRPCTable(const ScopedRPCTable&) = delete;
-    ScopedRPCTable& operator=(const ScopedRPCTable&) = delete;
+    explicit ScopedRPCTable(const CRPCTable& table) : ScopedSeam(SetRPCTable, table) {}
 };
 
 /** The command's result, run through RPCLayerTable; failures throw as the dispatcher does. */

@@ -5,6 +5,8 @@
 #include "wallet/walletinterface.h"
 
 #include "test/rpccalls.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 #include "test/upperlayer/upperrows.h"
 
 #include <gtest/gtest.h>
@@ -167,12 +169,6 @@ TEST(RPCCommandList, BuiltRowsFollowTheList)
     EXPECT_STREQ(DaemonRPCTable()["reconsiderblock"]->strCategory, "hidden");
 }
 
-class FakeWallet : public CWalletInterface
-{
-public:
-    bool IsWalletLoaded() const override { return true; }
-};
-
 TEST(RPCCommandList, RowsOfALayerAboveTheRPCLayer)
 {
     // The list, not the order of the layers given, places each row.
@@ -195,9 +191,11 @@ TEST(RPCCommandList, RowsOfALayerAboveTheRPCLayer)
     EXPECT_EQ(strList.find("getbalance"), std::string::npos) << strList;
 
     FakeWallet wallet;
-    SetWalletInterface(&wallet);
-    const std::string strWithWallet = GetRPCTable().RunCommand("help", Params("[]")).get_str();
-    SetWalletInterface(nullptr);
+    std::string strWithWallet;
+    {
+        ScopedSeam<CWalletInterface> installWallet{SetWalletInterface, wallet};
+        strWithWallet = GetRPCTable().RunCommand("help", Params("[]")).get_str();
+    }
     EXPECT_NE(strWithWallet.find("\n\n== Wallet ==\ngetbalance\n\n== Zelquent ==\nmnsync"), std::string::npos)
         << strWithWallet;
 }

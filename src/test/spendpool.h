@@ -9,6 +9,7 @@
 #include "blockrecords.h"
 #include "chainparams.h"
 #include "chainstate.h"
+#include "coins.h"
 #include "mempoolaccept.h"
 #include "primitives/block.h"
 #include "test/regtestblocks.h"

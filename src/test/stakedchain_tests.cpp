@@ -9,9 +9,9 @@
 #include "pow.h"
 #include "stakeinput.h"
 
-#include "test/activationfixture.h"
 #include "test/stakingtestchain.h"
 #include "test/util/outputcapture.h"
+#include "test/util/regtestchainsetup.h"
 
 #include <gtest/gtest.h>
 

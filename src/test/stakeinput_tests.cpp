@@ -6,7 +6,8 @@
 #include "utilstrencodings.h"
 
 #include "test/util/outputcapture.h"
-#include "test/stakingsetup.h"
+#include "test/util/seamfakes.h"
+#include "test/util/stakingsetup.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,14 @@ namespace
 {
 const uint32_t T0 = 1600000000;
 
-/** Counts the checksum-height look-ups and answers the height set. */
-class CountingZerocoinChain : public CZerocoinChainSource
+/** Parses no spend and no checksum; answers the checksum height set, counting look-ups. */
+FakeZerocoinChain ChecksumHeightsOnly()
 {
-public:
-    int nHeight = 0;
-    mutable int nLookups = 0;
-    bool TxInToZerocoinSpend(const CTxIn&, int, CParsedCoinSpend&) const override { return false; }
-    int GetChecksumHeight(uint32_t, ZerocoinDenomination) const override
-    {
-        nLookups++;
-        return nHeight;
-    }
-    bool ParseChecksum(const uint256&, ZerocoinDenomination, uint32_t&) const override { return false; }
-};
+    FakeZerocoinChain zerocoin;
+    zerocoin.fParseSpends = false;
+    zerocoin.fChecksumsParse = false;
+    return zerocoin;
+}
 
 CParsedCoinSpend FiveCoinSpend()
 {
@@ -169,19 +164,19 @@ TEST_F(StakeInputTest, ZerocoinOriginIsTheChecksumHeightAndIsKept)
     LOCK(cs_main);
     AddPowBlock(T0);
     AddPowBlocks(3);
-    CountingZerocoinChain zerocoin;
-    SetZerocoinChainSource(&zerocoin);
+    FakeZerocoinChain zerocoin = ChecksumHeightsOnly();
+    ScopedSeam installZerocoin(SetZerocoinChainSource, zerocoin);
 
     CZKovStake stake(FiveCoinSpend());
-    zerocoin.nHeight = 9; // above the tip: none, and asked again next time
+    zerocoin.nChecksumHeight = 9; // above the tip: none, and asked again next time
     EXPECT_EQ(stake.GetIndexFrom(), nullptr);
     EXPECT_EQ(stake.GetIndexFrom(), nullptr);
-    EXPECT_EQ(zerocoin.nLookups, 2);
-    zerocoin.nHeight = 0; // no block carries it: the first block
+    EXPECT_EQ(zerocoin.nChecksumLookups, 2);
+    zerocoin.nChecksumHeight = 0; // no block carries it: the first block
     EXPECT_EQ(stake.GetIndexFrom(), chainActive[0]);
-    zerocoin.nHeight = 2;
+    zerocoin.nChecksumHeight = 2;
     EXPECT_EQ(stake.GetIndexFrom(), chainActive[0]);
-    EXPECT_EQ(zerocoin.nLookups, 3);
+    EXPECT_EQ(zerocoin.nChecksumLookups, 3);
 }
 
 TEST_F(StakeInputTest, ZerocoinModifierNeedsABlockMoreThanAnHourLater)
@@ -190,8 +185,8 @@ TEST_F(StakeInputTest, ZerocoinModifierNeedsABlockMoreThanAnHourLater)
     AddPowBlock(T0);
     AddPowBlock(T0 + 1800);
     AddPowBlock(T0 + 3600);
-    CountingZerocoinChain zerocoin;
-    SetZerocoinChainSource(&zerocoin);
+    FakeZerocoinChain zerocoin = ChecksumHeightsOnly();
+    ScopedSeam installZerocoin(SetZerocoinChainSource, zerocoin);
     CZKovStake stake(FiveCoinSpend());
     uint64_t nModifier = 0;
     const std::string strLog = CaptureLog([&] {
@@ -213,8 +208,8 @@ TEST_F(StakeInputTest, ZerocoinProducingStepsFailClosedWithoutAZerocoinWallet)
 {
     LOCK(cs_main);
     AddPowBlock(T0);
-    CountingZerocoinChain zerocoin;
-    SetZerocoinChainSource(&zerocoin);
+    FakeZerocoinChain zerocoin = ChecksumHeightsOnly();
+    ScopedSeam installZerocoin(SetZerocoinChainSource, zerocoin);
     CZKovStake stake(FiveCoinSpend());
     CTxIn txIn;
     std::vector<CTxOut> vout;

@@ -5,9 +5,9 @@
 #include "crypto/byteorder.h"
 #include "crypto/sha256.h"
 
-#include "test/util/outputcapture.h"
-#include "test/stakingsetup.h"
 #include "test/util/options.h"
+#include "test/util/outputcapture.h"
+#include "test/util/stakingsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #include "kernel.h"
 
 #include "blocksignature.h"
+#include "chainstate.h"
 #include "stakeinput.h"
 #include "validationstate.h"
 
-#include "test/util/eccenvironment.h"
 #include "test/stakingtestchain.h"
 #include "test/storagechain.h"
-#include "test/storagetestsetup.h"
-#include "chainstate.h"
+#include "test/util/eccenvironment.h"
+#include "test/util/storagesetup.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "chainstate.h"
 #include "coins.h"
 #include "script/standard.h"
-#include "test/fake_zerocoinchecks.h"
 #include "test/txsize.h"
-#include "test/validation_fixture.h"
+#include "test/util/seamfakes.h"
+#include "test/util/validationsetup.h"
 #include "validationstate.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +232,7 @@ TEST_F(CheckTransactionTest, Table)
     for (const CheckRow& row : rows) {
         SCOPED_TRACE(row.name);
         FakeZerocoinChecks zerocoin;
+        ScopedSeam installZerocoin(SetZerocoinChecks, zerocoin);
         zerocoin.fAcceptMints = zerocoin.fAcceptSpends = row.fAcceptZerocoin;
         CValidationState state;
         const CTransaction tx(row.make());
@@ -263,6 +264,7 @@ TEST_F(CheckTransactionTest, UnbuiltZerocoinChainStateRefusesMintsAndSpends)
 TEST_F(CheckTransactionTest, ZerocoinSpendVerificationDoesNotFollowTheTipAge)
 {
     FakeZerocoinChecks zerocoin;
+    ScopedSeam installZerocoin(SetZerocoinChecks, zerocoin);
     CMutableTransaction spend = PlainTx();
     spend.vin = {ZerocoinSpendIn()};
     const CTransaction tx(spend);

@@ -7,7 +7,7 @@
 #include "logging.h"
 #include "policyestimator.h"
 #include "test/util/outputcapture.h"
-#include "test/validation_fixture.h"
+#include "test/util/validationsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,22 @@
 #include <gtest/gtest.h>
 
 #include "test/util/outputcapture.h"
+#include "test/util/processstate.h"
 
-// Runs before ConnectConsoleHandlers in this binary.
-TEST(UISignalHub, MessageBoxWithoutHandlerIsASignalError)
+namespace {
+
+// Each test starts with no handler connected.
+using UISignalHub = ProcessStateTest;
+using ConsoleHandlers = ProcessStateTest;
+
+} // namespace
+
+TEST_F(UISignalHub, MessageBoxWithoutHandlerIsASignalError)
 {
     EXPECT_THROW(uiSignals.MessageBoxRequest("m", "c", STYLE_ERROR), boost::signals2::no_slots_error);
 }
 
-TEST(UISignalHub, TranslateTextAnswersWithLastHandlerOrInput)
+TEST_F(UISignalHub, TranslateTextAnswersWithLastHandlerOrInput)
 {
     EXPECT_EQ(TranslateText("Loading wallet..."), "Loading wallet...");
     boost::signals2::scoped_connection c1 =
@@ -28,7 +36,7 @@ TEST(UISignalHub, TranslateTextAnswersWithLastHandlerOrInput)
     EXPECT_EQ(TranslateText("Error"), "Error");
 }
 
-TEST(UISignalHub, HandlersRunInConnectionOrder)
+TEST_F(UISignalHub, HandlersRunInConnectionOrder)
 {
     std::vector<int> vOrder;
     boost::signals2::scoped_connection c1 = uiSignals.PeerCountChanged.connect([&](int n) { vOrder.push_back(n); });
@@ -38,7 +46,7 @@ TEST(UISignalHub, HandlersRunInConnectionOrder)
     EXPECT_EQ(vOrder, (std::vector<int>{3, 30}));
 }
 
-TEST(ConsoleHandlers, MessageBoxCaptionsLogAndErrorStream)
+TEST_F(ConsoleHandlers, MessageBoxCaptionsLogAndErrorStream)
 {
     struct Case {
         unsigned int nStyle;
@@ -63,7 +71,7 @@ TEST(ConsoleHandlers, MessageBoxCaptionsLogAndErrorStream)
     }
 }
 
-TEST(ConsoleHandlers, ConnectedHandlersAnswerTheHub)
+TEST_F(ConsoleHandlers, ConnectedHandlersAnswerTheHub)
 {
     ConnectConsoleHandlers();
     bool fAnswer = true;

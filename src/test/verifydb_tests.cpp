@@ -210,7 +210,10 @@ class VerifyDBZerocoinTest : public VerifyDBTest
 protected:
     RecordingZerocoinChecks checks;
     FakeZerocoinBlockState zerocoinState;
-    FakeZerocoinWallet wallet;
+    FakeWallet wallet;
+    ScopedSeam<CZerocoinChecks> installChecks{SetZerocoinChecks, checks};
+    ScopedSeam<CZerocoinBlockState> installZerocoinState{SetZerocoinBlockState, zerocoinState};
+    ScopedSeam<CWalletInterface> installWallet{SetWalletInterface, wallet};
     std::vector<CBigNum> vSerials;
     std::vector<CBigNum> vMints;
 

@@ -4,6 +4,8 @@
 #include "chainstate.h"
 #include "runtimewarning.h"
 #include "test/util/options.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 #include "util.h"
 
 #include <gtest/gtest.h>
@@ -17,33 +19,16 @@ namespace {
 const char* const FORK_TEXT =
     "Warning: The network does not appear to fully agree! Some miners appear to be experiencing issues.";
 
-class FakeAlertStore : public CAlertStore
-{
-public:
-    // (priority, status-bar text) in hash order.
-    std::vector<std::pair<int, std::string>> vAlerts;
-
-    void ForEachAlertApplyingToMe(const std::function<void(int, const std::string&)>& fn) const override
-    {
-        for (const auto& alert : vAlerts)
-            fn(alert.first, alert.second);
-    }
-};
-
 class WarningsTest : public ::testing::Test
 {
 protected:
     FakeAlertStore alerts;
+    ScopedSeam<CAlertStore> installAlerts{SetAlertStore, alerts};
 
-    void SetUp() override
-    {
-        ParseArgs({});
-        SetAlertStore(&alerts);
-    }
+    void SetUp() override { ParseArgs({}); }
 
     void TearDown() override
     {
-        SetAlertStore(nullptr);
         SetRuntimeWarning("");
         fLargeWorkForkFound = false;
         fLargeWorkInvalidChainFound = false;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sync.h"
-#include "test/activationfixture.h"
 #include "test/stakingtestchain.h"
+#include "test/util/regtestchainsetup.h"
 #include "test/zerocoinchaincoins.h"
 #include "zzelq/accumulatorvalues.h"
 #include "zzelq/zerocoinchainstate.h"

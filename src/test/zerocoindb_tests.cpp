@@ -9,7 +9,7 @@
 #include "hash.h"
 #include "test/failingenv.h"
 #include "test/util/outputcapture.h"
-#include "test/storagetestsetup.h"
+#include "test/util/storagesetup.h"
 
 namespace {
 

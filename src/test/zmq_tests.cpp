@@ -16,7 +16,7 @@
 #include "utilstrencodings.h"
 #include "version.h"
 
-#include "test/activationfixture.h"
+#include "test/util/regtestchainsetup.h"
 #include "test/httptestclient.h"
 #include "test/util/outputcapture.h"
 #include "test/util/tempdir.h"

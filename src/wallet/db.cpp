@@ -265,6 +265,19 @@ void CDBEnv::EnvShutdown()
     DbEnv envRemove(DB_CXX_NO_EXCEPTIONS);
     envRemove.remove(strEnvDir.c_str(), 0);
     CloseErrorFile();
+    setWritesRefused.clear();
+}
+
+void CDBEnv::RefuseWrites(const std::string& strFile)
+{
+    LOCK(cs_env);
+    setWritesRefused.insert(strFile);
+}
+
+bool CDBEnv::AreWritesRefused(const std::string& strFile)
+{
+    LOCK(cs_env);
+    return setWritesRefused.count(strFile) != 0;
 }
 
 void CDBEnv::Close()
@@ -497,7 +510,7 @@ void CDB::FreeDbt(Dbt& dbt)
     }
 }
 
-CDB::CDB(const std::string& strFilename, const char* pszMode) : pdb(nullptr), activeTxn(nullptr)
+CDB::CDB(const std::string& strFilename, const char* pszMode) : pdb(nullptr), activeTxn(nullptr), fWritesRefused(false)
 {
     fReadOnlyMode = std::strchr(pszMode, '+') == nullptr && std::strchr(pszMode, 'w') == nullptr;
     if (strFilename.empty())
@@ -511,6 +524,7 @@ CDB::CDB(const std::string& strFilename, const char* pszMode) : pdb(nullptr), ac
     if (!walletDbEnv.Open(GetDataDirectory()))
         throw std::runtime_error("CDB : Failed to open database environment.");
     strFile = strFilename;
+    fWritesRefused = walletDbEnv.setWritesRefused.count(strFile) != 0;
     ++walletDbEnv.mapFileUseCount[strFile];
     pdb = walletDbEnv.mapOpenDb[strFile];
     if (pdb != nullptr)
@@ -526,7 +540,7 @@ CDB::CDB(const std::string& strFilename, const char* pszMode) : pdb(nullptr), ac
         strFile.clear();
         throw std::runtime_error(FormatToString("CDB : Error %d, can't open database %s", ret, strFilename));
     }
-    if (fCreate && !Exists(std::string("version"))) {
+    if (fCreate && !fWritesRefused && !Exists(std::string("version"))) {
         const bool fTmp = fReadOnlyMode;
         fReadOnlyMode = false;
         Write(std::string("version"), nClientVersionNumber);
@@ -567,6 +581,8 @@ bool CDB::WriteRaw(CDataStream& ssKey, CDataStream& ssValue, bool fOverwrite)
         return false;
     if (fReadOnlyMode)
         DbAssertFailed("!\"Write called on database in read-only mode\"");
+    if (fWritesRefused)
+        return false;
     Dbt datKey(ssKey.data(), ssKey.size());
     Dbt datValue(ssValue.data(), ssValue.size());
     const int ret = pdb->put(activeTxn, &datKey, &datValue, fOverwrite ? 0 : DB_NOOVERWRITE);
@@ -581,6 +597,8 @@ bool CDB::EraseRaw(CDataStream& ssKey)
         return false;
     if (fReadOnlyMode)
         DbAssertFailed("!\"Erase called on database in read-only mode\"");
+    if (fWritesRefused)
+        return false;
     Dbt datKey(ssKey.data(), ssKey.size());
     const int ret = pdb->del(activeTxn, &datKey, 0);
     WipeMemory(datKey.get_data(), datKey.get_size());

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,14 @@ public:
     /** The library environment; only valid while open. */
     DbEnv* GetDbEnv() { return pEnv; }
 
+    /**
+     * From now on every handle on the file refuses writes and erases (they answer false):
+     * a file whose load ended fatally must stay as it is for a later salvage. Lasts until
+     * the environment is shut down.
+     */
+    void RefuseWrites(const std::string& strFile);
+    bool AreWritesRefused(const std::string& strFile);
+
     // Taken only by database handle operations and the environment's own; recursive. Its
     // place in the lock order (inside cs_main, cs_wallet and cs_keystore): doc/lockorder.md.
     CCriticalSection cs_env;
@@ -132,6 +141,7 @@ private:
     FILE* pErrorFile GUARDED_BY(cs_env);
     std::map<std::string, int> mapFileUseCount GUARDED_BY(cs_env);
     std::map<std::string, Db*> mapOpenDb GUARDED_BY(cs_env);
+    std::set<std::string> setWritesRefused GUARDED_BY(cs_env);
     std::atomic<int64_t> nIdleWaitLimitMillis;
 
     friend class CDB;
@@ -140,7 +150,8 @@ private:
 /**
  * The process's wallet database environment. Built before main with nothing but empty
  * maps (the library handle is made by the first open); opened by start-up or the first
- * handle, flushed twice at shutdown, shut down at exit. Guard: cs_env.
+ * handle, flushed twice at shutdown, shut down at exit (and by the tests between cases).
+ * Guard: cs_env.
  */
 extern CDBEnv walletDbEnv;
 
@@ -269,13 +280,15 @@ protected:
     std::string strFile;
     DbTxn* activeTxn;
     bool fReadOnlyMode;
+    /** The file's writes are refused (CDBEnv::RefuseWrites); read when the handle opens. */
+    bool fWritesRefused;
 
 private:
     void FlushLog();
 };
 
 /** Test hooks inside Rewrite and Recover: a crash test stops the process at a named
- *  point. Null (the default) does nothing. */
+ *  point. Null (the default, which the tests between cases restore) does nothing. */
 typedef void (*DbTestHook)(const char* pszPoint);
 void SetDbTestHook(DbTestHook hook);
 void RunDbTestHook(const char* pszPoint);

@@ -33,12 +33,14 @@ class CBase58Address;
 
 /**
  * Count of wallet record writes (the writers of the general records add one on entry);
- * the flush thread compares it with values it saw before. Atomic; never reset.
+ * the flush thread compares it with values it saw before. Atomic; reset only by the
+ * tests between cases.
  */
 extern std::atomic<unsigned int> nWalletDBUpdated;
 /**
  * The highest accounting-entry number in use: the loader raises it to the highest it
- * reads, each unnumbered entry write takes the next. Atomic; never reset.
+ * reads, each unnumbered entry write takes the next. Atomic; reset only by the tests
+ * between cases.
  */
 extern std::atomic<uint64_t> nAccountingEntryNumber;
 

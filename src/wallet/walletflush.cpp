@@ -13,7 +13,7 @@
 
 namespace {
 
-/** Set by the first run of the thread; only tests clear it. */
+/** Set by the first run of the thread; only the tests between cases clear it. */
 std::atomic<bool> fFlushThreadStarted{false};
 
 } // namespace

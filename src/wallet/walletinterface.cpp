@@ -31,6 +31,11 @@ bool CWalletInterface::IsMyMint(const CBigNum&)
 
 void CWalletInterface::UpdateMint(const CBigNum&, int, const uint256&, int) {}
 
+std::unique_ptr<CBlockKeyReservation> CWalletInterface::ReserveBlockKey()
+{
+    return nullptr;
+}
+
 CWalletInterface& GetWalletInterface()
 {
     return walletSlot.Get();

@@ -2,12 +2,27 @@
 #define ZELQUENT_WALLET_WALLETINTERFACE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CBigNum;
 class CBlock;
 class CTransaction;
 class uint256;
+struct CNewBlockTemplate;
+
+/**
+ * A key of the wallet's pool held for the coinbases of the blocks one command produces;
+ * given back to the pool when the object goes.
+ */
+class CBlockKeyReservation
+{
+public:
+    virtual ~CBlockKeyReservation() {}
+    /** A new template on the active tip whose coinbase pays the reserved key; null when
+     *  the pool gives no key or no template can be built. */
+    virtual std::unique_ptr<CNewBlockTemplate> CreateNewBlock(bool fProofOfStake) = 0;
+};
 
 /**
  * What the node asks of the wallet subsystem before that subsystem is built: whether a
@@ -26,8 +41,12 @@ class CWalletInterface
 {
 public:
     virtual ~CWalletInterface() {}
-    /** Whether a wallet is loaded (the process-wide wallet exists). */
+    /** Whether a wallet is loaded and ready for the commands (the process-wide wallet
+     *  exists and start-up has finished loading it). */
     virtual bool IsWalletLoaded() const = 0;
+    /** Whether the wallet is enabled but start-up is still loading it: commands that need
+     *  it answer the warm-up error then, not "Method not found". */
+    virtual bool IsWalletLoading() const { return false; }
 
     /** Whether the wallet's mint tracker knows the serial. */
     virtual bool IsMyZerocoinSpend(const CBigNum& bnSerial);
@@ -53,6 +72,9 @@ public:
     virtual void MultiSend() {}
     virtual bool IsAutoCombineDustEnabled() const { return false; }
     virtual void AutoCombineDust() {}
+
+    /** A key reserved for the blocks of one `generate`; null without a wallet. */
+    virtual std::unique_ptr<CBlockKeyReservation> ReserveBlockKey();
 };
 
 /** The initial state: no wallet. */

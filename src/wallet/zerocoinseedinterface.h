@@ -40,7 +40,8 @@ public:
 
 /**
  * The process wallet's zerocoin wallet. Owner: start-up installs it once the zerocoin
- * wallet is built; tests install fakes. The object must outlive every caller.
+ * wallet is built; tests install fakes, and the tests between cases
+ * restore the default. The object must outlive every caller.
  */
 CZerocoinSeedInterface& GetZerocoinSeedInterface();
 /** Installs an implementation; null restores the default. */

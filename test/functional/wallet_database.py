@@ -67,8 +67,11 @@ def run(env):
     if not TOOL:
         raise SkipTest("walletdb_tool not given (ZELQ_WALLETDB_TOOL)")
 
+    # The sample has no default key, so each start below is a wallet's first run: with
+    # -keypool=0 it takes the default key from the pool, or makes one key when the pool
+    # is gone, and adds nothing else.
     # A corrupt wallet file is salvaged and start-up goes on with a warning.
-    node = env.add_node(start=False)
+    node = env.add_node(extra_args=["-keypool=0"], start=False)
     pubkeys, _ = sample_wallet(node.netdir)
     damage_leaf(os.path.join(node.netdir, "wallet.dat"))
     node.start()
@@ -76,7 +79,7 @@ def run(env):
     check("Warning: wallet.dat corrupt, data salvaged!" in log, "the salvage warning is logged")
     check(any(re.match(r"wallet\.\d+\.bak$", n) for n in os.listdir(node.netdir)), "the original is kept aside")
     node.stop()
-    check_equal(record_types(node.netdir).get("key"), len(pubkeys), "keys after the salvage")
+    check(record_types(node.netdir).get("key") in (len(pubkeys), len(pubkeys) + 1), "keys after the salvage")
     check_private(node.netdir)
 
     # Nothing readable: start-up stops and the file stays as it was.
@@ -101,22 +104,24 @@ def run(env):
     check(not os.path.exists(os.path.join(node.netdir, "wallet.dat")), "no new wallet file is made")
 
     # -salvagewallet keeps the keys, their metadata and the seed, and nothing else.
-    node = env.add_node(extra_args=["-salvagewallet"], start=False)
+    node = env.add_node(extra_args=["-salvagewallet", "-keypool=0"], start=False)
     pubkeys, seedhash = sample_wallet(node.netdir)
     node.start()
     node.stop()
     types = record_types(node.netdir)
-    check_equal(types.get("key"), len(pubkeys), "keys after -salvagewallet")
-    check_equal(types.get("keymeta"), len(pubkeys), "key metadata after -salvagewallet")
+    # The salvage dropped the pool: the first run made one key for the default address.
+    check_equal(types.get("key"), len(pubkeys) + 1, "keys after -salvagewallet")
+    check_equal(types.get("keymeta"), len(pubkeys) + 1, "key metadata after -salvagewallet")
     for kind in ("dzs", "seedhash", "dzc"):
         check_equal(types.get(kind), 1, kind + " after -salvagewallet")
-    check("tx" not in types and "pool" not in types and "name" not in types, "only key records are kept")
+    check("tx" not in types and "pool" not in types, "only key records are kept")
+    check_equal(types.get("name"), 1, "names after -salvagewallet (the new default address)")
     listing = tool("list", node.netdir, "wallet.dat")
     check(bytes.fromhex(seedhash)[::-1].hex() in listing, "the seed hash is the sample's")
     check_private(node.netdir)
 
     # A log directory the library cannot open is moved aside and the open retried.
-    node = env.add_node(start=False)
+    node = env.add_node(extra_args=["-keypool=0"], start=False)
     sample_wallet(node.netdir, keys=2, transactions=2)
     database = os.path.join(node.netdir, "database")
     os.makedirs(database, exist_ok=True)

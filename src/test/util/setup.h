@@ -6,11 +6,13 @@
 
 #include "chainparams.h"
 #include "chainparamsbase.h"
+#include "invalid.h"
+#include "script/standard.h"
 #include "test/util/curvecontexts.h"
 #include "test/util/options.h"
+#include "test/util/processstate.h"
 #include "test/util/tempdir.h"
 #include "util.h"
-#include "utiltime.h"
 
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
@@ -19,17 +21,30 @@
 #include <string>
 #include <vector>
 
+/** The consensus layer's process-wide state as the process starts it: the unit-test
+ *  network's parameters as built, the invalid lists empty (start-up loads them), the
+ *  data-carrier limit at its default. */
+inline void ResetConsensusState()
+{
+    ResetUnitTestParams();
+    setInvalidOutPoints.clear();
+    setInvalidSerials.clear();
+    nDatacarrierSizeLimit = DEFAULT_DATACARRIER_SIZE;
+}
+
 /**
  * The common ground of a unit test, for the fixtures of later subsystems to build on:
- * the unit-test network selected (or the one Network names), a new data directory given
- * as -datadir (followed by ExtraArgs), and the curve contexts held. After each test the
- * option tables, the data-directory cache and the mock time are reset, and the data
- * directory is removed with its contents. A derived fixture that overrides SetUp or
- * TearDown calls these first (SetUp) or last (TearDown).
+ * the process state reset before and after (ProcessStateTest, with the consensus layer's
+ * own), the unit-test network selected (or the one Network names), a new data directory
+ * given as -datadir (followed by ExtraArgs), and the curve contexts held. After each test
+ * the data directory is removed with its contents. A derived fixture that overrides SetUp
+ * or TearDown calls these first (SetUp) or last (TearDown).
  */
-class BasicTestingSetup : public ::testing::Test
+class BasicTestingSetup : public ProcessStateTest
 {
 protected:
+    BasicTestingSetup() { AddProcessStateReset(&ResetConsensusState); }
+
     void SetUp() override
     {
         dataDir = std::make_unique<TemporaryDirectory>("zelq-unittest");
@@ -37,16 +52,10 @@ protected:
         vArgs.insert(vArgs.begin(), "-datadir=" + dataDir->Path().string());
         ParseArgs(vArgs);
         ResetDataDirectoryCache();
-        SetMockedTime(0);
         SelectParams(Network());
     }
 
-    void TearDown() override
-    {
-        ResetOptions();
-        SetMockedTime(0);
-        dataDir.reset();
-    }
+    void TearDown() override { dataDir.reset(); }
 
     /** The network SetUp selects. */
     virtual CBaseChainParams::Network Network() const { return CBaseChainParams::UNITTEST; }

@@ -1,10 +1,15 @@
 #include "chainparams.h"
 #include "key.h"
 #include "logging.h"
+#include "random.h"
+#include "runtimewarning.h"
+#include "shutdown.h"
+#include "ui_interface.h"
 #include "util.h"
 #include "utiltime.h"
 
 #include "test/util/outputcapture.h"
+#include "test/util/processstate.h"
 #include "test/util/setup.h"
 #include "test/util/tempdir.h"
 
@@ -112,4 +117,48 @@ TEST(TemporaryDirectory, EmptyOnCreationGoneWithItsContents)
         EXPECT_NE(TemporaryDirectory("zelq-tempdir").Path(), path);
     }
     EXPECT_FALSE(fs::exists(path));
+}
+
+namespace {
+
+std::vector<std::string> vLayerResetsRun;
+void ResetLowerLayer() { vLayerResetsRun.push_back("lower"); }
+void ResetHigherLayer() { vLayerResetsRun.push_back("higher"); }
+
+} // namespace
+
+TEST(ProcessState, LayerResetsRunOnceEachTheHigherFirst)
+{
+    // Fixtures add their layers bottom up, each again for every test.
+    AddProcessStateReset(&ResetLowerLayer);
+    AddProcessStateReset(&ResetHigherLayer);
+    AddProcessStateReset(&ResetLowerLayer);
+    vLayerResetsRun.clear();
+    ResetProcessState();
+    EXPECT_EQ(vLayerResetsRun, (std::vector<std::string>{"higher", "lower"}));
+}
+
+TEST(ProcessState, ResetPutsBackTheUtilLayerAsTheProcessStarts)
+{
+    ParseArgs({"-leftover=1"});
+    SetMockedTime(12345);
+    fLogToConsole = true;
+    SetLogCategories({"rand"});
+    StartShutdown();
+    fShutdownPrepared = true;
+    boost::signals2::connection connection =
+        uiSignals.TranslateRequest.connect([](const char*) { return std::string("x"); });
+    SetRuntimeWarning("Disk space is low!");
+    const uint32_t nFirst = FastRandom32();
+
+    ResetProcessState();
+    EXPECT_FALSE(IsArgSet("-leftover"));
+    EXPECT_NE(GetTimeOrMock(), 12345);
+    EXPECT_FALSE(fLogToConsole);
+    EXPECT_FALSE(fDebugCategoriesOn);
+    EXPECT_FALSE(ShutdownRequested());
+    EXPECT_FALSE(connection.connected());
+    EXPECT_EQ(GetRuntimeWarning(), "");
+    EXPECT_EQ(FastRandom32(), nFirst) << "the fast generator starts its sequence again";
+    ResetProcessState();
 }

@@ -1,0 +1,180 @@
+// The wallet core's speed goals:
+//   the balance over 10,000 wallet transactions   at most 5 ms with warm caches,
+//                                                  at most 100 ms after MarkDirty
+//   loading 10,000 keys and 50,000 transactions    at most 5 s
+//   TopUpKeyPool(1000)                              at most 2 s
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blocktree.h"
+#include "chainlocks.h"
+#include "chainstate.h"
+#include "curve_contexts.h"
+#include "key.h"
+#include "script/standard.h"
+#include "util.h"
+#include "wallet/wallet.h"
+#include "wallet/walletdb.h"
+#include "walletbenchdir.h"
+
+namespace {
+
+const int BALANCE_TXS = 10000;
+
+CMutableTransaction Paying(const CScript& script, uint32_t nUnique)
+{
+    CMutableTransaction mtx;
+    mtx.vin.resize(1);
+    mtx.vin[0].prevout = COutPoint(uint256(nUnique + 1000000), 0);
+    mtx.vout.emplace_back(COIN, script);
+    mtx.nLockTime = nUnique;
+    return mtx;
+}
+
+/**
+ * A wallet without a file holding BALANCE_TXS transactions that pay its key, each alone
+ * in a block of a synthetic active chain. The block index is unloaded when it goes, so
+ * no other benchmark sees its entries.
+ */
+class BalanceWallet
+{
+public:
+    CWallet wallet;
+
+    BalanceWallet()
+    {
+        EnsureCurveContexts();
+        BenchDir();
+        CKey key;
+        key.MakeNewKey(true);
+        wallet.AddKeyPubKey(key, key.GetPubKey());
+        const CScript script = GetScriptForDestination(key.GetPubKey().GetID());
+        LOCK2(cs_main, wallet.cs_wallet);
+        UnloadBlockIndex();
+        CBlockIndex* pprev = nullptr;
+        for (int i = 0; i <= BALANCE_TXS; i++) {
+            CBlockIndex* pindex = InsertBlockIndex(uint256(i + 1) | (uint256(0xBB) << 248));
+            pindex->pprev = pprev;
+            pindex->nHeight = i;
+            pindex->nTime = 1600000000 + i * 60;
+            pindex->BuildSkip();
+            pprev = pindex;
+        }
+        chainActive.SetTip(pprev);
+        for (int i = 0; i < BALANCE_TXS; i++) {
+            CWalletTx wtx(&wallet, CTransaction(Paying(script, i)));
+            CBlockIndex* pindex = chainActive[i + 1];
+            pindex->hashMerkleRoot = wtx.GetHash();
+            wtx.hashBlock = pindex->GetBlockHash();
+            wtx.nIndex = 0;
+            wtx.nOrderPos = i;
+            wallet.AddToWallet(wtx, true);
+        }
+    }
+
+    ~BalanceWallet()
+    {
+        LOCK(cs_main);
+        chainActive.SetTip(nullptr);
+        UnloadBlockIndex();
+    }
+};
+
+void WalletBalanceWarm(benchmark::State& state)
+{
+    BalanceWallet fixture;
+    CWallet& wallet = fixture.wallet;
+    wallet.GetBalance();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wallet.GetBalance());
+    state.counters["transactions"] = BALANCE_TXS;
+}
+BENCHMARK(WalletBalanceWarm)->Unit(benchmark::kMillisecond);
+
+void WalletBalanceAfterMarkDirty(benchmark::State& state)
+{
+    BalanceWallet fixture;
+    CWallet& wallet = fixture.wallet;
+    for (auto _ : state) {
+        wallet.MarkDirty();
+        benchmark::DoNotOptimize(wallet.GetBalance());
+    }
+    state.counters["transactions"] = BALANCE_TXS;
+}
+BENCHMARK(WalletBalanceAfterMarkDirty)->Unit(benchmark::kMillisecond);
+
+void WalletTopUpKeyPool1000(benchmark::State& state)
+{
+    EnsureCurveContexts();
+    BenchDir();
+    int nRun = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string strFile = "topup" + std::to_string(nRun++) + ".dat";
+        CWalletDB(strFile, "cr+");
+        CWallet wallet(strFile);
+        state.ResumeTiming();
+        wallet.TopUpKeyPool(1000);
+        state.PauseTiming();
+        if (wallet.GetKeyPoolSize() != 1001)
+            state.SkipWithError("the pool did not fill");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(WalletTopUpKeyPool1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/** A file of 10,000 keys with metadata and 50,000 ordered transactions, made once. */
+const std::string& LoadFile()
+{
+    static const std::string strFile = [] {
+        EnsureCurveContexts();
+        BenchDir();
+        const std::string strName = "load.dat";
+        CWalletDB walletdb(strName, "cr+");
+        walletdb.BeginTxn();
+        CScript script;
+        for (int i = 0; i < 10000; i++) {
+            CKey key;
+            key.MakeNewKey(true);
+            walletdb.WriteKey(key.GetPubKey(), key.GetPrivKey(), CKeyMetadata(1600000000 + i));
+            if (i == 0)
+                script = GetScriptForDestination(key.GetPubKey().GetID());
+        }
+        walletdb.CommitTxn();
+        for (int i = 0; i < 50000;) {
+            walletdb.BeginTxn();
+            for (int j = 0; j < 5000; j++, i++) {
+                CWalletTx wtx(nullptr, CTransaction(Paying(script, i)));
+                wtx.nOrderPos = i;
+                wtx.nTimeReceived = 1600000000 + i;
+                walletdb.WriteTx(wtx.GetHash(), wtx);
+            }
+            walletdb.CommitTxn();
+        }
+        walletdb.WriteVersion(nClientVersionNumber);
+        return strName;
+    }();
+    return strFile;
+}
+
+void WalletLoad10kKeys50kTx(benchmark::State& state)
+{
+    const std::string& strFile = LoadFile();
+    for (auto _ : state) {
+        CWallet wallet(strFile);
+        bool fFirstRun = false;
+        if (wallet.LoadWallet(fFirstRun) != LOAD_OK)
+            state.SkipWithError("the load failed");
+        state.PauseTiming();
+        if (wallet.mapWallet.size() != 50000)
+            state.SkipWithError("not every transaction loaded");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(WalletLoad10kKeys50kTx)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

@@ -1,0 +1,34 @@
+#ifndef ZELQUENT_BENCH_WALLETBENCHDIR_H
+#define ZELQUENT_BENCH_WALLETBENCHDIR_H
+
+#include "chainparams.h"
+#include "test/util/tempdir.h"
+#include "util.h"
+#include "wallet/db.h"
+
+#include <string>
+
+// One data directory for the wallet benchmarks of this process, removed at exit.
+class WalletBenchDir
+{
+public:
+    TemporaryDirectory dir{"zelq-bench-wallet"};
+    WalletBenchDir()
+    {
+        const std::string strArg = "-datadir=" + dir.Path().string();
+        const char* argv[] = {"bench_zelquent", strArg.c_str()};
+        ParseCommandLineOptions(2, argv);
+        SelectParams(CBaseChainParams::MAIN);
+        ResetDataDirectoryCache();
+        walletDbEnv.Open(GetDataDirectory());
+    }
+    ~WalletBenchDir() { walletDbEnv.Flush(true); }
+};
+
+inline WalletBenchDir& BenchDir()
+{
+    static WalletBenchDir dir;
+    return dir;
+}
+
+#endif // ZELQUENT_BENCH_WALLETBENCHDIR_H

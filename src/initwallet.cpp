@@ -1,0 +1,258 @@
+#include "initwallet.h"
+
+#include "chainlocks.h"
+#include "chainstate.h"
+#include "logging.h"
+#include "random.h"
+#include "shutdown.h"
+#include "startupreport.h"
+#include "textformat.h"
+#include "ui_interface.h"
+#include "util.h"
+#include "utiltime.h"
+#include "validationinterface.h"
+#include "wallet/db.h"
+#include "wallet/walletdb.h"
+#include "wallet/walletflush.h"
+#include "wallet/walletload.h"
+#include "wallet/walletseam.h"
+#include "wallet/wallet.h"
+
+#include <memory>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+
+namespace {
+
+/** Newest version a plain -upgradewallet allows. */
+const int CLIENT_WALLET_VERSION = 1000000;
+
+/** Step 4's texts of the load results that end start-up at once. */
+std::string FatalLoadText(WalletLoadResult result)
+{
+    switch (result) {
+    case LOAD_CORRUPT:
+        return TranslateText("Error loading wallet.dat: Wallet corrupted");
+    case LOAD_TOO_NEW:
+        return TranslateText("Error loading wallet.dat: Wallet requires newer version of ZELQuent Core");
+    case LOAD_NEED_REWRITE:
+        return TranslateText("Wallet needed to be rewritten: restart ZELQuent Core to complete");
+    default:
+        return TranslateText("Error loading wallet.dat");
+    }
+}
+
+/** Step 5: -upgradewallet, or a new wallet's first upgrade. */
+void UpgradeWallet(CWallet& wallet, bool fFirstRun, std::string& strErrors)
+{
+    if (!GetArgBool("-upgradewallet", fFirstRun))
+        return;
+    int64_t nMaxVersion = GetArgInt64("-upgradewallet", 0);
+    if (nMaxVersion == 0) {
+        LogFormatted("Performing wallet upgrade to %i\n", FEATURE_LATEST);
+        nMaxVersion = CLIENT_WALLET_VERSION;
+        wallet.SetMinVersion(FEATURE_LATEST);
+    } else {
+        LogFormatted("Allowing wallet upgrade up to %i\n", nMaxVersion);
+    }
+    if (nMaxVersion < wallet.GetVersion())
+        strErrors += TranslateText("Cannot downgrade wallet") + "\n";
+    wallet.SetMaxVersion(static_cast<int>(nMaxVersion));
+}
+
+/** Step 6: a new wallet's default key, labelled for receiving. */
+void GiveDefaultKey(CWallet& wallet, std::string& strErrors)
+{
+    RandAddSeedPerfmon();
+    CPubKey newDefaultKey;
+    if (wallet.GetKeyFromPool(newDefaultKey)) {
+        wallet.SetDefaultKey(newDefaultKey);
+        if (!wallet.SetAddressBook(wallet.vchDefaultKey.GetID(), "", "receive"))
+            strErrors += TranslateText("Cannot write default address") + "\n";
+    }
+    LOCK(cs_main);
+    wallet.SetBestChain(chainActive.GetLocator());
+}
+
+/** Step 10: the tip, genesis with -rescan or without a usable "bestblock". */
+CBlockIndex* FindRescanStart(CWallet& wallet)
+{
+    AssertLockHeld(cs_main);
+    if (GetArgBool("-rescan", false))
+        return chainActive.Genesis();
+    CWalletDB walletdb(wallet.strWalletFile);
+    CBlockLocator locator;
+    if (ReadBestBlock(walletdb, locator))
+        return chainActive.FindForkInGlobalIndex(locator);
+    return chainActive.Genesis();
+}
+
+/** Step 11.5: the zapped transactions found again get their metadata back. */
+void RestoreZappedMetadata(CWallet& wallet, const std::vector<CWalletTx>& vWtx)
+{
+    for (const CWalletTx& wtxOld : vWtx) {
+        const uint256 hash = wtxOld.GetHash();
+        LOCK(wallet.cs_wallet);
+        const auto mi = wallet.mapWallet.find(hash);
+        if (mi == wallet.mapWallet.end())
+            continue;
+        CWalletTx& wtx = mi->second;
+        wtx.mapValue = wtxOld.mapValue;
+        wtx.vOrderForm = wtxOld.vOrderForm;
+        wtx.nTimeReceived = wtxOld.nTimeReceived;
+        wtx.nTimeSmart = wtxOld.nTimeSmart;
+        wtx.fFromMe = wtxOld.fFromMe;
+        wtx.strFromAccount = wtxOld.strFromAccount;
+        wtx.nOrderPos = wtxOld.nOrderPos;
+        wtx.WriteToDisk();
+    }
+}
+
+/** Steps 10 and 11: rescan from the start found, then record the tip as processed. False
+ *  when the rescan did not reach the tip (a stop, or a block that cannot be read). */
+bool RescanWallet(CWallet& wallet, const std::vector<CWalletTx>& vWtxZapped)
+{
+    CBlockIndex* pindexRescan;
+    CBlockIndex* pindexTip;
+    {
+        LOCK(cs_main);
+        pindexRescan = FindRescanStart(wallet);
+        if (pindexRescan == nullptr)
+            pindexRescan = chainActive.Genesis();
+        pindexTip = chainActive.Tip();
+    }
+    if (pindexTip == nullptr || pindexTip == pindexRescan)
+        return true;
+    uiSignals.StartupProgressText(TranslateText("Rescanning..."));
+    LogFormatted("Rescanning last %i blocks (from block %i)...\n", pindexTip->nHeight - pindexRescan->nHeight,
+                 pindexRescan->nHeight);
+    const int64_t nStart = GetTimeMilliseconds();
+    const bool fComplete = wallet.ScanForWalletTransactions(pindexRescan, true) >= 0;
+    LogFormatted(" rescan      %15dms\n", GetTimeMilliseconds() - nStart);
+    // Only a rescan that read every block may move the wallet's best block: otherwise the
+    // next start would skip what this one missed.
+    if (!fComplete || fStopRequested)
+        return false;
+    {
+        LOCK(cs_main);
+        wallet.SetBestChain(chainActive.GetLocator());
+    }
+    nWalletDBUpdated++;
+    if (GetArgBool("-zapwallettxes", false) && GetArgString("-zapwallettxes", "1") != "2")
+        RestoreZappedMetadata(wallet, vWtxZapped);
+    return true;
+}
+
+} // namespace
+
+void EnableWalletSeam(bool fDisableWallet)
+{
+    walletSeam.SetEnabled(!fDisableWallet);
+}
+
+bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::string& strErrors)
+{
+    if (fDisableWallet) {
+        pwalletMain = nullptr;
+        LogFormatted("Wallet disabled!\n");
+        return true;
+    }
+    bSpendZeroConfChange = GetArgBool("-spendzeroconfchange", false);
+
+    std::vector<CWalletTx> vWtxZapped;
+    if (GetArgBool("-zapwallettxes", false)) {
+        uiSignals.StartupProgressText(TranslateText("Zapping all transactions from wallet..."));
+        std::unique_ptr<CWallet> pwalletZap(new CWallet(strWalletFile));
+        if (pwalletZap->ZapWalletTx(vWtxZapped) != LOAD_OK) {
+            uiSignals.StartupProgressText(TranslateText("Error loading wallet.dat: Wallet corrupted"));
+            return false;
+        }
+    }
+
+    uiSignals.StartupProgressText(TranslateText("Loading wallet..."));
+    fVerifyingBlocks = true;
+    const int64_t nStart = GetTimeMilliseconds();
+    bool fFirstRun = true;
+    pwalletMain = new CWallet(strWalletFile);
+    const WalletLoadResult result = pwalletMain->LoadWallet(fFirstRun);
+    if (result == LOAD_NONCRITICAL_ERROR) {
+        StartupWarning(TranslateText("Warning: error reading wallet.dat! All keys read correctly, but transaction "
+                                     "data or address book entries might be missing or incorrect."));
+    } else if (result != LOAD_OK) {
+        // Nothing after a failed load may write the file: it must stay as it is for a
+        // later salvage.
+        fVerifyingBlocks = false;
+        strErrors += FatalLoadText(result) + "\n";
+        LogFormatted("%s", strErrors);
+        return StartupError(strErrors);
+    }
+
+    UpgradeWallet(*pwalletMain, fFirstRun, strErrors);
+    if (fFirstRun)
+        GiveDefaultKey(*pwalletMain, strErrors);
+    LogFormatted("%s", strErrors);
+    LogFormatted(" wallet      %15dms\n", GetTimeMilliseconds() - nStart);
+
+    // LATER(wallet): the deterministic zerocoin wallet and the mint tracker are attached
+    // here; until then both slots stay null and the wallet holds no mint.
+    RegisterValidationInterface(pwalletMain);
+
+    const bool fRescanned = RescanWallet(*pwalletMain, vWtxZapped);
+    fVerifyingBlocks = false;
+    if (!fRescanned) {
+        // The wallet's best block stays where it was; a stop needs no report of its own.
+        if (fStopRequested)
+            return false;
+        return StartupError(TranslateText("Error: the wallet rescan could not read every block; see the debug log"));
+    }
+    uiSignals.StartupProgressText(TranslateText("Syncing zZELQ wallet..."));
+    pwalletMain->LoadAutoConvertKeys();
+    pwalletMain->fBackupMints = GetArgBool("-backupzzelq", true);
+    // LATER(wallet): the tracker's initialisation, the mint pool's load and the zerocoin
+    // wallet's sync with the chain.
+
+    walletSeam.Publish(pwalletMain);
+    return true;
+}
+
+void LogWalletSizes()
+{
+    unsigned int nKeyPool = 0;
+    size_t nWalletTx = 0;
+    size_t nAddressBook = 0;
+    if (pwalletMain != nullptr) {
+        LOCK(pwalletMain->cs_wallet);
+        nKeyPool = static_cast<unsigned int>(pwalletMain->setKeyPool.size());
+        nWalletTx = pwalletMain->mapWallet.size();
+        nAddressBook = pwalletMain->mapAddressBook.size();
+    }
+    LogFormatted("setKeyPool.size() = %u\n", nKeyPool);
+    LogFormatted("mapWallet.size() = %u\n", nWalletTx);
+    LogFormatted("mapAddressBook.size() = %u\n", nAddressBook);
+}
+
+void StartWalletThreads(boost::thread_group& threadGroup, const std::string& strWalletFile)
+{
+    if (pwalletMain == nullptr)
+        return;
+    pwalletMain->ReacceptWalletTransactions();
+    threadGroup.create_thread([strWalletFile] { ThreadFlushWallet(strWalletFile); });
+}
+
+void FlushWalletAtShutdown()
+{
+    if (pwalletMain != nullptr && walletDbEnv.IsOpen())
+        walletDbEnv.Flush(false);
+}
+
+void DeleteWalletAtShutdown()
+{
+    if (pwalletMain == nullptr)
+        return;
+    walletSeam.Publish(nullptr);
+    UnregisterValidationInterface(pwalletMain);
+    pwalletMain->notifier.Stop();
+    delete pwalletMain;
+    pwalletMain = nullptr;
+}

@@ -1,0 +1,80 @@
+#include "messagedispatch.h"
+
+#include "net.h"
+#include "nodelist.h"
+#include "nodesignals.h"
+#include "random.h"
+#include "threadname.h"
+
+#include <boost/thread/thread.hpp>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+// Without a handler ProcessMessages has no result: the peer is disconnected.
+void ProcessFrom(CNode* pnode, bool& fHasWork) NO_THREAD_SAFETY_ANALYSIS
+{
+    TRY_LOCK(pnode->cs_vRecvMsg, lockRecv);
+    if (!lockRecv) return;
+    const boost::optional<bool> result = GetNodeSignals().ProcessMessages(pnode);
+    if (!result || !*result)
+        pnode->CloseSocketDisconnect();
+    fHasWork = !pnode->vRecvGetData.empty() || (!pnode->vRecvMsg.empty() && pnode->vRecvMsg.front().complete());
+}
+
+void SendFor(CNode* pnode, bool fTrickle, bool fHasWork, bool& fSleep) NO_THREAD_SAFETY_ANALYSIS
+{
+    TRY_LOCK(pnode->cs_vSend, lockSend);
+    if (!lockSend) {
+        // Unknown fill: do not sleep on work that may be waiting.
+        if (fHasWork) fSleep = false;
+        return;
+    }
+    // A peer whose send buffer is full has no work until it reads.
+    if (fHasWork && pnode->nSendSize < SendBufferSize())
+        fSleep = false;
+    GetNodeSignals().SendMessages(pnode, fTrickle);
+}
+
+} // namespace
+
+bool MessageDispatchPass()
+{
+    std::vector<CNode*> vNodesCopy;
+    {
+        LOCK(cs_vNodes);
+        vNodesCopy = vNodes;
+        for (CNode* pnode : vNodesCopy)
+            pnode->AddRef();
+    }
+
+    bool fSleep = true;
+    CNode* pnodeTrickle = vNodesCopy.empty() ? nullptr : vNodesCopy[RandUniformUint64(vNodesCopy.size())];
+    for (CNode* pnode : vNodesCopy) {
+        if (pnode->fDisconnect) continue;
+        bool fHasWork = false;
+        ProcessFrom(pnode, fHasWork);
+        boost::this_thread::interruption_point();
+        SendFor(pnode, pnode == pnodeTrickle || pnode->fWhitelisted, fHasWork, fSleep);
+        boost::this_thread::interruption_point();
+    }
+
+    LOCK(cs_vNodes);
+    for (CNode* pnode : vNodesCopy)
+        pnode->Release();
+    return fSleep;
+}
+
+void ThreadMessageDispatch()
+{
+    SetCurrentThreadPriority(-1); // below normal
+    boost::mutex mutex;
+    while (true) {
+        if (MessageDispatchPass()) {
+            boost::unique_lock<boost::mutex> lock(mutex);
+            messageHandlerCondition.wait_for(lock, boost::chrono::milliseconds(100));
+        }
+    }
+}

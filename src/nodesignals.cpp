@@ -1,0 +1,7 @@
+#include "nodesignals.h"
+
+CNodeSignals& GetNodeSignals()
+{
+    static CNodeSignals signals;
+    return signals;
+}

@@ -1,0 +1,67 @@
+#include "peersfile.h"
+
+#include "addrman.h"
+#include "logging.h"
+#include "sync.h"
+#include "util.h"
+#include "utiltime.h"
+
+#include <exception>
+
+namespace {
+
+// peers.dat's messages put a blank before the colon.
+const char* const PEERS_SEP = " :";
+
+// One writer of peers.dat at a time (the scheduler, shutdown and RPC may dump at once).
+// Taken before the manager's own lock, never under it (doc/lockorder.md).
+CMutex cs_peersFile;
+
+} // namespace
+
+CPeersFile::CPeersFile() : path(GetDataDirectory() / "peers.dat") {}
+
+bool CPeersFile::Write(const CAddrMan& addr, CFileReplaceSteps& steps)
+{
+    LOCK(cs_peersFile);
+    CDataStream ssPeers = BeginEnvelope();
+    try {
+        ssPeers << addr;
+    } catch (const std::exception& e) {
+        return LogError("%s : Serialize or I/O error - %s", "Write", e.what());
+    }
+    return WriteEnvelopeFile(path, ssPeers, PEERS_SEP, steps);
+}
+
+bool ReadPeersData(const std::vector<char>& vchFile, CAddrMan& addr)
+{
+    CDataStream ssPeers(SER_TYPE_DISK, 0);
+    if (!CheckEnvelope(OpenEnvelope(vchFile, ssPeers), PEERS_SEP)) {
+        addr.Clear();
+        return false;
+    }
+    try {
+        ssPeers >> addr; // leaves the manager empty when it fails
+    } catch (const std::exception& e) {
+        return LogError("%s : Deserialize or I/O error - %s", "Read", e.what());
+    }
+    return true;
+}
+
+bool CPeersFile::Read(CAddrMan& addr)
+{
+    std::vector<char> vchFile;
+    if (!ReadWholeFile(path, vchFile, PEERS_SEP)) {
+        addr.Clear();
+        return false;
+    }
+    return ReadPeersData(vchFile, addr);
+}
+
+void DumpAddresses()
+{
+    const int64_t nStart = GetTimeMilliseconds();
+    CAddrMan& addrman = GetAddrMan();
+    CPeersFile().Write(addrman);
+    LogIfCategory("net", "Flushed %d addresses to peers.dat  %dms\n", addrman.size(), GetTimeMilliseconds() - nStart);
+}

@@ -1,0 +1,247 @@
+#include "addrman.h"
+#include "chainparams.h"
+#include "listensockets.h"
+#include "logging.h"
+#include "net.h"
+#include "netconnect.h"
+#include "netproxy.h"
+#include "netstart.h"
+#include "nodelist.h"
+#include "outboundconnections.h"
+#include "test/p2ppeertestutil.h"
+#include "test/util/outputcapture.h"
+#include "test/util/setup.h"
+#include "utiltime.h"
+
+#include <boost/thread/thread.hpp>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// Every connection these tests may make goes to loopback: outbound IPv4 runs through a
+// "proxy" on a closed loopback port, so a candidate on another address only fails there.
+class OutboundTest : public BasicTestingSetup
+{
+protected:
+    void SetUp() override
+    {
+        BasicTestingSetup::SetUp();
+        SetLogCategories({"net"});
+        GetAddrMan().Clear();
+        {
+            LOCK(cs_dequeOneShots);
+            dequeOneShots.clear();
+        }
+        semOutboundSlots = new CSemaphore(MAX_OUTBOUND_SLOTS);
+        nClosedPort = ClosedPort();
+        nConnectTimeout = 1000;
+    }
+    void TearDown() override
+    {
+        NetCleanup();
+        ResetProxySettings();
+        GetAddrMan().Clear();
+        {
+            LOCK(cs_dequeOneShots);
+            dequeOneShots.clear();
+        }
+        nConnectTimeout = DEFAULT_CONNECT_TIMEOUT;
+        {
+            LOCK(cs_vAddedNodeNames);
+            vAddedNodeNames.clear();
+        }
+        {
+            LOCK(cs_setAddedNodeServices);
+            setAddedNodeServices.clear();
+        }
+        SetLogCategories({});
+        BasicTestingSetup::TearDown();
+    }
+
+    /** A loopback port that nothing listens on (bound, then closed). */
+    static unsigned short ClosedPort()
+    {
+        const int h = socket(AF_INET, SOCK_STREAM, 0);
+        struct sockaddr_in sin {};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(h, reinterpret_cast<struct sockaddr*>(&sin), sizeof(sin));
+        socklen_t len = sizeof(sin);
+        getsockname(h, reinterpret_cast<struct sockaddr*>(&sin), &len);
+        close(h);
+        return ntohs(sin.sin_port);
+    }
+    static unsigned short Listen() { return BindLoopback(); }
+    void ProxyEverythingToLoopback()
+    {
+        ASSERT_TRUE(SetProxy(NET_IPV4, ProxySetting(CService(CNetAddr("127.0.0.1"), nClosedPort), false)));
+    }
+    static size_t NodeCount()
+    {
+        LOCK(cs_vNodes);
+        return vNodes.size();
+    }
+    static std::deque<std::string> OneShots()
+    {
+        LOCK(cs_dequeOneShots);
+        return dequeOneShots;
+    }
+
+    unsigned short nClosedPort = 0;
+};
+
+TEST_F(OutboundTest, ConnectModeOpensEachDestinationOnce)
+{
+    const std::string strDest = "127.0.0.1:" + std::to_string(Listen());
+    OpenConnectDestinations({strDest}, 0);
+    ASSERT_EQ(1u, NodeCount());
+    CNode* pnode;
+    {
+        LOCK(cs_vNodes);
+        pnode = vNodes[0];
+        EXPECT_EQ(1, pnode->GetRefCount()) << "the node list's reference";
+    }
+    EXPECT_FALSE(pnode->fInbound);
+    EXPECT_TRUE(pnode->fNetworkNode);
+    EXPECT_FALSE(pnode->grantOutbound) << "-connect destinations hold no slot";
+    EXPECT_EQ(strDest, pnode->addrName);
+    {
+        LOCK(pnode->cs_vSend);
+        EXPECT_GT(pnode->nSendBytes, 0u) << "an outbound node sends its version at once";
+    }
+    OpenConnectDestinations({strDest}, 0);
+    EXPECT_EQ(1u, NodeCount()) << "a destination with a node is not opened again";
+    EXPECT_EQ(0, GetAddrMan().size()) << "the address manager is not consulted";
+}
+
+TEST_F(OutboundTest, OneShotsAreRequeuedOnFailureAndDroppedWithoutASlot)
+{
+    const std::string strOpen = "127.0.0.1:" + std::to_string(Listen());
+    const std::string strClosed = "127.0.0.1:" + std::to_string(nClosedPort);
+    AddOneShot(strClosed);
+    AddOneShot(strOpen);
+    OpenOneShotConnection();
+    EXPECT_EQ(std::deque<std::string>({strOpen, strClosed}), OneShots()) << "the failed one goes to the back";
+    OpenOneShotConnection();
+    ASSERT_EQ(1u, NodeCount());
+    {
+        LOCK(cs_vNodes);
+        EXPECT_TRUE(vNodes[0]->fOneShot);
+        EXPECT_TRUE(vNodes[0]->grantOutbound) << "a one-shot holds a slot";
+    }
+
+    // Every slot in use: the destination is lost.
+    while (semOutboundSlots->try_wait()) {
+    }
+    OpenOneShotConnection();
+    EXPECT_TRUE(OneShots().empty());
+}
+
+TEST_F(OutboundTest, OpenNetworkConnectionRefusals)
+{
+    const unsigned short nPort = Listen();
+    const CAddress addr(CService(CNetAddr("127.0.0.1"), nPort), NODE_NETWORK);
+    ASSERT_TRUE(OpenNetworkConnection(addr));
+    EXPECT_FALSE(OpenNetworkConnection(CAddress(CService(CNetAddr("127.0.0.1"), nPort + 1), NODE_NETWORK)))
+        << "a node of the same address on another port";
+    EXPECT_EQ(1u, NodeCount());
+
+    CNode* pnode = ConnectNode(addr);
+    ASSERT_NE(nullptr, pnode);
+    {
+        LOCK(cs_vNodes);
+        EXPECT_EQ(2, pnode->GetRefCount()) << "ConnectNode hands back the existing node with a reference";
+        pnode->Release();
+    }
+    EXPECT_EQ(1u, NodeCount());
+
+    CNode::Ban(CNetAddr("127.0.0.2"), BanReasonNodeMisbehaving);
+    EXPECT_FALSE(OpenNetworkConnection(CAddress(CService(CNetAddr("127.0.0.2"), nPort), NODE_NETWORK)));
+    CNode::SetBanned(banmap_t());
+}
+
+TEST_F(OutboundTest, AddedNodesAreConnectedWithASlot)
+{
+    const unsigned short nPort = Listen();
+    const CService service(CNetAddr("127.0.0.1"), nPort);
+    ParseArgs({"-datadir=" + DataDirRoot().string(), "-addnode=127.0.0.1:" + std::to_string(nPort),
+               "-addnode=127.0.0.1:" + std::to_string(nClosedPort)});
+    boost::thread thread(&ThreadAddedNodes);
+    for (int i = 0; i < 200 && NodeCount() == 0; i++)
+        SleepMillis(10);
+    // The first pass ends in its two-minute wait, where the interruption lands.
+    SleepMillis(600);
+    thread.interrupt();
+    thread.join();
+    ASSERT_EQ(1u, NodeCount());
+    {
+        LOCK(cs_vNodes);
+        EXPECT_EQ(service, static_cast<const CService&>(vNodes[0]->addr));
+        EXPECT_TRUE(vNodes[0]->fNetworkNode);
+        EXPECT_TRUE(vNodes[0]->grantOutbound) << "an added node holds a slot";
+    }
+    LOCK(cs_setAddedNodeServices);
+    EXPECT_EQ(2u, setAddedNodeServices.size());
+    EXPECT_EQ(1u, setAddedNodeServices.count(service));
+}
+
+TEST_F(OutboundTest, OnePeerPerGroupAndFixedSeedsOnceAfterAMinute)
+{
+    ProxyEverythingToLoopback();
+    const int64_t T0 = 1700000000;
+    SetMockedTime(T0);
+    bool fSeedsAdded = false;
+    {
+        LogCapture capture;
+        SetMockedTime(T0 + 60);
+        OpenAutomaticOutbound(T0, fSeedsAdded);
+        EXPECT_EQ(std::string::npos, capture.TakeLog().find("Adding fixed seed nodes"));
+    }
+    {
+        LogCapture capture;
+        SetMockedTime(T0 + 61);
+        OpenAutomaticOutbound(T0, fSeedsAdded);
+        EXPECT_NE(std::string::npos, capture.TakeLog().find("Adding fixed seed nodes as DNS doesn't seem to be available.\n"));
+        EXPECT_TRUE(fSeedsAdded);
+    }
+    GetAddrMan().Clear();
+    {
+        LogCapture capture;
+        OpenAutomaticOutbound(T0, fSeedsAdded);
+        EXPECT_EQ(std::string::npos, capture.TakeLog().find("Adding fixed seed nodes")) << "once per process";
+    }
+
+    // A candidate in the group of an outbound peer is not tried.
+    const CAddress candidate(CService(CNetAddr("8.8.4.4"), Params().DefaultPort()), NODE_NETWORK);
+    ASSERT_TRUE(GetAddrMan().Add(candidate, CNetAddr("1.1.1.1")));
+    CNode* pnodeSameGroup = new CNode(INVALID_SOCKET, CAddress(CService(CNetAddr("8.8.8.8"), 1), NODE_NETWORK), "", false);
+    {
+        LOCK(cs_vNodes);
+        pnodeSameGroup->AddRef();
+        vNodes.push_back(pnodeSameGroup);
+    }
+    {
+        LogCapture capture;
+        OpenAutomaticOutbound(T0, fSeedsAdded);
+        EXPECT_EQ(std::string::npos, capture.TakeLog().find("trying connection 8.8.4.4"));
+    }
+    // Without it, the candidate is tried (and fails at the loopback proxy, recording no attempt).
+    NetCleanup();
+    semOutboundSlots = new CSemaphore(MAX_OUTBOUND_SLOTS);
+    {
+        LogCapture capture;
+        OpenAutomaticOutbound(T0, fSeedsAdded);
+        EXPECT_NE(std::string::npos, capture.TakeLog().find("trying connection 8.8.4.4:" + std::to_string(Params().DefaultPort())));
+    }
+    EXPECT_EQ(0u, NodeCount());
+    EXPECT_EQ(0, GetAddrMan().Select().nAttempts) << "a proxy failure is no attempt";
+}
+
+} // namespace

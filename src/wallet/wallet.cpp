@@ -1,0 +1,299 @@
+#include "wallet/wallet.h"
+
+#include "base58.h"
+#include "chainrules.h"
+#include "chainstate.h"
+#include "networkclock.h"
+#include "txchecks.h"
+#include "wallet/walletdb.h"
+
+#include <stdexcept>
+
+CWallet* pwalletMain = nullptr;
+std::atomic<bool> bSpendZeroConfChange(false);
+
+namespace {
+
+void CheckMoneyRange(CAmount nValue, const char* pszOperation)
+{
+    if (!MoneyRange(nValue))
+        throw std::runtime_error(std::string(pszOperation) + " : value out of range");
+}
+
+} // namespace
+
+CWallet::CWallet()
+    : pwalletdbEncryption(nullptr), nWalletVersion(FEATURE_BASE), nWalletMaxVersion(FEATURE_BASE), nNextResend(0),
+      nLastResend(0), zwalletMain(nullptr), fFileBacked(false), fWalletUnlockAnonymizeOnly(false),
+      fBackupMints(false), zzelqTracker(nullptr), nMasterKeyMaxID(0), nHashInterval(22), nStakeSplitThreshold(2000),
+      fMultiSendStake(false), fMultiSendMasternodeReward(false), fMultiSendNotify(false), nLastMultiSendHeight(0),
+      fCombineDust(false), nAutoCombineThreshold(0), nOrderPosNext(0), nTimeFirstKey(0)
+{
+}
+
+CWallet::CWallet(const std::string& strWalletFileIn) : CWallet()
+{
+    strWalletFile = strWalletFileIn;
+    fFileBacked = true;
+    SetSeedWalletFile(strWalletFile);
+}
+
+CWallet::~CWallet()
+{
+    delete pwalletdbEncryption;
+    pwalletdbEncryption = nullptr;
+    // The mint tracker is not built, so the slot is always null; the zerocoin wallet is
+    // never the wallet's to delete.
+}
+
+int CWallet::GetVersion() const
+{
+    LOCK(cs_wallet);
+    return nWalletVersion;
+}
+
+bool CWallet::CanSupportFeature(WalletFeature wf) const
+{
+    LOCK(cs_wallet);
+    return nWalletMaxVersion >= wf;
+}
+
+void CWallet::Inventory(const uint256& hash)
+{
+    LOCK(cs_wallet);
+    const auto mi = mapRequestCount.find(hash);
+    if (mi != mapRequestCount.end())
+        mi->second++;
+}
+
+bool CWallet::UpdatedTransaction(const uint256& hashTx)
+{
+    LOCK(cs_wallet);
+    if (mapWallet.count(hashTx) == 0)
+        return false;
+    NotifyTransactionChanged(this, hashTx, CHANGE_UPDATED);
+    return true;
+}
+
+bool CWallet::GetKey(const CKeyID& address, CKey& keyOut) const
+{
+    return CCryptoKeyStore::GetKey(address, keyOut);
+}
+
+int64_t CWallet::GetStakeSplitThreshold() const
+{
+    LOCK(cs_wallet);
+    return static_cast<int64_t>(nStakeSplitThreshold);
+}
+
+// --- Ownership, credit and debit --------------------------------------------------------------
+
+const CWalletTx* CWallet::GetWalletTx(const uint256& hash) const
+{
+    LOCK(cs_wallet);
+    const auto it = mapWallet.find(hash);
+    return it == mapWallet.end() ? nullptr : &it->second;
+}
+
+IsMineType CWallet::IsMine(const CTxOut& txout) const
+{
+    return ::IsMine(*this, txout.scriptPubKey);
+}
+
+IsMineType CWallet::IsMineInput(const CTxIn& txin) const
+{
+    LOCK(cs_wallet);
+    const auto mi = mapWallet.find(txin.prevout.hash);
+    if (mi != mapWallet.end() && txin.prevout.n < mi->second.vout.size())
+        return IsMine(mi->second.vout[txin.prevout.n]);
+    return ISMINE_NO;
+}
+
+CAmount CWallet::GetDebitInput(const CTxIn& txin, const IsMineFilter& filter) const
+{
+    LOCK(cs_wallet);
+    const auto mi = mapWallet.find(txin.prevout.hash);
+    if (mi != mapWallet.end() && txin.prevout.n < mi->second.vout.size()) {
+        const CTxOut& prevout = mi->second.vout[txin.prevout.n];
+        if (IsMine(prevout) & filter)
+            return prevout.nValue;
+    }
+    return 0;
+}
+
+CAmount CWallet::GetDebit(const CTransaction& tx, const IsMineFilter& filter) const
+{
+    CAmount nDebit = 0;
+    for (const CTxIn& txin : tx.vin) {
+        nDebit += GetDebitInput(txin, filter);
+        CheckMoneyRange(nDebit, "CWallet::GetDebit()");
+    }
+    return nDebit;
+}
+
+CAmount CWallet::GetCredit(const CTxOut& txout, const IsMineFilter& filter) const
+{
+    CheckMoneyRange(txout.nValue, "CWallet::GetCredit()");
+    return (IsMine(txout) & filter) ? txout.nValue : 0;
+}
+
+CAmount CWallet::GetCredit(const CTransaction& tx, const IsMineFilter& filter) const
+{
+    CAmount nCredit = 0;
+    for (const CTxOut& txout : tx.vout) {
+        nCredit += GetCredit(txout, filter);
+        CheckMoneyRange(nCredit, "CWallet::GetCredit()");
+    }
+    return nCredit;
+}
+
+bool CWallet::IsChange(const CTxOut& txout) const
+{
+    if (IsMine(txout) == ISMINE_NO)
+        return false;
+    CDestination address;
+    if (!ExtractDestination(txout.scriptPubKey, address))
+        return true;
+    LOCK(cs_wallet);
+    return mapAddressBook.count(address) == 0;
+}
+
+bool CWallet::IsSpent(const uint256& hash, unsigned int n) const
+{
+    const COutPoint outpoint(hash, n);
+    const auto range = mapTxSpends.equal_range(outpoint);
+    for (auto it = range.first; it != range.second; ++it) {
+        const auto mit = mapWallet.find(it->second);
+        // A conflicted spender spends nothing.
+        if (mit != mapWallet.end() && mit->second.GetDepthInMainChain(true) >= 0)
+            return true;
+    }
+    return false;
+}
+
+bool CWallet::IsLockedCoin(const uint256& hash, unsigned int n) const
+{
+    return setLockedCoins.count(COutPoint(hash, n)) > 0;
+}
+
+void CWallet::LockCoin(const COutPoint& output)
+{
+    setLockedCoins.insert(output);
+}
+
+void CWallet::UnlockCoin(const COutPoint& output)
+{
+    setLockedCoins.erase(output);
+}
+
+void CWallet::UnlockAllCoins()
+{
+    setLockedCoins.clear();
+}
+
+void CWallet::ListLockedCoins(std::vector<COutPoint>& vOutpts) const
+{
+    for (const COutPoint& outpoint : setLockedCoins)
+        vOutpts.push_back(outpoint);
+}
+
+// --- Balances ---------------------------------------------------------------------------------
+
+template <typename Amount>
+CAmount CWallet::SumWallet(const char* pszOperation, Amount amount) const
+{
+    LOCK2(cs_main, cs_wallet);
+    CAmount nTotal = 0;
+    for (const auto& entry : mapWallet) {
+        nTotal += amount(entry.second);
+        CheckMoneyRange(nTotal, pszOperation);
+    }
+    return nTotal;
+}
+
+namespace {
+
+/** Not final at the next height, or untrusted and unconfirmed: still to confirm. */
+bool IsUnconfirmed(const CWalletTx& wtx)
+{
+    AssertLockHeld(cs_main);
+    return !IsFinalTx(wtx, chainActive.Height() + 1, GetAdjustedTime()) ||
+           (!wtx.IsTrusted() && wtx.GetDepthInMainChain(true) == 0);
+}
+
+} // namespace
+
+CAmount CWallet::GetBalance() const
+{
+    return SumWallet("CWallet::GetBalance()", [](const CWalletTx& wtx) {
+        return wtx.IsTrusted() ? wtx.GetAvailableCredit() : 0;
+    });
+}
+
+CAmount CWallet::GetUnconfirmedBalance() const
+{
+    return SumWallet("CWallet::GetUnconfirmedBalance()", [](const CWalletTx& wtx) {
+        return IsUnconfirmed(wtx) ? wtx.GetAvailableCredit() : 0;
+    });
+}
+
+CAmount CWallet::GetImmatureBalance() const
+{
+    return SumWallet("CWallet::GetImmatureBalance()", [](const CWalletTx& wtx) { return wtx.GetImmatureCredit(); });
+}
+
+CAmount CWallet::GetWatchOnlyBalance() const
+{
+    return SumWallet("CWallet::GetWatchOnlyBalance()", [](const CWalletTx& wtx) {
+        return wtx.IsTrusted() ? wtx.GetAvailableWatchOnlyCredit() : 0;
+    });
+}
+
+CAmount CWallet::GetUnconfirmedWatchOnlyBalance() const
+{
+    return SumWallet("CWallet::GetUnconfirmedWatchOnlyBalance()", [](const CWalletTx& wtx) {
+        return IsUnconfirmed(wtx) ? wtx.GetAvailableWatchOnlyCredit() : 0;
+    });
+}
+
+CAmount CWallet::GetImmatureWatchOnlyBalance() const
+{
+    return SumWallet("CWallet::GetImmatureWatchOnlyBalance()",
+                     [](const CWalletTx& wtx) { return wtx.GetImmatureWatchOnlyCredit(); });
+}
+
+void CWallet::MarkDirty()
+{
+    LOCK(cs_wallet);
+    for (auto& entry : mapWallet)
+        entry.second.MarkDirty();
+}
+
+// --- Zerocoin ----------------------------------------------------------------------------------
+// LATER(wallet): the zerocoin wallet and mint tracker answer these; until then the wallet
+// holds no mint.
+
+bool CWallet::IsMyMint(const CBigNum&) const
+{
+    return false;
+}
+
+bool CWallet::UpdateMint(const CBigNum&, const int&, const uint256&, const ZerocoinDenomination&)
+{
+    return false;
+}
+
+CAmount CWallet::GetZerocoinBalance(bool) const
+{
+    return 0;
+}
+
+CAmount CWallet::GetUnconfirmedZerocoinBalance() const
+{
+    return 0;
+}
+
+CAmount CWallet::GetImmatureZerocoinBalance() const
+{
+    return GetZerocoinBalance(false) - GetZerocoinBalance(true) - GetUnconfirmedZerocoinBalance();
+}

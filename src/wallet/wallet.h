@@ -1,0 +1,342 @@
+#ifndef ZELQUENT_WALLET_WALLET_H
+#define ZELQUENT_WALLET_WALLET_H
+
+// The wallet object: an encrypting key store with the wallet's transactions, accounting
+// entries, address book, key pool and settings, listening to the validation signals.
+//
+// cs_wallet is taken after cs_main and before the memory pool's, the key store's and the
+// database environment's locks (doc/lockorder.md).
+
+#include "amount.h"
+#include "chainlocks.h"
+#include "key.h"
+#include "primitives/block.h"
+#include "primitives/transaction.h"
+#include "pubkey.h"
+#include "script/standard.h"
+#include "sync.h"
+#include "ui_interface.h"
+#include "uint256.h"
+#include "validationinterface.h"
+#include "wallet/accountingentry.h"
+#include "wallet/addressbookdata.h"
+#include "wallet/crypter.h"
+#include "wallet/cryptokeystore.h"
+#include "wallet/ismine.h"
+#include "wallet/keyrecords.h"
+#include "wallet/stakingwallet.h"
+#include "wallet/walletnotify.h"
+#include "wallet/wallettx.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+class CBase58Address;
+class CBlockIndex;
+class CWalletDB;
+class CzZELQTracker;
+class CzZELQWallet;
+
+/** Wallet file versions. A version is written ("minversion") only when above 40000. */
+enum WalletFeature {
+    FEATURE_BASE = 10500,
+    FEATURE_WALLETCRYPT = 40000,
+    FEATURE_COMPRPUBKEY = 60000,
+    FEATURE_LATEST = 61000,
+};
+
+/** Keys kept in the pool beyond those handed out, unless -keypool says otherwise. */
+static const unsigned int DEFAULT_KEYPOOL_SIZE = 1000;
+
+/** Result of the wallet loaders. */
+enum WalletLoadResult {
+    LOAD_OK = 0,
+    LOAD_CORRUPT = 1,
+    LOAD_NONCRITICAL_ERROR = 2,
+    LOAD_TOO_NEW = 3,
+    LOAD_FAIL = 4,
+    LOAD_NEED_REWRITE = 5,
+};
+
+/** One item of the wallet's order: a transaction or an accounting entry, the other null. */
+typedef std::pair<CWalletTx*, CAccountingEntry*> TxPair;
+typedef std::multimap<int64_t, TxPair> TxItems;
+
+class CWallet : public CCryptoKeyStore, public CValidationInterface, public CStakingWallet
+{
+public:
+    /** Held open while the wallet is being encrypted; closed by the destructor if still set. */
+    CWalletDB* pwalletdbEncryption;
+
+    int nWalletVersion;
+    /** Highest version this run may upgrade the file to (memory only). */
+    int nWalletMaxVersion;
+
+    int64_t nNextResend;
+    int64_t nLastResend;
+
+    /** For every input of every non-coinbase wallet transaction: the outpoint it spends
+     *  and the spender's id (several for conflicting spenders). */
+    std::multimap<COutPoint, uint256> mapTxSpends;
+
+    boost::signals2::signal<void(CWallet* wallet, const std::string& pubCoin, const std::string& isUsed,
+                                 ChangeType status)>
+        NotifyZerocoinChanged;
+
+    /** The wallet lock; guards every member below (fFileBacked and strWalletFile never
+     *  change after construction). Taken after cs_main, before cs_keystore. */
+    mutable CCriticalSection cs_wallet ACQUIRED_AFTER(cs_main);
+
+    /** The deterministic zerocoin wallet (not owned). The zerocoin wallet is not built:
+     *  the slot stays null and every zerocoin question is answered "none". */
+    CzZELQWallet* zwalletMain;
+    std::set<CBase58Address> setAutoConvertAddresses;
+
+    bool fFileBacked;
+    bool fWalletUnlockAnonymizeOnly;
+    std::string strWalletFile;
+    bool fBackupMints;
+    /** The zerocoin mint tracker, owned; null until the zerocoin wallet is built. */
+    CzZELQTracker* zzelqTracker;
+
+    std::set<int64_t> setKeyPool;
+    std::map<CKeyID, CKeyMetadata> mapKeyMetadata;
+
+    typedef std::map<unsigned int, CMasterKey> MasterKeyMap;
+    MasterKeyMap mapMasterKeys;
+    unsigned int nMasterKeyMaxID;
+
+    unsigned int nHashInterval;
+    uint64_t nStakeSplitThreshold;
+    std::vector<std::pair<std::string, int>> vMultiSend;
+    bool fMultiSendStake;
+    bool fMultiSendMasternodeReward;
+    bool fMultiSendNotify;
+    std::string strMultiSendChangeAddress;
+    int nLastMultiSendHeight;
+    std::vector<std::string> vDisabledAddresses;
+    bool fCombineDust;
+    CAmount nAutoCombineThreshold;
+
+    std::map<uint256, CWalletTx> mapWallet;
+    /** Accounting entries; the list keeps its elements' addresses, wtxOrdered points in. */
+    std::list<CAccountingEntry> laccentries;
+    TxItems wtxOrdered;
+    int64_t nOrderPosNext;
+    std::map<uint256, int> mapRequestCount;
+    std::map<CDestination, CAddressBookData> mapAddressBook;
+    CPubKey vchDefaultKey;
+    std::set<COutPoint> setLockedCoins;
+    /** Creation time of the oldest key: 0 none recorded, 1 no birthday information. */
+    int64_t nTimeFirstKey;
+
+    boost::signals2::signal<void(CWallet* wallet, const CDestination& address, const std::string& label, bool isMine,
+                                 const std::string& purpose, ChangeType status)>
+        NotifyAddressBookChanged;
+    boost::signals2::signal<void(CWallet* wallet, const uint256& hashTx, ChangeType status)>
+        NotifyTransactionChanged;
+    boost::signals2::signal<void(const std::string& title, int nProgress)> ShowProgress;
+    boost::signals2::signal<void(bool fHaveWatchOnly)> NotifyWatchonlyChanged;
+    boost::signals2::signal<void(bool fHaveMultiSig)> NotifyMultiSigChanged;
+    boost::signals2::signal<void(const bool& fSuccess, const std::string& strMessage)> NotifyWalletBacked;
+
+    /** Runs the -walletnotify commands of this wallet's new and updated transactions. */
+    CWalletNotifier notifier;
+
+    /** A wallet without a file: nothing it is given is written (the salvage's sink). */
+    CWallet();
+    explicit CWallet(const std::string& strWalletFileIn);
+    ~CWallet() override;
+    CWallet(const CWallet&) = delete;
+    CWallet& operator=(const CWallet&) = delete;
+
+    int GetVersion() const;
+    bool CanSupportFeature(WalletFeature wf) const;
+
+    // --- Keys and the key pool -----------------------------------------------------------
+
+    /** A new key with its metadata, stored and written (through pwalletdb when given, so
+     *  a pool fill writes over one handle); throws when it cannot be added. */
+    CPubKey GenerateNewKey(CWalletDB* pwalletdb = nullptr);
+    bool AddKeyPubKey(const CKey& key, const CPubKey& pubkey) override;
+    bool AddCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret) override;
+    bool AddCScript(const CScript& redeemScript) override;
+    bool AddWatchOnly(const CScript& dest) override;
+    bool RemoveWatchOnly(const CScript& dest) override;
+    bool AddMultiSig(const CScript& dest) override;
+    bool RemoveMultiSig(const CScript& dest) override;
+
+    // The loader's variants: they write nothing and fire nothing.
+    bool LoadCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret);
+    bool LoadKeyMetadata(const CPubKey& pubkey, const CKeyMetadata& metadata);
+    bool LoadWatchOnly(const CScript& dest);
+    bool LoadMultiSig(const CScript& dest);
+    bool LoadCScript(const CScript& redeemScript);
+    bool LoadDestData(const CDestination& dest, const std::string& key, const std::string& value);
+    bool LoadMinVersion(int nVersion);
+
+    /** Raises the file version (writing "minversion" above 40000); an explicit upgrade
+     *  beyond the maximum goes to FEATURE_LATEST. */
+    bool SetMinVersion(WalletFeature nVersion, CWalletDB* pwalletdbIn = nullptr, bool fExplicit = false);
+    /** Allows upgrades up to nVersion; false below the current version. */
+    bool SetMaxVersion(int nVersion);
+
+    /** Fills the pool to nSize + 1 keys (nSize 0: -keypool); false for a locked wallet.
+     *  Throws when a pool record cannot be written. */
+    bool TopUpKeyPool(unsigned int nSize = 0);
+    /** Replaces the pool with -keypool new keys; false for a locked wallet or a failed write. */
+    bool NewKeyPool();
+    /** Takes the oldest pool entry out of the set (index -1: none). Throws on a broken pool. */
+    void ReserveKeyFromKeyPool(int64_t& nIndex, CKeyPool& keypool);
+    void KeepKey(int64_t nIndex);
+    void ReturnKey(int64_t nIndex);
+    /** A pool key for good, or a fresh key when the pool is empty; false when locked and empty. */
+    bool GetKeyFromPool(CPubKey& key);
+    int64_t GetOldestKeyPoolTime();
+    /** The key ids of the pool's entries. Throws on a broken pool. */
+    void GetAllReserveKeyHashes(std::set<CKeyID>& setAddress);
+    unsigned int GetKeyPoolSize() const;
+
+    // --- Transactions --------------------------------------------------------------------
+
+    const CWalletTx* GetWalletTx(const uint256& hash) const;
+    /** Adds or merges a transaction; false when its record cannot be written. */
+    bool AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet = false);
+    bool AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    int64_t IncOrderPosNext(CWalletDB* pwalletdb = nullptr);
+    unsigned int ComputeTimeSmart(const CWalletTx& wtx) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** Rescans the active chain from pindexStart; the count added or updated, or -1 when
+     *  a block could not be read or a stop was requested before the tip. */
+    int ScanForWalletTransactions(CBlockIndex* pindexStart, bool fUpdate = false);
+    /** Hands the unconfirmed transactions that are neither coinbase nor coinstake to the
+     *  memory pool again. */
+    void ReacceptWalletTransactions();
+
+    void SyncTransaction(const CTransaction& tx, const CBlock* pblock) override;
+    void SetBestChain(const CBlockLocator& loc) override;
+    bool UpdatedTransaction(const uint256& hashTx) override;
+    void Inventory(const uint256& hash) override;
+
+    // --- Ownership, credit and debit ----------------------------------------------------
+
+    IsMineType IsMine(const CTxOut& txout) const;
+    IsMineType IsMineInput(const CTxIn& txin) const;
+    CAmount GetDebitInput(const CTxIn& txin, const IsMineFilter& filter) const;
+    CAmount GetCredit(const CTxOut& txout, const IsMineFilter& filter) const;
+    CAmount GetCredit(const CTransaction& tx, const IsMineFilter& filter) const;
+    /** The sum of GetDebitInput over the inputs, range-checked after each addition. */
+    CAmount GetDebit(const CTransaction& tx, const IsMineFilter& filter) const;
+    bool IsChange(const CTxOut& txout) const;
+    bool IsSpent(const uint256& hash, unsigned int n) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    bool IsLockedCoin(const uint256& hash, unsigned int n) const;
+    void LockCoin(const COutPoint& output);
+    void UnlockCoin(const COutPoint& output);
+    void UnlockAllCoins();
+    void ListLockedCoins(std::vector<COutPoint>& vOutpts) const;
+
+    CAmount GetBalance() const;
+    CAmount GetUnconfirmedBalance() const;
+    CAmount GetImmatureBalance() const;
+    CAmount GetWatchOnlyBalance() const;
+    CAmount GetUnconfirmedWatchOnlyBalance() const;
+    CAmount GetImmatureWatchOnlyBalance() const;
+    /** Clears the caches of every wallet transaction. */
+    void MarkDirty();
+
+    // --- Zerocoin: no zerocoin wallet yet, so nothing is the wallet's -------------------
+
+    bool IsMyMint(const CBigNum& bnValue) const;
+    bool UpdateMint(const CBigNum& bnValue, const int& nHeight, const uint256& txid,
+                    const ZerocoinDenomination& denom);
+    CAmount GetZerocoinBalance(bool fMatureOnly) const;
+    CAmount GetUnconfirmedZerocoinBalance() const;
+    CAmount GetImmatureZerocoinBalance() const;
+
+    // --- Address book and queries ---------------------------------------------------------
+
+    bool SetAddressBook(const CDestination& address, const std::string& strName, const std::string& strPurpose);
+    CBase58Address CreateAutoMintAddress();
+    std::set<CDestination> GetAccountAddresses(const std::string& strAccount) const;
+    std::set<std::set<CDestination>> GetAddressGroupings() const;
+    std::map<CDestination, CAmount> GetAddressBalances() const;
+    std::set<uint256> GetConflicts(const uint256& txid) const;
+    void GetKeyBirthTimes(std::map<CKeyID, int64_t>& mapKeyBirth) const;
+    bool AddAccountingEntry(const CAccountingEntry& acentry, CWalletDB& pwalletdb);
+
+    // --- Start-up ---------------------------------------------------------------------------
+
+    bool SetDefaultKey(const CPubKey& vchPubKey);
+    void LoadAutoConvertKeys();
+    /** Loads the wallet file; fFirstRunRet tells whether it had no default key yet. */
+    WalletLoadResult LoadWallet(bool& fFirstRunRet);
+    /** Removes every transaction record, handing the transactions back. */
+    WalletLoadResult ZapWalletTx(std::vector<CWalletTx>& vWtx);
+
+    // --- CStakingWallet ---------------------------------------------------------------------
+
+    bool GetKey(const CKeyID& address, CKey& keyOut) const override;
+    int64_t GetStakeSplitThreshold() const override;
+
+private:
+    /** AddKeyPubKey writing through the given handle (null: a handle of its own). */
+    bool AddKeyPubKeyTo(CWalletDB* pwalletdb, const CKey& key, const CPubKey& pubkey);
+    /** Enters every input of a non-coinbase wallet transaction into mapTxSpends. */
+    void AddToSpends(const uint256& wtxid);
+    void AddToSpends(const COutPoint& outpoint, const uint256& wtxid);
+    void SyncMetaData(std::pair<std::multimap<COutPoint, uint256>::iterator,
+                                std::multimap<COutPoint, uint256>::iterator> range);
+    /** Fills the pool to nTarget entries; the caller holds cs_wallet and checked the lock. */
+    void FillKeyPool(unsigned int nTarget);
+    /** The -keypool option, negative counted as 0. */
+    static unsigned int KeyPoolOption();
+    /** Sums a balance over mapWallet with the range test after each addition. */
+    template <typename Amount>
+    CAmount SumWallet(const char* pszOperation, Amount amount) const;
+};
+
+/**
+ * A reservation of one pool key, for as long as a transaction or a block is built: kept
+ * for good, or given back (also when destroyed unkept).
+ */
+class CReserveKey
+{
+public:
+    explicit CReserveKey(CWallet* pwalletIn) : pwallet(pwalletIn), nIndex(-1) {}
+    ~CReserveKey() { ReturnKey(); }
+    CReserveKey(const CReserveKey&) = delete;
+    CReserveKey& operator=(const CReserveKey&) = delete;
+
+    /** The reserved key (the same one on every call); false when the pool gives none. */
+    bool GetReservedKey(CPubKey& pubkey);
+    void KeepKey();
+    void ReturnKey();
+
+private:
+    CWallet* pwallet;
+    int64_t nIndex;
+    CPubKey vchPubKey;
+};
+
+/**
+ * The process's wallet, null while the wallet is disabled. Owner: start-up (the main
+ * thread) creates it in phase 5 and deletes it at shutdown after every thread that uses
+ * it is joined and the listeners are unregistered; other threads reach it only once it is
+ * published to the wallet interface (walletseam.h).
+ */
+extern CWallet* pwalletMain;
+/**
+ * -spendzeroconfchange: an unconfirmed transaction of the wallet spending only its own
+ * outputs is trusted. Set by start-up before the wallet loads; read without a lock.
+ */
+extern std::atomic<bool> bSpendZeroConfChange;
+
+#endif // ZELQUENT_WALLET_WALLET_H

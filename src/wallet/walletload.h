@@ -1,0 +1,64 @@
+#ifndef ZELQUENT_WALLET_WALLETLOAD_H
+#define ZELQUENT_WALLET_WALLETLOAD_H
+
+// Filling a wallet from its file: the per-record reader, the whole-file load with its
+// statistics, rewrites of old records, the version upgrade and the order repair, and the
+// other whole-file scans (transactions for -zapwallettxes, accounting entries, the best
+// block). A load that ends fatally (corrupt, too new, a failed repair) leaves the file
+// refusing every write for the rest of the run: nothing may be written over a file that
+// a later salvage still needs as it is.
+
+#include "primitives/block.h"
+#include "streams.h"
+#include "uint256.h"
+#include "wallet/accountingentry.h"
+#include "wallet/wallet.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+class CWalletDB;
+
+/** The state of one scan over a wallet file. */
+struct CWalletLoadState {
+    unsigned int nKeys = 0;
+    unsigned int nCryptedKeys = 0;
+    unsigned int nKeyMeta = 0;
+    bool fIsEncrypted = false;
+    bool fAnyUnordered = false;
+    int nFileVersion = 0;
+    std::vector<uint256> vTxToUpgrade;
+};
+
+/**
+ * Applies one record to the wallet: true when applied or of a type it ignores, false when
+ * it failed. strType is filled first (also after a failure); strErr, when set, is for the
+ * log even on success.
+ */
+bool ReadWalletRecord(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CWalletLoadState& wss,
+                      std::string& strType, std::string& strErr);
+
+/** Reads every record of the handle's file into the wallet. */
+WalletLoadResult LoadWalletRecords(CWalletDB& walletdb, CWallet* pwallet);
+/** The transaction records, unchecked, with their hashes. */
+WalletLoadResult FindWalletTx(CWalletDB& walletdb, CWallet* pwallet, std::vector<uint256>& vTxHash,
+                              std::vector<CWalletTx>& vWtx);
+/** Erases every transaction record, handing the transactions back. */
+WalletLoadResult ZapWalletTxRecords(CWalletDB& walletdb, CWallet* pwallet, std::vector<CWalletTx>& vWtx);
+/** Gives order positions to the unordered transactions and entries, shifting the others. */
+WalletLoadResult ReorderTransactions(CWalletDB& walletdb, CWallet* pwallet);
+/** The accounting entries of an account ("*": every account), in key order. Throws
+ *  std::runtime_error on a database failure. */
+void ListAccountCreditDebit(CWalletDB& walletdb, const std::string& strAccount,
+                            std::list<CAccountingEntry>& entries);
+int64_t GetAccountCreditDebit(CWalletDB& walletdb, const std::string& strAccount);
+bool ReadBestBlock(CWalletDB& walletdb, CBlockLocator& locator);
+
+/** Raised once a wallet has loaded; nothing in the daemon listens to it. */
+boost::signals2::signal<void(CWallet* wallet)>& WalletLoadedSignal();
+
+#endif // ZELQUENT_WALLET_WALLETLOAD_H

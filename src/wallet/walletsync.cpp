@@ -1,0 +1,306 @@
+// Transactions entering the wallet: adding and merging, relevance, the validation
+// handlers, the spends index, smart time and the rescan.
+
+#include "wallet/wallet.h"
+
+#include "base58.h"
+#include "blockrecords.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "checkpoints.h"
+#include "logging.h"
+#include "mempoolaccept.h"
+#include "networkclock.h"
+#include "shutdown.h"
+#include "txmempool.h"
+#include "ui_interface.h"
+#include "util.h"
+#include "utiltime.h"
+#include "validationstate.h"
+#include "wallet/walletdb.h"
+#include "wallet/walletnotify.h"
+
+#include <algorithm>
+
+bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet)
+{
+    const uint256 hash = wtxIn.GetHash();
+    if (fFromLoadWallet) {
+        CWalletTx& wtx = mapWallet[hash];
+        wtx = wtxIn;
+        wtx.BindWallet(this);
+        wtxOrdered.insert(std::make_pair(wtx.nOrderPos, TxPair(&wtx, nullptr)));
+        AddToSpends(hash);
+        return true;
+    }
+
+    LOCK2(cs_main, cs_wallet);
+    const auto ret = mapWallet.insert(std::make_pair(hash, wtxIn));
+    CWalletTx& wtx = ret.first->second;
+    wtx.BindWallet(this);
+    const bool fInsertedNew = ret.second;
+    bool fUpdated = false;
+    if (fInsertedNew) {
+        if (wtx.nTimeReceived == 0)
+            wtx.nTimeReceived = static_cast<uint32_t>(GetAdjustedTime());
+        wtx.nOrderPos = IncOrderPosNext();
+        wtxOrdered.insert(std::make_pair(wtx.nOrderPos, TxPair(&wtx, nullptr)));
+        wtx.nTimeSmart = ComputeTimeSmart(wtx);
+        AddToSpends(hash);
+    } else {
+        if (wtxIn.hashBlock != 0 && wtxIn.hashBlock != wtx.hashBlock) {
+            wtx.hashBlock = wtxIn.hashBlock;
+            fUpdated = true;
+        }
+        if (wtxIn.nIndex != -1 && (wtxIn.vMerkleBranch != wtx.vMerkleBranch || wtxIn.nIndex != wtx.nIndex)) {
+            wtx.vMerkleBranch = wtxIn.vMerkleBranch;
+            wtx.nIndex = wtxIn.nIndex;
+            fUpdated = true;
+        }
+        if (wtxIn.fFromMe && wtxIn.fFromMe != wtx.fFromMe) {
+            wtx.fFromMe = wtxIn.fFromMe;
+            fUpdated = true;
+        }
+    }
+
+    LogFormatted("AddToWallet %s  %s%s\n", hash.ToString(), fInsertedNew ? "new" : "", fUpdated ? "update" : "");
+
+    if ((fInsertedNew || fUpdated) && fFileBacked && !wtx.WriteToDisk())
+        return false;
+
+    wtx.MarkDirty();
+    NotifyTransactionChanged(this, hash, fInsertedNew ? CHANGE_NEW : CHANGE_UPDATED);
+
+    const std::string strCmd = GetArgString("-walletnotify", "");
+    if (!strCmd.empty())
+        notifier.Notify(strCmd, hash);
+    return true;
+}
+
+int64_t CWallet::IncOrderPosNext(CWalletDB* pwalletdb)
+{
+    LOCK(cs_wallet);
+    const int64_t nRet = nOrderPosNext++;
+    // A failed write is not reported: the next load repairs the order.
+    if (pwalletdb != nullptr) {
+        pwalletdb->WriteOrderPosNext(nOrderPosNext);
+    } else if (fFileBacked) {
+        CWalletDB(strWalletFile).WriteOrderPosNext(nOrderPosNext);
+    }
+    return nRet;
+}
+
+unsigned int CWallet::ComputeTimeSmart(const CWalletTx& wtx) const
+{
+    unsigned int nTimeSmart = wtx.nTimeReceived;
+    if (wtx.hashBlock == 0)
+        return nTimeSmart;
+    const auto mi = mapBlockIndex.find(wtx.hashBlock);
+    if (mi == mapBlockIndex.end()) {
+        LogFormatted("AddToWallet() : found %s in block %s not in index\n", wtx.GetHash().ToString(),
+                     wtx.hashBlock.ToString());
+        return nTimeSmart;
+    }
+    const int64_t blocktime = mi->second->GetBlockTime();
+    int64_t latestNow = wtx.nTimeReceived;
+    int64_t latestEntry = 0;
+    // Tolerate entries a little in the future of the receive time.
+    const int64_t latestTolerated = latestNow + 300;
+    for (auto it = wtxOrdered.rbegin(); it != wtxOrdered.rend(); ++it) {
+        const CWalletTx* const pwtx = it->second.first;
+        if (pwtx == &wtx)
+            continue;
+        const CAccountingEntry* const pacentry = it->second.second;
+        int64_t nSmartTime;
+        if (pwtx != nullptr) {
+            nSmartTime = pwtx->nTimeSmart;
+            if (nSmartTime == 0)
+                nSmartTime = pwtx->nTimeReceived;
+        } else {
+            nSmartTime = pacentry->nTime;
+        }
+        if (nSmartTime <= latestTolerated) {
+            latestEntry = nSmartTime;
+            latestNow = std::max(latestNow, nSmartTime);
+            break;
+        }
+    }
+    return static_cast<unsigned int>(std::max(latestEntry, std::min(blocktime, latestNow)));
+}
+
+void CWallet::SyncMetaData(
+    std::pair<std::multimap<COutPoint, uint256>::iterator, std::multimap<COutPoint, uint256>::iterator> range)
+{
+    // Mutated or double-spending copies of a transaction show the metadata of the oldest.
+    int nMinOrderPos = std::numeric_limits<int>::max();
+    const CWalletTx* copyFrom = nullptr;
+    for (auto it = range.first; it != range.second; ++it) {
+        const CWalletTx* wtx = &mapWallet[it->second];
+        const int n = static_cast<int>(wtx->nOrderPos);
+        if (n < nMinOrderPos) {
+            nMinOrderPos = n;
+            copyFrom = wtx;
+        }
+    }
+    for (auto it = range.first; it != range.second; ++it) {
+        CWalletTx* copyTo = &mapWallet[it->second];
+        if (copyFrom == copyTo)
+            continue;
+        copyTo->mapValue = copyFrom->mapValue;
+        copyTo->vOrderForm = copyFrom->vOrderForm;
+        copyTo->nTimeSmart = copyFrom->nTimeSmart;
+        copyTo->fFromMe = copyFrom->fFromMe;
+        copyTo->strFromAccount = copyFrom->strFromAccount;
+    }
+}
+
+void CWallet::AddToSpends(const COutPoint& outpoint, const uint256& wtxid)
+{
+    mapTxSpends.insert(std::make_pair(outpoint, wtxid));
+    SyncMetaData(mapTxSpends.equal_range(outpoint));
+}
+
+void CWallet::AddToSpends(const uint256& wtxid)
+{
+    const auto it = mapWallet.find(wtxid);
+    if (it == mapWallet.end()) {
+        LogFormatted("Assertion failed: mapWallet.count(wtxid)\n");
+        std::abort();
+    }
+    const CWalletTx& thisTx = it->second;
+    if (thisTx.IsCoinBase())
+        return;
+    for (const CTxIn& txin : thisTx.vin)
+        AddToSpends(txin.prevout, wtxid);
+}
+
+bool CWallet::AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate)
+{
+    AssertLockHeld(cs_main);
+    AssertLockHeld(cs_wallet);
+    const bool fExisted = mapWallet.count(tx.GetHash()) != 0;
+    if (fExisted && !fUpdate)
+        return false;
+    if (!fExisted) {
+        bool fInvolved = GetDebit(tx, ISMINE_ALL) > 0;
+        for (const CTxOut& txout : tx.vout)
+            fInvolved = fInvolved || IsMine(txout) != ISMINE_NO;
+        if (!fInvolved)
+            return false;
+    }
+    CWalletTx wtx(this, tx);
+    if (pblock != nullptr)
+        wtx.SetMerkleBranch(*pblock);
+    return AddToWallet(wtx);
+}
+
+void CWallet::SyncTransaction(const CTransaction& tx, const CBlock* pblock)
+{
+    LOCK2(cs_main, cs_wallet);
+    if (!AddToWalletIfInvolvingMe(tx, pblock, true))
+        return;
+    // A change of conflict state changes what the spent outputs are worth.
+    for (const CTxIn& txin : tx.vin) {
+        if (txin.IsZerocoinSpend())
+            continue;
+        const auto it = mapWallet.find(txin.prevout.hash);
+        if (it != mapWallet.end())
+            it->second.MarkDirty();
+    }
+}
+
+void CWallet::SetBestChain(const CBlockLocator& loc)
+{
+    if (fFileBacked)
+        CWalletDB(strWalletFile).WriteBestBlock(loc);
+}
+
+void CWallet::ReacceptWalletTransactions()
+{
+    LOCK2(cs_main, cs_wallet);
+    for (auto& item : mapWallet) {
+        CWalletTx& wtx = item.second;
+        if (wtx.IsCoinBase() || wtx.IsCoinStake() || wtx.GetDepthInMainChain(false) != 0)
+            continue;
+        CValidationState state;
+        AcceptToMemoryPool(mempool, state, wtx, false, nullptr, false);
+    }
+}
+
+int CWallet::ScanForWalletTransactions(CBlockIndex* pindexStart, bool fUpdate)
+{
+    int64_t nNow = GetTimeOrMock();
+    // LATER(wallet): with -zapwallettxes the mint tracker is initialised and the wallet's
+    // zerocoin mints are recovered from the scanned blocks; no mint is the wallet's yet.
+    int ret = 0;
+    LOCK2(cs_main, cs_wallet);
+    CBlockIndex* pindex = pindexStart;
+    // Blocks made well before the first key cannot pay the wallet.
+    while (pindex != nullptr && nTimeFirstKey != 0 && pindex->GetBlockTime() < nTimeFirstKey - 7200 &&
+           pindex->nHeight <= Params().ZerocoinStartHeight())
+        pindex = chainActive.Next(pindex);
+
+    ShowProgress(TranslateText("Rescanning..."), 0);
+    const double dProgressStart = pindex != nullptr ? GuessVerificationProgress(pindex, false) : 0;
+    const double dProgressTip = GuessVerificationProgress(chainActive.Tip(), false);
+    while (pindex != nullptr) {
+        if (pindex->nHeight % 100 == 0 && dProgressTip - dProgressStart > 0.0) {
+            const int nPercent = static_cast<int>((GuessVerificationProgress(pindex, false) -
+                                                   dProgressStart) /
+                                                  (dProgressTip - dProgressStart) * 100);
+            ShowProgress(TranslateText("Rescanning..."), std::max(1, std::min(99, nPercent)));
+        }
+        // A block that cannot be read, or a stop, ends the scan unfinished: the caller
+        // must not record the tip as processed.
+        if (fStopRequested) {
+            ShowProgress(TranslateText("Rescanning..."), 100);
+            return -1;
+        }
+        CBlock block;
+        if (!ReadBlockFromDisk(block, pindex)) {
+            LogFormatted("%s: cannot read block %d\n", "ScanForWalletTransactions", pindex->nHeight);
+            ShowProgress(TranslateText("Rescanning..."), 100);
+            return -1;
+        }
+        for (const CTransaction& tx : block.vtx) {
+            if (AddToWalletIfInvolvingMe(tx, &block, fUpdate))
+                ret++;
+        }
+        pindex = chainActive.Next(pindex);
+        if (pindex != nullptr && GetTimeOrMock() >= nNow + 60) {
+            nNow = GetTimeOrMock();
+            LogFormatted("Still rescanning. At block %d. Progress=%f\n", pindex->nHeight,
+                         GuessVerificationProgress(pindex));
+        }
+    }
+    ShowProgress(TranslateText("Rescanning..."), 100);
+    return ret;
+}
+
+bool CWallet::SetDefaultKey(const CPubKey& vchPubKey)
+{
+    if (fFileBacked && !CWalletDB(strWalletFile).WriteDefaultKey(vchPubKey))
+        return false;
+    vchDefaultKey = vchPubKey;
+    return true;
+}
+
+bool CWallet::SetMaxVersion(int nVersion)
+{
+    LOCK(cs_wallet);
+    if (nWalletVersion > nVersion)
+        return false;
+    nWalletMaxVersion = nVersion;
+    return true;
+}
+
+void CWallet::LoadAutoConvertKeys()
+{
+    if (!fFileBacked)
+        return;
+    try {
+        CWalletDB(strWalletFile).LoadAutoConvertKeys(setAutoConvertAddresses);
+    } catch (const std::exception& e) {
+        LogFormatted("%s: %s\n", "LoadAutoConvertKeys", e.what());
+    }
+}
