@@ -1,6 +1,7 @@
 // Accumulator witnesses on the chain tool's zerocoin chain (twelve fixed coins minted at
 // 300 + 3i), each held against a model: the base raised to every other coin of the
-// denomination minted below the stop height, mod N.
+// denomination minted below the stop height, mod N (here, and the known answers of
+// data/zerocoin_checkpoints.py --witnesses).
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "blockdisconnect.h"
 #include "streams.h"
+#include "test/data/zerocoin_chain_witnesses.h"
 #include "test/util/outputcapture.h"
 #include "test/zerocoinchainfixture.h"
 #include "utilstrencodings.h"
@@ -92,35 +94,59 @@ protected:
     }
 };
 
-TEST_F(ZerocoinWitnessTest, CoinFormMatchesTheModelAtSeveralCheckpoints)
+TEST_F(ZerocoinWitnessTest, CoinFormEqualsThePythonModel)
 {
     ImportTo(CHAIN_LENGTH);
-    // Coins of denominations 1, 5 and 10, one minted near the version-2 height (whose first
-    // checkpoint value is the embedded base); the checkpoint of the tip (350: stop 340) and
-    // of earlier blocks.
-    for (size_t nCoin : {0u, 4u, 7u, 9u, 11u}) {
-        for (int nHeightCheckpoint : {0, 340, 350}) {
-            const int nHeightStop = nHeightCheckpoint == 0 ? 340 : nHeightCheckpoint - 10;
-            // The walk starts ten below the first checkpoint after the mint, at 300 for one
-            // minted below 320; it must add a mint.
-            const int m = MintHeight(nCoin);
-            const int nHeightFirst = m < 320 ? 300 : m - m % 10;
-            if (ModelMints(nCoin, nHeightStop) == ModelMints(nCoin, nHeightFirst))
-                continue;
-            SCOPED_TRACE(testing::Message() << "coin " << nCoin << " checkpoint " << nHeightCheckpoint);
-            const zerocoin::PublicCoin& coin = CoinAt(nCoin);
-            zerocoin::Accumulator accumulator(ParamsV2(), coin.GetDenomination());
-            zerocoin::AccumulatorWitness witness(ParamsV2(), accumulator, coin);
-            int nMints = 0;
-            std::string strError;
-            ASSERT_TRUE(zzelq::GenerateAccumulatorWitness(coin, accumulator, witness, nMints, strError,
-                                                          nHeightCheckpoint == 0 ? nullptr : At(nHeightCheckpoint)));
-            EXPECT_EQ(witness.GetValue(), ModelWitness(nCoin, nHeightStop));
-            EXPECT_EQ(accumulator.GetValue(), ModelWitness(nCoin, nHeightStop, true));
-            EXPECT_TRUE(witness.VerifyWitness(accumulator, coin));
-            EXPECT_EQ(nMints, ModelMints(nCoin, nHeightStop));
+    // Coins of denominations 1, 5 and 10, some minted below 320 (whose first checkpoint
+    // value is the embedded base at 310), at the checkpoints of 320, 340 and 350.
+    for (const ZerocoinChainWitness& expected : ZEROCOIN_CHAIN_WITNESSES) {
+        const size_t nCoin = expected.nCoin;
+        const int nHeightStop = expected.nHeightStop;
+        SCOPED_TRACE(testing::Message() << "coin " << nCoin << " stop " << nHeightStop);
+        ASSERT_EQ(ModelWitness(nCoin, nHeightStop).GetHex(), expected.pszWitness);
+        ASSERT_EQ(ModelMints(nCoin, nHeightStop), expected.nMints);
+        const zerocoin::PublicCoin& coin = CoinAt(nCoin);
+        zerocoin::Accumulator accumulator(ParamsV2(), coin.GetDenomination());
+        zerocoin::AccumulatorWitness witness(ParamsV2(), accumulator, coin);
+        int nMints = 0;
+        std::string strError;
+        // A checkpoint that does not hold the coin gives no witness of it: one that does
+        // not verify, or none when the walk starts at the stop.
+        const int m = MintHeight(nCoin);
+        if (nHeightStop <= m) {
+            bool fBuilt = false;
+            try {
+                fBuilt = zzelq::GenerateAccumulatorWitness(coin, accumulator, witness, nMints, strError,
+                                                           At(nHeightStop + 10));
+            } catch (const zzelq::NotEnoughMintsException&) {
+            }
+            EXPECT_FALSE(fBuilt);
+            continue;
         }
+        // The walk starts ten below the first checkpoint after the mint, at 300 for one
+        // minted below 320; one that adds no mint is refused.
+        const int nHeightFirst = m < 320 ? 300 : m - m % 10;
+        if (ModelMints(nCoin, nHeightStop) == ModelMints(nCoin, nHeightFirst)) {
+            EXPECT_THROW(zzelq::GenerateAccumulatorWitness(coin, accumulator, witness, nMints, strError,
+                                                           At(nHeightStop + 10)),
+                         zzelq::NotEnoughMintsException);
+            continue;
+        }
+        ASSERT_TRUE(zzelq::GenerateAccumulatorWitness(coin, accumulator, witness, nMints, strError,
+                                                      At(nHeightStop + 10)));
+        EXPECT_EQ(witness.GetValue().GetHex(), expected.pszWitness);
+        EXPECT_EQ(accumulator.GetValue(), ModelWitness(nCoin, nHeightStop, true));
+        EXPECT_TRUE(witness.VerifyWitness(accumulator, coin));
+        EXPECT_EQ(nMints, expected.nMints);
     }
+    // Without a checkpoint entry the tip's last checkpoint but two (350: stop 340) is used.
+    const zerocoin::PublicCoin& coin = CoinAt(7);
+    zerocoin::Accumulator accumulator(ParamsV2(), coin.GetDenomination());
+    zerocoin::AccumulatorWitness witness(ParamsV2(), accumulator, coin);
+    int nMints = 0;
+    std::string strError;
+    ASSERT_TRUE(zzelq::GenerateAccumulatorWitness(coin, accumulator, witness, nMints, strError, nullptr));
+    EXPECT_EQ(witness.GetValue(), ModelWitness(7, 340));
 }
 
 TEST_F(ZerocoinWitnessTest, CoinFormFailures)

@@ -368,6 +368,8 @@ bool GenerateAccumulatorWitness(CoinWitnessData& w, AccumulatorMap& map, const C
 {
     const char* const FUNC = "GenerateAccumulatorWitness";
     LogIfCategory("zero", "%s: generating\n", FUNC);
+    if (!w.coin)
+        return LogError("%s: the record holds no coin", FUNC);
     if (!LockMethod())
         return false;
     LogIfCategory("zero", "%s: after lock\n", FUNC);

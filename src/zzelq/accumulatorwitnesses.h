@@ -52,29 +52,31 @@ static const int WALK_REPEAT_LAST = 1050010;
 
 // The four exceptions of witness building; what() stays the base class's, the handlers
 // read message.
-class GetPubcoinException : public std::exception
+class WitnessException : public std::exception
 {
 public:
-    explicit GetPubcoinException(const std::string& strMessage) : message(strMessage) {}
+    explicit WitnessException(const std::string& strMessage) : message(strMessage) {}
     std::string message;
 };
-class searchMintHeightException : public std::exception
+class GetPubcoinException : public WitnessException
 {
 public:
-    explicit searchMintHeightException(const std::string& strMessage) : message(strMessage) {}
-    std::string message;
+    using WitnessException::WitnessException;
 };
-class ChecksumInDbNotFoundException : public std::exception
+class searchMintHeightException : public WitnessException
 {
 public:
-    explicit ChecksumInDbNotFoundException(const std::string& strMessage) : message(strMessage) {}
-    std::string message;
+    using WitnessException::WitnessException;
 };
-class NotEnoughMintsException : public std::exception
+class ChecksumInDbNotFoundException : public WitnessException
 {
 public:
-    explicit NotEnoughMintsException(const std::string& strMessage) : message(strMessage) {}
-    std::string message;
+    using WitnessException::WitnessException;
+};
+class NotEnoughMintsException : public WitnessException
+{
+public:
+    using WitnessException::WitnessException;
 };
 
 /** What a walk reads of one active-chain block, copied under cs_main. */
@@ -132,6 +134,7 @@ int searchForMintHeightOf(const CBigNum& bnValue) EXCLUSIVE_LOCKS_REQUIRED(cs_ma
  *  throws GetPubcoinException. */
 std::list<zerocoin::PublicCoin> GetPubcoinFromBlock(const WitnessChainBlock& block,
                                                     const WitnessBlockReader& readBlock = ReadWitnessBlock);
+/** LATER(p2p): the getdata service answers items of type 17 with it (LightReplyBlockCoins). */
 std::list<zerocoin::PublicCoin> GetPubcoinFromBlock(const CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /** Raises the accumulator to the block's mints of the coin's denomination, but the coin
@@ -194,7 +197,10 @@ bool GenerateAccumulatorWitness(const zerocoin::PublicCoin& coin, zerocoin::Accu
                                 const WitnessBlockReader& readBlock = ReadWitnessBlock);
 
 /** Light-client form: witness brought forward from nStartHeight with the mints filter
- *  matches returned in listMatched; nHeightStop is the height the walk stopped at. */
+ *  matches returned in listMatched; nHeightStop is the height the walk stopped at.
+ *  LATER(p2p): the light worker (lightWitnessWorker, started after the P2P node when the
+ *  service bit 0x20 is set) calls it for each queued "genwit" request and answers with
+ *  LightReplyWitness or LightReplyRejected (zzelq/lightwitnessrequest.h). */
 bool CalculateAccumulatorWitnessFor(const zerocoin::ZerocoinParams* params, int nStartHeight,
                                     ZerocoinDenomination denomination, const LightCoinFilter& filter,
                                     zerocoin::Accumulator& accumulator, zerocoin::AccumulatorWitness& witness,

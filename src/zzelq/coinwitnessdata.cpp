@@ -35,17 +35,19 @@ CoinWitnessData::CoinWitnessData(const CZerocoinMint& mint) : CoinWitnessData()
 
 CoinWitnessData::CoinWitnessData(const CoinWitnessCacheData& data) : CoinWitnessData()
 {
-    denom = data.denom;
-    isV1 = data.isV1;
+    static_cast<CoinWitnessProgress&>(*this) = data;
     coin = std::make_unique<zerocoin::PublicCoin>(CoinParams(isV1), data.coinAmount, data.coinDenom);
     pAccumulator = std::make_unique<zerocoin::Accumulator>(WitnessParams(), denom, data.accumulatorAmount);
     pWitness = std::make_unique<zerocoin::AccumulatorWitness>(WitnessParams(), *pAccumulator, *coin);
-    nMintsAdded = data.nMintsAdded;
-    nHeightMintAdded = data.nHeightMintAdded;
-    nHeightCheckpoint = data.nHeightCheckpoint;
-    nHeightAccStart = data.nHeightAccStart;
-    nHeightAccEnd = data.nHeightAccEnd;
-    txid = data.txid;
+}
+
+void CoinWitnessProgress::SetNullProgress()
+{
+    nHeightCheckpoint = 0;
+    nHeightMintAdded = 0;
+    nHeightAccStart = 0;
+    nHeightAccEnd = 0;
+    nMintsAdded = 0;
 }
 
 void CoinWitnessData::SetNull()
@@ -53,11 +55,7 @@ void CoinWitnessData::SetNull()
     coin.reset();
     pAccumulator.reset();
     pWitness.reset();
-    nHeightCheckpoint = 0;
-    nHeightMintAdded = 0;
-    nHeightAccStart = 0;
-    nHeightAccEnd = 0;
-    nMintsAdded = 0;
+    SetNullProgress();
 }
 
 void CoinWitnessData::SetHeightMintAdded(int nHeight)
@@ -82,14 +80,7 @@ CoinWitnessCacheData::CoinWitnessCacheData()
 
 CoinWitnessCacheData::CoinWitnessCacheData(const CoinWitnessData& data) : CoinWitnessCacheData()
 {
-    denom = data.denom;
-    isV1 = data.isV1;
-    txid = data.txid;
-    nMintsAdded = data.nMintsAdded;
-    nHeightMintAdded = data.nHeightMintAdded;
-    nHeightCheckpoint = data.nHeightCheckpoint;
-    nHeightAccStart = data.nHeightAccStart;
-    nHeightAccEnd = data.nHeightAccEnd;
+    static_cast<CoinWitnessProgress&>(*this) = data;
     coinAmount = data.coin->GetValue();
     coinDenom = data.coin->GetDenomination();
     accumulatorAmount = data.pAccumulator->GetValue();
@@ -98,11 +89,7 @@ CoinWitnessCacheData::CoinWitnessCacheData(const CoinWitnessData& data) : CoinWi
 
 void CoinWitnessCacheData::SetNull()
 {
-    nHeightCheckpoint = 0;
-    nHeightMintAdded = 0;
-    nHeightAccStart = 0;
-    nHeightAccEnd = 0;
-    nMintsAdded = 0;
+    SetNullProgress();
     coinDenom = ZQ_ERROR;
     accumulatorDenom = ZQ_ERROR;
     coinAmount = CBigNum(0);

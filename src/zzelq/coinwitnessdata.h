@@ -20,20 +20,34 @@
 class CZerocoinMint;
 struct CoinWitnessCacheData;
 
+/** The fields both records carry: the mint's denomination, the heights, the count, the
+ *  mint's transaction and the serial version. */
+struct CoinWitnessProgress {
+    ZerocoinDenomination denom = ZQ_ERROR;
+    /** The first checkpoint height after the mint's block. */
+    int32_t nHeightCheckpoint = 0;
+    /** The height of the block that holds the mint. */
+    int32_t nHeightMintAdded = 0;
+    /** The first height whose mints are accumulated. */
+    int32_t nHeightAccStart = 0;
+    /** The last height accumulated so far; 0 for none. */
+    int32_t nHeightAccEnd = 0;
+    /** The mints accumulated so far. */
+    int32_t nMintsAdded = 0;
+    uint256 txid;
+    /** The coin's serial is of version 1. */
+    bool isV1 = false;
+
+    /** The heights and the count back to 0; denom, txid and isV1 stay. */
+    void SetNullProgress();
+};
+
 /** Witness generation (zzelq/accumulatorwitnesses.h) fills and advances the record; its
  *  AccumulateRange walks a snapshot of the chain. */
-struct CoinWitnessData {
+struct CoinWitnessData : CoinWitnessProgress {
     std::unique_ptr<zerocoin::PublicCoin> coin;
     std::unique_ptr<zerocoin::Accumulator> pAccumulator;
     std::unique_ptr<zerocoin::AccumulatorWitness> pWitness;
-    ZerocoinDenomination denom = ZQ_ERROR;
-    int32_t nHeightCheckpoint;
-    int32_t nHeightMintAdded;
-    int32_t nHeightAccStart;
-    int32_t nHeightAccEnd;
-    int32_t nMintsAdded;
-    uint256 txid;
-    bool isV1 = false;
 
     CoinWitnessData();
     /** A base-value witness of the mint's coin, accumulation starting at its height. */
@@ -50,19 +64,11 @@ struct CoinWitnessData {
     std::string ToString() const;
 };
 
-struct CoinWitnessCacheData {
-    ZerocoinDenomination denom = ZQ_ERROR;
-    int32_t nHeightCheckpoint;
-    int32_t nHeightMintAdded;
-    int32_t nHeightAccStart;
-    int32_t nHeightAccEnd;
-    int32_t nMintsAdded;
-    uint256 txid;
-    bool isV1 = false;
+struct CoinWitnessCacheData : CoinWitnessProgress {
     CBigNum coinAmount;
-    ZerocoinDenomination coinDenom;
+    ZerocoinDenomination coinDenom = ZQ_ERROR;
     CBigNum accumulatorAmount;
-    ZerocoinDenomination accumulatorDenom;
+    ZerocoinDenomination accumulatorDenom = ZQ_ERROR;
 
     CoinWitnessCacheData();
     /** The source must hold a coin and an accumulator. */
