@@ -20,6 +20,7 @@
 #include "utilstrencodings.h"
 #include "wallet/zerocoinmint.h"
 #include "zerocoin/accumulator.h"
+#include "zzelq/accumulatorcheckpoints.h"
 #include "zzelq/accumulatorwitnesses.h"
 #include "zzelq/coinwitnessdata.h"
 #include "zzelq/zerocoinlookups.h"
@@ -87,6 +88,19 @@ CoinWitnessData RecordOf(size_t nCoin)
 class ZerocoinWitnessTest : public ZerocoinChainFixture
 {
 protected:
+    // The embedded checkpoint table, as start-up loads it: on this network one entry at 0,
+    // the base, which every coin minted below 320 starts from.
+    void SetUp() override
+    {
+        ZerocoinChainFixture::SetUp();
+        ASSERT_TRUE(zzelq::AccumulatorCheckpoints::LoadCheckpoints("regtest"));
+    }
+    void TearDown() override
+    {
+        zzelq::AccumulatorCheckpoints::mapHardCheckpoints.clear();
+        ZerocoinChainFixture::TearDown();
+    }
+
     const CBlockIndex* At(int nHeight)
     {
         LOCK(cs_main);
@@ -98,7 +112,7 @@ TEST_F(ZerocoinWitnessTest, CoinFormEqualsThePythonModel)
 {
     ImportTo(CHAIN_LENGTH);
     // Coins of denominations 1, 5 and 10, some minted below 320 (whose first checkpoint
-    // value is the embedded base at 310), at the checkpoints of 320, 340 and 350.
+    // value is the embedded base at 0), at the checkpoints of 320, 340 and 350.
     for (const ZerocoinChainWitness& expected : ZEROCOIN_CHAIN_WITNESSES) {
         const size_t nCoin = expected.nCoin;
         const int nHeightStop = expected.nHeightStop;
@@ -124,7 +138,7 @@ TEST_F(ZerocoinWitnessTest, CoinFormEqualsThePythonModel)
             continue;
         }
         // The walk starts ten below the first checkpoint after the mint, at 300 for one
-        // minted below 320; one that adds no mint is refused.
+        // minted below 320 (from genesis, no mint below 300); one that adds no mint is refused.
         const int nHeightFirst = m < 320 ? 300 : m - m % 10;
         if (ModelMints(nCoin, nHeightStop) == ModelMints(nCoin, nHeightFirst)) {
             EXPECT_THROW(zzelq::GenerateAccumulatorWitness(coin, accumulator, witness, nMints, strError,
@@ -199,8 +213,8 @@ TEST_F(ZerocoinWitnessTest, QuerySeamAnswersTheCommand)
 TEST_F(ZerocoinWitnessTest, RecordFormAdvancesOnlyOverNewBlocks)
 {
     ImportTo(350);
-    // Coin 1 (minted at 303) and coin 4 (312: its first checkpoint's value is the embedded
-    // one at 310, which holds no mint).
+    // Coin 1 (minted at 303) and coin 4 (312: its first checkpoint value is the embedded
+    // one at 0, the base).
     const std::vector<size_t> vCoins = {1, 4};
     std::vector<CoinWitnessData> vRecords;
     AccumulatorMap map(ParamsV2());

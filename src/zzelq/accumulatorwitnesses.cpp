@@ -105,6 +105,13 @@ bool CatchWitnessErrors(const char* pszFunc, Build build)
     }
 }
 
+/** The first block a walk adds: ten below the checkpoint whose value it starts from. The
+ *  regression-test network's embedded checkpoint lies at 0 (the base): from genesis then. */
+int FirstWalkHeight(int nHeightCheckpoint)
+{
+    return std::max(0, nHeightCheckpoint - 10);
+}
+
 /** The stop height without a checkpoint entry: the tip's last checkpoint but two. */
 int DefaultStopHeight() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
@@ -139,7 +146,7 @@ bool AdvanceRecord(CoinWitnessData& w, AccumulatorMap& map, const CBlockIndex* p
         const bool fValue = nHeightValue <= chainActive.Height() &&
                             GetAccumulatorValue(nHeightValue, w.coin->GetDenomination(), bnValue);
         if (fValue)
-            w.nHeightAccStart = std::min(w.nHeightAccStart, nHeightValue - 10);
+            w.nHeightAccStart = std::min(w.nHeightAccStart, FirstWalkHeight(nHeightValue));
         if (w.nHeightAccEnd == 0 && fValue) {
             w.nHeightCheckpoint = nHeightValue;
             w.pAccumulator->SetValue(zerocoin::Accumulator(params, w.coin->GetDenomination(), bnValue).GetValue());
@@ -425,7 +432,7 @@ bool GenerateAccumulatorWitness(const zerocoin::PublicCoin& coin, zerocoin::Accu
                     accumulator.SetValue(bnValue);
                 witness.ResetValue(accumulator, coin);
             }
-            nHeightFirst = nHeightCheckpoint - 10;
+            nHeightFirst = FirstWalkHeight(nHeightCheckpoint);
             nHeightStop = pindexCheckpoint != nullptr ? pindexCheckpoint->nHeight - 10 : DefaultStopHeight();
             chain = WitnessChainSnapshot(nHeightFirst);
             // Below the walk's first block, which lies below the mint's ten-block start
@@ -459,6 +466,7 @@ bool CalculateAccumulatorWitnessFor(const zerocoin::ZerocoinParams* params, int 
         const zerocoin::PublicCoin coinZero(params, CBigNum(0), denomination);
         int nHeightCheckpoint = nStartHeight / 10 * 10 + 10;
         WitnessChainSnapshot chain;
+        int nHeightFirst = 0;
         int nMintsBelow = 0;
         {
             LOCK(cs_main);
@@ -468,14 +476,15 @@ bool CalculateAccumulatorWitnessFor(const zerocoin::ZerocoinParams* params, int 
                 witness.ResetValue(accumulator, coinZero);
             }
             nHeightStop = DefaultStopHeight();
-            chain = WitnessChainSnapshot(nHeightCheckpoint - 10);
+            nHeightFirst = FirstWalkHeight(nHeightCheckpoint);
+            chain = WitnessChainSnapshot(nHeightFirst);
             nMintsBelow = CountMintsBelowHeight(nStartHeight, denomination);
         }
         zerocoin::Accumulator witnessAccumulator(params, denomination, witness.GetValue());
         CBigNum bnAccValue;
         int nHeightUsed = -1;
         int nMintsWalked = 0;
-        calculateAccumulatedBlocksFor(nHeightStop, chain, nHeightCheckpoint - 10, bnAccValue, accumulator,
+        calculateAccumulatedBlocksFor(nHeightStop, chain, nHeightFirst, bnAccValue, accumulator,
                                       denomination, filter, witnessAccumulator, listMatched, nMintsWalked,
                                       nHeightUsed, strError, readBlock);
         witness.ResetValue(witnessAccumulator, coinZero);
