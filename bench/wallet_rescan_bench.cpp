@@ -1,7 +1,7 @@
 // The wallet core's rescan goal: the chain tool's 299-block chain, plain and padded, read
-// back for a wallet holding the tool's test keys in at most 1 s, counted in blocks per
-// second. Beside the other wallet benchmarks in their own file because they need the
-// tests' chain library.
+// back from a node's block files for a file-backed wallet holding the tool's test keys in
+// at most 1 s, counted in blocks per second. Apart from wallet_bench.cpp because it needs
+// the tests' chain library.
 
 #include <benchmark/benchmark.h>
 
