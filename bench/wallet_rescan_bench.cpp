@@ -71,13 +71,24 @@ size_t TransactionsPayingTestKeys(const std::vector<CBlock>& vBlocks)
     return nPaying;
 }
 
+/** The wallets' directory made before a node (it selects the main network, the node then
+ *  regtest) and selected again once the node has gone, for the benchmarks that follow. */
+struct WalletDirAroundNode {
+    WalletDirAroundNode() { BenchDir(); }
+    ~WalletDirAroundNode() { BenchDir().Select(); }
+};
+
+/** A regression-test node in a directory of its own, then the wallets' again. */
+struct RescanNode {
+    WalletDirAroundNode walletDir; // built before the chain state, destroyed after it
+    BenchChainState chain;
+};
+
 void RescanRegtestChain(benchmark::State& state, bool fPadded)
 {
     const std::vector<CBlock>& vBlocks = RescanChain(fPadded);
     const size_t nExpected = TransactionsPayingTestKeys(vBlocks);
-    // The wallets' directory first: it selects the main network, the node then regtest.
-    BenchDir();
-    BenchChainState chain;
+    const RescanNode node;
     for (const CBlock& block : vBlocks) {
         CValidationState validation;
         if (!ProcessNewBlock(validation, nullptr, &block)) {
