@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "test", "functional"))
 import daemon  # noqa: E402
+from support.options import take_int_option  # noqa: E402
 from support import chainfile  # noqa: E402
 
 IMPORTED = 100
@@ -105,10 +106,5 @@ def bench(env):
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    if "--blocks" in args:
-        i = args.index("--blocks")
-        BLOCKS = int(args[i + 1])
-        del args[i:i + 2]
-    sys.argv = [sys.argv[0]] + args
+    BLOCKS = take_int_option("--blocks", BLOCKS)
     daemon.main(bench, timeout=600)

@@ -3,6 +3,7 @@
 //                                                  at most 100 ms after MarkDirty
 //   loading 10,000 keys and 50,000 transactions    at most 5 s
 //   TopUpKeyPool(1000)                              at most 2 s
+//   a rescan of the chain tool's 299-block chain     at most 1 s (wallet_rescan_bench.cpp)
 
 #include <benchmark/benchmark.h>
 

@@ -15,14 +15,21 @@ public:
     TemporaryDirectory dir{"zelq-bench-wallet"};
     WalletBenchDir()
     {
+        Select();
+        walletDbEnv.Open(GetDataDirectory());
+    }
+    ~WalletBenchDir() { walletDbEnv.Flush(true); }
+
+    /** Makes it the data directory again, on the main network, after a benchmark that ran
+     *  a node in a directory of its own. */
+    void Select() const
+    {
         const std::string strArg = "-datadir=" + dir.Path().string();
         const char* argv[] = {"bench_zelquent", strArg.c_str()};
         ParseCommandLineOptions(2, argv);
         SelectParams(CBaseChainParams::MAIN);
         ResetDataDirectoryCache();
-        walletDbEnv.Open(GetDataDirectory());
     }
-    ~WalletBenchDir() { walletDbEnv.Flush(true); }
 };
 
 inline WalletBenchDir& BenchDir()

@@ -70,6 +70,21 @@ bool CBlockTreeDB::WriteBlockFileInfo(int nFile, const CBlockFileInfo& info)
     return Write(std::make_pair(DB_BLOCK_FILES, static_cast<int32_t>(nFile)), info);
 }
 
+bool CBlockTreeDB::WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& vFileInfo,
+                                  int nLastFile, const std::vector<const CBlockIndex*>& vBlockIndex)
+{
+    CLevelDBBatch batch;
+    for (const auto& file : vFileInfo)
+        batch.Write(std::make_pair(DB_BLOCK_FILES, static_cast<int32_t>(file.first)), *file.second);
+    if (!vFileInfo.empty())
+        batch.Write(DB_LAST_BLOCK, static_cast<int32_t>(nLastFile));
+    for (const CBlockIndex* pindex : vBlockIndex) {
+        const CDiskBlockIndex record(pindex);
+        batch.Write(std::make_pair(DB_BLOCK_INDEX, record.GetBlockHash()), record);
+    }
+    return WriteBatch(batch, true);
+}
+
 bool CBlockTreeDB::ReadBlockFileInfo(int nFile, CBlockFileInfo& info) const
 {
     return Read(std::make_pair(DB_BLOCK_FILES, static_cast<int32_t>(nFile)), info);

@@ -12,7 +12,8 @@
 //   'R' (1 byte)                  -> '1'; present only while a reindex is unfinished
 //   'F' + name (compact size, bytes) -> '1' or '0' (flags "txindex" and "shutdown")
 //   't' + txid (33 bytes)         -> CDiskTxPos of the transaction
-// All single writes commit without sync; the chain-state flush syncs the database.
+// All single writes commit without sync; the chain-state flush writes its records in one
+// synchronous batch.
 
 #include <cstddef>
 #include <string>
@@ -25,6 +26,7 @@
 #include "leveldbwrapper.h"
 #include "uint256.h"
 
+class CBlockIndex;
 class CDiskBlockIndex;
 
 class CBlockTreeDB : public CLevelDBWrapper
@@ -35,6 +37,14 @@ public:
     /** Under 'b' + the hash rebuilt from the record. */
     bool WriteBlockIndex(const CDiskBlockIndex& blockindex);
     bool WriteBlockFileInfo(int nFile, const CBlockFileInfo& info);
+    /**
+     * A flush's records in one synchronous batch, so that a crash leaves all of them or
+     * none (a child's entry without its parent's would leave an index that cannot load):
+     * the block files' information, the last block file's number when any file is given,
+     * and the entries.
+     */
+    bool WriteBatchSync(const std::vector<std::pair<int, const CBlockFileInfo*>>& vFileInfo, int nLastFile,
+                        const std::vector<const CBlockIndex*>& vBlockIndex);
     bool ReadBlockFileInfo(int nFile, CBlockFileInfo& info) const;
     bool WriteLastBlockFile(int nFile);
     bool ReadLastBlockFile(int& nFile) const;

@@ -39,29 +39,18 @@ bool FlushStateToDisk(CValidationState& state, FlushMode mode)
             return AbortNode(state, "Failed to commit block files");
 
         {
+            // The index must be durable before the coins that name its blocks are written.
             LOCK(cs_LastBlockFile);
-            bool fWroteFileInfo = false;
-            while (!setDirtyFileInfo.empty()) {
-                const int nFile = *setDirtyFileInfo.begin();
-                if (!pblocktree->WriteBlockFileInfo(nFile, vBlockFileInfo[nFile]))
-                    return AbortNode(state, "Failed to write to block index");
-                setDirtyFileInfo.erase(setDirtyFileInfo.begin());
-                fWroteFileInfo = true;
-            }
-            if (fWroteFileInfo && !pblocktree->WriteLastBlockFile(nLastBlockFile))
+            std::vector<std::pair<int, const CBlockFileInfo*>> vFileInfo;
+            vFileInfo.reserve(setDirtyFileInfo.size());
+            for (const int nFile : setDirtyFileInfo)
+                vFileInfo.emplace_back(nFile, &vBlockFileInfo[nFile]);
+            const std::vector<const CBlockIndex*> vBlockIndex(setDirtyBlockIndex.begin(), setDirtyBlockIndex.end());
+            if (!pblocktree->WriteBatchSync(vFileInfo, nLastBlockFile, vBlockIndex))
                 return AbortNode(state, "Failed to write to block index");
+            setDirtyFileInfo.clear();
+            setDirtyBlockIndex.clear();
         }
-
-        while (!setDirtyBlockIndex.empty()) {
-            CBlockIndex* pindex = *setDirtyBlockIndex.begin();
-            if (!pblocktree->WriteBlockIndex(CDiskBlockIndex(pindex)))
-                return AbortNode(state, "Failed to write to block index");
-            setDirtyBlockIndex.erase(setDirtyBlockIndex.begin());
-        }
-
-        // The index must be durable before the coins that name its blocks are written.
-        if (!pblocktree->Sync())
-            return AbortNode(state, "Failed to write to block index");
 
         if (!pcoinsTip->Flush())
             return AbortNode(state, "Failed to write to coin database");

@@ -141,6 +141,12 @@ void CheckState(const fs::path& pathDataDir, const std::vector<Flushed>& vFlushe
     LOCK(cs_main);
     ASSERT_TRUE(tree.LoadBlockIndexGuts());
     const uint256 hashBest = coins.GetBestBlock();
+    // Every entry has a record of its own: one created only because a child's record names
+    // it would be a parent whose record the flush never wrote.
+    for (const auto& entry : mapBlockIndex) {
+        ASSERT_TRUE(entry.second->nStatus & BLOCK_HAVE_DATA)
+            << "block " << entry.first.GetHex() << " is named by a child but has no record";
+    }
 
     if (!vFlushed.empty()) {
         ASSERT_NE(hashBest, uint256()) << "a completed flush left no best block";

@@ -107,15 +107,11 @@ TEST_F(FlushTest, AlwaysWritesEverythingInOrder)
     ASSERT_TRUE(Flush(state, FLUSH_ALWAYS));
     EXPECT_TRUE(state.IsValid());
 
-    // The block tree's records, one commit each, then its sync; only then the coins, in
-    // one batch and without a sync of their own.
+    // The block tree's records in one synchronous commit, so that a kill leaves all of
+    // them or none (an entry written without its parent's makes an index that cannot
+    // load); only then the coins, in one batch and without a sync of their own.
     const std::vector<std::string> vEvents = failing.env.TakeEvents();
-    const size_t nIndexWrites = 1 + 1 + 5; // file 0, the last file number, five entries
-    std::vector<std::string> vExpected(nIndexWrites, "index:write");
-    vExpected.push_back("index:write"); // the empty synchronous batch
-    vExpected.push_back("index:sync");
-    vExpected.push_back("chainstate:write");
-    EXPECT_EQ(vEvents, vExpected);
+    EXPECT_EQ(vEvents, (std::vector<std::string>{"index:write", "index:sync", "chainstate:write"}));
 
     EXPECT_EQ(DirtyEntries(), 0u);
     EXPECT_EQ(DirtyFiles(), 0u);

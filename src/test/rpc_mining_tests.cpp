@@ -123,6 +123,7 @@ TEST_F(MiningCommandTest, BlockProductionRefusals)
     }
     // While start-up loads the wallet both wait like any command, with the warm-up error.
     SelectParams(CBaseChainParams::REGTEST);
+    wallet.fLoaded = false;
     wallet.fLoading = true;
     EXPECT_EQ(ErrorOf([&] { generate(two, false); }).substr(0, 4), "-28 ");
     SelectParams(CBaseChainParams::MAIN);

@@ -145,8 +145,15 @@ TEST_F(WalletSalvageTest, FullSalvageOfDamagedTransactionPagesLosesNoKey)
     EXPECT_EQ(mapTypes.at("key"), 30);
     EXPECT_EQ(mapTypes.at("keymeta"), 30);
     EXPECT_EQ(mapTypes.at("pool"), 30);
-    EXPECT_EQ(mapTypes.at("name"), 30);
     EXPECT_EQ(mapTypes.at("seedhash"), 1);
+    // Every name is kept with its label. A name is any text, so the aggressive dump's
+    // reading of a stale page can piece one more together that decodes like a real one.
+    const std::map<std::string, std::string> mapRecords = ReadAllRecords("wallet.dat");
+    for (int i = 0; i < 30; i++) {
+        const auto it = mapRecords.find(WalletBytes(std::make_pair(std::string("name"), "address" + std::to_string(i))));
+        ASSERT_NE(it, mapRecords.end()) << "address" << i;
+        EXPECT_EQ(it->second, WalletBytes("label " + std::to_string(i)));
+    }
     EXPECT_LT(mapTypes.at("tx"), 400);
     EXPECT_GT(mapTypes.at("tx"), 300);
     const auto mapCounts = Counts(strLog);

@@ -208,10 +208,11 @@ public:
     // --- Transactions --------------------------------------------------------------------
 
     const CWalletTx* GetWalletTx(const uint256& hash) const;
-    /** Adds or merges a transaction; false when its record cannot be written. */
-    bool AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet = false);
-    bool AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate)
-        EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** Adds or merges a transaction; false when its record cannot be written. Writes
+     *  through pwalletdb when given, so that a rescan's finds share one handle. */
+    bool AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet = false, CWalletDB* pwalletdb = nullptr);
+    bool AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate,
+                                  CWalletDB* pwalletdb = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     int64_t IncOrderPosNext(CWalletDB* pwalletdb = nullptr);
     unsigned int ComputeTimeSmart(const CWalletTx& wtx) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     /** Rescans the active chain from pindexStart; the count added or updated, or -1 when

@@ -21,8 +21,9 @@
 #include "wallet/walletnotify.h"
 
 #include <algorithm>
+#include <memory>
 
-bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet)
+bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletDB* pwalletdb)
 {
     const uint256 hash = wtxIn.GetHash();
     if (fFromLoadWallet) {
@@ -43,7 +44,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet)
     if (fInsertedNew) {
         if (wtx.nTimeReceived == 0)
             wtx.nTimeReceived = static_cast<uint32_t>(GetAdjustedTime());
-        wtx.nOrderPos = IncOrderPosNext();
+        wtx.nOrderPos = IncOrderPosNext(pwalletdb);
         wtxOrdered.insert(std::make_pair(wtx.nOrderPos, TxPair(&wtx, nullptr)));
         wtx.nTimeSmart = ComputeTimeSmart(wtx);
         AddToSpends(hash);
@@ -65,7 +66,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet)
 
     LogFormatted("AddToWallet %s  %s%s\n", hash.ToString(), fInsertedNew ? "new" : "", fUpdated ? "update" : "");
 
-    if ((fInsertedNew || fUpdated) && fFileBacked && !wtx.WriteToDisk())
+    if ((fInsertedNew || fUpdated) && fFileBacked && !wtx.WriteToDisk(pwalletdb))
         return false;
 
     wtx.MarkDirty();
@@ -174,7 +175,8 @@ void CWallet::AddToSpends(const uint256& wtxid)
         AddToSpends(txin.prevout, wtxid);
 }
 
-bool CWallet::AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate)
+bool CWallet::AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate,
+                                       CWalletDB* pwalletdb)
 {
     AssertLockHeld(cs_main);
     AssertLockHeld(cs_wallet);
@@ -191,7 +193,7 @@ bool CWallet::AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pbl
     CWalletTx wtx(this, tx);
     if (pblock != nullptr)
         wtx.SetMerkleBranch(*pblock);
-    return AddToWallet(wtx);
+    return AddToWallet(wtx, false, pwalletdb);
 }
 
 void CWallet::SyncTransaction(const CTransaction& tx, const CBlock* pblock)
@@ -240,6 +242,11 @@ int CWallet::ScanForWalletTransactions(CBlockIndex* pindexStart, bool fUpdate)
            pindex->nHeight <= Params().ZerocoinStartHeight())
         pindex = chainActive.Next(pindex);
 
+    // One handle for every find: each handle that wrote checkpoints the database when it
+    // closes, which would cost milliseconds per transaction found.
+    std::unique_ptr<CWalletDB> pwalletdb;
+    if (fFileBacked)
+        pwalletdb = std::make_unique<CWalletDB>(strWalletFile);
     ShowProgress(TranslateText("Rescanning..."), 0);
     const double dProgressStart = pindex != nullptr ? GuessVerificationProgress(pindex, false) : 0;
     const double dProgressTip = GuessVerificationProgress(chainActive.Tip(), false);
@@ -263,7 +270,7 @@ int CWallet::ScanForWalletTransactions(CBlockIndex* pindexStart, bool fUpdate)
             return -1;
         }
         for (const CTransaction& tx : block.vtx) {
-            if (AddToWalletIfInvolvingMe(tx, &block, fUpdate))
+            if (AddToWalletIfInvolvingMe(tx, &block, fUpdate, pwalletdb.get()))
                 ret++;
         }
         pindex = chainActive.Next(pindex);

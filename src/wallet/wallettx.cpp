@@ -374,7 +374,9 @@ std::set<uint256> CWalletTx::GetConflicts() const
     return result;
 }
 
-bool CWalletTx::WriteToDisk() const
+bool CWalletTx::WriteToDisk(CWalletDB* pwalletdb) const
 {
+    if (pwalletdb != nullptr)
+        return pwalletdb->WriteTx(GetHash(), *this);
     return CWalletDB(pwallet->strWalletFile).WriteTx(GetHash(), *this);
 }

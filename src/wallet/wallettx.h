@@ -32,6 +32,7 @@
 
 class CBlockIndex;
 class CWallet;
+class CWalletDB;
 
 /** A transaction with the block that holds it: hashBlock zero and nIndex -1 when none. */
 class CMerkleTx : public CTransaction
@@ -203,8 +204,9 @@ public:
     /** The ids of the other wallet transactions spending an input of this one. */
     std::set<uint256> GetConflicts() const;
 
-    /** Writes the "tx" record through a handle of its own on the wallet's file. */
-    bool WriteToDisk() const;
+    /** Writes the "tx" record through pwalletdb, or through a handle of its own on the
+     *  wallet's file (closing a handle that wrote checkpoints the database). */
+    bool WriteToDisk(CWalletDB* pwalletdb = nullptr) const;
 
 private:
     /** Puts the three packed fields into mapValue before writing. */

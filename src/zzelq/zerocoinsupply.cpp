@@ -55,6 +55,20 @@ void ReportPassBlock(const char* pszPass, const std::string& strTitle, int h, in
     uiSignals.ProgressUpdate(strTitle, PassProgress(h, nStart, chainActive.Height()));
 }
 
+/** Runs step on every active-chain entry from nStart on, with the pass's progress; a
+ *  step that answers false ends the pass there, without the final report. */
+template <typename Step>
+void RunPass(const char* pszPass, const std::string& strTitle, int nStart, Step step) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    uiSignals.ProgressUpdate(strTitle, 0);
+    for (CBlockIndex* pindex = chainActive[nStart]; pindex != nullptr; pindex = chainActive.Next(pindex)) {
+        ReportPassBlock(pszPass, strTitle, pindex->nHeight, nStart);
+        if (!step(pindex))
+            return;
+    }
+    uiSignals.ProgressUpdate("", 100);
+}
+
 } // namespace
 
 int PassProgress(int h, int nStart, int nTip)
@@ -139,35 +153,28 @@ void RecordInvalidZerocoinSpends(const CBlock& block)
 void RecalculateZZELQMinted()
 {
     const char* const PASS = "RecalculateZZELQMinted";
-    const std::string strTitle = TranslateText("Recalculating minted ZZELQ...");
-    const int nStart = Params().ZerocoinStartHeight();
-    uiSignals.ProgressUpdate(strTitle, 0);
-    for (CBlockIndex* pindex = chainActive[nStart]; pindex != nullptr; pindex = chainActive.Next(pindex)) {
-        ReportPassBlock(PASS, strTitle, pindex->nHeight, nStart);
+    RunPass(PASS, TranslateText("Recalculating minted ZZELQ..."), Params().ZerocoinStartHeight(), [&](CBlockIndex* pindex) {
         CBlock block;
         if (!ReadPassBlock(PASS, pindex, block))
-            return;
+            return false;
         std::list<CZerocoinMint> listMints;
         BlockToZerocoinMintList(block, listMints, true);
         pindex->vMintDenominationsInBlock.clear();
         for (const CZerocoinMint& mint : listMints)
             pindex->vMintDenominationsInBlock.push_back(mint.GetDenomination());
-    }
-    uiSignals.ProgressUpdate("", 100);
+        return true;
+    });
 }
 
 void RecalculateZZELQSpent()
 {
     const char* const PASS = "RecalculateZZELQSpent";
     const CChainParams& params = Params();
-    const std::string strTitle = TranslateText("Recalculating spent ZZELQ...");
-    const int nStart = params.ZerocoinStartHeight();
-    uiSignals.ProgressUpdate(strTitle, 0);
-    for (CBlockIndex* pindex = chainActive[nStart]; pindex != nullptr; pindex = chainActive.Next(pindex)) {
-        ReportPassBlock(PASS, strTitle, pindex->nHeight, nStart);
+    RunPass(PASS, TranslateText("Recalculating spent ZZELQ..."), params.ZerocoinStartHeight(),
+            [&](CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
         CBlock block;
         if (!ReadPassBlock(PASS, pindex, block))
-            return;
+            return false;
         const std::list<ZerocoinDenomination> listSpends = BlockToSpendDenominationList(block, true);
         if (pindex->pprev != nullptr)
             pindex->mapZerocoinSupply = pindex->pprev->mapZerocoinSupply;
@@ -182,23 +189,19 @@ void RecalculateZZELQSpent()
             for (ZerocoinDenomination denomination : zerocoinDenomList)
                 pindex->mapZerocoinSupply.at(denomination) += GetWrapSerialInflation(denomination);
         WritePassEntry(PASS, pindex);
-    }
-    uiSignals.ProgressUpdate("", 100);
+        return true;
+    });
 }
 
 void AddWrappedSerialsInflation()
 {
     const char* const PASS = "AddWrappedSerialsInflation";
-    const std::string strTitle = TranslateText("Adding Wrapped Serials supply...");
-    const int nStart = Params().FakeSerialEndHeight();
-    uiSignals.ProgressUpdate(strTitle, 0);
-    for (CBlockIndex* pindex = chainActive[nStart]; pindex != nullptr; pindex = chainActive.Next(pindex)) {
-        ReportPassBlock(PASS, strTitle, pindex->nHeight, nStart);
+    RunPass(PASS, TranslateText("Adding Wrapped Serials supply..."), Params().FakeSerialEndHeight(), [&](CBlockIndex* pindex) {
         for (ZerocoinDenomination denomination : zerocoinDenomList)
             pindex->mapZerocoinSupply.at(denomination) += GetWrapSerialInflation(denomination);
         WritePassEntry(PASS, pindex);
-    }
-    uiSignals.ProgressUpdate("", 100);
+        return true;
+    });
 }
 
 bool ReindexAccumulators(std::list<uint256>& listCheckpoints, std::string& strError)

@@ -1,0 +1,16 @@
+"""Options a script takes beside the ones daemon.main parses."""
+
+import sys
+
+
+def take_int_option(name, default):
+    """Removes `name N` from the command line and gives N, or default when it is absent,
+    so that daemon.main sees only its own options."""
+    args = sys.argv[1:]
+    value = default
+    if name in args:
+        i = args.index(name)
+        value = int(args[i + 1])
+        del args[i:i + 2]
+    sys.argv = [sys.argv[0]] + args
+    return value
