@@ -19,11 +19,9 @@
 #include "reorg.h"
 #include "shutdown.h"
 #include "streams.h"
-#include "test/util/regtestchainsetup.h"
 #include "test/data/zerocoin_chain_checkpoints.h"
-#include "test/stakingtestchain.h"
 #include "test/util/outputcapture.h"
-#include "test/zerocoinchaincoins.h"
+#include "test/zerocoinchainfixture.h"
 #include "utilstrencodings.h"
 #include "verifydb.h"
 #include "wallet/zerocoinmint.h"
@@ -40,8 +38,6 @@
 
 namespace
 {
-
-const int CHAIN_LENGTH = 360;
 
 /** Key or value bytes as hex, for readable differences. */
 std::string Hex(const leveldb::Slice& slice)
@@ -61,46 +57,9 @@ typedef std::map<std::string, std::string> RecordDump;
 
 } // namespace
 
-class ZerocoinChainTest : public ActivationTest
+class ZerocoinChainTest : public ZerocoinChainFixture
 {
 protected:
-    StakingTestChain staker;
-
-    /** The chain tool's zerocoin chain, built once per program (before any index). */
-    static const std::vector<CBlock>& Chain()
-    {
-        static const std::vector<CBlock> vBlocks = BuildRegtestChain(CHAIN_LENGTH, 0, 0, true);
-        return vBlocks;
-    }
-
-    void SetUp() override
-    {
-        SelectParams(CBaseChainParams::REGTEST);
-        Chain();
-        zzelq::InstallZerocoinChainState();
-        ActivationTest::SetUp();
-        AddRegtestCoinKeys(staker.keystore);
-    }
-
-    void TearDown() override
-    {
-        ActivationTest::TearDown();
-        zzelq::RemoveZerocoinChainState();
-        {
-            LOCK(cs_main);
-            zzelq::listMissingCheckpoints.clear();
-        }
-        LOCK(zzelq::csAccValueCache);
-        zzelq::mapAccValueCache.clear();
-    }
-
-    void ImportTo(int nHeight)
-    {
-        for (int h = Height() + 1; h <= nHeight; ++h)
-            ASSERT_TRUE(Process(Chain()[h - 1])) << h << " " << stateLast.GetRejectReason();
-        ASSERT_EQ(Height(), nHeight);
-    }
-
     /** Every mint, spend and accumulator-value record of the zerocoin database. */
     static RecordDump Dump()
     {

@@ -14,6 +14,7 @@
 #include "zzelq/accumulatorcheckpoints.h"
 #include "zzelq/accumulators.h"
 #include "zzelq/accumulatorvalues.h"
+#include "zzelq/accumulatorwitnesses.h"
 #include "zzelq/checkpointcalculation.h"
 #include "zzelq/publiccoinspend.h"
 #include "zzelq/stakespendchecks.h"
@@ -303,11 +304,21 @@ public:
     }
 };
 
-/** The public spends the query commands list; witnesses are not built here, so those
- *  answer as the default does. */
-class CQueries : public CDefaultZerocoinQueries
+/** The witnesses and public spends the query commands read. */
+class CQueries : public CZerocoinQueries
 {
 public:
+    bool GenerateAccumulatorWitness(const zerocoin::PublicCoin& coin, zerocoin::Accumulator& accumulator,
+                                    zerocoin::AccumulatorWitness& witness, int& nMintsAdded,
+                                    std::string& strError) override
+    {
+        try {
+            return zzelq::GenerateAccumulatorWitness(coin, accumulator, witness, nMintsAdded, strError, nullptr);
+        } catch (const NotEnoughMintsException& e) {
+            strError = e.message;
+            return false;
+        }
+    }
     bool ParsePublicCoinSpend(const CTxIn& txin, const CTransaction& tx, const CTxOut& prevout,
                               CParsedCoinSpend& spend) override
     {

@@ -27,9 +27,9 @@ public:
     virtual ~CZerocoinQueries() = default;
 
     /**
-     * Builds from the chain the accumulator and the witness of the coin (takes cs_main
-     * itself), counts the mints added to the witness and checks it. False with the
-     * reason in strError, when there is one.
+     * Builds from the chain the accumulator and the witness of the coin (the caller need
+     * not hold cs_main; it is not held through the walk), counts the mints added to the
+     * witness and checks it. False with the reason in strError, when there is one.
      */
     virtual bool GenerateAccumulatorWitness(const zerocoin::PublicCoin& coin, zerocoin::Accumulator& accumulator,
                                             zerocoin::AccumulatorWitness& witness, int& nMintsAdded,

@@ -2,14 +2,38 @@
 """Daemon test: the chain tool's zerocoin chain (fixed coins minted at 300-349, private
 spends at 320-349, public spends from 350) imports, and each start-up repair (-reindex,
 -reindexzerocoin, -reindexaccumulators, -reindexmoneysupply) leaves every block's
-"zZELQsupply" and "acc_checkpoint" as the import made them."""
+"zZELQsupply" and "acc_checkpoint" as the import made them. getaccumulatorwitness
+answers for a chain coin with the witness the checkpoint model computes."""
 
+import importlib.util
 import os
 
 from daemon import check, check_equal, main
 from support.chainfile import regtest_chain, write_import_file
 
 CHAIN_LENGTH = 360
+MODEL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "test", "data",
+                     "zerocoin_checkpoints.py")
+
+
+def checkpoint_model():
+    spec = importlib.util.spec_from_file_location("zerocoin_checkpoints", MODEL)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def check_witnesses(node):
+    """Coins 0 and 7 at the tip's last checkpoint but two (350: the mints below 340)."""
+    model = checkpoint_model()
+    coins = model.coins()
+    for index in (0, 7):
+        denomination, value = coins[index]
+        answer = node.rpc("getaccumulatorwitness", "%x" % value, denomination)
+        witness, mints = model.witness(index, 340)
+        check_equal(answer["Witness Value"], "%x" % witness, "witness of coin %d" % index)
+        check_equal(answer["Mints added"], mints, "mints added for coin %d" % index)
+        check_equal(answer["Denomination"], denomination, "denomination of coin %d" % index)
 
 
 def zerocoin_fields(node):
@@ -36,6 +60,7 @@ def test(env):
     check_equal(imported[310][0], "0" * 64, "checkpoint at 310")
     check(imported[320][0] != "0" * 64, "checkpoint at 320 holds the first mints")
     check_equal(imported[CHAIN_LENGTH][1]["total"], 32, "zerocoin supply at the tip")
+    check_witnesses(node)
     node.stop()
 
     for option in ["-reindex", "-reindexzerocoin", "-reindexaccumulators", "-reindexmoneysupply"]:

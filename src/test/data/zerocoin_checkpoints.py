@@ -16,7 +16,13 @@ and hashlib:
 
     python3 zerocoin_checkpoints.py [LAST]         prints "height checkpoint" lines
     python3 zerocoin_checkpoints.py --header LAST  writes zerocoin_chain_checkpoints.h
-    python3 zerocoin_checkpoints.py --check FILE   exit 0 when FILE is what --header writes
+    python3 zerocoin_checkpoints.py --check FILE   exit 0 when FILE is what --header (or
+                                                   --witnesses) writes
+    python3 zerocoin_checkpoints.py --witnesses    writes zerocoin_chain_witnesses.h
+
+A coin's witness at a stop height is the base raised to every other coin of its
+denomination minted below that height (the accumulator of the checkpoint ten blocks
+higher, the coin left out).
 """
 
 import hashlib
@@ -90,6 +96,43 @@ def checkpoints(last):
     return result
 
 
+WITNESS_CASES = [(coin, stop) for coin in (0, 1, 4, 7, 9) for stop in (310, 330, 340)]
+
+
+def witness(index, stop):
+    n = modulus()
+    value = pow(31, 2, n)
+    mints = 0
+    all_coins = coins()
+    for i, (denomination, coin) in enumerate(all_coins):
+        if i != index and denomination == all_coins[index][0] and START_HEIGHT + 3 * i < stop:
+            value = pow(value, coin, n)
+            mints += 1
+    return value, mints
+
+
+def witness_header():
+    lines = ["// Witnesses of the zerocoin regression-test chain's coins at stop heights, written by",
+             "// zerocoin_checkpoints.py --witnesses from the chain coins and the rules.",
+             "",
+             "#ifndef ZELQUENT_TEST_DATA_ZEROCOIN_CHAIN_WITNESSES_H",
+             "#define ZELQUENT_TEST_DATA_ZEROCOIN_CHAIN_WITNESSES_H",
+             "",
+             "struct ZerocoinChainWitness {",
+             "    int nCoin;",
+             "    int nHeightStop;",
+             "    int nMints;",
+             "    const char* pszWitness;",
+             "};",
+             "",
+             "static const ZerocoinChainWitness ZEROCOIN_CHAIN_WITNESSES[] = {"]
+    for index, stop in WITNESS_CASES:
+        value, mints = witness(index, stop)
+        lines.append('    {%d, %d, %d, "%x"},' % (index, stop, mints, value))
+    lines += ["};", "", "#endif // ZELQUENT_TEST_DATA_ZEROCOIN_CHAIN_WITNESSES_H", ""]
+    return "\n".join(lines)
+
+
 def header(last):
     lines = ["// The accumulator checkpoints of the zerocoin regression-test chain, heights 280 to %d," % last,
              "// written by zerocoin_checkpoints.py --header %d from the chain coins and the rules." % last,
@@ -114,10 +157,14 @@ def main(argv):
     if len(argv) >= 2 and argv[1] == "--header":
         sys.stdout.write(header(int(argv[2]) if len(argv) > 2 else DEFAULT_LAST))
         return 0
+    if len(argv) == 2 and argv[1] == "--witnesses":
+        sys.stdout.write(witness_header())
+        return 0
     if len(argv) == 3 and argv[1] == "--check":
         text = open(argv[2]).read()
         match = re.search(r"heights 280 to (\d+)", text)
-        if not match or header(int(match.group(1))) != text:
+        expected = witness_header() if "ZEROCOIN_CHAIN_WITNESSES" in text else match and header(int(match.group(1)))
+        if expected != text:
             print("%s is not what the rules give" % argv[2])
             return 1
         print("checkpoints match")
