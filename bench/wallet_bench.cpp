@@ -131,9 +131,9 @@ BENCHMARK(WalletTopUpKeyPool1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 /** A file of 10,000 keys with metadata and 50,000 ordered transactions, made once. */
 const std::string& LoadFile()
 {
+    BenchDir();
     static const std::string strFile = [] {
         EnsureCurveContexts();
-        BenchDir();
         const std::string strName = "load.dat";
         CWalletDB walletdb(strName, "cr+");
         walletdb.BeginTxn();

@@ -32,9 +32,12 @@ public:
     }
 };
 
+/** The directory, selected again: a benchmark run before this one may have run a node in a
+ *  directory of its own, which is gone by now. */
 inline WalletBenchDir& BenchDir()
 {
     static WalletBenchDir dir;
+    dir.Select();
     return dir;
 }
 

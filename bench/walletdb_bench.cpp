@@ -42,8 +42,8 @@ size_t LargeWalletBytes()
  *  their b-tree pages), made once and detached. */
 const std::string& LargeWallet()
 {
+    BenchDir();
     static const std::string strFile = [] {
-        BenchDir();
         const std::string strName = "large.dat";
         const size_t nBytes = LargeWalletBytes();
         const int nTx = static_cast<int>(nBytes / 760);
