@@ -241,12 +241,14 @@ TEST(Logging, ReopenAfterRotation)
     std::raise(SIGHUP);
     EXPECT_TRUE(fDebugLogReopenRequested.load());
 
+    // What the log held before (an earlier run of this test may have left the same line).
+    const std::string strRotated = ReadFileContents(pathLog());
     const fs::path pathRotated = pathNetDir() / "debug.log.1";
     fs::rename(pathLog(), pathRotated);
     EXPECT_GT(LogFormatted("in the new file\n"), 0);
     EXPECT_FALSE(fDebugLogReopenRequested.load());
     EXPECT_EQ(ReadFileContents(pathLog()), "in the new file\n");
-    EXPECT_EQ(ReadFileContents(pathRotated).find("in the new file"), std::string::npos);
+    EXPECT_EQ(ReadFileContents(pathRotated), strRotated);
     fs::remove(pathRotated);
 }
 
