@@ -59,7 +59,11 @@ def run(env):
         node.wait_for_rpc()
         time.sleep(rng.uniform(0.0, 2.5))
         node.kill()
-    node.start()
+    # The rest of the fill happens in this start-up: on a loaded machine it takes longer than
+    # an ordinary start may.
+    node.start(wait=False)
+    node.wait_for_rpc()
+    node.wait_for_log("init message: Done loading", timeout=150, what="the end of the pool fill")
     node.stop()
     check_equal(check_pool(node.netdir), 20000, "pool records once filled")
 
