@@ -6,8 +6,11 @@
 #include "version.h"
 #include "zzelq/lightwitnessrequest.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -21,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // Heights around the request's start, so that the last test goes both ways.
-    for (int nHeight : {request.GetStartHeight(), request.GetStartHeight() + 21, 2000000000}) {
+    const int nAbove = static_cast<int>(std::min<int64_t>(std::numeric_limits<int>::max(),
+                                                           static_cast<int64_t>(request.GetStartHeight()) + 21));
+    for (int nHeight : {request.GetStartHeight(), nAbove, 2000000000}) {
         if (!request.isValid(nHeight))
             continue;
         const CBloomFilter& filter = request.GetFilter();
