@@ -24,15 +24,14 @@ UniValue addnode(const UniValue& params, bool fHelpOnly)
     if (fHelpOnly || params.size() != 2 || (strCommand != "onetry" && strCommand != "add" && strCommand != "remove"))
         throw std::runtime_error(
             "addnode \"node\" \"add|remove|onetry\"\n"
-            "\nAttempts add or remove a node from the addnode list.\n"
-            "Or try a connection to a node once.\n"
+            "\nKeeps the added-node list, whose entries the node keeps connecting to, or tries\n"
+            "one connection at once. The list lives in memory and compares texts exactly.\n"
             "\nArguments:\n"
-            "1. \"node\"     (string, required) The node (see getpeerinfo for nodes)\n"
-            "2. \"command\"  (string, required) 'add' to add a node to the list, 'remove' to remove a node from the "
-            "list, 'onetry' to try a connection to the node once\n"
+            "1. \"node\"      (string, required) host name or address, optionally with a port\n"
+            "2. \"command\"   (string, required) \"add\" or \"remove\" an entry, or \"onetry\" to connect once\n"
             "\nExamples:\n" +
-            HelpExampleCli("addnode", "\"192.168.0.6:37020\" \"onetry\"") +
-            HelpExampleRpc("addnode", "\"192.168.0.6:37020\", \"onetry\""));
+            HelpExampleCli("addnode", "\"203.0.113.6:37020\" \"onetry\"") +
+            HelpExampleRpc("addnode", "\"203.0.113.6:37020\", \"onetry\""));
 
     const std::string strNode = params[0].get_str();
     if (strCommand == "onetry") {
@@ -60,33 +59,27 @@ UniValue getaddednodeinfo(const UniValue& params, bool fHelpOnly)
     if (fHelpOnly || params.size() < 1 || params.size() > 2)
         throw std::runtime_error(
             "getaddednodeinfo dns ( \"node\" )\n"
-            "\nReturns information about the given added node, or all added nodes\n"
-            "(note that onetry addnodes are not listed here)\n"
-            "If dns is false, only a list of added nodes will be provided,\n"
-            "otherwise connected information will also be available.\n"
+            "\nThe added-node list (not the onetry attempts), or one entry of it. With dns true each\n"
+            "entry is resolved and its addresses are matched against the connected peers.\n"
             "\nArguments:\n"
-            "1. dns        (boolean, required) If false, only a list of added nodes will be provided, otherwise "
-            "connected information will also be available.\n"
-            "2. \"node\"   (string, optional) If provided, return information about this specific node, otherwise "
-            "all nodes are returned.\n"
+            "1. dns         (boolean, required) resolve the entries and show their connections\n"
+            "2. \"node\"      (string, optional) only this entry\n"
             "\nResult:\n"
             "[\n"
             "  {\n"
-            "    \"addednode\" : \"192.168.0.201\",   (string) The node ip address\n"
-            "    \"connected\" : true|false,          (boolean) If connected\n"
-            "    \"addresses\" : [\n"
-            "       {\n"
-            "         \"address\" : \"192.168.0.201:37020\",  (string) The ZELQuent server host and port\n"
-            "         \"connected\" : \"outbound\"           (string) connection, inbound or outbound\n"
-            "       }\n"
-            "       ,...\n"
-            "     ]\n"
-            "  }\n"
-            "  ,...\n"
+            "    \"addednode\": \"text\",       (string) the entry\n"
+            "    \"connected\": true|false,   (boolean, with dns) any of its addresses is connected\n"
+            "    \"addresses\": [             (array, with dns) what the entry resolved to\n"
+            "      {\n"
+            "        \"address\": \"ip:port\",  (string) one address\n"
+            "        \"connected\": \"text\"    (string) \"inbound\", \"outbound\" or \"false\"\n"
+            "      }, ...\n"
+            "    ]\n"
+            "  }, ...\n"
             "]\n"
             "\nExamples:\n" +
-            HelpExampleCli("getaddednodeinfo", "true") + HelpExampleCli("getaddednodeinfo", "true \"192.168.0.201\"") +
-            HelpExampleRpc("getaddednodeinfo", "true, \"192.168.0.201\""));
+            HelpExampleCli("getaddednodeinfo", "true") + HelpExampleCli("getaddednodeinfo", "true \"203.0.113.20\"") +
+            HelpExampleRpc("getaddednodeinfo", "true, \"203.0.113.20\""));
 
     const bool fDns = params[0].get_bool();
 

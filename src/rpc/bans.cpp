@@ -45,21 +45,18 @@ UniValue setban(const UniValue& params, bool fHelpOnly)
     if (fHelpOnly || params.size() < 2 || (strCommand != "add" && strCommand != "remove"))
         throw std::runtime_error(
             "setban \"ip(/netmask)\" \"add|remove\" (bantime) (absolute)\n"
-            "\nAttempts add or remove a IP/Subnet from the banned list.\n"
+            "\nBans an address or subnet, disconnecting its peers, or lifts a ban. The ban list is\n"
+            "written to banlist.dat at once.\n"
             "\nArguments:\n"
-            "1. \"ip(/netmask)\" (string, required) The IP/Subnet (see getpeerinfo for nodes ip) with a optional "
-            "netmask (default is /32 = single ip)\n"
-            "2. \"command\"      (string, required) 'add' to add a IP/Subnet to the list, 'remove' to remove a "
-            "IP/Subnet from the list\n"
-            "3. \"bantime\"      (numeric, optional) time in seconds how long (or until when if [absolute] is set) "
-            "the ip is banned (0 or empty means using the default time of 24h which can also be overwritten by the "
-            "-bantime startup argument)\n"
-            "4. \"absolute\"     (boolean, optional) If set, the bantime must be a absolute timestamp in seconds "
-            "since epoch (Jan 1 1970 GMT)\n"
+            "1. \"ip(/netmask)\"  (string, required) an address, or a subnet as address/prefix or address/netmask\n"
+            "2. \"command\"       (string, required) \"add\" or \"remove\"\n"
+            "3. bantime         (numeric, optional) seconds of the ban, or with absolute its end in seconds\n"
+            "                   since 1970; 0 or absent: -bantime seconds (default 86400)\n"
+            "4. absolute        (boolean, optional, default false) bantime is the end of the ban\n"
             "\nExamples:\n" +
-            HelpExampleCli("setban", "\"192.168.0.6\" \"add\" 86400") +
-            HelpExampleCli("setban", "\"192.168.0.0/24\" \"add\"") +
-            HelpExampleRpc("setban", "\"192.168.0.6\", \"add\", 86400"));
+            HelpExampleCli("setban", "\"203.0.113.6\" \"add\" 86400") +
+            HelpExampleCli("setban", "\"198.51.100.0/24\" \"add\"") +
+            HelpExampleRpc("setban", "\"203.0.113.6\", \"add\", 86400"));
 
     const std::string strTarget = params[0].get_str();
     const bool fSubnet = strTarget.find('/') != std::string::npos;
@@ -95,16 +92,15 @@ UniValue listbanned(const UniValue& params, bool fHelpOnly)
     if (fHelpOnly || params.size() != 0)
         throw std::runtime_error(
             "listbanned\n"
-            "\nList all banned IPs/Subnets.\n"
+            "\nThe ban list, expired entries not yet swept included.\n"
             "\nResult:\n"
             "[\n"
             "  {\n"
-            "    \"address\": \"xxx\",          (string) Network address of banned client.\n"
-            "    \"banned_until\": nnn,         (numeric) Timestamp when the ban is lifted.\n"
-            "    \"ban_created\": nnn,          (numeric) Timestamp when the ban was created.\n"
-            "    \"ban_reason\": \"xxx\"        (string) Reason for banning.\n"
-            "  }\n"
-            "  ,...\n"
+            "    \"address\": \"subnet\",   (string) the banned subnet\n"
+            "    \"banned_until\": n,     (numeric) end of the ban, seconds since 1970\n"
+            "    \"ban_created\": n,      (numeric) when the ban was made, seconds since 1970\n"
+            "    \"ban_reason\": \"text\"   (string) \"node misbehaving\", \"manually added\" or \"unknown\"\n"
+            "  }, ...\n"
             "]\n"
             "\nExamples:\n" +
             HelpExampleCli("listbanned", "") + HelpExampleRpc("listbanned", ""));
@@ -128,7 +124,7 @@ UniValue clearbanned(const UniValue& params, bool fHelpOnly)
     if (fHelpOnly || params.size() != 0)
         throw std::runtime_error(
             "clearbanned\n"
-            "\nClear all banned IPs.\n"
+            "\nEmpties the ban list and writes banlist.dat.\n"
             "\nExamples:\n" +
             HelpExampleCli("clearbanned", "") + HelpExampleRpc("clearbanned", ""));
 

@@ -62,36 +62,32 @@ UniValue getpeerinfo(const UniValue& params, bool fHelpOnly)
     if (fHelpOnly || params.size() != 0)
         throw std::runtime_error(
             "getpeerinfo\n"
-            "\nReturns data about each connected network node as a json array of objects.\n"
+            "\nOne object per connected peer, in connection order.\n"
             "\nResult:\n"
             "[\n"
             "  {\n"
-            "    \"id\": n,                   (numeric) Peer index\n"
-            "    \"addr\":\"host:port\",      (string) The ip address and port of the peer\n"
-            "    \"addrlocal\":\"ip:port\",   (string) local address\n"
-            "    \"services\":\"xxxxxxxxxxxxxxxx\",   (string) The services offered\n"
-            "    \"lastsend\": ttt,           (numeric) The time in seconds since epoch (Jan 1 1970 GMT) of the last send\n"
-            "    \"lastrecv\": ttt,           (numeric) The time in seconds since epoch (Jan 1 1970 GMT) of the last receive\n"
-            "    \"bytessent\": n,            (numeric) The total bytes sent\n"
-            "    \"bytesrecv\": n,            (numeric) The total bytes received\n"
-            "    \"conntime\": ttt,           (numeric) The connection time in seconds since epoch (Jan 1 1970 GMT)\n"
-            "    \"timeoffset\": ttt,         (numeric) The time offset in seconds\n"
-            "    \"pingtime\": n,             (numeric) ping time\n"
-            "    \"pingwait\": n,             (numeric) ping wait\n"
-            "    \"version\": v,              (numeric) The peer version, such as 70916\n"
-            "    \"subver\": \"/ZELQuent Core:x.x.x/\",  (string) The string version\n"
-            "    \"inbound\": true|false,     (boolean) Inbound (true) or Outbound (false)\n"
-            "    \"startingheight\": n,       (numeric) The starting height (block) of the peer\n"
-            "    \"banscore\": n,             (numeric) The ban score\n"
-            "    \"synced_headers\": n,       (numeric) The last header we have in common with this peer\n"
-            "    \"synced_blocks\": n,        (numeric) The last block we have in common with this peer\n"
-            "    \"inflight\": [\n"
-            "       n,                        (numeric) The heights of blocks we're currently asking from this peer\n"
-            "       ...\n"
-            "    ],\n"
-            "    \"whitelisted\": true|false  (boolean) Whether the peer is whitelisted\n"
-            "  }\n"
-            "  ,...\n"
+            "    \"id\": n,                 (numeric) node id\n"
+            "    \"addr\": \"host:port\",     (string) the peer's address name\n"
+            "    \"addrlocal\": \"ip:port\",  (string, when known) our address as the peer sees it\n"
+            "    \"services\": \"hex\",       (string) the peer's service bits, 16 hex digits\n"
+            "    \"lastsend\": n,           (numeric) last send, seconds since 1970\n"
+            "    \"lastrecv\": n,           (numeric) last receive, seconds since 1970\n"
+            "    \"bytessent\": n,          (numeric) bytes sent to the peer\n"
+            "    \"bytesrecv\": n,          (numeric) bytes received from the peer\n"
+            "    \"conntime\": n,           (numeric) connection time, seconds since 1970\n"
+            "    \"timeoffset\": n,         (numeric) the peer's clock offset in seconds\n"
+            "    \"pingtime\": x.x,         (numeric) last ping round trip in seconds\n"
+            "    \"pingwait\": x.x,         (numeric, while a ping is outstanding) its age in seconds\n"
+            "    \"version\": n,            (numeric) the peer's protocol version\n"
+            "    \"subver\": \"text\",        (string) the peer's user agent\n"
+            "    \"inbound\": true|false,   (boolean) the peer connected to us\n"
+            "    \"startingheight\": n,     (numeric) the peer's height when it connected\n"
+            "    \"banscore\": n,           (numeric, when tracked) misbehaviour score\n"
+            "    \"synced_headers\": n,     (numeric, when tracked) height of the peer's best known block\n"
+            "    \"synced_blocks\": n,      (numeric, when tracked) height of the last block in common\n"
+            "    \"inflight\": [n, ...],    (array, when tracked) heights of blocks requested from the peer\n"
+            "    \"whitelisted\": true|false  (boolean) the peer is in a -whitelist range\n"
+            "  }, ...\n"
             "]\n"
             "\nExamples:\n" +
             HelpExampleCli("getpeerinfo", "") + HelpExampleRpc("getpeerinfo", ""));
@@ -108,9 +104,9 @@ UniValue ping(const UniValue& params, bool fHelpOnly)
     if (fHelpOnly || params.size() != 0)
         throw std::runtime_error(
             "ping\n"
-            "\nRequests that a ping be sent to all other nodes, to measure ping time.\n"
-            "Results provided in getpeerinfo, pingtime and pingwait fields are decimal seconds.\n"
-            "Ping command is handled in queue with all other commands, so it measures processing backlog, not just network ping.\n"
+            "\nQueues a ping to every peer. The round trips appear in getpeerinfo as \"pingtime\"\n"
+            "(and \"pingwait\" while one is outstanding), in seconds; they include the time the\n"
+            "peer's messages wait to be handled.\n"
             "\nExamples:\n" +
             HelpExampleCli("ping", "") + HelpExampleRpc("ping", ""));
 
@@ -125,12 +121,12 @@ UniValue disconnectnode(const UniValue& params, bool fHelpOnly)
     if (fHelpOnly || params.size() != 1)
         throw std::runtime_error(
             "disconnectnode \"node\" \n"
-            "\nImmediately disconnects from the specified node.\n"
+            "\nDisconnects the peer whose address name (\"addr\" in getpeerinfo) is exactly the text.\n"
             "\nArguments:\n"
-            "1. \"node\"     (string, required) The node (see getpeerinfo for nodes)\n"
+            "1. \"node\"    (string, required) the peer's address name\n"
             "\nExamples:\n" +
-            HelpExampleCli("disconnectnode", "\"192.168.0.6:37020\"") +
-            HelpExampleRpc("disconnectnode", "\"192.168.0.6:37020\""));
+            HelpExampleCli("disconnectnode", "\"203.0.113.6:37020\"") +
+            HelpExampleRpc("disconnectnode", "\"203.0.113.6:37020\""));
 
     const std::string strNode = params[0].get_str();
     // A reference keeps the node alive once the list's lock is released: the socket
