@@ -1,12 +1,16 @@
 #include "rpc/commandrows.h"
 
+#include "rpc/addednodes.h"
 #include "rpc/addresscommands.h"
+#include "rpc/bans.h"
 #include "rpc/blockchain.h"
 #include "rpc/blockstats.h"
 #include "rpc/blockwait.h"
 #include "rpc/chainmaintenance.h"
 #include "rpc/coinset.h"
 #include "rpc/mining.h"
+#include "rpc/networkinfo.h"
+#include "rpc/peers.h"
 #include "rpc/rawzerocoin.h"
 #include "rpc/rawtransaction.h"
 #include "rpc/submitblock.h"
@@ -22,9 +26,18 @@ std::vector<CRPCCommand> RPCLayerCommandRows()
         {"control",          "help",                  &help,                   true,      true,        false},
         {"control",          "stop",                  &stop,                   true,      true,        false},
 
-        // LATER(p2p): the network commands' rows (getnetworkinfo, addnode, disconnectnode,
-        // getaddednodeinfo, getconnectioncount, getnettotals, getpeerinfo, ping, setban,
-        // listbanned, clearbanned) join here, over the peer layer.
+        /* P2P networking */
+        {"network",          "getnetworkinfo",        &getnetworkinfo,         true,      false,       false},
+        {"network",          "addnode",               &addnode,                true,      true,        false},
+        {"network",          "disconnectnode",        &disconnectnode,         true,      true,        false},
+        {"network",          "getaddednodeinfo",      &getaddednodeinfo,       true,      true,        false},
+        {"network",          "getconnectioncount",    &getconnectioncount,     true,      false,       false},
+        {"network",          "getnettotals",          &getnettotals,           true,      true,        false},
+        {"network",          "getpeerinfo",           &getpeerinfo,            true,      false,       false},
+        {"network",          "ping",                  &ping,                   true,      false,       false},
+        {"network",          "setban",                &setban,                 true,      false,       false},
+        {"network",          "listbanned",            &listbanned,             true,      false,       false},
+        {"network",          "clearbanned",           &clearbanned,            true,      false,       false},
 
         /* Block chain and UTXO */
         {"blockchain",       "findserial",            &findserial,             true,      false,       false},

@@ -33,11 +33,15 @@ enum RPCErrorCode {
     RPC_CLIENT_NOT_CONNECTED = -9,
     RPC_DATABASE_ERROR = -20,
     RPC_DESERIALIZATION_ERROR = -22,
+    // The network commands: the added-node list, bans and peers.
+    RPC_CLIENT_NODE_ALREADY_ADDED = -23,
+    RPC_CLIENT_NODE_NOT_ADDED = -24,
     RPC_TRANSACTION_ERROR = -25,
     RPC_TRANSACTION_REJECTED = -26,
     RPC_TRANSACTION_ALREADY_IN_CHAIN = -27,
     // The node is still starting: the command's state is not loaded yet.
     RPC_IN_WARMUP = -28,
+    RPC_CLIENT_NODE_NOT_CONNECTED = -29,
 };
 
 /** One parsed request. A fresh one has a null id, an empty method and null parameters. */

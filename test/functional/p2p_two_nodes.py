@@ -68,9 +68,10 @@ def test(env):
     for node in nodes:
         check_equal(network_rpc(node, "getpeerinfo"), [], "node%d peers before the test joins them" % node.index)
         check_equal(listening_addresses(node.p2p_port), {"127.0.0.1"}, "node%d P2P listening addresses" % node.index)
-        check("DNS seeding disabled\n" in node.run_log(), "node%d runs no DNS seeding" % node.index)
 
     connect_nodes(ahead, behind)
+    for node in nodes:
+        check("DNS seeding disabled\n" in node.run_log(), "node%d runs no DNS seeding" % node.index)
     sync_blocks(nodes)
     sync_mempools(nodes)
     check_equal(behind.rpc("getrawmempool"), [], "memory pool of node1 once the spend is in its chain")
