@@ -70,11 +70,13 @@ FILE* OpenDiskFile(const CDiskBlockPos& pos, const char* prefix, bool fReadOnly)
     if (pos.IsNull())
         return nullptr;
     const boost::filesystem::path path = GetBlockPosFilename(pos, prefix);
-    boost::system::error_code ec;
-    boost::filesystem::create_directories(path.parent_path(), ec);
     FILE* file = fopen(path.string().c_str(), "rb+");
-    if (file == nullptr && !fReadOnly)
+    if (file == nullptr && !fReadOnly) {
+        // Only a file about to be made needs its directory: an existing one has it.
+        boost::system::error_code ec;
+        boost::filesystem::create_directories(path.parent_path(), ec);
         file = fopen(path.string().c_str(), "wb+");
+    }
     if (file == nullptr) {
         LogFormatted("Unable to open file %s\n", path.string());
         return nullptr;

@@ -47,50 +47,63 @@ bool GetLastStakeModifier(const CBlockIndex* pindex, uint64_t& nStakeModifier, i
 typedef std::vector<std::pair<int64_t, uint256>> CandidateList;
 typedef std::map<uint256, const CBlockIndex*> SelectedBlocks;
 
+/** A candidate's entry and selection hash, the same in every round (the hash depends
+ *  only on the block and the previous modifier), so they are worked out once. */
+struct Candidate {
+    const CBlockIndex* pindex;
+    uint256 hashSelection;
+    bool fSelected;
+};
+
 /**
- * One selection round: among the candidates up to the stop time (and the first one past
- * it when none came before) not selected yet, the block with the smallest selection hash.
- * Proof-of-stake hashes are shifted down 32 bits, which favours proof-of-stake blocks.
+ * The candidates in time order with their selection hashes. Proof-of-stake hashes are
+ * shifted down 32 bits, which favours proof-of-stake blocks; before the modifier upgrade
+ * (judged by the first candidate) a proof-of-stake block's proof hash is zero.
  */
-bool SelectBlockFromCandidates(const CandidateList& vSortedByTimestamp, const SelectedBlocks& mapSelectedBlocks,
-                               int64_t nSelectionIntervalStop, uint64_t nStakeModifierPrev,
-                               const CBlockIndex** pindexSelected) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+bool PrepareCandidates(const CandidateList& vSortedByTimestamp, uint64_t nStakeModifierPrev,
+                       std::vector<Candidate>& vCandidates) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
-    bool fSelected = false;
-    bool fFirstCandidate = true;
+    vCandidates.clear();
+    vCandidates.reserve(vSortedByTimestamp.size());
     bool fModifierV2 = false;
-    uint256 hashBest;
-    *pindexSelected = nullptr;
     for (const auto& item : vSortedByTimestamp) {
         const CBlockIndex* pindex = LookupBlockIndex(item.second);
         if (pindex == nullptr)
             return LogError("SelectBlockFromCandidates: failed to find block index for candidate block %s",
                             item.second.GetHex());
-        if (fSelected && pindex->GetBlockTime() > nSelectionIntervalStop)
-            break;
-        if (fFirstCandidate) {
+        if (vCandidates.empty())
             fModifierV2 = pindex->nHeight >= Params().ModifierUpgradeHeight();
-            fFirstCandidate = false;
-        }
-        if (mapSelectedBlocks.count(pindex->GetBlockHash()))
-            continue;
-
         const uint256 hashProof = (fModifierV2 || !pindex->IsProofOfStake()) ? pindex->GetBlockHash() : uint256();
         CDataStream ss(SER_TYPE_HASH, 0);
         ss << hashProof << nStakeModifierPrev;
         uint256 hashSelection = Hash(ss.begin(), ss.end());
         if (pindex->IsProofOfStake())
             hashSelection >>= 32;
-
-        if (!fSelected || hashSelection < hashBest) {
-            fSelected = true;
-            hashBest = hashSelection;
-            *pindexSelected = pindex;
-        }
+        vCandidates.push_back(Candidate{pindex, hashSelection, false});
     }
-    if (PrintStakeModifier())
-        LogFormatted("SelectBlockFromCandidates: selection hash=%s\n", hashBest.GetHex());
-    return fSelected;
+    return true;
+}
+
+/**
+ * One selection round: among the candidates up to the stop time (and the first one past
+ * it when none came before) not selected yet, the block with the smallest selection hash.
+ */
+Candidate* SelectBlockFromCandidates(std::vector<Candidate>& vCandidates, int64_t nSelectionIntervalStop,
+                                     bool fPrint)
+{
+    Candidate* pBest = nullptr;
+    for (Candidate& candidate : vCandidates) {
+        if (pBest != nullptr && candidate.pindex->GetBlockTime() > nSelectionIntervalStop)
+            break;
+        if (candidate.fSelected)
+            continue;
+        if (pBest == nullptr || candidate.hashSelection < pBest->hashSelection)
+            pBest = &candidate;
+    }
+    if (fPrint)
+        LogFormatted("SelectBlockFromCandidates: selection hash=%s\n",
+                     (pBest != nullptr ? pBest->hashSelection : uint256()).GetHex());
+    return pBest;
 }
 
 /** The -printstakemodifier map of a selection: '-' per height, '=' for proof of stake,
@@ -169,13 +182,17 @@ bool ComputeNextStakeModifier(const CBlockIndex* pindexPrev, uint64_t& nStakeMod
     uint64_t nStakeModifierNew = 0;
     int64_t nSelectionIntervalStop = nSelectionIntervalStart;
     SelectedBlocks mapSelectedBlocks;
+    std::vector<Candidate> vCandidates;
+    if (!PrepareCandidates(vSortedByTimestamp, nStakeModifierPrev, vCandidates))
+        return LogError("ComputeNextStakeModifier: unable to select block at round %d", 0);
     const int nRounds = std::min<int>(64, static_cast<int>(vSortedByTimestamp.size()));
     for (int nRound = 0; nRound < nRounds; nRound++) {
         nSelectionIntervalStop += SelectionIntervalSection(nRound);
-        const CBlockIndex* pindexSelected = nullptr;
-        if (!SelectBlockFromCandidates(vSortedByTimestamp, mapSelectedBlocks, nSelectionIntervalStop,
-                                       nStakeModifierPrev, &pindexSelected))
+        Candidate* pSelected = SelectBlockFromCandidates(vCandidates, nSelectionIntervalStop, fPrint);
+        if (pSelected == nullptr)
             return LogError("ComputeNextStakeModifier: unable to select block at round %d", nRound);
+        pSelected->fSelected = true;
+        const CBlockIndex* pindexSelected = pSelected->pindex;
         const uint64_t nEntropyBit = pindexSelected->GetStakeEntropyBit();
         nStakeModifierNew |= nEntropyBit << nRound;
         mapSelectedBlocks.insert(std::make_pair(pindexSelected->GetBlockHash(), pindexSelected));

@@ -3,7 +3,10 @@
 
 #include "textformat.h"
 
+#include <charconv>
 #include <cmath>
+#include <locale>
+#include <system_error>
 #include <stdexcept>
 
 namespace textformat {
@@ -23,7 +26,52 @@ const char* ParseDigits(const char* p, int32_t& nValue)
     return p;
 }
 
+// The thread's lent stream; plain values, so that they outlive every thread-local
+// object with a destructor and a call made from one of those still works.
+thread_local std::ostringstream* pThreadStream = nullptr;
+thread_local bool fThreadStreamLent = false;
+thread_local bool fThreadStreamGone = false;
+
+struct ThreadStreamOwner {
+    ~ThreadStreamOwner()
+    {
+        delete pThreadStream;
+        pThreadStream = nullptr;
+        fThreadStreamGone = true;
+    }
+};
+
 } // namespace
+
+StringStreamLease::StringStreamLease() : pStream(nullptr), fThreadStream(false)
+{
+    if (!fThreadStreamLent && !fThreadStreamGone) {
+        if (pThreadStream == nullptr) {
+            thread_local ThreadStreamOwner owner;
+            pThreadStream = new std::ostringstream();
+        }
+        fThreadStreamLent = true;
+        fThreadStream = true;
+        pStream = pThreadStream;
+    } else {
+        pStream = new std::ostringstream();
+    }
+}
+
+StringStreamLease::~StringStreamLease()
+{
+    if (!fThreadStream) {
+        delete pStream;
+        return;
+    }
+    pStream->str(std::string());
+    pStream->clear();
+    pStream->flags(std::ios_base::skipws | std::ios_base::dec);
+    pStream->precision(6);
+    pStream->width(0);
+    pStream->fill(' ');
+    fThreadStreamLent = false;
+}
 
 void ThrowCannotConvertToInt()
 {
@@ -37,6 +85,33 @@ int64_t DoubleToInt64TowardZero(double d)
     if (d >= 9223372036854775807.0) return INT64_MAX;
     if (d <= -9223372036854775808.0) return INT64_MIN;
     return static_cast<int64_t>(d);
+}
+
+bool WritePlainDouble(std::ostream& out, double d)
+{
+    const std::ios_base::fmtflags flags = out.flags();
+    if (out.width() != 0 || !std::isfinite(d) ||
+        (flags & (std::ios_base::showpos | std::ios_base::showpoint | std::ios_base::uppercase)) != 0)
+        return false;
+    const std::ios_base::fmtflags floatfield = flags & std::ios_base::floatfield;
+    std::chars_format format = std::chars_format::general;
+    if (floatfield == std::ios_base::fixed)
+        format = std::chars_format::fixed;
+    else if (floatfield == std::ios_base::scientific)
+        format = std::chars_format::scientific;
+    else if (floatfield != std::ios_base::fmtflags())
+        return false; // hexadecimal
+    // The stream's conversion is printf's with its precision, which is what to_chars
+    // gives; the locale could add grouping or another decimal point.
+    const std::streamsize nPrecision = out.precision() < 0 ? 6 : out.precision();
+    if (nPrecision > 64 || out.getloc() != std::locale::classic())
+        return false;
+    char buf[400]; // the largest double in fixed form with 64 decimals and a sign fits
+    const std::to_chars_result result = std::to_chars(buf, buf + sizeof(buf), d, format, static_cast<int>(nPrecision));
+    if (result.ec != std::errc())
+        return false;
+    out.write(buf, result.ptr - buf);
+    return true;
 }
 
 const char* WriteFormatLiteral(std::ostream& out, const char* pos)

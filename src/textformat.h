@@ -57,6 +57,10 @@ void FormatCStringArg(std::ostream& out, const char* pszSpecEnd, const char* psz
 /** Clamped truncation toward zero, so that out-of-range doubles stay defined. */
 int64_t DoubleToInt64TowardZero(double d);
 
+/** Writes d as the stream would when its state is a plain one (no width, sign or point
+ *  flags, the classic locale), by the shortest route; false, writing nothing, otherwise. */
+bool WritePlainDouble(std::ostream& out, double d);
+
 inline char ConversionLetter(const char* pszSpecEnd) { return pszSpecEnd[-1]; }
 
 inline bool IsIntegerLetter(char c)
@@ -203,7 +207,7 @@ struct ArgKind<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     {
         if (ConversionLetter(pszSpecEnd) == 'c')
             out << static_cast<char>(static_cast<unsigned char>(DoubleToInt64TowardZero(d)));
-        else
+        else if (!WritePlainDouble(out, static_cast<double>(d)))
             out << static_cast<double>(d);
     }
     static int32_t ToInt(T d)
@@ -323,12 +327,34 @@ void FormatToStream(std::ostream& out, const char* pszFormat, const T1& arg1, co
     cursor.WriteArgs(arg1, args...);
 }
 
+/**
+ * The string stream of one FormatToString call: the thread's own, reset to a new stream's
+ * state, unless another call on the thread holds it (an argument that formats while it is
+ * written) or the thread is ending; then a stream of its own. Building a stream costs
+ * more than most formatting does.
+ */
+class StringStreamLease
+{
+public:
+    StringStreamLease();
+    ~StringStreamLease();
+
+    StringStreamLease(const StringStreamLease&) = delete;
+    StringStreamLease& operator=(const StringStreamLease&) = delete;
+
+    std::ostringstream& Stream() { return *pStream; }
+
+private:
+    std::ostringstream* pStream;
+    bool fThreadStream;
+};
+
 template <typename T1, typename... Args>
 std::string FormatToString(const char* pszFormat, const T1& arg1, const Args&... args)
 {
-    std::ostringstream ss;
-    FormatToStream(ss, pszFormat, arg1, args...);
-    return ss.str();
+    StringStreamLease lease;
+    FormatToStream(lease.Stream(), pszFormat, arg1, args...);
+    return lease.Stream().str();
 }
 
 /** Of a text-string format, its characters up to the first zero byte are the format. */

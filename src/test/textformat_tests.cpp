@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,7 +31,7 @@ const char* const ERR_TO_INT =
 template <typename T>
 std::string Snprintf(const char* pszFormat, T value)
 {
-    char buf[256];
+    char buf[512];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(buf, sizeof(buf), pszFormat, value);
@@ -69,7 +70,17 @@ std::string AddressText(const void* p)
     return ss.str();
 }
 
+/** An argument that formats a text of its own while it is written. */
+struct Bracketed {
+    int n;
+};
+
 } // namespace
+
+template <>
+struct textformat::ArgKind<Bracketed> : textformat::NoIntegerValue<Bracketed> {
+    static void Write(std::ostream& out, const char*, const Bracketed& b) { out << FormatToString("<%x>", b.n); }
+};
 
 TEST(TextFormat, SignedIntegersMatchPrintf)
 {
@@ -98,6 +109,13 @@ TEST(TextFormat, DoublesMatchPrintf)
                                 "% 010.2f", "%F", "%e", "%.3e", "%E", "%+12.4E", "%g", "%.8g", "%G", "%#g", "%.0e",
                                 "%12g", "%-12g|"},
                                {0.0, 2.5, -2.5, 3.14159265358979, 1e-10, 1e20, -0.0001, 123456789.125, 0.5});
+    // Plain specs take a shorter route than the stream: ties, values just under a tie,
+    // the extremes, and long outputs.
+    ExpectSameAsPrintf<double>({"%f", "%.2f", "%.0f", "%.20f", "%.64f", "%.65f", "%e", "%.2e", "%g", "%.17g", "%.0g",
+                                "%.8g", "%.30g"},
+                               {0.125, 0.375, 2.675, 1.005, -0.0, 0.5, 1.5, 2.5, 9.9999999, 5e-324, 2.2250738585072014e-308,
+                                1.7976931348623157e308, -1.7976931348623157e308, 4503599627370496.5, 1e15, 1e16, 123.456,
+                                0.00001234, 1e-5, 1e21});
 }
 
 TEST(TextFormat, StringsMatchPrintf)
@@ -304,4 +322,19 @@ TEST(TextFormat, StreamStateRestored)
     expectRestored("after not enough");
     EXPECT_EQ(ErrorOf(ss, "%*d", "w", 2), ERR_TO_INT);
     expectRestored("after conversion error");
+}
+
+// The string calls share one stream per thread: nothing of one call reaches the next, and
+// a call made while another writes (or on another thread) gets a stream of its own.
+TEST(TextFormat, StringCallsStartFromAFreshStream)
+{
+    EXPECT_EQ(FormatToString("a%sb", static_cast<const char*>(nullptr)), "a");
+    EXPECT_EQ(FormatToString("%d", 5), "5");
+    EXPECT_THROW(FormatToString("left %d %d", 1), std::runtime_error);
+    EXPECT_EQ(FormatToString("%.1f", 2.25), "2.2");
+    EXPECT_EQ(FormatToString("%#x|%5d|%d", 255, 1, 10), "0xff|    1|10");
+    EXPECT_EQ(FormatToString("[%s %d]", Bracketed{255}, 7), "[<ff> 7]");
+    std::string strThread;
+    std::thread([&] { strThread = FormatToString("%s-%.3e", Bracketed{16}, 1500.0); }).join();
+    EXPECT_EQ(strThread, "<10>-1.500e+03");
 }

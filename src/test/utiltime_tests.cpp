@@ -7,8 +7,10 @@
 
 #include <boost/thread/thread.hpp>
 
+#include <cstdint>
 #include <ctime>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -157,4 +159,21 @@ TEST(UtilTime, DateTimeText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatDateTime(c.pszPattern, c.nTime), c.pszText) << c.pszPattern << " " << c.nTime;
+}
+
+// The log lines' pattern is written without the calendar facet; its date and time parts
+// still go through it, so the two must agree across leap days, centuries and the range's ends.
+TEST(UtilTime, DateTimeTextOfTheLogPatternMatchesItsParts)
+{
+    std::vector<int64_t> vTimes = {INT64_C(-17987443200), INT64_C(253402300799), -1, 0, 951782399, 951782400,
+                                   951868800, 4107542400 - 1, 4107542400, -2203891200, -2208988801};
+    uint64_t nState = 12345;
+    for (int i = 0; i < 20000; i++) {
+        nState = nState * 6364136223846793005ULL + 1442695040888963407ULL;
+        vTimes.push_back(INT64_C(-17987443200) + static_cast<int64_t>((nState >> 11) % UINT64_C(271389744000)));
+    }
+    for (const int64_t nTime : vTimes)
+        ASSERT_EQ(FormatDateTime("%Y-%m-%d %H:%M:%S", nTime),
+                  FormatDateTime("%Y-%m-%d", nTime) + " " + FormatDateTime("%H:%M:%S", nTime))
+            << nTime;
 }
