@@ -5,14 +5,14 @@
 // returns the dispatcher's result (true: handled or ignored by rule; false: refused) and
 // may throw while reading the payload.
 
+#include "net.h"
 #include "streams.h"
 
 #include <cstdint>
 
-class CNode;
-
 bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv);
-bool ProcessVerackMessage(CNode* pfrom);
+/** Gives the peer's queued messages its version: the caller holds its receive lock. */
+bool ProcessVerackMessage(CNode* pfrom) EXCLUSIVE_LOCKS_REQUIRED(pfrom->cs_vRecvMsg);
 bool ProcessAddrMessage(CNode* pfrom, CDataStream& vRecv);
 bool ProcessGetAddrMessage(CNode* pfrom);
 

@@ -40,6 +40,7 @@ void LogStreamFailure(const std::string& strCommand, unsigned int nSize, const s
 }
 
 bool HandleOneMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv, int64_t nTime)
+    EXCLUSIVE_LOCKS_REQUIRED(pfrom->cs_vRecvMsg)
 {
     const unsigned int nSize = vRecv.size();
     bool fRet = false;

@@ -5,13 +5,12 @@
 // peer sent, and the dispatch of its command to the handler that owns it.
 
 #include "chainlocks.h"
+#include "net.h"
 #include "streams.h"
 #include "validationstate.h"
 
 #include <cstdint>
 #include <string>
-
-class CNode;
 
 
 /**
@@ -24,6 +23,7 @@ bool ProcessMessages(CNode* pfrom) EXCLUSIVE_LOCKS_REQUIRED(pfrom->cs_vRecvMsg);
 
 /** Handles one message whose framing passed: true when handled or ignored by rule, false
  *  when refused. May throw while reading the payload. */
-bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv, int64_t nTimeReceived);
+bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv, int64_t nTimeReceived)
+    EXCLUSIVE_LOCKS_REQUIRED(pfrom->cs_vRecvMsg);
 
 #endif // ZELQUENT_PROCESSMESSAGES_H
