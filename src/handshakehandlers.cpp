@@ -43,12 +43,6 @@ const size_t MAX_ADDR_PER_MESSAGE = 1000;
 // never cleared (only a node whose spork database knows the sporks reads it).
 std::atomic<bool> fSporksAskedFor{false};
 
-void ScoreAlone(NodeId id, int nHowMuch) LOCKS_EXCLUDED(cs_main)
-{
-    LOCK(cs_main);
-    ScoreMisbehaviour(id, nHowMuch);
-}
-
 // Once per process when our spork database already knows the protocol sporks; else on
 // every handshake, so that a fresh node learns them.
 void AskForSporks(CNode* pfrom)
@@ -123,12 +117,12 @@ bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv)
 {
     if (pfrom->nVersion != 0) {
         pfrom->PushMessage("reject", std::string("version"), REJECT_DUPLICATE, std::string("Duplicate version message"));
-        ScoreAlone(pfrom->GetId(), 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
         return false;
     }
 
     // Everything is read into locals and goes into the peer only once every check has
-    // passed; a message that cannot be read costs the connection.
+    // passed.
     int32_t nVersion = 0;
     uint64_t nServices = 0;
     int64_t nTime = 0;
@@ -138,27 +132,22 @@ bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv)
     std::string strSubVer;
     int32_t nStartingHeight = pfrom->nStartingHeight;
     bool fRelay = true;
-    try {
-        vRecv >> nVersion >> nServices >> nTime >> addrMe;
-        if (nVersion < ActiveProtocol()) {
-            pfrom->nVersion = nVersion;
-            pfrom->DisconnectOldProtocol(ActiveProtocol(), "version");
-            return false;
-        }
-        if (!vRecv.empty())
-            vRecv >> addrFrom >> nNonce;
-        if (!vRecv.empty())
-            vRecv >> LIMITED_STRING(strSubVer, 256);
-        if (!vRecv.empty())
-            vRecv >> nStartingHeight;
-        if (!vRecv.empty()) {
-            unsigned char chRelay;
-            vRecv >> chRelay;
-            fRelay = chRelay != 0;
-        }
-    } catch (...) {
-        pfrom->fDisconnect = true;
-        throw;
+    vRecv >> nVersion >> nServices >> nTime >> addrMe;
+    if (nVersion < ActiveProtocol()) {
+        pfrom->nVersion = nVersion;
+        pfrom->DisconnectOldProtocol(ActiveProtocol(), "version");
+        return false;
+    }
+    if (!vRecv.empty())
+        vRecv >> addrFrom >> nNonce;
+    if (!vRecv.empty())
+        vRecv >> LIMITED_STRING(strSubVer, 256);
+    if (!vRecv.empty())
+        vRecv >> nStartingHeight;
+    if (!vRecv.empty()) {
+        unsigned char chRelay;
+        vRecv >> chRelay;
+        fRelay = chRelay != 0;
     }
 
     if (nNonce == nLocalHostNonce && nNonce > 1) {
@@ -262,7 +251,7 @@ bool ProcessAddrMessage(CNode* pfrom, CDataStream& vRecv)
     if (pfrom->nVersion < CADDR_TIME_VERSION && GetAddrMan().size() > 1000)
         return true;
     if (nCount > MAX_ADDR_PER_MESSAGE) {
-        ScoreAlone(pfrom->GetId(), 20);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 20);
         return LogError("message addr size() = %u", nCount);
     }
     std::vector<CAddress> vAddr(nCount);

@@ -24,12 +24,6 @@ namespace {
 /** Peers above this version send a nonce with "ping" and expect it back. */
 const int BIP0031_VERSION = 60000;
 
-void ScoreAlone(NodeId id, int nHowMuch) LOCKS_EXCLUDED(cs_main)
-{
-    LOCK(cs_main);
-    ScoreMisbehaviour(id, nHowMuch);
-}
-
 std::string CleanSubVer(CNode* pfrom)
 {
     LOCK(pfrom->cs_subVer);
@@ -104,7 +98,7 @@ bool ProcessAlertMessage(CNode* pfrom, CDataStream& vRecv)
     case AlertVerdict::BadSignature:
         // Only a forgery scores: an expired or already stored alert may come from an
         // honest peer that is behind.
-        ScoreAlone(pfrom->GetId(), 10);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 10);
         break;
     case AlertVerdict::Refused:
         break;
@@ -117,7 +111,7 @@ bool ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv)
     CBloomFilter filter;
     vRecv >> filter;
     if (!filter.IsWithinSizeConstraints()) {
-        ScoreAlone(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
     } else {
         LOCK(pfrom->cs_filter);
         pfrom->pfilter.reset(new CBloomFilter(filter));
@@ -141,7 +135,7 @@ bool ProcessFilterAddMessage(CNode* pfrom, CDataStream& vRecv)
     }
     // Scored after the filter lock is gone: cs_main comes before it.
     if (fBad)
-        ScoreAlone(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
     return true;
 }
 

@@ -36,6 +36,12 @@ void ScoreMisbehaviour(NodeId id, int nHowMuch)
     }
 }
 
+void ScoreMisbehaviourTakingMain(NodeId id, int nHowMuch)
+{
+    LOCK(cs_main);
+    ScoreMisbehaviour(id, nHowMuch);
+}
+
 void RunBanStep(CNode* pnode, CPeerState& state)
 {
     if (!state.fBanPending)

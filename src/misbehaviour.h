@@ -26,6 +26,9 @@ int BanScoreThreshold();
  */
 void ScoreMisbehaviour(NodeId id, int nHowMuch) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+/** The same, taking cs_main for it: message handlers score with no other lock held. */
+void ScoreMisbehaviourTakingMain(NodeId id, int nHowMuch) LOCKS_EXCLUDED(cs_main);
+
 /** Acts on a pending ban of the peer and clears it. */
 void RunBanStep(CNode* pnode, CPeerState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 

@@ -63,12 +63,6 @@ bool HandleOneMessage(CNode* pfrom, const std::string& strCommand, CDataStream& 
     return fRet;
 }
 
-void ScoreAlone(NodeId id, int nHowMuch) LOCKS_EXCLUDED(cs_main)
-{
-    LOCK(cs_main);
-    ScoreMisbehaviour(id, nHowMuch);
-}
-
 } // namespace
 
 bool ProcessMessages(CNode* pfrom)
@@ -138,12 +132,19 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     }
 
     if (strCommand != "version" && pfrom->nVersion == 0) {
-        ScoreAlone(pfrom->GetId(), 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
         return false;
     }
 
-    if (strCommand == "version")
-        return ProcessVersionMessage(pfrom, vRecv);
+    if (strCommand == "version") {
+        // A "version" that cannot be handled whole costs the connection.
+        try {
+            return ProcessVersionMessage(pfrom, vRecv);
+        } catch (...) {
+            pfrom->fDisconnect = true;
+            throw;
+        }
+    }
     if (strCommand == "verack")
         return ProcessVerackMessage(pfrom);
     if (strCommand == "addr")
@@ -170,7 +171,7 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     if ((strCommand == "filterload" || strCommand == "filteradd" || strCommand == "filterclear") &&
         !(nLocalServices & NODE_BLOOM)) {
         LogFormatted("bloom message=%s\n", FilterToSafeChars(strCommand));
-        ScoreAlone(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
         return true;
     }
     if (strCommand == "filterload")

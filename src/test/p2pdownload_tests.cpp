@@ -233,16 +233,23 @@ TEST_F(GetDataTest, ABlockThenTenTransactionsTakeTwoCalls)
         node->vRecvGetData.push_back(inv);
     }
     node->vRecvGetData.push_back(CInv(1, GetRandUint256())); // neither relayed nor pooled
+    node->vRecvGetData.push_back(CInv(6, GetRandUint256())); // a spork, its subsystem not built
     node->vRecvGetData.push_back(CInv(20, GetRandUint256())); // not a known type
 
     ProcessGetData(node.get());
-    EXPECT_EQ(12u, node->vRecvGetData.size()) << "one block per call";
+    EXPECT_EQ(13u, node->vRecvGetData.size()) << "one block per call";
     ProcessGetData(node.get());
     EXPECT_TRUE(node->vRecvGetData.empty());
-    const std::vector<std::string> vCommands = Commands(TakeSent(*node));
+    std::vector<SentMessage> vSent = TakeSent(*node);
+    const std::vector<std::string> vCommands = Commands(vSent);
     ASSERT_EQ(11u, vCommands.size());
     EXPECT_EQ(std::vector<std::string>(10, "tx"), std::vector<std::string>(vCommands.begin(), vCommands.begin() + 10));
     EXPECT_EQ("notfound", vCommands[10]);
+    std::vector<CInv> vNotFound;
+    vSent[10].payload >> vNotFound;
+    ASSERT_EQ(2u, vNotFound.size()) << "the unknown transaction and the spork; nothing for type 20";
+    EXPECT_EQ(1, vNotFound[0].type);
+    EXPECT_EQ(6, vNotFound[1].type);
 }
 
 TEST_F(GetDataTest, SideChainBlocksOnlyAboveTheReorganisationDepth)
