@@ -2,12 +2,12 @@
 
 #include "messagehandlers.h"
 
+#include "activeprotocol.h"
 #include "addrman.h"
 #include "alertrelay.h"
 #include "chainlocks.h"
 #include "hash.h"
 #include "initialblockdownload.h"
-#include "activeprotocol.h"
 #include "localaddresses.h"
 #include "logging.h"
 #include "masternode/spork.h"

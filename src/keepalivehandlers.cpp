@@ -149,7 +149,7 @@ bool ProcessFilterClearMessage(CNode* pfrom)
     return true;
 }
 
-bool ProcessRejectMessage(CNode* pfrom, CDataStream& vRecv)
+bool ProcessRejectMessage(CDataStream& vRecv)
 {
     if (!fDebugCategoriesOn)
         return true;
@@ -168,6 +168,5 @@ bool ProcessRejectMessage(CNode* pfrom, CDataStream& vRecv)
     } catch (const std::ios_base::failure&) {
         LogIfCategory("net", "Unparseable reject message received\n");
     }
-    (void)pfrom;
     return true;
 }

@@ -22,6 +22,6 @@ bool ProcessAlertMessage(CNode* pfrom, CDataStream& vRecv);
 bool ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv);
 bool ProcessFilterAddMessage(CNode* pfrom, CDataStream& vRecv);
 bool ProcessFilterClearMessage(CNode* pfrom);
-bool ProcessRejectMessage(CNode* pfrom, CDataStream& vRecv);
+bool ProcessRejectMessage(CDataStream& vRecv);
 
 #endif // ZELQUENT_MESSAGEHANDLERS_H

@@ -1,6 +1,8 @@
 #include "processmessages.h"
 
+#include "chainparams.h"
 #include "chainstate.h"
+#include "exceptionreport.h"
 #include "getdata.h"
 #include "localaddresses.h"
 #include "logging.h"
@@ -13,8 +15,6 @@
 #include "random.h"
 #include "util.h"
 #include "utilstrencodings.h"
-#include "chainparams.h"
-#include "exceptionreport.h"
 
 #include <boost/thread/thread.hpp>
 
@@ -181,7 +181,7 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     if (strCommand == "filterclear")
         return ProcessFilterClearMessage(pfrom);
     if (strCommand == "reject")
-        return ProcessRejectMessage(pfrom, vRecv);
+        return ProcessRejectMessage(vRecv);
 
     HandOffMessage(pfrom, strCommand, vRecv);
     return true;
