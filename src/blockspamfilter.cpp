@@ -1,14 +1,20 @@
 #include "blockspamfilter.h"
 
+#include <algorithm>
+
 #include "logging.h"
 #include "util.h"
 #include "validationstate.h"
 
 CBlockSpamFilter CBlockSpamFilter::FromOptions()
 {
+    // A negative value switches the filter off rather than wrapping round to a limit never
+    // reached, under which the map would grow with every failed height.
     return CBlockSpamFilter(
-        static_cast<uint64_t>(GetArgInt64("-blockspamfiltermaxsize", DEFAULT_BLOCK_SPAM_FILTER_MAX_SIZE)),
-        static_cast<uint64_t>(GetArgInt64("-blockspamfiltermaxavg", DEFAULT_BLOCK_SPAM_FILTER_MAX_AVG)));
+        std::clamp<int64_t>(GetArgInt64("-blockspamfiltermaxsize", DEFAULT_BLOCK_SPAM_FILTER_MAX_SIZE), 0,
+                            MAX_BLOCK_SPAM_FILTER_MAX_SIZE),
+        std::clamp<int64_t>(GetArgInt64("-blockspamfiltermaxavg", DEFAULT_BLOCK_SPAM_FILTER_MAX_AVG), 0,
+                            MAX_BLOCK_SPAM_FILTER_MAX_AVG));
 }
 
 void CBlockSpamFilter::RecordHeight(int nHeight)

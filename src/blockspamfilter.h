@@ -17,6 +17,9 @@ static const bool DEFAULT_BLOCK_SPAM_FILTER = true;
 static const int64_t DEFAULT_BLOCK_SPAM_FILTER_MAX_SIZE = 20;
 /** -blockspamfiltermaxavg: the average count per height that starts to count as spam. */
 static const int64_t DEFAULT_BLOCK_SPAM_FILTER_MAX_AVG = 10;
+/** The largest values taken: the heights bound a peer's map, the average only a ratio. */
+static const int64_t MAX_BLOCK_SPAM_FILTER_MAX_SIZE = 10000;
+static const int64_t MAX_BLOCK_SPAM_FILTER_MAX_AVG = 2147483647;
 
 class CBlockSpamFilter
 {
@@ -25,9 +28,9 @@ public:
     CBlockSpamFilter(uint64_t nMaxSizeIn, uint64_t nMaxAvgIn) : nMaxSize(nMaxSizeIn), nMaxAvg(nMaxAvgIn) {}
 
     /**
-     * The limits from -blockspamfiltermaxsize and -blockspamfiltermaxavg, read as signed
-     * numbers and kept unsigned (a negative value is a limit never reached), as every new
-     * peer record reads them.
+     * The limits from -blockspamfiltermaxsize (0 to MAX_BLOCK_SPAM_FILTER_MAX_SIZE) and
+     * -blockspamfiltermaxavg (0 to MAX_BLOCK_SPAM_FILTER_MAX_AVG), as every new peer record
+     * reads them; a negative value is 0, which switches the filter off.
      */
     static CBlockSpamFilter FromOptions();
 

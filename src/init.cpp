@@ -32,9 +32,12 @@
 #include "key.h"
 #include "logging.h"
 #include "logsetup.h"
+#include "messagesignals.h"
 #include "namedthread.h"
 #include "netbase.h"
 #include "netstart.h"
+#include "nodesignals.h"
+#include "peersyncstate.h"
 #include "processsetup.h"
 #include "pubkey.h"
 #include "random.h"
@@ -372,6 +375,7 @@ bool AppInit2()
     // Each reload of the block index also empties what hangs on the old entries.
     AddUnloadBlockIndexStep(UnloadBlockFileInfo);
     AddUnloadBlockIndexStep(ClearBlocksAwaitingParent);
+    AddUnloadBlockIndexStep(UnloadPeerBlockState);
     AddMemPoolUnloadStep();
     // Both zerocoin parameter sets are derived before the chain loads, so that no check
     // waits seconds for them under cs_main.
@@ -485,7 +489,7 @@ void PrepareShutdown()
     // LATER(mining): then the miners are stopped.
     StopNode();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
-    // LATER(p2p): then message handling is disconnected from the node signals.
+    UnregisterNodeSignals(GetNodeSignals());
 
     // Nothing below may run while a thread of start-up still uses it.
     StartupThreads().interrupt_all();

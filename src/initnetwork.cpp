@@ -3,10 +3,12 @@
 #include "clientversion.h"
 #include "listensockets.h"
 #include "localaddresses.h"
+#include "messagesignals.h"
 #include "net.h"
 #include "netconnect.h"
 #include "netproxy.h"
 #include "nodelist.h"
+#include "nodesignals.h"
 #include "startupreport.h"
 #include "textformat.h"
 #include "ui_interface.h"
@@ -42,8 +44,12 @@ bool BindAddress(const CService& addr, unsigned int flags)
 
 bool AppInitNetwork()
 {
-    // LATER(p2p): message handling's RegisterNodeSignals(GetNodeSignals()) comes first;
-    // until then no handler is connected and the message thread disconnects every peer.
+    // The light-client service is not built: a node announcing it could not give it.
+    if (GetArgBool("-peerbloomfilterszc", false))
+        return StartupError(TranslateText("-peerbloomfilterszc is not supported by this build"));
+
+    // Message handling first: every peer the network threads create gets its record.
+    RegisterNodeSignals(GetNodeSignals());
 
     std::vector<std::string> vComments;
     for (const std::string& strComment : GetArgValueList("-uacomment")) {

@@ -2,6 +2,7 @@
 
 #include "blockrecords.h"
 #include "nodepeernetwork.h"
+#include "peersyncstate.h"
 #include "rpc/server.h"
 #include "rpccommandlist.h"
 #include "timedata.h"
@@ -20,7 +21,9 @@ void InstallSeams()
     // Block processing and RPC reach the connected peers.
     SetPeerNetwork(&NodePeerNetwork());
 
-    // LATER(p2p): the peer states and the alert store.
+    // Block processing reaches message handling's peer records.
+    SetPeerStates(&MessagePeerStates());
+    // LATER(p2pservices): the alert store.
     // The zerocoin chain state: checks, block state, accumulators, chain source, stake-spend
     // checks and start-up repairs, before the block index loads.
     zzelq::InstallZerocoinChainState();

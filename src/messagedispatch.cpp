@@ -26,15 +26,19 @@ void ProcessFrom(CNode* pnode, bool& fHasWork) NO_THREAD_SAFETY_ANALYSIS
 
 void SendFor(CNode* pnode, bool fTrickle, bool fHasWork, bool& fSleep) NO_THREAD_SAFETY_ANALYSIS
 {
-    TRY_LOCK(pnode->cs_vSend, lockSend);
-    if (!lockSend) {
-        // Unknown fill: do not sleep on work that may be waiting.
-        if (fHasWork) fSleep = false;
-        return;
+    {
+        TRY_LOCK(pnode->cs_vSend, lockSend);
+        if (!lockSend) {
+            // Unknown fill: do not sleep on work that may be waiting.
+            if (fHasWork) fSleep = false;
+            return;
+        }
+        // A peer whose send buffer is full has no work until it reads.
+        if (fHasWork && pnode->nSendSize < SendBufferSize())
+            fSleep = false;
     }
-    // A peer whose send buffer is full has no work until it reads.
-    if (fHasWork && pnode->nSendSize < SendBufferSize())
-        fSleep = false;
+    // Called with the send lock released: the send step takes cs_main and the node list,
+    // which come before it, and each message it builds takes the lock itself.
     GetNodeSignals().SendMessages(pnode, fTrickle);
 }
 

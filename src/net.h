@@ -62,6 +62,9 @@ static const unsigned int MAX_PROTOCOL_MESSAGE_LENGTH = 2 * 1024 * 1024;
 /** The most addresses queued for one "addr" message, and the known-address bound. */
 static const size_t MAX_ADDR_TO_SEND = 1000;
 static const size_t ADDR_KNOWN_BOUND = 5000;
+/** The relay allowance of one peer's fresh addresses: a burst, then one per interval. */
+static const double ADDR_RELAY_BURST = 10;
+static const int64_t ADDR_RELAY_INTERVAL = 10;
 /** Pending data requests to one peer, and to all peers together. */
 static const size_t MAX_ASK_FOR_PER_PEER = 5000;
 static const size_t MAX_ASK_FOR_TOTAL = 50000;
@@ -135,6 +138,10 @@ public:
     std::atomic<bool> fSuccessfullyConnected{false};
     // Set by several threads, read by the socket and message threads; never cleared.
     std::atomic<bool> fDisconnect{false};
+    // Set (under cs_main) when the peer's misbehaviour crosses -banscore; no further
+    // message of it is processed until the send step has acted on the ban. Mutable: the
+    // peer record points at it from the creation signal, which sees a const node.
+    mutable std::atomic<bool> fBanPending{false};
     std::atomic<bool> fRelayTxes{false};
     std::atomic<bool> fMasternodeConnection{false};
     CSemaphoreGrant grantOutbound;
@@ -148,6 +155,13 @@ public:
     std::vector<CAddress> vAddrToSend;
     CBoundedSet<CAddress> setAddrKnown;
     bool fGetAddr = false;
+    // A "getaddr" is answered once per connection: a peer cannot page through the whole
+    // address book by asking again.
+    bool fGetAddrAnswered = false;
+    // Addresses of this peer's "addr" messages that may still be relayed to others: a
+    // bucket of ADDR_RELAY_BURST, refilled at one per ADDR_RELAY_INTERVAL seconds.
+    double dAddrRelayTokens = ADDR_RELAY_BURST;
+    int64_t nAddrRelayTokensTime = 0;
     std::set<uint256> setKnownAlertHashes;
     CCriticalSection cs_inventory;
     CBoundedSet<CInv> setInventoryKnown GUARDED_BY(cs_inventory);
@@ -180,6 +194,14 @@ public:
     bool ReceiveMsgBytes(const char* pch, unsigned int nBytes) EXCLUSIVE_LOCKS_REQUIRED(cs_vRecvMsg);
     /** Gives every queued received message the version (at the handshake). */
     void SetRecvVersion(int nVersionIn) EXCLUSIVE_LOCKS_REQUIRED(cs_vRecvMsg);
+
+    /** The send queue holds SendBufferSize bytes or more: nothing more is served to the
+     *  peer until it reads. */
+    bool SendBufferFull() LOCKS_EXCLUDED(cs_vSend)
+    {
+        LOCK(cs_vSend);
+        return nSendSize >= SendBufferSize();
+    }
 
     /** Marks the node for disconnection and closes its socket. */
     void CloseSocketDisconnect();

@@ -2,6 +2,7 @@
 // sealing and writing what is sent, and the per-peer relay bookkeeping.
 
 #include "net.h"
+#include "payloadlimits.h"
 
 #include "crypto/byteorder.h"
 #include "hash.h"
@@ -187,11 +188,15 @@ bool CNode::ReceiveMsgBytes(const char* pch, unsigned int nBytes)
             vRecvMsg.emplace_back(SER_TYPE_NETWORK, nRecvVersion);
         CNetMessage& msg = vRecvMsg.back();
 
+        const bool fHeaderWasIn = msg.in_data;
         const int handled = msg.in_data ? msg.readData(pch, nBytes) : msg.readHeader(pch, nBytes);
         if (handled < 0)
             return false;
-        if (msg.in_data && msg.hdr.nMessageSize > MAX_PROTOCOL_MESSAGE_LENGTH) {
-            LogIfCategory("net", "Oversized message from peer=%i, disconnecting", id);
+        // Checked once, as soon as the header is in: no payload byte is buffered for a
+        // message larger than its command's largest valid form.
+        if (!fHeaderWasIn && msg.in_data &&
+            msg.hdr.nMessageSize > std::min(MAX_PROTOCOL_MESSAGE_LENGTH, MaxPayloadSize(msg.hdr.GetCommand()))) {
+            LogIfCategory("net", "Oversized message from peer=%i, disconnecting\n", id);
             return false;
         }
         pch += handled;

@@ -4,6 +4,7 @@
 #include <string>
 
 /** Reject codes of the "reject" message, carried by a CValidationState (0: none given). */
+static const unsigned char REJECT_MALFORMED = 0x01;
 static const unsigned char REJECT_INVALID = 0x10;
 static const unsigned char REJECT_OBSOLETE = 0x11;
 static const unsigned char REJECT_DUPLICATE = 0x12;

@@ -118,10 +118,17 @@ TEST(BlockSpamFilter, LimitsComeFromTheOptions)
     filter.RecordHeight(8);
     EXPECT_FALSE(filter.CheckForSpam(state, true)); // average 2 >= 1.5 x 1 over 1 height
 
+    // A negative limit switches the filter off; a huge one stops at the bound.
     ParseArgs({"-blockspamfiltermaxsize=-1"});
-    CBlockSpamFilter filterHuge = CBlockSpamFilter::FromOptions();
+    CBlockSpamFilter filterOff = CBlockSpamFilter::FromOptions();
+    ParseArgs({"-blockspamfiltermaxsize=99999999", "-blockspamfiltermaxavg=99999999"});
+    CBlockSpamFilter filterBounded = CBlockSpamFilter::FromOptions();
     ParseArgs({});
-    for (int i = 0; i < 1000; i++)
-        filterHuge.RecordHeight(8);
-    EXPECT_TRUE(filterHuge.CheckForSpam(state, true)); // a negative limit is never reached
+    for (int i = 1; i <= MAX_BLOCK_SPAM_FILTER_MAX_SIZE + 5; i++) {
+        filterOff.RecordHeight(8);
+        filterBounded.RecordHeight(i);
+    }
+    EXPECT_TRUE(filterOff.HeightCounts().empty());
+    EXPECT_TRUE(filterOff.CheckForSpam(state, true));
+    EXPECT_EQ(size_t(MAX_BLOCK_SPAM_FILTER_MAX_SIZE), filterBounded.HeightCounts().size());
 }

@@ -107,7 +107,8 @@ TEST_F(PeerTest, AnnouncedSizeLimits)
     };
     for (const auto& c : cases) {
         std::unique_ptr<CNode> node = Unconnected();
-        const std::vector<char> header = HeaderOnly("block", c.nSize);
+        // A command without a ceiling of its own ("block" stops at the block size limit).
+        const std::vector<char> header = HeaderOnly("mnb", c.nSize);
         LogCapture capture;
         bool fResult;
         {

@@ -139,16 +139,33 @@ public:
     }
 };
 
-/** The alerts stored, as (priority, status-bar text) in hash order, all applying to this node. */
+/** The alerts stored, as (priority, status-bar text) in hash order, all applying to this
+ *  node; the alerts to relay, to every peer; and what ProcessAlert answers (counted). */
 class FakeAlertStore : public CAlertStore
 {
 public:
     std::vector<std::pair<int, std::string>> vAlerts;
+    std::vector<CRelayedAlert> vRelayed;
+    AlertVerdict verdict = AlertVerdict::Refused;
+    int nProcessed = 0;
 
     void ForEachAlertApplyingToMe(const std::function<void(int, const std::string&)>& fn) const override
     {
         for (const auto& alert : vAlerts)
             fn(alert.first, alert.second);
+    }
+    AlertVerdict ProcessAlert(const std::vector<unsigned char>& vchMsg, const std::vector<unsigned char>& vchSig,
+                              bool) override
+    {
+        nProcessed++;
+        if (verdict == AlertVerdict::Accepted)
+            vRelayed.push_back(CRelayedAlert{Hash(vchMsg.begin(), vchMsg.end()), vchMsg, vchSig});
+        return verdict;
+    }
+    void ForEachAlertToRelay(int, const std::string&, const std::function<void(const CRelayedAlert&)>& fn) const override
+    {
+        for (const CRelayedAlert& alert : vRelayed)
+            fn(alert);
     }
 };
 

@@ -1,0 +1,159 @@
+#include "getdata.h"
+
+#include "abortnode.h"
+#include "blockrecords.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "coins.h"
+#include "localaddresses.h"
+#include "logging.h"
+#include "masternode/mixingbroadcasts.h"
+#include "merkleblock.h"
+#include "messagehandoff.h"
+#include "net.h"
+#include "orphantxs.h"
+#include "primitives/block.h"
+#include "relay.h"
+#include "txmempool.h"
+#include "validationinterface.h"
+
+#include <boost/thread/thread.hpp>
+
+#include <vector>
+
+bool AlreadyHave(const CInv& inv)
+{
+    switch (inv.type) {
+    case 1: // tx
+        return mempool.Exists(inv.hash) || mapOrphanTxs.count(inv.hash) || pcoinsTip->HaveCoins(inv.hash);
+    case 2:  // block
+    case 17: // pubcoins
+        return mapBlockIndex.count(inv.hash) != 0;
+    case 16: // mxtx
+        return GetMixingBroadcasts().IsMixingBroadcastTx(inv.hash);
+    default:
+        break;
+    }
+    HandoffSlot slot;
+    if (HandoffSlotOfType(inv.type, slot))
+        return GetMessageHandoff(slot).AlreadyHave(inv);
+    return true;
+}
+
+namespace {
+
+// Whether a block of ours may go to a peer: any block of the active chain; a side-chain
+// block only when valid and shallower than the deepest reorganisation, so that a peer
+// cannot map our stale branches.
+bool MayServeBlock(const CBlockIndex* pindex, const CNode* pfrom) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    if (chainActive.Contains(pindex))
+        return true;
+    if (!(pindex->nStatus & BLOCK_FAILED_MASK) && pindex->IsValid(BLOCK_VALID_SCRIPTS) && pindexBestHeader != nullptr &&
+        chainActive.Height() - pindex->nHeight < Params().MaxReorganizationDepth())
+        return true;
+    LogFormatted("ProcessGetData(): ignoring request from peer=%i for old block that isn't in the main chain\n",
+                 pfrom->GetId());
+    return false;
+}
+
+// False only when a block of ours could not be read: the node is stopping.
+bool ServeBlock(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    const auto mi = mapBlockIndex.find(inv.hash);
+    if (mi == mapBlockIndex.end())
+        return true;
+    const CBlockIndex* pindex = mi->second;
+    if (MayServeBlock(pindex, pfrom) && (pindex->nStatus & BLOCK_HAVE_DATA)) {
+        CBlock block;
+        if (!ReadBlockFromDisk(block, pindex)) {
+            AbortNode("ProcessGetData(): cannot load block " + inv.hash.ToString() + " from disk");
+            return false;
+        }
+        if (inv.type == 2) {
+            pfrom->PushMessage("block", block);
+        } else {
+            LOCK(pfrom->cs_filter);
+            if (pfrom->pfilter) {
+                const CMerkleBlock merkleBlock(block, *pfrom->pfilter);
+                pfrom->PushMessage("merkleblock", merkleBlock);
+                for (const auto& match : merkleBlock.vMatchedTxn) {
+                    bool fKnown;
+                    {
+                        LOCK(pfrom->cs_inventory);
+                        fKnown = pfrom->setInventoryKnown.count(CInv(1, match.second)) != 0;
+                    }
+                    if (!fKnown)
+                        pfrom->PushMessage("tx", block.vtx[match.first]);
+                }
+            }
+        }
+    }
+    if (inv.hash == pfrom->hashContinue) {
+        pfrom->PushMessage("inv", std::vector<CInv>{CInv(2, chainActive.Tip()->GetBlockHash())});
+        pfrom->hashContinue = uint256();
+    }
+    return true;
+}
+
+// True when something was sent.
+bool ServeObject(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    {
+        LOCK(cs_mapRelay);
+        const auto mi = mapRelay.find(inv);
+        if (mi != mapRelay.end()) {
+            pfrom->PushMessage(inv.GetCommand().c_str(), mi->second);
+            return true;
+        }
+    }
+    if (inv.type == 1) {
+        CTransaction tx;
+        if (mempool.Lookup(inv.hash, tx)) {
+            pfrom->PushMessage("tx", tx);
+            return true;
+        }
+        return false;
+    }
+    // LATER(zzelq): type 17 (pubcoins) is served to light clients here.
+    HandoffSlot slot;
+    if (HandoffSlotOfType(inv.type, slot))
+        return GetMessageHandoff(slot).ProcessGetData(pfrom, inv);
+    return false;
+}
+
+} // namespace
+
+void ProcessGetData(CNode* pfrom)
+{
+    LOCK(cs_main);
+    std::vector<CInv> vNotFound;
+    auto it = pfrom->vRecvGetData.begin();
+    while (it != pfrom->vRecvGetData.end()) {
+        if (pfrom->SendBufferFull())
+            break;
+        boost::this_thread::interruption_point();
+        const CInv inv = *it;
+        if (inv.type == 2 || inv.type == 3) {
+            if (!ServeBlock(pfrom, inv))
+                return;
+        } else if (inv.IsKnownType()) {
+            if (!ServeObject(pfrom, inv))
+                vNotFound.push_back(inv);
+        }
+        ++it;
+        GetMainSignals().Inventory(inv.hash);
+        if (inv.type == 2 || inv.type == 3)
+            break;
+    }
+    pfrom->vRecvGetData.erase(pfrom->vRecvGetData.begin(), it);
+    if (!vNotFound.empty())
+        pfrom->PushMessage("notfound", vNotFound);
+}
+
+int GetTransactionLockDepth(const uint256&)
+{
+    // LATER(masternode): the depth of a lock with at least six signatures (-vexlitxdepth).
+    return 0;
+}

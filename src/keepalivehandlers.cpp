@@ -1,0 +1,172 @@
+// "ping", "pong", "alert", the bloom-filter commands and "reject".
+
+#include "messagehandlers.h"
+
+#include "alertrelay.h"
+#include "alertstore.h"
+#include "bloom.h"
+#include "chainlocks.h"
+#include "hash.h"
+#include "logging.h"
+#include "misbehaviour.h"
+#include "net.h"
+#include "nodelist.h"
+#include "script/script.h"
+#include "serialize.h"
+#include "utilstrencodings.h"
+
+#include <ios>
+#include <string>
+#include <vector>
+
+namespace {
+
+/** Peers above this version send a nonce with "ping" and expect it back. */
+const int BIP0031_VERSION = 60000;
+
+std::string CleanSubVer(CNode* pfrom)
+{
+    LOCK(pfrom->cs_subVer);
+    return pfrom->cleanSubVer;
+}
+
+} // namespace
+
+bool ProcessPingMessage(CNode* pfrom, CDataStream& vRecv)
+{
+    if (pfrom->nVersion > BIP0031_VERSION) {
+        uint64_t nonce = 0;
+        vRecv >> nonce;
+        pfrom->PushMessage("pong", nonce);
+    }
+    return true;
+}
+
+bool ProcessPongMessage(CNode* pfrom, CDataStream& vRecv, int64_t nTimeReceived)
+{
+    const size_t nAvail = vRecv.size();
+    const uint64_t nSent = pfrom->nPingNonceSent;
+    uint64_t nonce = 0;
+    bool fFinished = false;
+    std::string sProblem;
+    if (nAvail < sizeof(nonce)) {
+        fFinished = true;
+        sProblem = "Short payload";
+    } else {
+        vRecv >> nonce;
+        if (nSent == 0) {
+            sProblem = "Unsolicited pong without ping";
+        } else if (nonce == nSent) {
+            fFinished = true;
+            const int64_t nElapsed = nTimeReceived - pfrom->nPingUsecStart;
+            if (nElapsed > 0)
+                pfrom->nPingUsecTime = nElapsed;
+            else
+                sProblem = "Timing mishap";
+        } else {
+            sProblem = "Nonce mismatch";
+            if (nonce == 0) {
+                fFinished = true;
+                sProblem = "Nonce zero";
+            }
+        }
+    }
+    if (!sProblem.empty())
+        LogIfCategory("net", "pong peer=%d %s: %s, %x expected, %x received, %u bytes\n", pfrom->GetId(),
+                      CleanSubVer(pfrom), sProblem, nSent, nonce, nAvail);
+    if (fFinished)
+        pfrom->nPingNonceSent = 0;
+    return true;
+}
+
+bool ProcessAlertMessage(CNode* pfrom, CDataStream& vRecv)
+{
+    std::vector<unsigned char> vchMsg;
+    std::vector<unsigned char> vchSig;
+    vRecv >> vchMsg >> vchSig;
+    const uint256 hash = Hash(vchMsg.begin(), vchMsg.end());
+    if (pfrom->setKnownAlertHashes.count(hash))
+        return true;
+    switch (GetAlertStore().ProcessAlert(vchMsg, vchSig, true)) {
+    case AlertVerdict::Accepted: {
+        pfrom->setKnownAlertHashes.insert(hash);
+        LOCK(cs_vNodes);
+        for (CNode* pnode : vNodes)
+            OfferStoredAlerts(pnode, &hash);
+        break;
+    }
+    case AlertVerdict::BadSignature:
+        // Only a forgery scores: an expired or already stored alert may come from an
+        // honest peer that is behind.
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 10);
+        break;
+    case AlertVerdict::Refused:
+        break;
+    }
+    return true;
+}
+
+bool ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv)
+{
+    CBloomFilter filter;
+    vRecv >> filter;
+    if (!filter.IsWithinSizeConstraints()) {
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
+    } else {
+        LOCK(pfrom->cs_filter);
+        pfrom->pfilter.reset(new CBloomFilter(filter));
+        pfrom->pfilter->UpdateEmptyFull();
+    }
+    pfrom->fRelayTxes = true;
+    return true;
+}
+
+bool ProcessFilterAddMessage(CNode* pfrom, CDataStream& vRecv)
+{
+    std::vector<unsigned char> vData;
+    vRecv >> vData;
+    bool fBad = vData.size() > MAX_SCRIPT_ELEMENT_SIZE;
+    if (!fBad) {
+        LOCK(pfrom->cs_filter);
+        if (pfrom->pfilter)
+            pfrom->pfilter->Insert(vData);
+        else
+            fBad = true;
+    }
+    // Scored after the filter lock is gone: cs_main comes before it.
+    if (fBad)
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
+    return true;
+}
+
+bool ProcessFilterClearMessage(CNode* pfrom)
+{
+    {
+        LOCK(pfrom->cs_filter);
+        pfrom->pfilter.reset(new CBloomFilter());
+    }
+    pfrom->fRelayTxes = true;
+    return true;
+}
+
+bool ProcessRejectMessage(CDataStream& vRecv)
+{
+    if (!fDebugCategoriesOn)
+        return true;
+    try {
+        std::string strMsg;
+        unsigned char ccode;
+        std::string strReason;
+        vRecv >> LIMITED_STRING(strMsg, 12) >> ccode >> LIMITED_STRING(strReason, 111);
+        std::string strText = strMsg + " code " + std::to_string(ccode) + ": " + strReason;
+        if (strMsg == "block" || strMsg == "tx") {
+            uint256 hash;
+            vRecv >> hash;
+            strText += ": hash " + hash.ToString();
+        }
+        LogIfCategory("net", "Reject %s\n", FilterToSafeChars(strText));
+    } catch (const std::ios_base::failure&) {
+        LogIfCategory("net", "Unparseable reject message received\n");
+    }
+    return true;
+}

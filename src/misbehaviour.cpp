@@ -1,0 +1,60 @@
+#include "misbehaviour.h"
+
+#include "logging.h"
+#include "net.h"
+#include "peersyncstate.h"
+#include "util.h"
+
+#include <algorithm>
+#include <limits>
+
+int BanScoreThreshold()
+{
+    const int64_t nThreshold = GetArgInt64("-banscore", DEFAULT_BANSCORE_THRESHOLD);
+    return static_cast<int>(std::clamp<int64_t>(nThreshold, 1, std::numeric_limits<int>::max()));
+}
+
+void ScoreMisbehaviour(NodeId id, int nHowMuch)
+{
+    if (nHowMuch <= 0)
+        return;
+    CPeerState* state = FindPeerState(id);
+    if (state == nullptr)
+        return;
+    const int nOld = state->nMisbehaviour;
+    const int nNew = nOld > std::numeric_limits<int>::max() - nHowMuch ? std::numeric_limits<int>::max()
+                                                                      : nOld + nHowMuch;
+    state->nMisbehaviour = nNew;
+    const int nThreshold = BanScoreThreshold();
+    if (nNew >= nThreshold && nOld < nThreshold) {
+        LogFormatted("Misbehaving: %s (%d -> %d) BAN THRESHOLD EXCEEDED\n", state->strName, nOld, nNew);
+        state->fBanPending = true;
+        if (state->pfBanPendingOnPeer != nullptr)
+            *state->pfBanPendingOnPeer = true;
+    } else {
+        LogFormatted("Misbehaving: %s (%d -> %d)\n", state->strName, nOld, nNew);
+    }
+}
+
+void ScoreMisbehaviourTakingMain(NodeId id, int nHowMuch)
+{
+    LOCK(cs_main);
+    ScoreMisbehaviour(id, nHowMuch);
+}
+
+void RunBanStep(CNode* pnode, CPeerState& state)
+{
+    if (!state.fBanPending)
+        return;
+    if (pnode->fWhitelisted) {
+        LogFormatted("Warning: not punishing whitelisted peer %s!\n", pnode->addr.ToString());
+    } else {
+        pnode->fDisconnect = true;
+        if (pnode->addr.IsLocal())
+            LogFormatted("Warning: not banning local peer %s!\n", pnode->addr.ToString());
+        else
+            CNode::Ban(static_cast<const CNetAddr&>(pnode->addr), BanReasonNodeMisbehaving);
+    }
+    state.fBanPending = false;
+    pnode->fBanPending = false;
+}
