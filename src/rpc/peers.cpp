@@ -3,6 +3,7 @@
 #include "chainlocks.h"
 #include "net.h"
 #include "nodelist.h"
+#include "peersyncstate.h"
 #include "relay.h"
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
@@ -48,9 +49,17 @@ UniValue PeerObject(const CNodeStats& stats)
     obj.pushKV("subver", stats.cleanSubVer);
     obj.pushKV("inbound", stats.fInbound);
     obj.pushKV("startingheight", stats.nStartingHeight);
-    // LATER(p2p-messages): when GetNodeStateStats(stats.nodeid, statestats) knows the
-    // peer, "banscore", "synced_headers", "synced_blocks" and "inflight" (the heights of
-    // its blocks in flight) join here, before "whitelisted".
+    // The message layer's record of the peer, while it has one.
+    CNodeStateStats statestats;
+    if (GetNodeStateStats(stats.nodeid, statestats)) {
+        obj.pushKV("banscore", statestats.nBanScore);
+        obj.pushKV("synced_headers", statestats.nSyncedHeaderHeight);
+        obj.pushKV("synced_blocks", statestats.nSyncedBlockHeight);
+        UniValue heights(UniValue::VARR);
+        for (const int nHeight : statestats.vInFlightHeights)
+            heights.push_back(nHeight);
+        obj.pushKV("inflight", heights);
+    }
     obj.pushKV("whitelisted", stats.fWhitelisted);
     return obj;
 }

@@ -9,6 +9,7 @@
 #include "netstart.h"
 #include "nodelist.h"
 #include "outboundconnections.h"
+#include "peersyncstate.h"
 #include "test/p2ppeertestutil.h"
 #include "test/rpccalls.h"
 #include "test/util/setup.h"
@@ -196,6 +197,28 @@ TEST_F(NetworkCommandsTest, PeerInfoListsEachNodeInOrderWithItsConditionalMember
     EXPECT_EQ("/peer:1.0/", find_value(out, "subver").get_str());
     EXPECT_FALSE(find_value(out, "inbound").get_bool());
     EXPECT_EQ(-1, find_value(out, "startingheight").get_int());
+}
+
+TEST_F(NetworkCommandsTest, PeerInfoAddsTheMessageLayersRecordWhileThereIsOne)
+{
+    CNode* pnode = Add("10.0.0.3", 37020, false);
+    InitializePeerState(pnode->GetId(), pnode);
+    UniValue peers = CallRPC("getpeerinfo");
+    ASSERT_EQ(1u, peers.size());
+    EXPECT_EQ((std::vector<std::string>{"id", "addr", "services", "lastsend", "lastrecv", "bytessent", "bytesrecv",
+                                        "conntime", "timeoffset", "pingtime", "version", "subver", "inbound",
+                                        "startingheight", "banscore", "synced_headers", "synced_blocks", "inflight",
+                                        "whitelisted"}),
+              Keys(peers[0]));
+    EXPECT_EQ(0, find_value(peers[0], "banscore").get_int());
+    EXPECT_EQ(-1, find_value(peers[0], "synced_headers").get_int());
+    EXPECT_EQ(-1, find_value(peers[0], "synced_blocks").get_int());
+    EXPECT_EQ("[]", find_value(peers[0], "inflight").write());
+
+    FinalizePeerState(pnode->GetId());
+    peers = CallRPC("getpeerinfo");
+    ASSERT_EQ(1u, peers.size());
+    EXPECT_TRUE(find_value(peers[0], "banscore").isNull());
 }
 
 TEST_F(NetworkCommandsTest, PingQueuesAPingOnEveryPeer)
