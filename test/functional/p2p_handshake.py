@@ -47,6 +47,7 @@ def test(env):
         peer.wait_for_disconnect()
     node.wait_for_log("PROCESSMESSAGE: INVALID MESSAGESTART ping peer=",
                       what="the log line of the message with another network's magic")
+    node.stop()
 
 
 if __name__ == "__main__":

@@ -8,7 +8,8 @@ P2P layer."""
 
 import ipaddress
 
-from daemon import TestFailure, check, check_equal, connect_nodes, main, network_rpc, sync_blocks, sync_mempools
+from daemon import (TestFailure, check, check_equal, connect_nodes, main, network_rpc, require_block_relay, sync_blocks,
+                    sync_mempools)
 from support.chainfile import regtest_chain, start_with_chain
 
 CHAIN_LENGTH = 25  # the last blocks hold spends of matured coinbases
@@ -70,11 +71,14 @@ def test(env):
         check_equal(listening_addresses(node.p2p_port), {"127.0.0.1"}, "node%d P2P listening addresses" % node.index)
 
     connect_nodes(ahead, behind)
+    require_block_relay(ahead)
     for node in nodes:
         check("DNS seeding disabled\n" in node.run_log(), "node%d runs no DNS seeding" % node.index)
     sync_blocks(nodes)
     sync_mempools(nodes)
     check_equal(behind.rpc("getrawmempool"), [], "memory pool of node1 once the spend is in its chain")
+    for node in nodes:
+        node.stop()
 
 
 if __name__ == "__main__":
