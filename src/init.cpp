@@ -1,6 +1,7 @@
 #include "init.h"
 
 #include "abortnode.h"
+#include "alertnotify.h"
 #include "blockchangecondition.h"
 #include "blockfiles.h"
 #include "blockimport.h"
@@ -490,6 +491,8 @@ void PrepareShutdown()
     // Nothing below may run while a thread of start-up still uses it.
     StartupThreads().interrupt_all();
     StartupThreads().join_all();
+    // No thread is left that queues alert notifications; a hanging command is ended.
+    StopAlertNotifyWorker();
     // Once no network thread runs: every node's destructor reaches message handling.
     NetCleanup();
     // The wallet files are detached here, and once more with the environment's shutdown.
