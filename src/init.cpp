@@ -50,6 +50,7 @@
 #include "startupreport.h"
 #include "sync.h"
 #include "threadname.h"
+#include "torcontrol.h"
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
@@ -276,7 +277,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     }
     LogWalletSizes();
 
-    // LATER(p2p): the Tor controller starts here, before the P2P node.
+    if (GetArgBool("-listenonion", true))
+        StartTorControl();
     StartNode(StartupThreads(), StartupScheduler());
     // LATER(zzelq): the light-client worker starts here.
     // LATER(mining): the miners start here.
@@ -462,7 +464,7 @@ void InterruptServices()
     InterruptHTTPRPC();
     InterruptRPC();
     InterruptREST();
-    // LATER(p2p): then the Tor controller.
+    InterruptTorControl();
 }
 
 void PrepareShutdown()
@@ -533,7 +535,7 @@ void Shutdown()
     if (!fShutdownPrepared)
         PrepareShutdown();
 
-    // LATER(p2p): the Tor controller is stopped here.
+    StopTorControl();
     // LATER(zzelq): then the light-client worker.
     // The wallet files are detached once more and the environment shut down.
     if (walletDbEnv.IsOpen())

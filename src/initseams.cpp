@@ -1,5 +1,6 @@
 #include "initseams.h"
 
+#include "alert.h"
 #include "blockrecords.h"
 #include "nodepeernetwork.h"
 #include "rpc/server.h"
@@ -20,7 +21,9 @@ void InstallSeams()
     // Block processing and RPC reach the connected peers.
     SetPeerNetwork(&NodePeerNetwork());
 
-    // LATER(p2p): the peer states and the alert store.
+    // The warning texts and message handling reach the alerts received from peers.
+    SetAlertStore(&storedAlerts);
+    // LATER(p2p): the peer states.
     // The zerocoin chain state: checks, block state, accumulators, chain source, stake-spend
     // checks and start-up repairs, before the block index loads.
     zzelq::InstallZerocoinChainState();

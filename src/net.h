@@ -148,7 +148,7 @@ public:
     std::vector<CAddress> vAddrToSend;
     CBoundedSet<CAddress> setAddrKnown;
     bool fGetAddr = false;
-    std::set<uint256> setKnownAlertHashes;
+    CBoundedSet<uint256> setKnownAlertHashes;
     CCriticalSection cs_inventory;
     CBoundedSet<CInv> setInventoryKnown GUARDED_BY(cs_inventory);
     std::vector<CInv> vInventoryToSend GUARDED_BY(cs_inventory);

@@ -3,6 +3,7 @@
 
 #include "net.h"
 
+#include "alert.h"
 #include "crypto/byteorder.h"
 #include "hash.h"
 #include "localaddresses.h"
@@ -85,6 +86,7 @@ CNode::CNode(SOCKET hSocketIn, const CAddress& addrIn, const std::string& addrNa
       fInbound(fInboundIn),
       pfilter(new CBloomFilter()),
       setAddrKnown(ADDR_KNOWN_BOUND),
+      setKnownAlertHashes(ALERT_KNOWN_BOUND),
       setInventoryKnown(SendBufferSize() / 1000),
       id(TakeNodeId())
 {

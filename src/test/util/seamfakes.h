@@ -150,6 +150,13 @@ public:
         for (const auto& alert : vAlerts)
             fn(alert.first, alert.second);
     }
+    AlertVerdict ProcessAlert(const std::vector<unsigned char>&, const std::vector<unsigned char>&, bool) override
+    {
+        return AlertVerdict::Refused;
+    }
+    void ForEachAlertToRelay(int, const std::string&, const std::function<void(const CRelayedAlert&)>&) const override
+    {
+    }
 };
 
 // --- Masternodes, budgets, sporks, instant locks, mixing -------------------------------
