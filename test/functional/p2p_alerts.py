@@ -48,7 +48,9 @@ def handshaken_peer(node, host="127.0.0.1"):
 
 def test(env):
     notify_path = os.path.join(env.tmpdir, "alertnotify.txt")
-    a = env.add_node(["-debug=alert"])
+    # A also listens on the host's own address, for the forger below: loopback peers are trusted.
+    address = env.non_loopback_address()
+    a = env.add_node(["-debug=alert"] + (["-bind=%s" % address] if address else []))
     b = env.add_node(["-debug=alert"])
     c = env.add_node(["-debug=alert", "-alertnotify=echo %%s >> %s" % notify_path])
     for node in (a, b, c):
@@ -72,7 +74,6 @@ def test(env):
     with open(notify_path, encoding="utf-8") as f:
         check_equal(f.read(), FILTERED + "\n", "what node2's -alertnotify wrote")
 
-    address = env.non_loopback_address()
     if address is None:
         raise SkipTest("this host has no non-loopback address to send the forged alerts from")
     forged = alert_body(2, int(time.time()) + 3600)
