@@ -101,15 +101,17 @@ void ThreadUpnpMapping()
     // A lease that lapses unless renewed, so that a mapping does not outlive a node that
     // died; a gateway that grants only permanent ones gets "0" from then on.
     std::string strLease = UPNP_LEASE_SECONDS;
+    const auto AddMapping = [&] {
+        return UPNP_AddPortMapping(urls.controlURL, data.first.servicetype, strPort.c_str(), strPort.c_str(), lanaddr,
+                                   strDesc.c_str(), "TCP", nullptr, strLease.c_str());
+    };
     try {
         while (true) {
-            int r = UPNP_AddPortMapping(urls.controlURL, data.first.servicetype, strPort.c_str(), strPort.c_str(),
-                                        lanaddr, strDesc.c_str(), "TCP", nullptr, strLease.c_str());
+            int r = AddMapping();
             if (r == UPNP_ONLY_PERMANENT_LEASES && strLease != UPNP_PERMANENT_LEASE) {
                 LogFormatted("UPnP: the gateway grants only permanent leases; mapping without a lease\n");
                 strLease = UPNP_PERMANENT_LEASE;
-                r = UPNP_AddPortMapping(urls.controlURL, data.first.servicetype, strPort.c_str(), strPort.c_str(),
-                                        lanaddr, strDesc.c_str(), "TCP", nullptr, strLease.c_str());
+                r = AddMapping();
             }
             if (r != UPNPCOMMAND_SUCCESS)
                 LogFormatted("AddPortMapping(%s, %s, %s) failed with code %d (%s)\n", strPort, strPort, lanaddr, r,

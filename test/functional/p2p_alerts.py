@@ -48,7 +48,7 @@ def handshaken_peer(node, host="127.0.0.1"):
 
 def test(env):
     notify_path = os.path.join(env.tmpdir, "alertnotify.txt")
-    # A also listens on the host's own address, for the forger below: loopback peers are trusted.
+    # A also listens on the host's own address: the forger below connects from there, not loopback.
     address = env.non_loopback_address()
     a = env.add_node(["-debug=alert"] + (["-bind=%s" % address] if address else []))
     b = env.add_node(["-debug=alert"])
