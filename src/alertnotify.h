@@ -1,6 +1,7 @@
 #ifndef ZELQUENT_ALERTNOTIFY_H
 #define ZELQUENT_ALERTNOTIFY_H
 
+#include <cstddef>
 #include <string>
 
 /**
@@ -12,12 +13,29 @@
  * inside which the shell interprets nothing. CAlert::Notify is this helper.
  */
 
+/** The most commands waiting for the notify worker; a further one is dropped and logged. */
+static const size_t MAX_ALERT_NOTIFY_QUEUE = 16;
+
 /** The command for one message: every "%s" of the template replaced by the quoted,
  *  filtered message. Nothing else of the template is touched. */
 std::string FormatAlertNotifyCommand(const std::string& strTemplate, const std::string& strMessage);
 
-/** Runs -alertnotify (read now) for the message: on a detached thread of its own when
+/** Runs -alertnotify (read now) for the message: queued for the notify worker when
  *  fThread, else on this thread. Nothing when the option is empty. */
 void AlertNotify(const std::string& strMessage, bool fThread);
+
+/**
+ * The notify worker: one joinable thread ("zelquent-notify", started by the first queued
+ * command) that runs the queued commands one at a time, each through "/bin/sh -c" in a
+ * process group of its own. Peers can make alerts arrive faster than commands finish, so
+ * the queue is bounded. Shutdown closes it: queued commands are dropped, the running one
+ * is sent SIGTERM (with its children), and the thread is joined. Commands queued after
+ * that are dropped and logged.
+ */
+void StopAlertNotifyWorker();
+/** Reopens a stopped worker's queue (the tests, between cases). */
+void ReopenAlertNotifyWorker();
+/** Waits up to nTimeoutMs for the queue to be empty and no command running; false on timeout. */
+bool WaitForAlertNotifyIdle(int nTimeoutMs);
 
 #endif // ZELQUENT_ALERTNOTIFY_H

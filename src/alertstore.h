@@ -9,9 +9,9 @@
 
 /** What the store made of an alert a peer sent. */
 enum class AlertVerdict {
-    Accepted,     // valid, signed, new: stored (and relayed by message handling)
+    Accepted,     // valid and signed: stored (or already stored) and to be relayed
     BadSignature, // the peer sent a forgery: message handling scores it
-    Refused,      // expired, already stored, or otherwise not taken: no score
+    Refused,      // expired, cancelled, against the key-compromise rule or crowded out: no score
 };
 
 /** One stored alert in the form it is relayed in. */
@@ -23,9 +23,9 @@ struct CRelayedAlert {
 
 /**
  * The P2P layer's store of accepted alerts (mapStoredAlerts under cs_mapStoredAlerts), as
- * the warning texts and message handling reach it. The alerts themselves are not built
- * yet; until they are, the installed store is the one of a node that has received no
- * alert and takes none: empty, and each alert refused without a score.
+ * the warning texts and message handling reach it. Start-up installs the P2P layer's
+ * store (alert.h); the default, for the layers' tests below, is the store of a node that
+ * has received no alert and takes none: empty, and each alert refused without a score.
  */
 class CAlertStore
 {
@@ -40,8 +40,10 @@ public:
     ForEachAlertApplyingToMe(const std::function<void(int nPriority, const std::string& strStatusBar)>& fn) const = 0;
 
     /**
-     * Checks and, when valid, signed and new, stores the alert of a "alert" message
-     * (running -alertnotify on its own thread when fThread and the alert applies here).
+     * Checks and, when valid and signed, stores the alert of an "alert" message (running
+     * -alertnotify on the notify worker when fThread, the alert applies here and it was
+     * not stored before). Signed content that does not decode throws the stream's
+     * std::ios_base::failure, as a malformed message does.
      */
     virtual AlertVerdict ProcessAlert(const std::vector<unsigned char>& vchMsg, const std::vector<unsigned char>& vchSig,
                                       bool fThread) = 0;

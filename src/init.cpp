@@ -1,6 +1,7 @@
 #include "init.h"
 
 #include "abortnode.h"
+#include "alertnotify.h"
 #include "blockchangecondition.h"
 #include "blockfiles.h"
 #include "blockimport.h"
@@ -52,6 +53,7 @@
 #include "startupreport.h"
 #include "sync.h"
 #include "threadname.h"
+#include "torcontrol.h"
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
@@ -278,7 +280,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     }
     LogWalletSizes();
 
-    // LATER(p2p): the Tor controller starts here, before the P2P node.
+    if (GetArgBool("-listenonion", true))
+        StartTorControl();
     StartNode(StartupThreads(), StartupScheduler());
     // LATER(zzelq): the light-client worker starts here.
     // LATER(mining): the miners start here.
@@ -465,7 +468,7 @@ void InterruptServices()
     InterruptHTTPRPC();
     InterruptRPC();
     InterruptREST();
-    // LATER(p2p): then the Tor controller.
+    InterruptTorControl();
 }
 
 void PrepareShutdown()
@@ -494,6 +497,8 @@ void PrepareShutdown()
     // Nothing below may run while a thread of start-up still uses it.
     StartupThreads().interrupt_all();
     StartupThreads().join_all();
+    // No thread is left that queues alert notifications; a hanging command is ended.
+    StopAlertNotifyWorker();
     // Once no network thread runs: every node's destructor reaches message handling.
     NetCleanup();
     // The wallet files are detached here, and once more with the environment's shutdown.
@@ -534,7 +539,7 @@ void Shutdown()
     if (!fShutdownPrepared)
         PrepareShutdown();
 
-    // LATER(p2p): the Tor controller is stopped here.
+    StopTorControl();
     // LATER(zzelq): then the light-client worker.
     // The wallet files are detached once more and the environment shut down.
     if (walletDbEnv.IsOpen())

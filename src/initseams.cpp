@@ -1,5 +1,6 @@
 #include "initseams.h"
 
+#include "alert.h"
 #include "blockrecords.h"
 #include "nodepeernetwork.h"
 #include "peersyncstate.h"
@@ -23,7 +24,8 @@ void InstallSeams()
 
     // Block processing reaches message handling's peer records.
     SetPeerStates(&MessagePeerStates());
-    // LATER(p2pservices): the alert store.
+    // The warning texts and message handling reach the alerts received from peers.
+    SetAlertStore(&storedAlerts);
     // The zerocoin chain state: checks, block state, accumulators, chain source, stake-spend
     // checks and start-up repairs, before the block index loads.
     zzelq::InstallZerocoinChainState();

@@ -162,7 +162,7 @@ public:
     // bucket of ADDR_RELAY_BURST, refilled at one per ADDR_RELAY_INTERVAL seconds.
     double dAddrRelayTokens = ADDR_RELAY_BURST;
     int64_t nAddrRelayTokensTime = 0;
-    std::set<uint256> setKnownAlertHashes;
+    CBoundedSet<uint256> setKnownAlertHashes;
     CCriticalSection cs_inventory;
     CBoundedSet<CInv> setInventoryKnown GUARDED_BY(cs_inventory);
     std::vector<CInv> vInventoryToSend GUARDED_BY(cs_inventory);

@@ -4,6 +4,7 @@
 #include "net.h"
 #include "payloadlimits.h"
 
+#include "alert.h"
 #include "crypto/byteorder.h"
 #include "hash.h"
 #include "localaddresses.h"
@@ -86,6 +87,7 @@ CNode::CNode(SOCKET hSocketIn, const CAddress& addrIn, const std::string& addrNa
       fInbound(fInboundIn),
       pfilter(new CBloomFilter()),
       setAddrKnown(ADDR_KNOWN_BOUND),
+      setKnownAlertHashes(ALERT_KNOWN_BOUND),
       setInventoryKnown(SendBufferSize() / 1000),
       id(TakeNodeId())
 {

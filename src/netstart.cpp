@@ -2,6 +2,7 @@
 
 #include "addrman.h"
 #include "banlistfile.h"
+#include "dnsseed.h"
 #include "listensockets.h"
 #include "localaddresses.h"
 #include "logging.h"
@@ -12,6 +13,7 @@
 #include "nodelist.h"
 #include "outboundconnections.h"
 #include "peersfile.h"
+#include "portmapping.h"
 #include "scheduler.h"
 #include "ui_interface.h"
 #include "util.h"
@@ -68,8 +70,11 @@ void StartNode(boost::thread_group& threadGroup, CScheduler& scheduler)
 
     Discover();
 
-    // LATER(p2pservices): with -dnsseed (default on) the "dnsseed" thread starts here,
-    // else "DNS seeding disabled" is logged; then MapPort(-upnp).
+    if (!GetArgBool("-dnsseed", true))
+        LogFormatted("DNS seeding disabled\n");
+    else
+        threadGroup.create_thread([] { RunNamedThread("dnsseed", &ThreadDnsSeeding); });
+    MapPort(GetArgBool("-upnp", DEFAULT_UPNP));
 
     threadGroup.create_thread([] { RunNamedThread("net", &ThreadNetSockets); });
     threadGroup.create_thread([] { RunNamedThread("addcon", &ThreadAddedNodes); });
@@ -84,7 +89,7 @@ void StartNode(boost::thread_group& threadGroup, CScheduler& scheduler)
 bool StopNode()
 {
     LogFormatted("StopNode()\n");
-    // LATER(p2pservices): MapPort(false) stops UPnP here.
+    MapPort(false);
     if (semOutboundSlots != nullptr) {
         for (int i = 0; i < MAX_OUTBOUND_SLOTS; i++)
             semOutboundSlots->post();

@@ -9,6 +9,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -81,6 +82,43 @@ TEST_F(AlertNotifyRunTest, ThreadedRunReturnsAtOnce)
     // The command is still asleep when the call has returned.
     EXPECT_EQ(Read("threaded"), "");
     EXPECT_EQ(WaitForLine("threaded"), "later\n");
+}
+
+// A burst of alerts queues at most MAX_ALERT_NOTIFY_QUEUE commands behind the running one.
+TEST_F(AlertNotifyRunTest, WorkerRunsInOrderAndDropsOverflow)
+{
+    const std::string strStarted = (pathDir / "started").string();
+    const std::string strGate = (pathDir / "gate").string();
+    const std::string strOut = (pathDir / "burst").string();
+    SetArgValue("-alertnotify", "echo %s >> " + strStarted + "; while [ ! -e " + strGate +
+                                    " ]; do sleep 0.01; done; echo %s >> " + strOut);
+    AlertNotify("first", true);
+    ASSERT_EQ(WaitForLine("started"), "first\n");
+    std::string strExpected = "first\n";
+    for (size_t i = 0; i < MAX_ALERT_NOTIFY_QUEUE + 5; i++) {
+        AlertNotify("n" + std::to_string(i), true);
+        if (i < MAX_ALERT_NOTIFY_QUEUE)
+            strExpected += "n" + std::to_string(i) + "\n";
+    }
+    std::ofstream(strGate).close();
+    ASSERT_TRUE(WaitForAlertNotifyIdle(20000));
+    EXPECT_EQ(Read("burst"), strExpected);
+}
+
+// Shutdown does not wait for a command that hangs: it is ended, and later ones dropped.
+TEST_F(AlertNotifyRunTest, StopEndsTheRunningCommandAndDropsTheQueue)
+{
+    const std::string strOut = (pathDir / "stop").string();
+    SetArgValue("-alertnotify", "echo start >> " + strOut + "; sleep 30; echo %s >> " + strOut);
+    AlertNotify("hung", true);
+    AlertNotify("queued", true);
+    EXPECT_EQ(WaitForLine("stop"), "start\n");
+    const auto start = boost::chrono::steady_clock::now();
+    StopAlertNotifyWorker();
+    EXPECT_LT(boost::chrono::steady_clock::now() - start, boost::chrono::seconds(5));
+    AlertNotify("after", true);
+    boost::this_thread::sleep_for(boost::chrono::milliseconds(100));
+    EXPECT_EQ(Read("stop"), "start\n");
 }
 
 TEST_F(AlertNotifyRunTest, NothingWithoutTheOption)

@@ -1,5 +1,6 @@
 #include "test/util/processstate.h"
 
+#include "alertnotify.h"
 #include "logging.h"
 #include "random.h"
 #include "runtimewarning.h"
@@ -35,6 +36,8 @@ void ResetProcessState()
     for (auto it = vResets.rbegin(); it != vResets.rend(); ++it)
         (*it)();
 
+    StopAlertNotifyWorker();
+    ReopenAlertNotifyWorker();
     ResetOptions();
     SetMockedTime(0);
     fLogToConsole = false;

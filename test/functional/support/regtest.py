@@ -138,8 +138,8 @@ def _rfc6979_nonce(secret, digest):
         v = hmac.new(k, v, hashlib.sha256).digest()
 
 
-def sign_compact(secret, digest, compressed=True):
-    """A 65-byte recoverable signature: header 27 + recovery id (+ 4 for a compressed key), r, s."""
+def _sign(secret, digest):
+    """(r, s, recovery id) with the low s and the RFC 6979 nonce."""
     d = int.from_bytes(secret, "big")
     z = int.from_bytes(digest, "big")
     k = _rfc6979_nonce(secret, digest)
@@ -150,7 +150,25 @@ def sign_compact(secret, digest, compressed=True):
     if s > N // 2:
         s = N - s
         recid ^= 1
+    return r, s, recid
+
+
+def sign_compact(secret, digest, compressed=True):
+    """A 65-byte recoverable signature: header 27 + recovery id (+ 4 for a compressed key), r, s."""
+    r, s, recid = _sign(secret, digest)
     return bytes([27 + recid + (4 if compressed else 0)]) + r.to_bytes(32, "big") + s.to_bytes(32, "big")
+
+
+def sign_der(secret, digest):
+    """A DER signature (SEQUENCE of the INTEGERs r and s, each in its shortest form)."""
+    def der_int(n):
+        body = n.to_bytes((n.bit_length() + 7) // 8 or 1, "big")
+        if body[0] & 0x80:
+            body = b"\x00" + body
+        return b"\x02" + bytes([len(body)]) + body
+    r, s, _ = _sign(secret, digest)
+    seq = der_int(r) + der_int(s)
+    return b"\x30" + bytes([len(seq)]) + seq
 
 
 MESSAGE_MAGIC = b"Nelvoid Signed Message:\n"
