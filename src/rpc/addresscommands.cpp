@@ -60,8 +60,8 @@ public:
     }
 };
 
-// The digest a signed message is signed over: the magic text, then the message, each
-// with its compact-size length.
+} // namespace
+
 uint256 SignedMessageHash(const std::string& strMessage)
 {
     CHashWriter ss(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
@@ -69,8 +69,6 @@ uint256 SignedMessageHash(const std::string& strMessage)
     ss << strMessage;
     return ss.GetHash();
 }
-
-} // namespace
 
 UniValue validateaddress(const UniValue& params, bool fHelpOnly)
 {

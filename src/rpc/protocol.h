@@ -38,6 +38,16 @@ enum RPCErrorCode {
     RPC_TRANSACTION_ALREADY_IN_CHAIN = -27,
     // The node is still starting: the command's state is not loaded yet.
     RPC_IN_WARMUP = -28,
+
+    // The wallet commands.
+    RPC_WALLET_INSUFFICIENT_FUNDS = -6,
+    RPC_WALLET_INVALID_ACCOUNT_NAME = -11,
+    RPC_WALLET_KEYPOOL_RAN_OUT = -12,
+    RPC_WALLET_UNLOCK_NEEDED = -13,
+    RPC_WALLET_PASSPHRASE_INCORRECT = -14,
+    RPC_WALLET_WRONG_ENC_STATE = -15,
+    RPC_WALLET_ENCRYPTION_FAILED = -16,
+    RPC_WALLET_ALREADY_UNLOCKED = -17,
 };
 
 /** One parsed request. A fresh one has a null id, an empty method and null parameters. */

@@ -1,0 +1,911 @@
+// The wallet commands: their rows and guards, the pass phrase of the wallet core
+// (encryption, unlocking, change and the round-count calibration), the encryption-state
+// commands with the relock timer, the output locks and the wallet information.
+
+#include "rpccommandlist.h"
+#include "rpc/protocol.h"
+#include "base58.h"
+#include "chainparams.h"
+#include "key.h"
+#include "script/standard.h"
+#include "utilstrencodings.h"
+#include "rpc/valuehelpers.h"
+#include "txmempool.h"
+#include "wallet/accountingentry.h"
+#include "shutdown.h"
+#include "test/rpccalls.h"
+#include "test/util/walletrecords.h"
+#include "test/util/walletsetup.h"
+#include "utiltime.h"
+#include "wallet/roundcount.h"
+#include "wallet/walletdb.h"
+#include "wallet/walletrpcguards.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string PASSPHRASE_NOTE = "\nRequires wallet passphrase to be set with walletpassphrase call.";
+
+/** The records of the file whose type (the key's leading text) is strType. */
+size_t CountRecords(const std::string& strFile, const std::string& strType)
+{
+    const std::string strPrefix = std::string(1, static_cast<char>(strType.size())) + strType;
+    size_t nCount = 0;
+    for (const auto& record : ReadAllRecords(strFile))
+        nCount += record.first.compare(0, strPrefix.size(), strPrefix) == 0 ? 1 : 0;
+    return nCount;
+}
+
+/** Whether the text has a line that starts with the command's usage. */
+bool HasUsageLine(const std::string& strText, const std::string& strName)
+{
+    const std::string strLines = "\n" + strText;
+    return strLines.find("\n" + strName + " ") != std::string::npos ||
+           strLines.find("\n" + strName + "\n") != std::string::npos;
+}
+
+/** The text the handler throws for a help request, or "" when it answers. */
+std::string HelpOf(const CRPCCommand& cmd)
+{
+    try {
+        cmd.pfnHandler(NullUniValue, true);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+UniValue Nulls(size_t nCount)
+{
+    UniValue params(UniValue::VARR);
+    for (size_t i = 0; i < nCount; i++)
+        params.push_back(NullUniValue);
+    return params;
+}
+
+// One row per built wallet command: the most parameters it takes, whether its help
+// carries the pass-phrase note, when it answers help (encryption group) and, for the
+// commands that use keys, parameters that get them as far as the unlock guard.
+enum class HelpState { ALWAYS, ENCRYPTED, PLAIN };
+const size_t ANY_COUNT = 1000; // the command takes any number of parameters
+struct CommandCase {
+    std::string strName;
+    size_t nMaxParams;
+    bool fPassphraseNote;
+    HelpState helpState;
+    std::string strUnlockParams; // empty: the command does not need an unlocked wallet
+};
+
+const std::vector<CommandCase>& CommandCases()
+{
+    static const std::vector<CommandCase> cases = {
+        {"addmultisigaddress", 3, false, HelpState::ALWAYS, ""},
+        {"backupwallet", 1, false, HelpState::ALWAYS, ""},
+        {"dumpprivkey", 1, true, HelpState::ALWAYS, "[\"x\"]"},
+        {"bip38encrypt", 2, true, HelpState::ALWAYS, "[\"x\", \"p\"]"},
+        {"bip38decrypt", 2, true, HelpState::ALWAYS, "[\"x\", \"p\"]"},
+        {"encryptwallet", 1, false, HelpState::PLAIN, ""},
+        {"getaccountaddress", 1, false, HelpState::ALWAYS, ""},
+        {"getaccount", 1, false, HelpState::ALWAYS, ""},
+        {"getaddressesbyaccount", 1, false, HelpState::ALWAYS, ""},
+        {"getnewaddress", 1, false, HelpState::ALWAYS, ""},
+        {"getrawchangeaddress", 1, false, HelpState::ALWAYS, ""},
+        {"getwalletinfo", 0, false, HelpState::ALWAYS, ""},
+        {"importprivkey", 3, true, HelpState::ALWAYS, "[\"x\"]"},
+        {"importaddress", 3, false, HelpState::ALWAYS, ""},
+        {"keypoolrefill", 1, true, HelpState::ALWAYS, "[5]"},
+        {"listaccounts", 2, false, HelpState::ALWAYS, ""},
+        {"listaddressgroupings", ANY_COUNT, false, HelpState::ALWAYS, ""},
+        {"listlockunspent", 0, false, HelpState::ALWAYS, ""},
+        {"lockunspent", 2, false, HelpState::ALWAYS, ""},
+        {"setaccount", 2, false, HelpState::ALWAYS, ""},
+        {"signmessage", 2, true, HelpState::ALWAYS, "[\"x\", \"m\"]"},
+        {"walletlock", 0, false, HelpState::ENCRYPTED, ""},
+        {"walletpassphrasechange", 2, false, HelpState::ENCRYPTED, ""},
+        {"walletpassphrase", 3, false, HelpState::ENCRYPTED, ""},
+    };
+    return cases;
+}
+
+class WalletRPCTest : public WalletRPCTestingSetup
+{
+protected:
+    UniValue Call(const std::string& strMethod, const std::string& strParams = "[]")
+    {
+        return DaemonRPCTable().RunCommand(strMethod, Params(strParams));
+    }
+    std::string ErrorOfCall(const std::string& strMethod, const std::string& strParams = "[]")
+    {
+        return ErrorOf([&]() { Call(strMethod, strParams); });
+    }
+
+    void Encrypt(const std::string& strPassphrase = "correct horse")
+    {
+        ASSERT_TRUE(wallet->EncryptWallet(LockedString(strPassphrase.c_str())));
+    }
+
+    const CRPCCommand& Row(const std::string& strName)
+    {
+        const CRPCCommand* pcmd = DaemonRPCTable()[strName];
+        EXPECT_NE(pcmd, nullptr) << strName;
+        return *pcmd;
+    }
+};
+
+// --- The rows and guards ----------------------------------------------------------------
+
+TEST_F(WalletRPCTest, EveryBuiltRowHasACase)
+{
+    std::set<std::string> setCases;
+    for (const CommandCase& c : CommandCases())
+        setCases.insert(c.strName);
+    for (const CRPCCommand& cmd : DaemonRPCTable().Rows()) {
+        if (cmd.fNeedsWallet) {
+            EXPECT_EQ(setCases.count(cmd.strName), 1u) << cmd.strName;
+        }
+    }
+}
+
+TEST_F(WalletRPCTest, HelpArityAndPassphraseNote)
+{
+    for (const bool fEncrypted : {false, true}) {
+        if (fEncrypted)
+            Encrypt();
+        for (const CommandCase& c : CommandCases()) {
+            SCOPED_TRACE(c.strName + (fEncrypted ? " encrypted" : " plain"));
+            const bool fAnswersHelp = c.helpState == HelpState::ALWAYS ||
+                                      (c.helpState == HelpState::ENCRYPTED) == fEncrypted;
+            const std::string strHelp = HelpOf(Row(c.strName));
+            if (!fAnswersHelp) {
+                EXPECT_EQ(strHelp, "");
+                EXPECT_TRUE(Row(c.strName).pfnHandler(NullUniValue, true).get_bool());
+                continue;
+            }
+            EXPECT_EQ(strHelp.find(c.strName), 0u) << strHelp;
+            EXPECT_TRUE(HasUsageLine(strHelp.substr(0, strHelp.find('\n') + 1), c.strName)) << strHelp;
+            EXPECT_NE(strHelp.find("\nExamples:\n"), std::string::npos);
+            EXPECT_EQ(strHelp.find(PASSPHRASE_NOTE) != std::string::npos, c.fPassphraseNote && fEncrypted);
+            // One parameter too many: -1 with the help text, through the table.
+            if (c.nMaxParams == ANY_COUNT)
+                continue;
+            const UniValue objError = CallError(DaemonRPCTable(), c.strName, Nulls(c.nMaxParams + 1));
+            ExpectError(objError, RPC_MISC_ERROR, strHelp);
+        }
+    }
+}
+
+TEST_F(WalletRPCTest, WithoutAWalletEveryRowIsDisabledAndUnlisted)
+{
+    ScopedRPCTable installed(DaemonRPCTable());
+    const std::string strListed = Call("help").get_str();
+    walletSeam.Publish(nullptr);
+    walletSeam.SetEnabled(false);
+    const std::string strUnlisted = Call("help").get_str();
+    for (const CommandCase& c : CommandCases()) {
+        EXPECT_EQ(ErrorOfCall(c.strName), "-32601 Method not found (disabled)") << c.strName;
+        EXPECT_FALSE(HasUsageLine(strUnlisted, c.strName)) << c.strName;
+        // With the plain wallet, the commands of the encrypted state stay out of the list.
+        EXPECT_EQ(HasUsageLine(strListed, c.strName), c.helpState != HelpState::ENCRYPTED) << c.strName;
+    }
+    // While start-up still loads the wallet, the commands wait like any other.
+    walletSeam.SetEnabled(true);
+    EXPECT_EQ(ErrorOfCall("getwalletinfo").substr(0, 4), "-28 ");
+}
+
+TEST_F(WalletRPCTest, UnlockGuard)
+{
+    const std::string strLocked = "-13 Error: Please enter the wallet passphrase with walletpassphrase first.";
+    // A plain wallet always passes.
+    EXPECT_EQ(ErrorOf([]() { EnsureWalletIsUnlocked(false); }), "no error");
+
+    Encrypt();
+    for (const bool fAllowAnonymizeOnly : {false, true})
+        EXPECT_EQ(ErrorOf([&]() { EnsureWalletIsUnlocked(fAllowAnonymizeOnly); }), strLocked);
+    for (const CommandCase& c : CommandCases()) {
+        if (!c.strUnlockParams.empty()) {
+            EXPECT_EQ(ErrorOfCall(c.strName, c.strUnlockParams), strLocked) << c.strName;
+        }
+    }
+
+    // Unlocked for staking and anonymization only: only the callers that allow it pass.
+    ASSERT_TRUE(wallet->Unlock(LockedString("correct horse"), true));
+    EXPECT_EQ(ErrorOf([]() { EnsureWalletIsUnlocked(true); }), "no error");
+    EXPECT_EQ(ErrorOf([]() { EnsureWalletIsUnlocked(false); }), strLocked);
+    for (const CommandCase& c : CommandCases()) {
+        if (!c.strUnlockParams.empty()) {
+            EXPECT_EQ(ErrorOfCall(c.strName, c.strUnlockParams), strLocked) << c.strName;
+        }
+    }
+
+    ASSERT_TRUE(wallet->Unlock(LockedString("correct horse"), false));
+    EXPECT_EQ(ErrorOf([]() { EnsureWalletIsUnlocked(false); }), "no error");
+}
+
+TEST_F(WalletRPCTest, AccountFromValue)
+{
+    EXPECT_EQ(AccountFromValue(UniValue("")), "");
+    EXPECT_EQ(AccountFromValue(UniValue("savings")), "savings");
+    EXPECT_EQ(ErrorOf([]() { AccountFromValue(UniValue("*")); }), "-11 Invalid account name");
+    EXPECT_EQ(ErrorOf([]() { AccountFromValue(UniValue(5)); }).substr(0, 15), "runtime error: ");
+}
+
+TEST_F(WalletRPCTest, SecretParamStopsAtTheFirstNul)
+{
+    EXPECT_EQ(SecretParam(UniValue(std::string("abc\0def", 7))), LockedString("abc"));
+    EXPECT_GE(SecretParam(UniValue("")).capacity(), 100u);
+}
+
+// --- The pass phrase of the wallet core -------------------------------------------------
+
+TEST(RoundCount, Calibration)
+{
+    struct Case {
+        uint32_t nFirstRounds;
+        int64_t nFirstMillis;
+        int64_t nSecondMillis;
+        uint32_t nExpected;
+    } cases[] = {
+        {25000, 10, 100, 250000},
+        {25000, 0, 100, 25000},         // a clock too coarse: the floor
+        {25000, 10, 0, 25000},
+        {25000, 1000, 100, 25000},      // a slow machine: raised to the floor
+        {25000, 100, 100, 25000},       // exactly the floor
+        {25000, 1, 100, 2500000},        // N1 = 2,500,000, then (2,500,000 + 2,500,000) / 2
+        // A fast machine's N1 × 100 passes 2^32: in 32 bits the count would be 28,525,163.
+        {50000000, 100, 100, 50000000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundCountFromTimings(c.nFirstRounds, c.nFirstMillis, c.nSecondMillis), c.nExpected)
+            << c.nFirstRounds << " " << c.nFirstMillis << " " << c.nSecondMillis;
+    }
+}
+
+TEST_F(WalletRPCTest, EncryptWalletConvertsEveryKeyAndLocks)
+{
+    wallet->GenerateNewKey();
+    ASSERT_TRUE(wallet->TopUpKeyPool());
+    const size_t nKeysBefore = CountRecords("wallet.dat", "key");
+    ASSERT_EQ(nKeysBefore, 2u + 4u); // the fixture's key, this one and the pool
+    std::set<CKeyID> setKeysBefore;
+    wallet->GetKeys(setKeysBefore);
+
+    Encrypt();
+    EXPECT_TRUE(wallet->IsCrypted());
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_FALSE(wallet->fWalletUnlockAnonymizeOnly);
+    EXPECT_EQ(CountRecords("wallet.dat", "key"), 0u);
+    EXPECT_EQ(CountRecords("wallet.dat", "mkey"), 1u);
+    // The old keys plus a new pool of -keypool keys.
+    EXPECT_EQ(CountRecords("wallet.dat", "ckey"), nKeysBefore + 3u);
+    EXPECT_EQ(wallet->GetKeyPoolSize(), 3u);
+    std::set<CKeyID> setKeysAfter;
+    wallet->GetKeys(setKeysAfter);
+    for (const CKeyID& keyid : setKeysBefore)
+        EXPECT_EQ(setKeysAfter.count(keyid), 1u);
+    ASSERT_FALSE(wallet->mapMasterKeys.empty());
+    EXPECT_GE(wallet->mapMasterKeys.begin()->second.nDeriveIterations, MIN_DERIVE_ITERATIONS);
+
+    // A second encryption is refused and changes nothing.
+    const std::map<std::string, std::string> mapRecords = ReadAllRecords("wallet.dat");
+    EXPECT_FALSE(wallet->EncryptWallet(LockedString("another")));
+    EXPECT_EQ(wallet->mapMasterKeys.size(), 1u);
+    EXPECT_EQ(ReadAllRecords("wallet.dat"), mapRecords);
+}
+
+TEST_F(WalletRPCTest, UnlockAndPassphraseChange)
+{
+    Encrypt("old phrase");
+    EXPECT_FALSE(wallet->Unlock(LockedString("wrong")));
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_TRUE(wallet->Unlock(LockedString("old phrase"), true));
+    EXPECT_FALSE(wallet->IsLocked());
+    EXPECT_TRUE(wallet->fWalletUnlockAnonymizeOnly);
+    EXPECT_TRUE(wallet->Unlock(LockedString("old phrase"), false));
+    EXPECT_FALSE(wallet->fWalletUnlockAnonymizeOnly);
+
+    // A wrong old pass phrase locks the wallet, unlocked as it was.
+    EXPECT_FALSE(wallet->ChangeWalletPassphrase(LockedString("wrong"), LockedString("new phrase")));
+    EXPECT_TRUE(wallet->IsLocked());
+
+    // The right one keeps the lock state, either way, and writes the one master key.
+    for (const bool fUnlockedBefore : {false, true}) {
+        const std::string strOld = fUnlockedBefore ? "new phrase" : "old phrase";
+        const std::string strNew = fUnlockedBefore ? "newer phrase" : "new phrase";
+        if (fUnlockedBefore) {
+            ASSERT_TRUE(wallet->Unlock(LockedString(strOld.c_str())));
+        }
+        EXPECT_TRUE(wallet->ChangeWalletPassphrase(LockedString(strOld.c_str()), LockedString(strNew.c_str())));
+        EXPECT_EQ(wallet->IsLocked(), !fUnlockedBefore);
+        EXPECT_EQ(CountRecords("wallet.dat", "mkey"), 1u);
+        EXPECT_EQ(ReadAllRecords("wallet.dat")[WalletBytes(std::make_pair(std::string("mkey"), 1u))],
+                  WalletBytes(wallet->mapMasterKeys[1]));
+        wallet->Lock();
+        EXPECT_FALSE(wallet->Unlock(LockedString(strOld.c_str())));
+        EXPECT_TRUE(wallet->Unlock(LockedString(strNew.c_str())));
+        wallet->Lock();
+    }
+}
+
+// --- The encryption-state commands and the relock ---------------------------------------
+
+TEST_F(WalletRPCTest, EncryptionStateRefusals)
+{
+    const std::string strPlain = "-15 Error: running with an unencrypted wallet, but ";
+    EXPECT_EQ(ErrorOfCall("walletpassphrase"), strPlain + "walletpassphrase was called.");
+    EXPECT_EQ(ErrorOfCall("walletlock"), strPlain + "walletlock was called.");
+    EXPECT_EQ(ErrorOfCall("walletpassphrasechange"), strPlain + "walletpassphrasechange was called.");
+    EXPECT_EQ(ErrorOfCall("encryptwallet", "[\"\"]"),
+              "-1 encryptwallet <passphrase>\nEncrypts the wallet with <passphrase>.");
+
+    fStopRequested = false;
+    EXPECT_EQ(Call("encryptwallet", "[\"correct horse\"]").get_str(),
+              "wallet encrypted; zelquent server stopping, restart to run with encrypted wallet. The keypool has "
+              "been flushed, you need to make a new backup.");
+    EXPECT_TRUE(fStopRequested.load());
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_EQ(ErrorOfCall("encryptwallet"),
+              "-15 Error: running with an encrypted wallet, but encryptwallet was called.");
+    EXPECT_EQ(ErrorOfCall("walletpassphrasechange", "[\"\", \"x\"]"),
+              "-1 walletpassphrasechange <oldpassphrase> <newpassphrase>\nChanges the wallet passphrase from "
+              "<oldpassphrase> to <newpassphrase>.");
+    EXPECT_EQ(ErrorOfCall("walletpassphrase", "[\"wrong\", 10]"),
+              "-14 Error: The wallet passphrase entered was incorrect.");
+    EXPECT_EQ(ErrorOfCall("walletpassphrase", "[\"\", 10]"), "-14 Error: The wallet passphrase entered was incorrect.");
+    // The timeout is checked before the pass phrase is tried.
+    EXPECT_EQ(ErrorOfCall("walletpassphrase", "[\"wrong\", -1]"), "-8 Timeout cannot be negative.");
+    EXPECT_EQ(ErrorOfCall("walletpassphrase", "[\"correct horse\", \"10\"]").substr(0, 3), "-1 ");
+}
+
+TEST_F(WalletRPCTest, TimedUnlockAndRelock)
+{
+    Encrypt();
+    SetMockedTime(1700000000);
+    Call("walletpassphrase", "[\"correct horse\", 200000000]");
+    EXPECT_FALSE(wallet->IsLocked());
+    // Cut to 100,000,000 seconds, deadline and timer alike.
+    EXPECT_EQ(find_value(Call("getwalletinfo"), "unlocked_until").get_int64(), 1700000000 + 100000000);
+    ASSERT_NE(timers.pLast, nullptr);
+    EXPECT_EQ(timers.pLast->nMillis, 100000000LL * 1000);
+
+    // Timeout 0 moves neither: the earlier relock still comes.
+    ManualRPCTimers::Timer* pEarlier = timers.pLast;
+    Call("walletpassphrase", "[\"correct horse\", 0]");
+    EXPECT_EQ(timers.pLast, pEarlier);
+    EXPECT_EQ(WalletUnlockedUntil(), 1700000000 + 100000000);
+    timers.FireLast();
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_EQ(find_value(Call("getwalletinfo"), "unlocked_until").get_int64(), 0);
+
+    // walletlock, then the earlier timer: locked, no deadline.
+    Call("walletpassphrase", "[\"correct horse\", 60]");
+    EXPECT_EQ(timers.pLast->nMillis, 60000);
+    Call("walletlock");
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_EQ(WalletUnlockedUntil(), 0);
+    timers.FireLast();
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_EQ(WalletUnlockedUntil(), 0);
+    SetMockedTime(0);
+}
+
+TEST_F(WalletRPCTest, AnonymizeOnlyUnlocks)
+{
+    Encrypt();
+    Call("walletpassphrase", "[\"correct horse\", 0, true]");
+    EXPECT_TRUE(wallet->fWalletUnlockAnonymizeOnly);
+    EXPECT_EQ(ErrorOfCall("walletpassphrase", "[\"correct horse\", 0, true]"), "-17 Error: Wallet is already unlocked.");
+    Call("walletpassphrase", "[\"correct horse\", 0]");
+    EXPECT_FALSE(wallet->fWalletUnlockAnonymizeOnly);
+    Call("walletpassphrase", "[\"correct horse\", 0, true]");
+    EXPECT_TRUE(wallet->fWalletUnlockAnonymizeOnly);
+    // A wrong pass phrase leaves an unlocked wallet as it was.
+    EXPECT_EQ(ErrorOfCall("walletpassphrase", "[\"wrong\", 0]"), "-14 Error: The wallet passphrase entered was incorrect.");
+    EXPECT_FALSE(wallet->IsLocked());
+    EXPECT_TRUE(wallet->fWalletUnlockAnonymizeOnly);
+}
+
+TEST_F(WalletRPCTest, APassPhraseCountsUpToItsFirstNul)
+{
+    Encrypt("abc");
+    UniValue params(UniValue::VARR);
+    params.push_back(std::string("abc\0def", 7));
+    params.push_back(0);
+    DaemonRPCTable().RunCommand("walletpassphrase", params);
+    EXPECT_FALSE(wallet->IsLocked());
+}
+
+TEST_F(WalletRPCTest, FailuresLeaveNoUnlockWithoutItsDeadline)
+{
+    Encrypt();
+    SetMockedTime(1700000000);
+    Call("walletpassphrase", "[\"correct horse\", 600]");
+    ASSERT_EQ(WalletUnlockedUntil(), 1700000000 + 600);
+
+    // A failed change locks the wallet: the deadline goes with the unlock.
+    EXPECT_EQ(ErrorOfCall("walletpassphrasechange", "[\"wrong\", \"new\"]"),
+              "-14 Error: The wallet passphrase entered was incorrect.");
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_EQ(WalletUnlockedUntil(), 0);
+
+    // Without a timer the unlock does not stay.
+    SetRPCTimerFactory(nullptr);
+    EXPECT_EQ(ErrorOfCall("walletpassphrase", "[\"correct horse\", 600]"),
+              "-32603 No timer handler registered for RPC");
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_EQ(WalletUnlockedUntil(), 0);
+    SetMockedTime(0);
+}
+
+TEST_F(WalletRPCTest, TheRelockNeverWaitsForTheWallet)
+{
+    Encrypt();
+    Call("walletpassphrase", "[\"correct horse\", 60]");
+
+    // Another thread holds the wallet lock while the timer fires.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool fHeld = false;
+    bool fRelease = false;
+    std::thread holder([&]() {
+        LOCK(wallet->cs_wallet);
+        std::unique_lock<std::mutex> lock(mutex);
+        fHeld = true;
+        cv.notify_all();
+        cv.wait(lock, [&]() { return fRelease; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&]() { return fHeld; });
+    }
+    timers.FireLast();
+    EXPECT_FALSE(wallet->IsLocked());
+    ASSERT_NE(timers.pLast, nullptr);
+    EXPECT_EQ(timers.pLast->nMillis, 1000);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        fRelease = true;
+    }
+    cv.notify_all();
+    holder.join();
+
+    timers.FireLast();
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_EQ(WalletUnlockedUntil(), 0);
+
+    // A retry of an older unlock does not lock a newer one.
+    Call("walletpassphrase", "[\"correct horse\", 60]");
+    {
+        LOCK(wallet->cs_wallet);
+        std::thread([&]() { timers.FireLast(); }).join();
+    }
+    ManualRPCTimers::Timer* pRetry = timers.pLast;
+    Call("walletpassphrase", "[\"correct horse\", 600]");
+    ASSERT_TRUE(timers.setAlive.count(pRetry));
+    pRetry->func();
+    EXPECT_FALSE(wallet->IsLocked());
+}
+
+// --- Output locks and the wallet information --------------------------------------------
+
+TEST_F(WalletRPCTest, LockUnspent)
+{
+    const std::string strTxidA = std::string(62, '0') + "0a";
+    const std::string strTxidB = std::string(63, '0') + "b";
+    EXPECT_TRUE(Call("lockunspent", "[false]").get_bool());
+    EXPECT_EQ(Call("listlockunspent").size(), 0u);
+
+    EXPECT_TRUE(Call("lockunspent", "[false, [{\"txid\": \"" + strTxidB + "\", \"vout\": 2}, {\"txid\": \"" + strTxidB +
+                                        "\", \"vout\": 0}, {\"txid\": \"0a\", \"vout\": 5}, {\"txid\": \"" + strTxidB +
+                                        "\", \"vout\": 0}]]")
+                    .get_bool());
+    EXPECT_EQ(Call("listlockunspent").write(),
+              "[{\"txid\":\"" + strTxidA + "\",\"vout\":5},{\"txid\":\"" + strTxidB + "\",\"vout\":0},{\"txid\":\"" +
+                  strTxidB + "\",\"vout\":2}]");
+
+    struct Case {
+        std::string strElement;
+        std::string strError;
+    } cases[] = {
+        {"5", "-8 Invalid parameter, expected object"},
+        {"{\"txid\": \"abc\", \"vout\": 1}", "-8 Invalid parameter, expected hex txid"},
+        {"{\"txid\": \"0a\", \"vout\": -1}", "-8 Invalid parameter, vout must be positive"},
+        {"{\"txid\": \"0a\", \"vout\": \"1\"}", "-3 Expected type number for vout, got string"},
+        {"{\"vout\": 1}", "-3 Missing txid"},
+    };
+    for (const Case& c : cases) {
+        // The elements before the failing one take effect.
+        EXPECT_EQ(ErrorOfCall("lockunspent", "[true, [{\"txid\": \"0a\", \"vout\": 5}, " + c.strElement + "]]"),
+                  c.strError);
+        EXPECT_EQ(Call("listlockunspent").size(), 2u);
+        Call("lockunspent", "[false, [{\"txid\": \"0a\", \"vout\": 5}]]");
+    }
+    EXPECT_EQ(ErrorOfCall("lockunspent", "[\"true\"]"), "-3 Expected type bool, got string");
+
+    // Unlocking what is not locked changes nothing; true alone unlocks everything.
+    Call("lockunspent", "[true, [{\"txid\": \"0a\", \"vout\": 6}]]");
+    EXPECT_EQ(Call("listlockunspent").size(), 3u);
+    EXPECT_TRUE(Call("lockunspent", "[true]").get_bool());
+    EXPECT_EQ(Call("listlockunspent").size(), 0u);
+}
+
+TEST_F(WalletRPCTest, GetWalletInfo)
+{
+    payTxFee = CFeeRate(12345);
+    ASSERT_TRUE(wallet->TopUpKeyPool());
+    UniValue info = Call("getwalletinfo");
+    std::vector<std::string> vKeys = info.getKeys();
+    EXPECT_EQ(vKeys, (std::vector<std::string>{"walletversion", "balance", "unconfirmed_balance", "immature_balance",
+                                               "txcount", "keypoololdest", "keypoolsize", "paytxfee",
+                                               "automintaddresses"}));
+    EXPECT_EQ(find_value(info, "keypoolsize").get_int(), 4);
+    EXPECT_EQ(find_value(info, "txcount").get_int(), 0);
+    EXPECT_EQ(find_value(info, "paytxfee").getValStr(), "0.00012345");
+    EXPECT_TRUE(find_value(info, "automintaddresses").get_bool());
+
+    Encrypt();
+    info = Call("getwalletinfo");
+    EXPECT_EQ(find_value(info, "unlocked_until").get_int64(), 0);
+    EXPECT_EQ(find_value(info, "walletversion").get_int(), FEATURE_LATEST);
+}
+
+// --- Addresses and accounts ---------------------------------------------------------------
+
+class WalletAddressTest : public WalletRPCTest
+{
+protected:
+    /** Adds an unconfirmed wallet transaction paying nValue to the address. */
+    void Pay(const std::string& strAddress, CAmount nValue)
+    {
+        CMutableTransaction mtx;
+        mtx.vin.resize(1);
+        mtx.vin[0].prevout = COutPoint(uint256(++nPayments), 0);
+        mtx.vout.emplace_back(nValue, GetScriptForDestination(CBase58Address(strAddress).Get()));
+        const CTransaction tx(mtx);
+        // Unconfirmed but in the memory pool: depth 0, not conflicted.
+        mempool.AddUnchecked(tx.GetHash(), CTxMemPoolEntry(tx, 0, 0, 0, 1));
+        ASSERT_TRUE(wallet->AddToWallet(CWalletTx(wallet.get(), tx)));
+    }
+    std::string Str(const std::string& strMethod, const std::string& strParams = "[]")
+    {
+        return Call(strMethod, strParams).get_str();
+    }
+
+    void TearDown() override
+    {
+        mempool.Clear();
+        WalletRPCTest::TearDown();
+    }
+
+    uint32_t nPayments = 0;
+};
+
+TEST_F(WalletAddressTest, AccountAddressStaysUntilPaid)
+{
+    const std::string strFirst = Str("getaccountaddress", "[\"savings\"]");
+    EXPECT_EQ(Str("getaccountaddress", "[\"savings\"]"), strFirst);
+    EXPECT_EQ(Str("getaccount", "[\"" + strFirst + "\"]"), "savings");
+    EXPECT_EQ(wallet->mapAddressBook[CBase58Address(strFirst).Get()].purpose, "receive");
+    EXPECT_EQ(CountRecords("wallet.dat", "acc"), 1u);
+
+    Pay(strFirst, 5 * COIN);
+    const std::string strSecond = Str("getaccountaddress", "[\"savings\"]");
+    EXPECT_NE(strSecond, strFirst);
+    EXPECT_EQ(Str("getaccount", "[\"" + strSecond + "\"]"), "savings");
+    EXPECT_EQ(Call("getaddressesbyaccount", "[\"savings\"]").size(), 2u);
+    EXPECT_EQ(ErrorOfCall("getaccountaddress", "[\"*\"]"), "-11 Invalid account name");
+}
+
+TEST_F(WalletAddressTest, SetAccount)
+{
+    const std::string strCurrent = Str("getaccountaddress", "[\"old\"]");
+    // Moving an account's current address draws a new one for the old account.
+    Call("setaccount", "[\"" + strCurrent + "\", \"new\"]");
+    EXPECT_EQ(Str("getaccount", "[\"" + strCurrent + "\"]"), "new");
+    const std::string strReplacement = Str("getaccountaddress", "[\"old\"]");
+    EXPECT_NE(strReplacement, strCurrent);
+    EXPECT_EQ(Call("getaddressesbyaccount", "[\"old\"]").write(), "[\"" + strReplacement + "\"]");
+
+    // Only the address: the default account.
+    Call("setaccount", "[\"" + strCurrent + "\"]");
+    EXPECT_EQ(Str("getaccount", "[\"" + strCurrent + "\"]"), "");
+    EXPECT_EQ(Call("getaddressesbyaccount", "[\"\"]").write(), "[\"" + strCurrent + "\"]");
+    EXPECT_EQ(Call("getaddressesbyaccount", "[\"nobody\"]").write(), "[]");
+
+    CKey key;
+    key.MakeNewKey(true);
+    const std::string strForeign = CBase58Address(key.GetPubKey().GetID()).ToString();
+    EXPECT_EQ(ErrorOfCall("setaccount", "[\"" + strForeign + "\", \"x\"]"),
+              "-1 setaccount can only be used with own address");
+    EXPECT_EQ(Str("getaccount", "[\"" + strForeign + "\"]"), "");
+    EXPECT_EQ(ErrorOfCall("setaccount", "[\"notanaddress\", \"x\"]"), "-5 Invalid ZELQuent address");
+    EXPECT_EQ(ErrorOfCall("getaccount", "[\"notanaddress\"]"), "-5 Invalid ZELQuent address");
+
+    // A multisig address of the wallet's own keys is "send" until it is given an account.
+    const CPubKey pubkey = wallet->GenerateNewKey();
+    const std::string strMultisig =
+        Str("addmultisigaddress", "[1, [\"" + BytesToHex(pubkey.begin(), pubkey.end()) + "\"], \"shared\"]");
+    const CDestination multisig = CBase58Address(strMultisig).Get();
+    EXPECT_EQ(wallet->mapAddressBook[multisig].purpose, "send");
+    EXPECT_EQ(wallet->mapAddressBook[multisig].name, "shared");
+    Call("setaccount", "[\"" + strMultisig + "\", \"shared\"]");
+    EXPECT_EQ(wallet->mapAddressBook[multisig].purpose, "receive");
+    EXPECT_EQ(ErrorOfCall("addmultisigaddress", "[0, []]").substr(0, 3), "-1 ");
+}
+
+TEST_F(WalletAddressTest, NewAndChangeAddressesUseThePool)
+{
+    const std::string strNew = Str("getnewaddress", "[\"label\"]");
+    EXPECT_EQ(Str("getaccount", "[\"" + strNew + "\"]"), "label");
+    EXPECT_EQ(wallet->GetKeyPoolSize(), 3u); // topped up to 4, one taken
+    const std::string strChange = Str("getrawchangeaddress");
+    EXPECT_EQ(wallet->mapAddressBook.count(CBase58Address(strChange).Get()), 0u);
+    EXPECT_EQ(ErrorOfCall("getnewaddress", "[\"*\"]"), "-11 Invalid account name");
+
+    // A locked wallet hands out pool keys until the pool is empty.
+    Encrypt();
+    const unsigned int nPool = wallet->GetKeyPoolSize();
+    for (unsigned int i = 0; i < nPool; i++)
+        Str(i % 2 ? "getnewaddress" : "getrawchangeaddress");
+    const std::string strRanOut = "-12 Error: Keypool ran out, please call keypoolrefill first";
+    EXPECT_EQ(ErrorOfCall("getnewaddress"), strRanOut);
+    EXPECT_EQ(ErrorOfCall("getrawchangeaddress"), strRanOut);
+    EXPECT_EQ(ErrorOfCall("getaccountaddress", "[\"fresh\"]"), strRanOut);
+}
+
+TEST_F(WalletAddressTest, KeypoolRefill)
+{
+    Call("keypoolrefill");
+    EXPECT_EQ(wallet->GetKeyPoolSize(), 4u);
+    Call("keypoolrefill", "[0]");
+    EXPECT_EQ(wallet->GetKeyPoolSize(), 4u);
+    Call("keypoolrefill", "[6]");
+    EXPECT_EQ(wallet->GetKeyPoolSize(), 7u);
+    Call("keypoolrefill", "[2]"); // nothing is ever removed
+    EXPECT_EQ(wallet->GetKeyPoolSize(), 7u);
+    EXPECT_EQ(ErrorOfCall("keypoolrefill", "[-1]"), "-8 Invalid parameter, expected valid size.");
+    EXPECT_EQ(ErrorOfCall("keypoolrefill", "[100001]"), "-8 Invalid parameter, size above 100000.");
+}
+
+TEST_F(WalletAddressTest, ListAccountsAndGroupings)
+{
+    const std::string strSavings = Str("getnewaddress", "[\"savings\"]");
+    const std::string strSpare = Str("getnewaddress", "[\"spare\"]");
+    Pay(strSavings, 3 * COIN);
+    // Unconfirmed: counted only from minconf 0; the own account is listed anyway.
+    // The default account is there too, from transactions sent by none.
+    EXPECT_EQ(Call("listaccounts").write(), "{\"\":0.00000000,\"savings\":0.00000000,\"spare\":0.00000000}");
+    EXPECT_EQ(Call("listaccounts", "[0]").write(), "{\"\":0.00000000,\"savings\":3.00000000,\"spare\":0.00000000}");
+
+    // A move between accounts leaves the total unchanged.
+    CAccountingEntry debit;
+    debit.strAccount = "savings";
+    debit.nCreditDebit = -COIN;
+    debit.nTime = 1;
+    CAccountingEntry credit = debit;
+    credit.strAccount = "spare";
+    credit.nCreditDebit = COIN;
+    CWalletDB walletdb("wallet.dat");
+    ASSERT_TRUE(wallet->AddAccountingEntry(debit, walletdb));
+    ASSERT_TRUE(wallet->AddAccountingEntry(credit, walletdb));
+    EXPECT_EQ(Call("listaccounts", "[0]").write(), "{\"\":0.00000000,\"savings\":2.00000000,\"spare\":1.00000000}");
+
+    // Watch-only addresses count only when asked for.
+    CKey key;
+    key.MakeNewKey(true);
+    const CScript watched = GetScriptForDestination(key.GetPubKey().GetID());
+    ASSERT_TRUE(wallet->AddWatchOnly(watched));
+    const std::string strWatched = CBase58Address(key.GetPubKey().GetID()).ToString();
+    wallet->SetAddressBook(key.GetPubKey().GetID(), "watched", "receive");
+    Pay(strWatched, 7 * COIN);
+    EXPECT_EQ(find_value(Call("listaccounts", "[0]"), "watched").isNull(), true);
+    EXPECT_EQ(find_value(Call("listaccounts", "[0, true]"), "watched").getValStr(), "7.00000000");
+
+    // An address only ever paid to is a grouping of its own, with its account.
+    const UniValue groupings = Call("listaddressgroupings");
+    bool fFound = false;
+    for (size_t i = 0; i < groupings.size(); i++) {
+        if (groupings[i][0][0].get_str() == strSavings) {
+            const CAmount nBalance = wallet->GetAddressBalances()[CBase58Address(strSavings).Get()];
+            EXPECT_EQ(groupings[i].write(),
+                      "[[\"" + strSavings + "\"," + ValueFromAmount(nBalance).write() + ",\"savings\"]]");
+            fFound = true;
+        }
+    }
+    EXPECT_TRUE(fFound) << groupings.write();
+}
+
+// --- Key import and export, message signing and backups ---------------------------------
+
+class WalletKeyTest : public WalletAddressTest
+{
+protected:
+    /** A wallet of its own on another file, published in place of the fixture's. */
+    std::unique_ptr<CWallet> PublishSecondWallet()
+    {
+        CWalletDB("wallet2.dat", "cr+");
+        std::unique_ptr<CWallet> pwallet(new CWallet("wallet2.dat"));
+        walletSeam.Publish(pwallet.get());
+        return pwallet;
+    }
+    void TearDown() override
+    {
+        walletSeam.Publish(wallet.get());
+        WalletAddressTest::TearDown();
+    }
+
+    static std::string Quoted(const std::string& str) { return "\"" + str + "\""; }
+
+    std::string ForeignAddress()
+    {
+        CKey key;
+        key.MakeNewKey(true);
+        return CBase58Address(key.GetPubKey().GetID()).ToString();
+    }
+    std::string ScriptAddress() { return CBase58Address(CScriptID(CScript() << OP_TRUE)).ToString(); }
+};
+
+TEST_F(WalletKeyTest, DumpAndImportAPrivateKey)
+{
+    const std::string strAddress = Str("getnewaddress", "[\"mine\"]");
+    const std::string strSecret = Str("dumpprivkey", "[" + Quoted(strAddress) + "]");
+    CBase58Secret secret;
+    ASSERT_TRUE(secret.SetString(strSecret));
+    const bool fCompressed = secret.GetKey().IsCompressed();
+
+    std::unique_ptr<CWallet> other = PublishSecondWallet();
+    EXPECT_TRUE(Call("importprivkey", "[" + Quoted(strSecret) + ", \"imported\", false]").isNull());
+    CKeyID keyID;
+    ASSERT_TRUE(CBase58Address(strAddress).GetKeyID(keyID));
+    CKey key;
+    ASSERT_TRUE(other->GetKey(keyID, key));
+    EXPECT_EQ(key.IsCompressed(), fCompressed);
+    EXPECT_EQ(other->mapAddressBook[keyID].name, "imported");
+    EXPECT_EQ(other->mapAddressBook[keyID].purpose, "receive");
+    // No birthday known: before every block, and later scans skip nothing.
+    EXPECT_EQ(other->mapKeyMetadata[keyID].nCreateTime, 1);
+    EXPECT_EQ(other->nTimeFirstKey, 1);
+
+    // A held key: only the label changes ("" without one).
+    EXPECT_TRUE(Call("importprivkey", "[" + Quoted(strSecret) + "]").isNull());
+    EXPECT_EQ(other->mapAddressBook[keyID].name, "");
+
+    struct Case {
+        std::string strParams;
+        std::string strError;
+    } cases[] = {
+        {"[\"notakey\"]", "-5 Invalid private key encoding"},
+        {"[" + Quoted(strAddress) + "]", "-5 Invalid private key encoding"},
+        {"[" + Quoted(strSecret) + ", \"x\", \"yes\"]", "-1 JSON value is not a boolean as expected"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOfCall("importprivkey", c.strParams), c.strError) << c.strParams;
+
+    // 32 zero bytes are not a secret key.
+    std::vector<unsigned char> vchZero = Params().Base58Prefix(CChainParams::SECRET_KEY);
+    vchZero.resize(vchZero.size() + 32, 0);
+    vchZero.push_back(1);
+    EXPECT_EQ(ErrorOfCall("importprivkey", "[" + Quoted(EncodeBase58Check(vchZero)) + "]"),
+              "-5 Private key outside allowed range");
+}
+
+TEST_F(WalletKeyTest, DumpPrivKeyRefusals)
+{
+    CKey key;
+    key.MakeNewKey(true);
+    const std::string strWatched = CBase58Address(key.GetPubKey().GetID()).ToString();
+    ASSERT_TRUE(wallet->AddWatchOnly(GetScriptForDestination(key.GetPubKey().GetID())));
+    for (const std::string& strMethod : {"dumpprivkey", "bip38encrypt"}) {
+        const std::string strPass = strMethod == "bip38encrypt" ? ", \"p\"" : "";
+        EXPECT_EQ(ErrorOfCall(strMethod, "[\"notanaddress\"" + strPass + "]"), "-5 Invalid ZELQuent address");
+        EXPECT_EQ(ErrorOfCall(strMethod, "[" + Quoted(ScriptAddress()) + strPass + "]"),
+                  "-3 Address does not refer to a key");
+        EXPECT_EQ(ErrorOfCall(strMethod, "[" + Quoted(strWatched) + strPass + "]"),
+                  "-4 Private key for address " + strWatched + " is not known");
+    }
+}
+
+TEST_F(WalletKeyTest, ImportAddress)
+{
+    EXPECT_EQ(ErrorOfCall("importaddress", "[\"\"]"), "-5 Invalid ZELQuent address or script");
+    EXPECT_EQ(ErrorOfCall("importaddress", "[\"abc\"]"), "-5 Invalid ZELQuent address or script");
+    EXPECT_EQ(ErrorOfCall("importaddress", "[" + Quoted(std::string(20002, 'a')) + "]"),
+              "-8 Invalid parameter, script above 10000 bytes");
+
+    // A raw script is watched without an address-book entry, whatever the label.
+    const size_t nBook = wallet->mapAddressBook.size();
+    EXPECT_TRUE(Call("importaddress", "[\"51\", \"label\", false]").isNull());
+    EXPECT_TRUE(wallet->HaveWatchOnly(CScript() << OP_TRUE));
+    EXPECT_EQ(wallet->mapAddressBook.size(), nBook);
+    EXPECT_EQ(wallet->nTimeFirstKey, 1);
+
+    // An address watched again: the label changes, nothing else.
+    const std::string strForeign = ForeignAddress();
+    Call("importaddress", "[" + Quoted(strForeign) + ", \"first\", false]");
+    Call("importaddress", "[" + Quoted(strForeign) + ", \"second\"]");
+    EXPECT_EQ(Str("getaccount", "[" + Quoted(strForeign) + "]"), "second");
+
+    // An address whose key the wallet holds is refused before its label is touched.
+    const std::string strOwn = Str("getnewaddress", "[\"own\"]");
+    EXPECT_EQ(ErrorOfCall("importaddress", "[" + Quoted(strOwn) + ", \"other\", false]"),
+              "-4 The wallet already contains the private key for this address or script");
+    EXPECT_EQ(Str("getaccount", "[" + Quoted(strOwn) + "]"), "own");
+}
+
+TEST_F(WalletKeyTest, Bip38RoundTrip)
+{
+    const std::string strAddress = Str("getnewaddress", "[\"mine\"]");
+    const UniValue encrypted = Call("bip38encrypt", "[" + Quoted(strAddress) + ", \"bip pass\"]");
+    EXPECT_EQ(encrypted.getKeys(), (std::vector<std::string>{"Addess", "Encrypted Key"}));
+    EXPECT_EQ(find_value(encrypted, "Addess").get_str(), strAddress);
+    const std::string strEncrypted = find_value(encrypted, "Encrypted Key").get_str();
+
+    // The wallet holds the key: the label goes to "", then the refusal.
+    EXPECT_EQ(ErrorOfCall("bip38decrypt", "[" + Quoted(strEncrypted) + ", \"bip pass\"]"),
+              "-4 Key already held by wallet");
+    EXPECT_EQ(Str("getaccount", "[" + Quoted(strAddress) + "]"), "");
+
+    std::unique_ptr<CWallet> other = PublishSecondWallet();
+    EXPECT_EQ(ErrorOfCall("bip38decrypt", "[" + Quoted(strEncrypted) + ", \"wrong\"]"), "-4 Failed To Decrypt");
+    const UniValue decrypted = Call("bip38decrypt", "[" + Quoted(strEncrypted) + ", \"bip pass\"]");
+    EXPECT_EQ(decrypted.getKeys(), (std::vector<std::string>{"privatekey", "Address"}));
+    EXPECT_EQ(find_value(decrypted, "Address").get_str(), strAddress);
+    CKeyID keyID;
+    ASSERT_TRUE(CBase58Address(strAddress).GetKeyID(keyID));
+    CKey key;
+    ASSERT_TRUE(other->GetKey(keyID, key));
+    EXPECT_EQ(find_value(decrypted, "privatekey").get_str(), BytesToHex(key.begin(), key.end()));
+}
+
+TEST_F(WalletKeyTest, SignMessage)
+{
+    const std::string strAddress = Str("getnewaddress");
+    const std::string strSignature = Str("signmessage", "[" + Quoted(strAddress) + ", \"my message\"]");
+    EXPECT_EQ(strSignature.size(), 88u);
+    const std::vector<unsigned char> vchSig = Base64ToBytes(strSignature.c_str());
+    ASSERT_EQ(vchSig.size(), 65u);
+    // The header tells the key's form: 31 to 34 for a compressed public key, else 27 to 30.
+    CKeyID keyID;
+    ASSERT_TRUE(CBase58Address(strAddress).GetKeyID(keyID));
+    CKey key;
+    ASSERT_TRUE(wallet->GetKey(keyID, key));
+    const int nFirst = key.IsCompressed() ? 31 : 27;
+    EXPECT_GE(vchSig[0], nFirst);
+    EXPECT_LE(vchSig[0], nFirst + 3);
+    EXPECT_TRUE(Call("verifymessage", "[" + Quoted(strAddress) + ", " + Quoted(strSignature) + ", \"my message\"]")
+                    .get_bool());
+    EXPECT_FALSE(Call("verifymessage", "[" + Quoted(strAddress) + ", " + Quoted(strSignature) + ", \"my massage\"]")
+                     .get_bool());
+    // An empty message is signed like any other.
+    const std::string strEmpty = Str("signmessage", "[" + Quoted(strAddress) + ", \"\"]");
+    EXPECT_TRUE(Call("verifymessage", "[" + Quoted(strAddress) + ", " + Quoted(strEmpty) + ", \"\"]").get_bool());
+
+    EXPECT_EQ(ErrorOfCall("signmessage", "[\"notanaddress\", \"m\"]"), "-3 Invalid address");
+    EXPECT_EQ(ErrorOfCall("signmessage", "[" + Quoted(ScriptAddress()) + ", \"m\"]"),
+              "-3 Address does not refer to key");
+    EXPECT_EQ(ErrorOfCall("signmessage", "[" + Quoted(ForeignAddress()) + ", \"m\"]"), "-4 Private key not available");
+}
+
+TEST_F(WalletKeyTest, BackupWallet)
+{
+    Encrypt(); // a locked wallet backs up like any other
+    const boost::filesystem::path pathDir = DataDir() / "backups-here";
+    boost::filesystem::create_directory(pathDir);
+    EXPECT_TRUE(Call("backupwallet", "[" + Quoted(pathDir.string()) + "]").isNull());
+    EXPECT_TRUE(boost::filesystem::is_regular_file(pathDir / "wallet.dat"));
+    const boost::filesystem::path pathFile = DataDir() / "copy.dat";
+    EXPECT_TRUE(Call("backupwallet", "[" + Quoted(pathFile.string()) + "]").isNull());
+    EXPECT_EQ(boost::filesystem::file_size(pathFile), boost::filesystem::file_size(pathDir / "wallet.dat"));
+    EXPECT_EQ(ErrorOfCall("backupwallet", "[" + Quoted((DataDir() / "wallet.dat").string()) + "]"),
+              "-4 Error: Wallet backup failed!");
+}
+
+} // namespace
