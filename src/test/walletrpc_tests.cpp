@@ -17,13 +17,21 @@
 #include "test/util/walletrecords.h"
 #include "test/util/walletsetup.h"
 #include "utiltime.h"
+#include "wallet/dumpfileformat.h"
 #include "wallet/roundcount.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletrpcguards.h"
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -91,6 +99,7 @@ const std::vector<CommandCase>& CommandCases()
         {"addmultisigaddress", 3, false, HelpState::ALWAYS, ""},
         {"backupwallet", 1, false, HelpState::ALWAYS, ""},
         {"dumpprivkey", 1, true, HelpState::ALWAYS, "[\"x\"]"},
+        {"dumpwallet", 1, true, HelpState::ALWAYS, "[\"x\"]"},
         {"bip38encrypt", 2, true, HelpState::ALWAYS, "[\"x\", \"p\"]"},
         {"bip38decrypt", 2, true, HelpState::ALWAYS, "[\"x\", \"p\"]"},
         {"encryptwallet", 1, false, HelpState::PLAIN, ""},
@@ -101,6 +110,7 @@ const std::vector<CommandCase>& CommandCases()
         {"getrawchangeaddress", 1, false, HelpState::ALWAYS, ""},
         {"getwalletinfo", 0, false, HelpState::ALWAYS, ""},
         {"importprivkey", 3, true, HelpState::ALWAYS, "[\"x\"]"},
+        {"importwallet", 1, true, HelpState::ALWAYS, "[\"x\"]"},
         {"importaddress", 3, false, HelpState::ALWAYS, ""},
         {"keypoolrefill", 1, true, HelpState::ALWAYS, "[5]"},
         {"listaccounts", 2, false, HelpState::ALWAYS, ""},
@@ -906,6 +916,260 @@ TEST_F(WalletKeyTest, BackupWallet)
     EXPECT_EQ(boost::filesystem::file_size(pathFile), boost::filesystem::file_size(pathDir / "wallet.dat"));
     EXPECT_EQ(ErrorOfCall("backupwallet", "[" + Quoted((DataDir() / "wallet.dat").string()) + "]"),
               "-4 Error: Wallet backup failed!");
+}
+
+// --- The dump file ------------------------------------------------------------------------
+
+TEST(DumpFileFormat, TimesAndLabels)
+{
+    struct TimeCase {
+        std::string strTime;
+        int64_t nTime;
+    } times[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"2009-01-03T18:15:05Z", 1231006505},
+        {"2038-01-19T03:14:08Z", 2147483648LL}, // past 32 bits
+        {"2106-02-07T06:28:16Z", 4294967296LL},
+        {"2024-02-29T12:00:00Z", 1709208000},
+    };
+    for (const TimeCase& c : times) {
+        EXPECT_EQ(ParseDumpTime(c.strTime), c.nTime) << c.strTime;
+        EXPECT_EQ(FormatDumpTime(c.nTime), c.strTime);
+    }
+    for (const std::string& strBad : {"", "2009-01-03T18:15:05", "2009-01-03 18:15:05Z", "2023-02-29T00:00:00Z",
+                                      "2009-13-03T18:15:05Z", "2009-01-03T24:00:00Z", "+009-01-03T18:15:05Z"})
+        EXPECT_EQ(ParseDumpTime(strBad), 0) << strBad;
+
+    struct LabelCase {
+        std::string strLabel;
+        std::string strEncoded;
+    } labels[] = {
+        {"", ""},
+        {"a b%c", "a%20b%25c"},
+        {"tab\tdel\x7f", "tab%09del\x7f"},
+        {"\xc3\xa9!~", "%c3%a9!~"},
+    };
+    for (const LabelCase& c : labels) {
+        EXPECT_EQ(EncodeDumpString(c.strLabel), c.strEncoded);
+        EXPECT_EQ(DecodeDumpString(c.strEncoded), c.strLabel);
+    }
+    // A "%" without two characters after it stays; upper-case digits decode too.
+    EXPECT_EQ(DecodeDumpString("50%"), "50%");
+    EXPECT_EQ(DecodeDumpString("5%2"), "5%2");
+    EXPECT_EQ(DecodeDumpString("%2A%2a"), "**");
+}
+
+class WalletDumpTest : public WalletKeyTest
+{
+protected:
+    std::string Path(const std::string& strName) { return (DataDir() / strName).string(); }
+
+    /** Address, name and purpose of every address-book entry. */
+    static std::vector<std::string> BookOf(const CWallet& w)
+    {
+        std::vector<std::string> vEntries;
+        for (const auto& entry : w.mapAddressBook)
+            vEntries.push_back(CBase58Address(entry.first).ToString() + " " + entry.second.name + " " +
+                               entry.second.purpose);
+        return vEntries;
+    }
+    static std::vector<std::string> Lines(const std::string& strFile)
+    {
+        std::ifstream file(strFile);
+        std::vector<std::string> vLines;
+        std::string strLine;
+        while (std::getline(file, strLine))
+            vLines.push_back(strLine);
+        return vLines;
+    }
+    static void WriteFile(const std::string& strFile, const std::string& strContent)
+    {
+        std::ofstream(strFile) << strContent;
+    }
+    std::string Secret(const CKey& key)
+    {
+        CBase58Secret secret;
+        secret.SetKey(key);
+        return secret.ToString();
+    }
+};
+
+TEST_F(WalletDumpTest, DumpOfAWalletWithoutKeys)
+{
+    std::unique_ptr<CWallet> other = PublishSecondWallet();
+    SetMockedTime(2208988800LL); // 2040
+    Call("dumpwallet", "[" + Quoted(Path("empty.txt")) + "]");
+    SetMockedTime(0);
+    const std::vector<std::string> vLines = Lines(Path("empty.txt"));
+    ASSERT_EQ(vLines.size(), 7u);
+    EXPECT_EQ(vLines[0].compare(0, 35, "# Wallet dump created by ZELQuent v"), 0) << vLines[0];
+    EXPECT_EQ(vLines[1], "# * Created on 2040-01-01T00:00:00Z");
+    EXPECT_EQ(vLines[2].compare(0, 39, "# * Best block at time of backup was -1"), 0) << vLines[2];
+    EXPECT_EQ(vLines[3], "#   mined on 1970-01-01T00:00:00Z");
+    EXPECT_EQ(vLines[4], "");
+    EXPECT_EQ(vLines[5], "");
+    EXPECT_EQ(vLines[6], "# End of dump");
+}
+
+TEST_F(WalletDumpTest, TheDumpFileIsNewAndPrivate)
+{
+    const std::string strFile = Path("dump.txt");
+    const UniValue reply = Call("dumpwallet", "[" + Quoted(strFile) + "]");
+    EXPECT_EQ(find_value(reply, "filename").get_str(), strFile);
+    struct stat st;
+    ASSERT_EQ(stat(strFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // An existing file, or a symlink to one (wallet.dat here), is never written.
+    const std::string strWallet = Path("wallet.dat");
+    const auto nWalletSize = boost::filesystem::file_size(strWallet);
+    const std::string strLink = Path("link.txt");
+    ASSERT_EQ(symlink(strWallet.c_str(), strLink.c_str()), 0);
+    const std::string strDangling = Path("dangling.txt");
+    ASSERT_EQ(symlink(Path("nothing-here").c_str(), strDangling.c_str()), 0);
+    for (const std::string& strTarget : {strFile, strLink, strDangling, strWallet})
+        EXPECT_EQ(ErrorOfCall("dumpwallet", "[" + Quoted(strTarget) + "]"), "-8 Cannot open wallet dump file")
+            << strTarget;
+    EXPECT_EQ(boost::filesystem::file_size(strWallet), nWalletSize);
+    EXPECT_FALSE(boost::filesystem::exists(Path("nothing-here")));
+
+    // A relative name is the working directory's, and reported absolute.
+    const std::string strRelative = "zelq-dump-" + std::to_string(getpid()) + ".txt";
+    const UniValue relative = Call("dumpwallet", "[" + Quoted(strRelative) + "]");
+    EXPECT_EQ(find_value(relative, "filename").get_str(), boost::filesystem::absolute(strRelative).string());
+    EXPECT_TRUE(boost::filesystem::remove(strRelative));
+
+    // Locked: refused before the file is made.
+    Encrypt();
+    EXPECT_EQ(ErrorOfCall("dumpwallet", "[" + Quoted(Path("locked.txt")) + "]").substr(0, 4), "-13 ");
+    EXPECT_FALSE(boost::filesystem::exists(Path("locked.txt")));
+}
+
+TEST_F(WalletDumpTest, DumpAndImportKeepKeysLabelsAndTimes)
+{
+    SetMockedTime(1700000000);
+    const std::string strLabelled = Str("getnewaddress", "[\"my savings 100%\\u007f\"]");
+    const std::string strUnlabelled = Str("getnewaddress", "[\"\"]");
+    const std::string strChange = Str("getrawchangeaddress");
+    SetMockedTime(0);
+    const std::string strFile = Path("dump.txt");
+    Call("dumpwallet", "[" + Quoted(strFile) + "]");
+
+    const std::vector<std::string> vLines = Lines(strFile);
+    auto LineOf = [&](const std::string& strAddress) {
+        for (const std::string& strLine : vLines) {
+            if (strLine.size() > strAddress.size() &&
+                strLine.compare(strLine.size() - strAddress.size(), strAddress.size(), strAddress) == 0)
+                return strLine;
+        }
+        return std::string();
+    };
+    const std::string strLabelledLine = LineOf(strLabelled);
+    EXPECT_NE(strLabelledLine.find(" 2023-11-14T22:13:20Z label=my%20savings%20100%25\x7f # addr=" + strLabelled),
+              std::string::npos)
+        << strLabelledLine;
+    EXPECT_NE(LineOf(strUnlabelled).find(" label= # addr="), std::string::npos);
+    EXPECT_NE(LineOf(strChange).find(" change=1 # addr="), std::string::npos);
+    size_t nReserve = 0;
+    for (const std::string& strLine : vLines)
+        nReserve += strLine.find(" reserve=1 # addr=") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(nReserve, wallet->GetKeyPoolSize());
+    // Ordered by birth time.
+    std::vector<std::string> vTimes;
+    for (const std::string& strLine : vLines) {
+        if (!strLine.empty() && strLine[0] != '#')
+            vTimes.push_back(strLine.substr(strLine.find(' ') + 1, 20));
+    }
+    EXPECT_TRUE(std::is_sorted(vTimes.begin(), vTimes.end()));
+
+    std::unique_ptr<CWallet> other = PublishSecondWallet();
+    EXPECT_TRUE(Call("importwallet", "[" + Quoted(strFile) + "]").isNull());
+    std::set<CKeyID> setKeys;
+    wallet->GetKeys(setKeys);
+    for (const CKeyID& keyid : setKeys)
+        EXPECT_TRUE(other->HaveKey(keyid));
+    EXPECT_EQ(BookOf(*other), BookOf(*wallet));
+    CKeyID keyid;
+    ASSERT_TRUE(CBase58Address(strLabelled).GetKeyID(keyid));
+    EXPECT_EQ(other->mapKeyMetadata[keyid].nCreateTime, 1700000000);
+
+    // The key records carry the dump's times: a reload finds them.
+    other.reset();
+    walletSeam.Publish(wallet.get());
+    CWallet reloaded("wallet2.dat");
+    bool fFirstRun = false;
+    ASSERT_EQ(reloaded.LoadWallet(fFirstRun), LOAD_OK);
+    EXPECT_EQ(reloaded.mapKeyMetadata[keyid].nCreateTime, 1700000000);
+
+    // A second import of the same file skips every key.
+    walletSeam.Publish(&reloaded);
+    EXPECT_TRUE(Call("importwallet", "[" + Quoted(strFile) + "]").isNull());
+    walletSeam.Publish(wallet.get());
+}
+
+TEST_F(WalletDumpTest, ImportLineForms)
+{
+    std::vector<CKey> vKeys(8);
+    for (CKey& key : vKeys)
+        key.MakeNewKey(true);
+    const std::string strFile = Path("hand-made.txt");
+    WriteFile(strFile, "# a comment\n"
+                       "\n"
+                       "notakey 2020-01-01T00:00:00Z label=x\n" +
+                           Secret(vKeys[0]) + " 2020-01-01T00:00:00Z\n" +
+                           Secret(vKeys[1]) + " 2020-01-01T00:00:00Z change=1 label=back # addr=ignored\n" +
+                           Secret(vKeys[2]) + " 2020-01-01T00:00:00Z label=gone reserve=1\n" +
+                           Secret(vKeys[3]) + "  2020-01-01T00:00:00Z label=a\n" +
+                           Secret(vKeys[4]) + " 2999-01-01T00:00:00Z label=%41%2\n" +
+                           Secret(vKeys[5]) + " 2020-01-01T00:00:00Z # label=comment\n" +
+                           Secret(vKeys[6]) + "\n");
+    SetMockedTime(1800000000);
+    EXPECT_TRUE(Call("importwallet", "[" + Quoted(strFile) + "]").isNull());
+    SetMockedTime(0);
+    struct Expected {
+        size_t nKey;
+        bool fInBook;
+        std::string strLabel;
+        int64_t nTime;
+    } expected[] = {
+        {0, true, "", 1577836800},
+        {1, true, "back", 1577836800},
+        {2, false, "", 1577836800},
+        {3, true, "a", 1},          // two blanks: the time token is empty
+        {4, true, "A%2", 1800000000}, // a later time is cut to now
+        {5, true, "", 1577836800},
+    };
+    for (const Expected& e : expected) {
+        const CKeyID keyid = vKeys[e.nKey].GetPubKey().GetID();
+        SCOPED_TRACE(e.nKey);
+        EXPECT_TRUE(wallet->HaveKey(keyid));
+        EXPECT_EQ(wallet->mapAddressBook.count(keyid), e.fInBook ? 1u : 0u);
+        if (e.fInBook) {
+            EXPECT_EQ(wallet->mapAddressBook[keyid].name, e.strLabel);
+            EXPECT_EQ(wallet->mapAddressBook[keyid].purpose, "receive");
+        }
+        EXPECT_EQ(wallet->mapKeyMetadata[keyid].nCreateTime, e.nTime);
+    }
+    // A key alone on its line has fewer than two tokens.
+    EXPECT_FALSE(wallet->HaveKey(vKeys[6].GetPubKey().GetID()));
+}
+
+TEST_F(WalletDumpTest, ImportRefusals)
+{
+    CKey key;
+    key.MakeNewKey(true);
+    const std::string strLong = Path("long.txt");
+    WriteFile(strLong, Secret(key) + " 2020-01-01T00:00:00Z\n# " + std::string(70000, 'x') + "\n");
+    EXPECT_EQ(ErrorOfCall("importwallet", "[" + Quoted(strLong) + "]"),
+              "-8 Wallet dump file has a line over 65536 bytes");
+    // The line before the long one is not imported either.
+    EXPECT_FALSE(wallet->HaveKey(key.GetPubKey().GetID()));
+
+    const std::string strFifo = Path("fifo");
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    for (const std::string& strTarget : {Path("missing.txt"), DataDir().string(), strFifo})
+        EXPECT_EQ(ErrorOfCall("importwallet", "[" + Quoted(strTarget) + "]"), "-8 Cannot open wallet dump file")
+            << strTarget;
 }
 
 } // namespace

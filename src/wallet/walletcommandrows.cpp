@@ -1,6 +1,7 @@
 #include "wallet/walletcommandrows.h"
 
 #include "wallet/rpcaddresses.h"
+#include "wallet/rpcdumpfile.h"
 #include "wallet/rpcencryption.h"
 #include "wallet/rpckeys.h"
 #include "wallet/rpcsigning.h"
@@ -14,6 +15,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "addmultisigaddress",     &addmultisigaddress,     true,      false,       true},
         {"wallet",    "backupwallet",           &backupwallet,           true,      false,       true},
         {"wallet",    "dumpprivkey",            &dumpprivkey,            true,      false,       true},
+        {"wallet",    "dumpwallet",             &dumpwallet,             true,      false,       true},
         {"wallet",    "bip38encrypt",           &bip38encrypt,           true,      false,       true},
         {"wallet",    "bip38decrypt",           &bip38decrypt,           true,      false,       true},
         {"wallet",    "encryptwallet",          &encryptwallet,          true,      false,       true},
@@ -24,6 +26,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "getrawchangeaddress",    &getrawchangeaddress,    true,      false,       true},
         {"wallet",    "getwalletinfo",          &getwalletinfo,          false,     false,       true},
         {"wallet",    "importprivkey",          &importprivkey,          true,      false,       true},
+        {"wallet",    "importwallet",           &importwallet,           true,      false,       true},
         {"wallet",    "importaddress",          &importaddress,          true,      false,       true},
         {"wallet",    "keypoolrefill",          &keypoolrefill,          true,      false,       true},
         {"wallet",    "listaccounts",           &listaccounts,           false,     false,       true},
