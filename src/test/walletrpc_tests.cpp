@@ -562,9 +562,26 @@ TEST_F(WalletRPCTest, GetWalletInfo)
     EXPECT_TRUE(find_value(info, "automintaddresses").get_bool());
 
     Encrypt();
+    SetMockedTime(1700000000);
+    Call("walletpassphrase", "[\"correct horse\", 60]");
     info = Call("getwalletinfo");
-    EXPECT_EQ(find_value(info, "unlocked_until").get_int64(), 0);
+    EXPECT_EQ(find_value(info, "unlocked_until").get_int64(), 1700000060);
     EXPECT_EQ(find_value(info, "walletversion").get_int(), FEATURE_LATEST);
+    SetMockedTime(0);
+
+    // The node's general status reads the same figures through the wallet seam.
+    CWalletStatus status;
+    {
+        LOCK(cs_main);
+        status = GetWalletInterface().ViewKeys()->GetStatus();
+    }
+    EXPECT_EQ(status.nVersion, FEATURE_LATEST);
+    EXPECT_TRUE(status.fEncrypted);
+    EXPECT_EQ(status.nUnlockedUntil, 1700000060);
+    EXPECT_EQ(status.nKeyPoolSize, wallet->GetKeyPoolSize());
+    EXPECT_EQ(status.nPayTxFeePerK, 12345);
+    walletSeam.Publish(nullptr);
+    EXPECT_EQ(GetWalletInterface().ViewKeys(), nullptr);
 }
 
 // --- Addresses and accounts ---------------------------------------------------------------
@@ -1170,6 +1187,55 @@ TEST_F(WalletDumpTest, ImportRefusals)
     for (const std::string& strTarget : {Path("missing.txt"), DataDir().string(), strFifo})
         EXPECT_EQ(ErrorOfCall("importwallet", "[" + Quoted(strTarget) + "]"), "-8 Cannot open wallet dump file")
             << strTarget;
+}
+
+// --- The wallet's share of the node's address commands ------------------------------------
+
+TEST_F(WalletKeyTest, ValidateAddressAndCreateMultisigReadTheWallet)
+{
+    const std::string strOwn = Str("getnewaddress", "[\"own\"]");
+    UniValue info = Call("validateaddress", "[" + Quoted(strOwn) + "]");
+    EXPECT_TRUE(find_value(info, "ismine").get_bool());
+    EXPECT_FALSE(find_value(info, "iswatchonly").get_bool());
+    CKeyID keyID;
+    ASSERT_TRUE(CBase58Address(strOwn).GetKeyID(keyID));
+    CPubKey pubkey;
+    ASSERT_TRUE(wallet->GetPubKey(keyID, pubkey));
+    EXPECT_EQ(find_value(info, "pubkey").get_str(), BytesToHex(pubkey.begin(), pubkey.end()));
+    EXPECT_EQ(find_value(info, "iscompressed").get_bool(), pubkey.IsCompressed());
+    EXPECT_EQ(find_value(info, "account").get_str(), "own");
+
+    const std::string strWatched = ForeignAddress();
+    Call("importaddress", "[" + Quoted(strWatched) + ", \"seen\", false]");
+    info = Call("validateaddress", "[" + Quoted(strWatched) + "]");
+    EXPECT_FALSE(find_value(info, "ismine").get_bool());
+    EXPECT_TRUE(find_value(info, "iswatchonly").get_bool());
+    EXPECT_TRUE(find_value(info, "pubkey").isNull());
+    EXPECT_EQ(find_value(info, "account").get_str(), "seen");
+
+    // A 2-of-3 script of wallet addresses, held by the wallet.
+    const std::string strKeys =
+        "[" + Quoted(strOwn) + ", " + Quoted(Str("getnewaddress")) + ", " + Quoted(Str("getnewaddress")) + "]";
+    const UniValue created = Call("createmultisig", "[2, " + strKeys + "]");
+    const std::string strMultisig = Str("addmultisigaddress", "[2, " + strKeys + "]");
+    EXPECT_EQ(find_value(created, "address").get_str(), strMultisig);
+    info = Call("validateaddress", "[" + Quoted(strMultisig) + "]");
+    EXPECT_EQ(find_value(info, "script").get_str(), "multisig");
+    EXPECT_EQ(find_value(info, "addresses").size(), 3u);
+    EXPECT_EQ(find_value(info, "sigsrequired").get_int(), 2);
+    EXPECT_EQ(find_value(info, "hex").get_str(), find_value(created, "redeemScript").get_str());
+
+    EXPECT_EQ(ErrorOfCall("createmultisig", "[1, [" + Quoted(ScriptAddress()) + "]]"),
+              "-1 " + ScriptAddress() + " does not refer to a key");
+    const std::string strForeign = ForeignAddress();
+    EXPECT_EQ(ErrorOfCall("createmultisig", "[1, [" + Quoted(strForeign) + "]]"),
+              "-1 no full public key for address " + strForeign);
+    // Without a wallet an address is no key at all.
+    walletSeam.Publish(nullptr);
+    EXPECT_EQ(ErrorOfCall("createmultisig", "[1, [" + Quoted(strOwn) + "]]"), "-1  Invalid public key: " + strOwn);
+    info = Call("validateaddress", "[" + Quoted(strOwn) + "]");
+    EXPECT_FALSE(find_value(info, "ismine").get_bool());
+    EXPECT_TRUE(find_value(info, "account").isNull());
 }
 
 } // namespace
