@@ -67,6 +67,13 @@ public:
     void parse(const UniValue& valRequest);
 };
 
+/**
+ * Overwrites with zeros every text and number of the value, its members and elements, in
+ * place: the parameters of a request (pass phrases, private keys) are not left in freed
+ * memory once it has run. The value's shape stays; its contents are gone.
+ */
+void WipeJSONValue(const UniValue& value);
+
 /** {"code": nCode, "message": strMessage}. */
 UniValue JSONRPCError(int nCode, const std::string& strMessage);
 

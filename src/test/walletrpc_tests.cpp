@@ -1238,4 +1238,17 @@ TEST_F(WalletKeyTest, ValidateAddressAndCreateMultisigReadTheWallet)
     EXPECT_TRUE(find_value(info, "account").isNull());
 }
 
+TEST(WipeJSONValue, EveryTextAndNumberIsZeroed)
+{
+    const UniValue request = Params("{\"method\":\"walletpassphrase\",\"params\":[\"secret phrase\",60,true,{\"k\":\"v\"}]}");
+    WipeJSONValue(request);
+    EXPECT_EQ(find_value(request, "method").isStr(), false); // the key is wiped too
+    const std::vector<UniValue>& vValues = request.getValues();
+    ASSERT_EQ(vValues.size(), 2u);
+    EXPECT_EQ(vValues[0].get_str(), std::string(16, '\0'));
+    EXPECT_EQ(vValues[1][0].get_str(), std::string(13, '\0'));
+    EXPECT_EQ(vValues[1][1].getValStr(), std::string(2, '\0'));
+    EXPECT_EQ(vValues[1][3].getValues()[0].get_str(), std::string(1, '\0'));
+}
+
 } // namespace
