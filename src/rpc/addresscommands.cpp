@@ -90,6 +90,17 @@ uint256 SignedMessageHash(const std::string& strMessage)
     return ss.GetHash();
 }
 
+CKeyID SignerKeyID(const std::string& strAddress)
+{
+    const CBase58Address address(strAddress);
+    if (!address.IsValid())
+        throw JSONRPCError(RPC_TYPE_ERROR, "Invalid address");
+    CKeyID keyID;
+    if (!address.GetKeyID(keyID))
+        throw JSONRPCError(RPC_TYPE_ERROR, "Address does not refer to key");
+    return keyID;
+}
+
 UniValue validateaddress(const UniValue& params, bool fHelpOnly)
 {
     if (fHelpOnly || params.size() != 1)
@@ -244,12 +255,7 @@ UniValue verifymessage(const UniValue& params, bool fHelpOnly)
     const std::string& strSign = params[1].get_str();
     const std::string& strMessage = params[2].get_str();
 
-    const CBase58Address address(strAddress);
-    if (!address.IsValid())
-        throw JSONRPCError(RPC_TYPE_ERROR, "Invalid address");
-    CKeyID keyID;
-    if (!address.GetKeyID(keyID))
-        throw JSONRPCError(RPC_TYPE_ERROR, "Address does not refer to key");
+    const CKeyID keyID = SignerKeyID(strAddress);
 
     bool fInvalid = false;
     const std::vector<unsigned char> vchSig = Base64ToBytes(strSign.c_str(), &fInvalid);

@@ -1,5 +1,6 @@
 #include "wallet/dumpfileformat.h"
 
+#include "utilstrencodings.h"
 #include "utiltime.h"
 
 #include <cctype>
@@ -34,16 +35,12 @@ int64_t Digits(const std::string& str, size_t nPos, size_t nDigits)
     return n;
 }
 
-int HexDigitValue(char c)
+/** A hex digit's value; the format does not test the characters, and any other counts as
+ *  its low four bits. */
+int DumpDigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    // Not tested by the format: any other character counts as its low bits.
-    return c & 0x0f;
+    const int nValue = HexDigitValue(c);
+    return nValue >= 0 ? nValue : (c & 0x0f);
 }
 
 } // namespace
@@ -91,7 +88,7 @@ std::string DecodeDumpString(const std::string& str)
     std::string strRet;
     for (size_t i = 0; i < str.size(); i++) {
         if (str[i] == '%' && i + 2 < str.size()) {
-            strRet += static_cast<char>((HexDigitValue(str[i + 1]) << 4) | HexDigitValue(str[i + 2]));
+            strRet += static_cast<char>((DumpDigitValue(str[i + 1]) << 4) | DumpDigitValue(str[i + 2]));
             i += 2;
         } else {
             strRet += str[i];

@@ -1,6 +1,5 @@
 #include "wallet/rpcsigning.h"
 
-#include "base58.h"
 #include "chainlocks.h"
 #include "key.h"
 #include "rpc/addresscommands.h"
@@ -64,12 +63,7 @@ UniValue signmessage(const UniValue& params, bool fHelpOnly)
 
     const std::string strAddress = params[0].get_str();
     const std::string strMessage = params[1].get_str();
-    const CBase58Address address(strAddress);
-    if (!address.IsValid())
-        throw JSONRPCError(RPC_TYPE_ERROR, "Invalid address");
-    CKeyID keyID;
-    if (!address.GetKeyID(keyID))
-        throw JSONRPCError(RPC_TYPE_ERROR, "Address does not refer to key");
+    const CKeyID keyID = SignerKeyID(strAddress);
     CKey key;
     if (!wallet.GetKey(keyID, key))
         throw JSONRPCError(RPC_WALLET_ERROR, "Private key not available");
