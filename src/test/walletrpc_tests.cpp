@@ -750,6 +750,52 @@ TEST_F(WalletAddressTest, ListAccountsAndGroupings)
     EXPECT_TRUE(fFound) << groupings.write();
 }
 
+TEST_F(WalletAddressTest, AccountBalance)
+{
+    const std::string strAddress = Str("getnewaddress", "[\"acct\"]");
+    Pay(strAddress, 5 * COIN); // in the memory pool: depth 0
+    // Neither in a block nor in the memory pool: conflicted, depth -1.
+    CMutableTransaction conflicted;
+    conflicted.vin.resize(1);
+    conflicted.vin[0].prevout = COutPoint(uint256(999), 0);
+    conflicted.vout.emplace_back(7 * COIN, GetScriptForDestination(CBase58Address(strAddress).Get()));
+    ASSERT_TRUE(wallet->AddToWallet(CWalletTx(wallet.get(), CTransaction(conflicted))));
+
+    EXPECT_EQ(GetAccountBalance("acct", 0, ISMINE_SPENDABLE), 5 * COIN);
+    // Below minDepth nothing is received.
+    EXPECT_EQ(GetAccountBalance("acct", 1, ISMINE_SPENDABLE), 0);
+
+    // A spend of that output from the account: sent amount and fee count at any depth.
+    const CWalletTx* pfunding = nullptr;
+    for (const auto& entry : wallet->mapWallet) {
+        if (entry.second.vout[0].nValue == 5 * COIN)
+            pfunding = &entry.second;
+    }
+    ASSERT_NE(pfunding, nullptr);
+    CMutableTransaction spend;
+    spend.vin.emplace_back(COutPoint(pfunding->GetHash(), 0));
+    CKey foreign;
+    foreign.MakeNewKey(true);
+    spend.vout.emplace_back(4 * COIN, GetScriptForDestination(foreign.GetPubKey().GetID()));
+    const CTransaction txSpend(spend);
+    mempool.AddUnchecked(txSpend.GetHash(), CTxMemPoolEntry(txSpend, 0, 0, 0, 1));
+    CWalletTx wtxSpend(wallet.get(), txSpend);
+    wtxSpend.strFromAccount = "acct";
+    ASSERT_TRUE(wallet->AddToWallet(wtxSpend));
+    // Sent 4, fee 1.
+    EXPECT_EQ(GetAccountBalance("acct", 0, ISMINE_SPENDABLE), 0);
+    EXPECT_EQ(GetAccountBalance("acct", 1, ISMINE_SPENDABLE), -5 * COIN);
+
+    // Accounting entries count whatever the depth.
+    CAccountingEntry credit;
+    credit.strAccount = "acct";
+    credit.nCreditDebit = 2 * COIN;
+    credit.nTime = 1;
+    CWalletDB walletdb("wallet.dat");
+    ASSERT_TRUE(wallet->AddAccountingEntry(credit, walletdb));
+    EXPECT_EQ(GetAccountBalance(walletdb, "acct", 100, ISMINE_SPENDABLE), -3 * COIN);
+}
+
 // --- Key import and export, message signing and backups ---------------------------------
 
 class WalletKeyTest : public WalletAddressTest
