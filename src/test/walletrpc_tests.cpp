@@ -876,7 +876,7 @@ TEST_F(WalletKeyTest, DumpPrivKeyRefusals)
     key.MakeNewKey(true);
     const std::string strWatched = CBase58Address(key.GetPubKey().GetID()).ToString();
     ASSERT_TRUE(wallet->AddWatchOnly(GetScriptForDestination(key.GetPubKey().GetID())));
-    for (const std::string& strMethod : {"dumpprivkey", "bip38encrypt"}) {
+    for (const std::string strMethod : {"dumpprivkey", "bip38encrypt"}) {
         const std::string strPass = strMethod == "bip38encrypt" ? ", \"p\"" : "";
         EXPECT_EQ(ErrorOfCall(strMethod, "[\"notanaddress\"" + strPass + "]"), "-5 Invalid ZELQuent address");
         EXPECT_EQ(ErrorOfCall(strMethod, "[" + Quoted(ScriptAddress()) + strPass + "]"),
@@ -999,7 +999,7 @@ TEST(DumpFileFormat, TimesAndLabels)
         EXPECT_EQ(ParseDumpTime(c.strTime), c.nTime) << c.strTime;
         EXPECT_EQ(FormatDumpTime(c.nTime), c.strTime);
     }
-    for (const std::string& strBad : {"", "2009-01-03T18:15:05", "2009-01-03 18:15:05Z", "2023-02-29T00:00:00Z",
+    for (const std::string strBad : {"", "2009-01-03T18:15:05", "2009-01-03 18:15:05Z", "2023-02-29T00:00:00Z",
                                       "2009-13-03T18:15:05Z", "2009-01-03T24:00:00Z", "+009-01-03T18:15:05Z"})
         EXPECT_EQ(ParseDumpTime(strBad), 0) << strBad;
 

@@ -259,7 +259,8 @@ UniValue addmultisigaddress(const UniValue& params, bool fHelpOnly)
     return CBase58Address(innerID).ToString();
 }
 
-UniValue listaddressgroupings(const UniValue& params, bool fHelpOnly)
+// Any parameters are accepted and ignored.
+UniValue listaddressgroupings(const UniValue& /*params*/, bool fHelpOnly)
 {
     if (fHelpOnly)
         throw std::runtime_error(
