@@ -2,6 +2,7 @@
 
 #include "httprequest.h"
 #include "httprpctimer.h"
+#include "allocators.h"
 #include "httpserver.h"
 #include "lockedbase64.h"
 #include "logging.h"
@@ -141,9 +142,22 @@ bool HandleJSONRPCRequest(HTTPRequest* req, const std::string&)
     }
 
     JSONRequest jreq;
+    UniValue valRequest;
+    std::string strBody = req->ReadBody();
+    // The request may carry pass phrases and private keys: none of it stays in freed memory.
+    struct WipeRequest {
+        std::string& strBody;
+        UniValue& valRequest;
+        JSONRequest& jreq;
+        ~WipeRequest()
+        {
+            WipeMemory(&strBody[0], strBody.size());
+            WipeJSONValue(valRequest);
+            WipeJSONValue(jreq.params);
+        }
+    } wipeRequest{strBody, valRequest, jreq};
     try {
-        UniValue valRequest;
-        if (!valRequest.read(req->ReadBody()))
+        if (!valRequest.read(strBody))
             throw JSONRPCError(RPC_PARSE_ERROR, "Parse error");
 
         const CRPCTable& table = GetRPCTable();

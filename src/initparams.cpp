@@ -16,6 +16,7 @@
 #include "ui_interface.h"
 #include "util.h"
 #include "utilmoneystr.h"
+#include "wallet/walletsettings.h"
 
 #include <boost/thread/thread.hpp>
 
@@ -277,4 +278,6 @@ void ApplyStartupParameters(const StartupParameters& params)
     nConnectTimeout = params.nConnectTimeout;
     nLocalServices = params.nLocalServices;
     nMaxPeerConnections = params.nMaxConnections;
+    payTxFee = params.payTxFee;
+    fEnableAutoConvertAddress = params.fEnableAutoConvertAddress;
 }

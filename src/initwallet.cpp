@@ -15,6 +15,7 @@
 #include "wallet/walletdb.h"
 #include "wallet/walletflush.h"
 #include "wallet/walletload.h"
+#include "wallet/walletrelock.h"
 #include "wallet/walletseam.h"
 #include "wallet/wallet.h"
 
@@ -251,6 +252,9 @@ void DeleteWalletAtShutdown()
     if (pwalletMain == nullptr)
         return;
     walletSeam.Publish(nullptr);
+    // No unlocked master key outlives the run, whatever deadline an unlock had.
+    if (pwalletMain->IsCrypted())
+        LockWalletNow(*pwalletMain);
     UnregisterValidationInterface(pwalletMain);
     pwalletMain->notifier.Stop();
     delete pwalletMain;

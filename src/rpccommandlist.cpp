@@ -1,6 +1,7 @@
 #include "rpccommandlist.h"
 
 #include "rpc/commandrows.h"
+#include "wallet/walletcommandrows.h"
 
 #include <map>
 #include <stdexcept>
@@ -96,7 +97,6 @@ std::vector<CRPCCommand> OrderRPCCommandRows(const std::vector<std::vector<CRPCC
 const CRPCTable& DaemonRPCTable()
 {
     // LATER(masternode): the masternode layer's rows (masternodes, budgets, sporks) join here.
-    // LATER(wallet): the wallet layer's rows (wallet and zerocoin commands) join here.
-    static const CRPCTable table(OrderRPCCommandRows({RPCLayerCommandRows()}));
+    static const CRPCTable table(OrderRPCCommandRows({RPCLayerCommandRows(), WalletLayerCommandRows()}));
     return table;
 }

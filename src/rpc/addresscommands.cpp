@@ -4,6 +4,7 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "hashwriter.h"
+#include "keystore.h"
 #include "pubkey.h"
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
@@ -15,35 +16,46 @@
 #include "utilstrencodings.h"
 #include "utiltime.h"
 #include "version.h"
+#include "wallet/walletinterface.h"
 
 #include <boost/variant/apply_visitor.hpp>
 #include <boost/variant/static_visitor.hpp>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The fields an address adds to validateaddress beyond the wallet's ownership flags.
-// Without a wallet nothing about a key is known, and no redeem script is held.
+// The fields an address adds to validateaddress beyond the wallet's ownership flags: what
+// the wallet holds of its key or redeem script (nothing without a wallet).
 class DescribeAddressVisitor : public boost::static_visitor<UniValue>
 {
 public:
+    DescribeAddressVisitor(const CWalletKeysView* pwalletIn, int nMineIn) : pwallet(pwalletIn), nMine(nMineIn) {}
+
     UniValue operator()(const CNoDestination&) const { return UniValue(UniValue::VOBJ); }
 
-    UniValue operator()(const CKeyID&) const
+    UniValue operator()(const CKeyID& keyID) const
     {
         UniValue obj(UniValue::VOBJ);
         obj.pushKV("isscript", false);
+        CPubKey vchPubKey;
+        if (pwallet != nullptr && nMine == ISMINE_SPENDABLE_CLASS && pwallet->KeyStore().GetPubKey(keyID, vchPubKey)) {
+            obj.pushKV("pubkey", BytesToHex(vchPubKey.begin(), vchPubKey.end()));
+            obj.pushKV("iscompressed", vchPubKey.IsCompressed());
+        }
         return obj;
     }
 
-    UniValue operator()(const CScriptID&) const
+    UniValue operator()(const CScriptID& scriptID) const
     {
         UniValue obj(UniValue::VOBJ);
         obj.pushKV("isscript", true);
-        const CScript subscript; // the wallet's redeem script for the id, once there is a wallet
+        CScript subscript;
+        if (pwallet != nullptr && !pwallet->KeyStore().GetCScript(scriptID, subscript))
+            subscript.clear();
         TxnOutType whichType = TX_NONSTANDARD;
         std::vector<CDestination> vAddresses;
         int nRequired = 0;
@@ -58,10 +70,18 @@ public:
             obj.pushKV("sigsrequired", nRequired);
         return obj;
     }
+
+    // The ownership classes of the wallet's test (spendable 4, watch-only 1).
+    static const int ISMINE_SPENDABLE_CLASS = 4;
+    static const int ISMINE_WATCH_ONLY_CLASS = 1;
+
+private:
+    const CWalletKeysView* pwallet;
+    int nMine;
 };
 
-// The digest a signed message is signed over: the magic text, then the message, each
-// with its compact-size length.
+} // namespace
+
 uint256 SignedMessageHash(const std::string& strMessage)
 {
     CHashWriter ss(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
@@ -70,7 +90,16 @@ uint256 SignedMessageHash(const std::string& strMessage)
     return ss.GetHash();
 }
 
-} // namespace
+CKeyID SignerKeyID(const std::string& strAddress)
+{
+    const CBase58Address address(strAddress);
+    if (!address.IsValid())
+        throw JSONRPCError(RPC_TYPE_ERROR, "Invalid address");
+    CKeyID keyID;
+    if (!address.GetKeyID(keyID))
+        throw JSONRPCError(RPC_TYPE_ERROR, "Address does not refer to key");
+    return keyID;
+}
 
 UniValue validateaddress(const UniValue& params, bool fHelpOnly)
 {
@@ -100,8 +129,8 @@ UniValue validateaddress(const UniValue& params, bool fHelpOnly)
             HelpExampleCli("validateaddress", "\"zelquentaddress\"") +
             HelpExampleRpc("validateaddress", "\"zelquentaddress\""));
 
-    // The wallet's lock would follow, once there is a wallet.
     LOCK(cs_main);
+    const std::unique_ptr<CWalletKeysView> pwallet = GetWalletInterface().ViewKeys();
 
     const CBase58Address address(params[0].get_str());
     const bool fValid = address.IsValid();
@@ -113,9 +142,13 @@ UniValue validateaddress(const UniValue& params, bool fHelpOnly)
         ret.pushKV("address", CBase58Address(dest).ToString());
         const CScript scriptPubKey = GetScriptForDestination(dest);
         ret.pushKV("scriptPubKey", BytesToHex(scriptPubKey.begin(), scriptPubKey.end()));
-        ret.pushKV("ismine", false);
-        ret.pushKV("iswatchonly", false);
-        ret.pushKVs(boost::apply_visitor(DescribeAddressVisitor(), dest));
+        const int nMine = pwallet != nullptr ? pwallet->IsMine(dest) : 0;
+        ret.pushKV("ismine", (nMine & DescribeAddressVisitor::ISMINE_SPENDABLE_CLASS) != 0);
+        ret.pushKV("iswatchonly", (nMine & DescribeAddressVisitor::ISMINE_WATCH_ONLY_CLASS) != 0);
+        ret.pushKVs(boost::apply_visitor(DescribeAddressVisitor(pwallet.get(), nMine), dest));
+        std::string strLabel;
+        if (pwallet != nullptr && pwallet->GetLabel(dest, strLabel))
+            ret.pushKV("account", strLabel);
     }
     return ret;
 }
@@ -134,10 +167,24 @@ CScript CreateMultisigRedeemScript(const UniValue& params)
         throw std::runtime_error("Number of addresses involved in the multisignature address creation > 16\n"
                                  "Reduce the number");
 
+    // A wallet address stands for the wallet's public key of it.
+    const std::unique_ptr<CWalletKeysView> pwallet = GetWalletInterface().ViewKeys();
     std::vector<CPubKey> pubkeys(keys.size());
     for (size_t i = 0; i < keys.size(); i++) {
         const std::string& strKey = keys[i].get_str();
-        // Wallet addresses are resolved to their keys once there is a wallet.
+        const CBase58Address address(strKey);
+        if (pwallet != nullptr && address.IsValid()) {
+            CKeyID keyID;
+            if (!address.GetKeyID(keyID))
+                throw std::runtime_error(textformat::FormatToString("%s does not refer to a key", strKey));
+            CPubKey vchPubKey;
+            if (!pwallet->KeyStore().GetPubKey(keyID, vchPubKey))
+                throw std::runtime_error(textformat::FormatToString("no full public key for address %s", strKey));
+            if (!vchPubKey.IsFullyValid())
+                throw std::runtime_error(" Invalid public key: " + strKey);
+            pubkeys[i] = vchPubKey;
+            continue;
+        }
         if (!IsHexString(strKey))
             throw std::runtime_error(" Invalid public key: " + strKey);
         const CPubKey pubkey(HexToBytes(strKey));
@@ -208,12 +255,7 @@ UniValue verifymessage(const UniValue& params, bool fHelpOnly)
     const std::string& strSign = params[1].get_str();
     const std::string& strMessage = params[2].get_str();
 
-    const CBase58Address address(strAddress);
-    if (!address.IsValid())
-        throw JSONRPCError(RPC_TYPE_ERROR, "Invalid address");
-    CKeyID keyID;
-    if (!address.GetKeyID(keyID))
-        throw JSONRPCError(RPC_TYPE_ERROR, "Address does not refer to key");
+    const CKeyID keyID = SignerKeyID(strAddress);
 
     bool fInvalid = false;
     const std::vector<unsigned char> vchSig = Base64ToBytes(strSign.c_str(), &fInvalid);

@@ -1,7 +1,11 @@
 #ifndef ZELQUENT_RPC_ADDRESSCOMMANDS_H
 #define ZELQUENT_RPC_ADDRESSCOMMANDS_H
 
+#include "pubkey.h"
 #include "script/script.h"
+#include "uint256.h"
+
+#include <string>
 
 #include <univalue.h>
 
@@ -19,6 +23,15 @@ UniValue createmultisig(const UniValue& params, bool fHelpOnly);
 UniValue verifymessage(const UniValue& params, bool fHelpOnly);
 /** Sets the mock clock on the networks that mine on demand; 0 returns to the system clock. */
 UniValue setmocktime(const UniValue& params, bool fHelpOnly);
+
+/** The digest a signed message is signed over: the magic text, then the message, each
+ *  with its compact-size length (shared with the wallet's signmessage). */
+uint256 SignedMessageHash(const std::string& strMessage);
+
+/** The key id of a message signer's address: -3 "Invalid address" for a text that is no
+ *  address of the active network, -3 "Address does not refer to key" for a script address
+ *  (shared with the wallet's signmessage). */
+CKeyID SignerKeyID(const std::string& strAddress);
 
 /**
  * The m-of-n script of a multisignature request [nrequired, [key, ...]]: at least one

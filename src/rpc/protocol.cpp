@@ -1,5 +1,6 @@
 #include "rpc/protocol.h"
 
+#include "allocators.h"
 #include "logging.h"
 #include "utilstrencodings.h"
 
@@ -53,4 +54,20 @@ UniValue MakeJSONRPCReply(const UniValue& result, const UniValue& error, const U
 std::string WriteJSONRPCReply(const UniValue& result, const UniValue& error, const UniValue& id)
 {
     return MakeJSONRPCReply(result, error, id).write() + "\n";
+}
+
+void WipeJSONValue(const UniValue& value)
+{
+    // The library gives its storage only read-only; the values wiped here are never const
+    // objects, and nothing reads them afterwards.
+    std::string& strValue = const_cast<std::string&>(value.getValStr());
+    WipeMemory(&strValue[0], strValue.size());
+    if (value.isObject()) {
+        for (const std::string& strKey : value.getKeys())
+            WipeMemory(&const_cast<std::string&>(strKey)[0], strKey.size());
+    }
+    if (value.isObject() || value.isArray()) {
+        for (const UniValue& element : value.getValues())
+            WipeJSONValue(element);
+    }
 }

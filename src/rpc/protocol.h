@@ -42,6 +42,16 @@ enum RPCErrorCode {
     // The node is still starting: the command's state is not loaded yet.
     RPC_IN_WARMUP = -28,
     RPC_CLIENT_NODE_NOT_CONNECTED = -29,
+
+    // The wallet commands.
+    RPC_WALLET_INSUFFICIENT_FUNDS = -6,
+    RPC_WALLET_INVALID_ACCOUNT_NAME = -11,
+    RPC_WALLET_KEYPOOL_RAN_OUT = -12,
+    RPC_WALLET_UNLOCK_NEEDED = -13,
+    RPC_WALLET_PASSPHRASE_INCORRECT = -14,
+    RPC_WALLET_WRONG_ENC_STATE = -15,
+    RPC_WALLET_ENCRYPTION_FAILED = -16,
+    RPC_WALLET_ALREADY_UNLOCKED = -17,
 };
 
 /** One parsed request. A fresh one has a null id, an empty method and null parameters. */
@@ -60,6 +70,13 @@ public:
      */
     void parse(const UniValue& valRequest);
 };
+
+/**
+ * Overwrites with zeros every text and number of the value, its members and elements, in
+ * place: the parameters of a request (pass phrases, private keys) are not left in freed
+ * memory once it has run. The value's shape stays; its contents are gone.
+ */
+void WipeJSONValue(const UniValue& value);
 
 /** {"code": nCode, "message": strMessage}. */
 UniValue JSONRPCError(int nCode, const std::string& strMessage);

@@ -27,10 +27,12 @@
 #include "txmempool.h"
 #include "uint256.h"
 #include "version.h"
+#include "wallet/walletinterface.h"
 
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -221,8 +223,9 @@ UniValue signrawtransaction(const UniValue& params, bool fHelpOnly)
         view.SetBackend(viewDummy);
     }
 
-    // Without a wallet only keys given here sign.
-    // LATER(wallet): the wallet's keys sign too when no keys are given.
+    // Without keys given here the wallet's keys sign; without a wallet only given keys do.
+    // The wallet's lock is taken after cs_main was released, and held to the end.
+    const std::unique_ptr<CWalletKeysView> pwallet = GetWalletInterface().ViewKeys();
     bool fGivenKeys = false;
     CBasicKeyStore tempKeystore;
     if (params.size() > 2 && !params[2].isNull()) {
@@ -237,12 +240,14 @@ UniValue signrawtransaction(const UniValue& params, bool fHelpOnly)
                 throw JSONRPCError(RPC_INVALID_ADDRESS_OR_KEY, "Private key outside allowed range");
             tempKeystore.AddKey(key);
         }
+    } else if (pwallet != nullptr) {
+        pwallet->EnsureUnlocked();
     }
 
     if (params.size() > 1 && !params[1].isNull())
         AddGivenPreviousOutputs(params[1], fGivenKeys, view, tempKeystore);
 
-    const CKeyStore& keystore = tempKeystore;
+    const CKeyStore& keystore = fGivenKeys || pwallet == nullptr ? tempKeystore : pwallet->KeyStore();
 
     int nHashType = SIGHASH_ALL;
     if (params.size() > 3 && !params[3].isNull())

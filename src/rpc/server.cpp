@@ -147,6 +147,12 @@ std::string RunJSONRPCBatch(const UniValue& batch, const CRPCTable& table)
         JSONRequest jreq;
         try {
             jreq.parse(element);
+            // The copy of the parameters goes with the request (the batch itself is wiped by
+            // its owner).
+            struct WipeParams {
+                const UniValue& params;
+                ~WipeParams() { WipeJSONValue(params); }
+            } wipeParams{jreq.params};
             const UniValue result = table.RunCommand(jreq.method, jreq.params);
             replies.push_back(MakeJSONRPCReply(result, NullUniValue, jreq.id));
         } catch (const UniValue& objError) {

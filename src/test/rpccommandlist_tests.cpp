@@ -2,6 +2,7 @@
 
 #include "rpc/commandrows.h"
 #include "rpc/server.h"
+#include "wallet/walletcommandrows.h"
 #include "wallet/walletinterface.h"
 
 #include "test/rpccalls.h"
@@ -144,8 +145,8 @@ TEST(RPCCommandList, BuiltRowsFollowTheList)
 {
     const std::vector<ListedRow> vList = CompleteList();
     const std::vector<CRPCCommand>& vRows = DaemonRPCTable().Rows();
-    // Every row the RPC layer exports is in the daemon's table.
-    EXPECT_EQ(vRows.size(), RPCLayerCommandRows().size());
+    // Every row the RPC and wallet layers export is in the daemon's table.
+    EXPECT_EQ(vRows.size(), RPCLayerCommandRows().size() + WalletLayerCommandRows().size());
     size_t nNext = 0;
     std::map<RPCHandlerFn, std::string> mapHandlerNames;
     for (const CRPCCommand& cmd : vRows) {

@@ -81,8 +81,10 @@ bool CCryptoKeyStore::CheckCryptedKey(const LockedByteVector& vMasterKey, const 
     return key.IsValid() && key.GetPubKey() == vchPubKey;
 }
 
-bool CCryptoKeyStore::Unlock(const LockedByteVector& vMasterKeyIn)
+bool CCryptoKeyStore::Unlock(const LockedByteVector& vMasterKeyIn, bool* pfSeedUnreadable)
 {
+    if (pfSeedUnreadable != nullptr)
+        *pfSeedUnreadable = false;
     {
         LOCK(cs_keystore);
         if (!SetCrypted())
@@ -107,6 +109,8 @@ bool CCryptoKeyStore::Unlock(const LockedByteVector& vMasterKeyIn)
         if (!LoadSeedAtUnlock()) {
             // A wallet whose seed cannot be read must not look unlocked.
             LockedByteVector().swap(vchMasterKey);
+            if (pfSeedUnreadable != nullptr)
+                *pfSeedUnreadable = true;
             return LogError("Failed to read zZELQ seed from DB. Wallet is probably corrupt.");
         }
     }

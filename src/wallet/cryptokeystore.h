@@ -37,9 +37,10 @@ public:
      * Checks the candidate master key against the encrypted keys (all of them the first
      * time, the first one afterwards) and keeps it; then loads the deterministic seed, or
      * makes the first one. A store where some keys decrypt and others do not is corrupt:
-     * the process ends there. A seed that cannot be read leaves the store locked.
+     * the process ends there. A seed that cannot be read leaves the store locked and sets
+     * *pfSeedUnreadable when given, so that the caller can tell it from a wrong key.
      */
-    bool Unlock(const LockedByteVector& vMasterKeyIn);
+    bool Unlock(const LockedByteVector& vMasterKeyIn, bool* pfSeedUnreadable = nullptr);
     /** Moves every plain key into encrypted form (through AddCryptedKey). */
     bool EncryptKeys(const LockedByteVector& vMasterKeyIn);
 

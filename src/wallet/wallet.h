@@ -7,6 +7,7 @@
 // cs_wallet is taken after cs_main and before the memory pool's, the key store's and the
 // database environment's locks (doc/lockorder.md).
 
+#include "allocators.h"
 #include "amount.h"
 #include "chainlocks.h"
 #include "key.h"
@@ -204,6 +205,26 @@ public:
     /** The key ids of the pool's entries. Throws on a broken pool. */
     void GetAllReserveKeyHashes(std::set<CKeyID>& setAddress);
     unsigned int GetKeyPoolSize() const;
+
+    // --- The pass phrase -----------------------------------------------------------------
+
+    /**
+     * Encrypts a plain wallet under a new master key kept encrypted under the pass phrase,
+     * replaces the key pool and rewrites the file; leaves the wallet locked. False for an
+     * encrypted wallet or a failure before any key is touched; a failure after that ends
+     * the process, as memory and file would disagree.
+     */
+    bool EncryptWallet(const LockedString& strWalletPassphrase);
+    /** Unlocks with the first master key the pass phrase opens and sets
+     *  fWalletUnlockAnonymizeOnly; *pfSeedUnreadable tells a right pass phrase whose
+     *  zerocoin seed could not be read (the wallet stays locked). */
+    bool Unlock(const LockedString& strWalletPassphrase, bool fAnonymizeOnly = false,
+                bool* pfSeedUnreadable = nullptr);
+    using CCryptoKeyStore::Unlock;
+    /** Re-encrypts the master key the old pass phrase opens under the new one; the lock
+     *  state stays as it was on success, a wrong old pass phrase leaves it locked. */
+    bool ChangeWalletPassphrase(const LockedString& strOldWalletPassphrase,
+                                const LockedString& strNewWalletPassphrase);
 
     // --- Transactions --------------------------------------------------------------------
 

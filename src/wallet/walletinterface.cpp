@@ -36,6 +36,11 @@ std::unique_ptr<CBlockKeyReservation> CWalletInterface::ReserveBlockKey()
     return nullptr;
 }
 
+std::unique_ptr<CWalletKeysView> CWalletInterface::ViewKeys()
+{
+    return nullptr;
+}
+
 CWalletInterface& GetWalletInterface()
 {
     return walletSlot.Get();

@@ -1,11 +1,15 @@
 #ifndef ZELQUENT_WALLET_WALLETINTERFACE_H
 #define ZELQUENT_WALLET_WALLETINTERFACE_H
 
+#include "amount.h"
+#include "script/standard.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class CBigNum;
+class CKeyStore;
 class CBlock;
 class CTransaction;
 class uint256;
@@ -22,6 +26,42 @@ public:
     /** A new template on the active tip whose coinbase pays the reserved key; null when
      *  the pool gives no key or no template can be built. */
     virtual std::unique_ptr<CNewBlockTemplate> CreateNewBlock(bool fProofOfStake) = 0;
+};
+
+/** The wallet's figures in the node's general status (getinfo). */
+struct CWalletStatus {
+    int nVersion = 0;
+    CAmount nBalance = 0;
+    CAmount nZerocoinBalance = 0;
+    int64_t nKeyPoolOldest = 0;
+    unsigned int nKeyPoolSize = 0;
+    bool fEncrypted = false;
+    /** Only for an encrypted wallet: until when a timed unlock lasts, 0 when locked. */
+    int64_t nUnlockedUntil = 0;
+    /** The fee rate the user asked for, per 1,000 bytes. */
+    CAmount nPayTxFeePerK = 0;
+};
+
+/**
+ * The loaded wallet's keys and records as the node commands read them (validateaddress,
+ * createmultisig, signrawtransaction, getinfo), with the wallet's lock held for as long as
+ * the object lives: make it after taking cs_main, keep it within one command.
+ */
+class CWalletKeysView
+{
+public:
+    virtual ~CWalletKeysView() {}
+    /** The wallet's keys, redeem scripts and watched scripts; signs with the wallet's keys. */
+    virtual const CKeyStore& KeyStore() const = 0;
+    /** The ownership class of the destination: 0 not the wallet's, 1 watch-only,
+     *  2 multisig, 4 spendable. */
+    virtual int IsMine(const CDestination& dest) const = 0;
+    /** The label of the destination's address-book entry; false without one. */
+    virtual bool GetLabel(const CDestination& dest, std::string& strLabel) const = 0;
+    /** Throws -13 unless the wallet's keys may sign (not locked, nor unlocked for staking
+     *  and anonymization only). */
+    virtual void EnsureUnlocked() const = 0;
+    virtual CWalletStatus GetStatus() const = 0;
 };
 
 /**
@@ -75,6 +115,9 @@ public:
 
     /** A key reserved for the blocks of one `generate`; null without a wallet. */
     virtual std::unique_ptr<CBlockKeyReservation> ReserveBlockKey();
+
+    /** The loaded wallet's keys, locked for the caller; null without a wallet. */
+    virtual std::unique_ptr<CWalletKeysView> ViewKeys();
 };
 
 /** The initial state: no wallet. */

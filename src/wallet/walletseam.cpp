@@ -3,7 +3,11 @@
 #include "chainlocks.h"
 #include "miner.h"
 #include "wallet/blockwithkey.h"
+#include "wallet/ismine.h"
 #include "wallet/wallet.h"
+#include "wallet/walletrelock.h"
+#include "wallet/walletrpcguards.h"
+#include "wallet/walletsettings.h"
 
 namespace {
 
@@ -21,9 +25,55 @@ private:
     CReserveKey reservekey;
 };
 
+class CWalletKeysOfWallet : public CWalletKeysView
+{
+public:
+    explicit CWalletKeysOfWallet(CWallet& walletIn)
+        : wallet(walletIn), lockWallet(walletIn.cs_wallet, "cs_wallet", __FILE__, __LINE__)
+    {
+    }
+    const CKeyStore& KeyStore() const override { return wallet; }
+    int IsMine(const CDestination& dest) const override { return ::IsMine(wallet, dest); }
+    bool GetLabel(const CDestination& dest, std::string& strLabel) const override
+    {
+        const auto it = wallet.mapAddressBook.find(dest);
+        if (it == wallet.mapAddressBook.end())
+            return false;
+        strLabel = it->second.name;
+        return true;
+    }
+    void EnsureUnlocked() const override { EnsureWalletIsUnlocked(); }
+    CWalletStatus GetStatus() const override
+    {
+        CWalletStatus status;
+        status.nVersion = wallet.GetVersion();
+        status.nBalance = wallet.GetBalance();
+        status.nZerocoinBalance = wallet.GetZerocoinBalance(true);
+        status.nKeyPoolOldest = wallet.GetOldestKeyPoolTime();
+        status.nKeyPoolSize = wallet.GetKeyPoolSize();
+        status.fEncrypted = wallet.IsCrypted();
+        if (status.fEncrypted)
+            status.nUnlockedUntil = WalletUnlockedUntil();
+        status.nPayTxFeePerK = payTxFee.GetFeePerK();
+        return status;
+    }
+
+private:
+    CWallet& wallet;
+    CScopedLock<CCriticalSection> lockWallet;
+};
+
 } // namespace
 
 CWalletSeam walletSeam;
+
+std::unique_ptr<CWalletKeysView> CWalletSeam::ViewKeys()
+{
+    CWallet* const pwallet = GetWallet();
+    if (pwallet == nullptr)
+        return nullptr;
+    return std::unique_ptr<CWalletKeysView>(new CWalletKeysOfWallet(*pwallet));
+}
 
 void CWalletSeam::AddBlockTransaction(const CTransaction& tx, const CBlock& block, uint32_t nTimeReceived)
 {

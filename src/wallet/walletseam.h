@@ -20,6 +20,7 @@ public:
     bool IsWalletLoading() const override { return fEnabled.load() && pwalletPublished.load() == nullptr; }
     void AddBlockTransaction(const CTransaction& tx, const CBlock& block, uint32_t nTimeReceived) override;
     std::unique_ptr<CBlockKeyReservation> ReserveBlockKey() override;
+    std::unique_ptr<CWalletKeysView> ViewKeys() override;
 
     /** Whether start-up will load a wallet (not -disablewallet); set before the servers
      *  start. */

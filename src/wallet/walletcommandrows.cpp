@@ -1,0 +1,43 @@
+#include "wallet/walletcommandrows.h"
+
+#include "wallet/rpcaddresses.h"
+#include "wallet/rpcdumpfile.h"
+#include "wallet/rpcencryption.h"
+#include "wallet/rpckeys.h"
+#include "wallet/rpcsigning.h"
+#include "wallet/rpcwalletinfo.h"
+
+std::vector<CRPCCommand> WalletLayerCommandRows()
+{
+    // clang-format off
+    return {
+        //  category  name                      handler                  safe mode  thread safe  needs wallet
+        {"wallet",    "addmultisigaddress",     &addmultisigaddress,     true,      false,       true},
+        {"wallet",    "backupwallet",           &backupwallet,           true,      false,       true},
+        {"wallet",    "dumpprivkey",            &dumpprivkey,            true,      false,       true},
+        {"wallet",    "dumpwallet",             &dumpwallet,             true,      false,       true},
+        {"wallet",    "bip38encrypt",           &bip38encrypt,           true,      false,       true},
+        {"wallet",    "bip38decrypt",           &bip38decrypt,           true,      false,       true},
+        {"wallet",    "encryptwallet",          &encryptwallet,          true,      false,       true},
+        {"wallet",    "getaccountaddress",      &getaccountaddress,      true,      false,       true},
+        {"wallet",    "getaccount",             &getaccount,             true,      false,       true},
+        {"wallet",    "getaddressesbyaccount",  &getaddressesbyaccount,  true,      false,       true},
+        {"wallet",    "getnewaddress",          &getnewaddress,          true,      false,       true},
+        {"wallet",    "getrawchangeaddress",    &getrawchangeaddress,    true,      false,       true},
+        {"wallet",    "getwalletinfo",          &getwalletinfo,          false,     false,       true},
+        {"wallet",    "importprivkey",          &importprivkey,          true,      false,       true},
+        {"wallet",    "importwallet",           &importwallet,           true,      false,       true},
+        {"wallet",    "importaddress",          &importaddress,          true,      false,       true},
+        {"wallet",    "keypoolrefill",          &keypoolrefill,          true,      false,       true},
+        {"wallet",    "listaccounts",           &listaccounts,           false,     false,       true},
+        {"wallet",    "listaddressgroupings",   &listaddressgroupings,   false,     false,       true},
+        {"wallet",    "listlockunspent",        &listlockunspent,        false,     false,       true},
+        {"wallet",    "lockunspent",            &lockunspent,            true,      false,       true},
+        {"wallet",    "setaccount",             &setaccount,             true,      false,       true},
+        {"wallet",    "signmessage",            &signmessage,            true,      false,       true},
+        {"wallet",    "walletlock",             &walletlock,             true,      false,       true},
+        {"wallet",    "walletpassphrasechange", &walletpassphrasechange, true,      false,       true},
+        {"wallet",    "walletpassphrase",       &walletpassphrase,       true,      false,       true},
+    };
+    // clang-format on
+}

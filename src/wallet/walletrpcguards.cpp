@@ -1,0 +1,87 @@
+#include "wallet/walletrpcguards.h"
+
+#include "chainlocks.h"
+#include "rpc/protocol.h"
+#include "sync.h"
+#include "txchecks.h"
+#include "wallet/wallet.h"
+#include "wallet/walletdb.h"
+#include "wallet/walletload.h"
+#include "wallet/walletseam.h"
+
+CWallet& RPCWallet()
+{
+    CWallet* pwallet = walletSeam.GetWallet();
+    if (pwallet == nullptr)
+        throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
+    return *pwallet;
+}
+
+void EnsureWalletIsUnlocked(bool fAllowAnonymizeOnly)
+{
+    const CWallet& wallet = RPCWallet();
+    if (wallet.IsLocked() || (wallet.fWalletUnlockAnonymizeOnly && !fAllowAnonymizeOnly))
+        throw JSONRPCError(RPC_WALLET_UNLOCK_NEEDED, "Error: Please enter the wallet passphrase with walletpassphrase first.");
+}
+
+std::string HelpRequiringPassphrase()
+{
+    const CWallet* pwallet = walletSeam.GetWallet();
+    if (pwallet != nullptr && pwallet->IsCrypted())
+        return "\nRequires wallet passphrase to be set with walletpassphrase call.";
+    return std::string();
+}
+
+std::string AccountFromValue(const UniValue& value)
+{
+    const std::string strAccount = value.get_str();
+    if (strAccount == "*")
+        throw JSONRPCError(RPC_WALLET_INVALID_ACCOUNT_NAME, "Invalid account name");
+    return strAccount;
+}
+
+CAmount GetAccountBalance(CWalletDB& walletdb, const std::string& strAccount, int nMinDepth,
+                          const IsMineFilter& filter)
+{
+    CWallet& wallet = RPCWallet();
+    CAmount nBalance = 0;
+    {
+        LOCK2(cs_main, wallet.cs_wallet);
+        for (const auto& entry : wallet.mapWallet) {
+            const CWalletTx& wtx = entry.second;
+            const int nDepth = wtx.GetDepthInMainChain();
+            if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0)
+                continue;
+            CAmount nReceived, nSent, nFee;
+            wtx.GetAccountAmounts(strAccount, nReceived, nSent, nFee, filter);
+            if (nReceived != 0 && nDepth >= nMinDepth)
+                nBalance += nReceived;
+            nBalance -= nSent + nFee;
+        }
+    }
+    return nBalance + GetAccountCreditDebit(walletdb, strAccount);
+}
+
+CAmount GetAccountBalance(const std::string& strAccount, int nMinDepth, const IsMineFilter& filter)
+{
+    CWalletDB walletdb(RPCWallet().strWalletFile);
+    return GetAccountBalance(walletdb, strAccount, nMinDepth, filter);
+}
+
+LockedString SecretParam(const UniValue& value)
+{
+    LockedString strSecret;
+    strSecret.reserve(100);
+    strSecret = value.get_str().c_str();
+    return strSecret;
+}
+
+uint32_t SumMultiSend()
+{
+    CWallet& wallet = RPCWallet();
+    LOCK(wallet.cs_wallet);
+    uint32_t nSum = 0;
+    for (const auto& entry : wallet.vMultiSend)
+        nSum += static_cast<uint32_t>(entry.second);
+    return nSum;
+}

@@ -1,0 +1,61 @@
+#ifndef ZELQUENT_WALLET_WALLETRPCGUARDS_H
+#define ZELQUENT_WALLET_WALLETRPCGUARDS_H
+
+// What every wallet command shares: the wallet it works on, the unlock guard, the help
+// note of commands that use keys, account names from parameters and account balances.
+
+#include "allocators.h"
+#include "amount.h"
+#include "wallet/ismine.h"
+
+#include <cstdint>
+#include <string>
+
+#include <univalue.h>
+
+class CWallet;
+class CWalletDB;
+
+/**
+ * The loaded wallet. The before-command hook refuses the commands that need one while
+ * none is loaded, so a handler finds it; a handler reached in any other way (a help
+ * listing, a test) is answered -32601 "Method not found (disabled)" instead of a crash.
+ */
+CWallet& RPCWallet();
+
+/**
+ * Throws -13 "Error: Please enter the wallet passphrase with walletpassphrase first."
+ * while the wallet is encrypted and locked, and also while it is unlocked for staking and
+ * anonymization only unless fAllowAnonymizeOnly. Takes only the key store's lock.
+ */
+void EnsureWalletIsUnlocked(bool fAllowAnonymizeOnly = false);
+
+/** The help note of the commands that use keys; empty unless a loaded wallet is
+ *  encrypted, so the same command's help changes with the wallet. */
+std::string HelpRequiringPassphrase();
+
+/** The account name of a text parameter; "*" is refused with -11 "Invalid account name",
+ *  a value that is not text with the JSON library's error. */
+std::string AccountFromValue(const UniValue& value);
+
+/**
+ * The balance of one account: what its final, mature, unconflicted transactions received
+ * at a depth of at least nMinDepth, less everything they sent and paid in fees at any
+ * depth, plus its accounting entries. Takes cs_main, then cs_wallet.
+ */
+CAmount GetAccountBalance(CWalletDB& walletdb, const std::string& strAccount, int nMinDepth,
+                          const IsMineFilter& filter);
+/** The same over a handle of its own on the wallet file. */
+CAmount GetAccountBalance(const std::string& strAccount, int nMinDepth, const IsMineFilter& filter);
+
+/**
+ * A secret text parameter (a pass phrase, a private key) in locked memory, room for 100
+ * characters reserved first, up to the text's first NUL character. A value that is not
+ * text fails with the JSON library's error.
+ */
+LockedString SecretParam(const UniValue& value);
+
+/** The sum of the percentages of the wallet's multisend entries. */
+uint32_t SumMultiSend();
+
+#endif // ZELQUENT_WALLET_WALLETRPCGUARDS_H
