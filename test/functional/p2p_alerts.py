@@ -65,11 +65,13 @@ def test(env):
             node.wait_for_log("accepted alert 1, AppliesToMe()=1", what="node%d to accept the alert" % node.index)
         wait_until(lambda: os.path.exists(notify_path), what="node2's -alertnotify command")
 
-    # The same alert again, straight to C: accepted, nothing runs a second time.
+    # The same alert again, straight to C: nothing runs a second time. C may already have
+    # offered it to this peer on the handshake, and then passes the copy over; a ping behind
+    # it tells when C has handled it either way.
     with handshaken_peer(c) as peer:
         peer.send_message("alert", alert_payload(body))
-        wait_until(lambda: c.run_log().count("accepted alert 1, AppliesToMe()=1") >= 2,
-                   what="node2 to take the second copy")
+        peer.send_message("ping", struct.pack("<Q", 7))
+        peer.wait_for("pong")
         time.sleep(1)
     with open(notify_path, encoding="utf-8") as f:
         check_equal(f.read(), FILTERED + "\n", "what node2's -alertnotify wrote")
@@ -86,6 +88,8 @@ def test(env):
           "node0 logs each forged alert")
     wait_until(lambda: any(entry["address"].startswith(address) for entry in network_rpc(a, "listbanned")),
                what="node0 to ban %s" % address)
+    for node in (a, b, c):
+        node.stop()
 
 
 if __name__ == "__main__":
