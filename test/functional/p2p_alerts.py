@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Alerts across three daemons A-B-C: an alert signed here with the regression-test alert
 secret and sent to A reaches B and C; C's -alertnotify runs once, with the filtered text,
-and a second copy of the alert runs nothing. A peer sending badly signed alerts is scored
+and a second copy of the alert runs nothing; SIGTERM ends B within 5 s while its
+-alertnotify command still runs. A peer sending badly signed alerts is scored
 10 for each and banned at the tenth (from a non-loopback address, which is not
 whitelisted). Skipped while the daemon completes no handshake."""
 
@@ -51,7 +52,8 @@ def test(env):
     # A also listens on the host's own address: the forger below connects from there, not loopback.
     address = env.non_loopback_address()
     a = env.add_node(["-debug=alert"] + (["-bind=%s" % address] if address else []))
-    b = env.add_node(["-debug=alert"])
+    # B's command outlives the test's use of B: SIGTERM must still end B promptly.
+    b = env.add_node(["-debug=alert", "-alertnotify=sleep 60"])
     c = env.add_node(["-debug=alert", "-alertnotify=echo %%s >> %s" % notify_path])
     for node in (a, b, c):
         require_chain(node)
@@ -75,6 +77,9 @@ def test(env):
         time.sleep(1)
     with open(notify_path, encoding="utf-8") as f:
         check_equal(f.read(), FILTERED + "\n", "what node2's -alertnotify wrote")
+    started = time.monotonic()
+    check_equal(b.terminate(), 0, "node1's exit status after SIGTERM with its -alertnotify command running")
+    check(time.monotonic() - started < 5, "node1 ends within 5 s of SIGTERM with its -alertnotify command running")
 
     if address is None:
         raise SkipTest("this host has no non-loopback address to send the forged alerts from")
@@ -88,7 +93,7 @@ def test(env):
           "node0 logs each forged alert")
     wait_until(lambda: any(entry["address"].startswith(address) for entry in network_rpc(a, "listbanned")),
                what="node0 to ban %s" % address)
-    for node in (a, b, c):
+    for node in (a, c):
         node.stop()
 
 
