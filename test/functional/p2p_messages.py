@@ -173,7 +173,15 @@ def test_whitelisted(env):
     check_equal(node.run_log().count("Warning: not punishing whitelisted peer"), 1, "warnings of the whitelisted peer")
 
 
+def wait_for_test_peers_gone(node):
+    """Waits until node has dropped every test peer an earlier case closed."""
+    wait_until(lambda: all(p["subver"] != p2p.SUBVERSION for p in node.rpc("getpeerinfo")),
+               what="node%d to drop the closed test peers" % node.index)
+
+
 def test_broken_framing(hub, spokes):
+    # Only the daemons' connections count: a test peer closed just before may still be listed.
+    wait_for_test_peers_gone(hub)
     before = [connection_count(n) for n in [hub] + spokes]
     broken = [
         ("wrong magic", p2p.encode_message("ping", struct.pack("<Q", 7), magic=MAIN_MAGIC)),
@@ -186,6 +194,7 @@ def test_broken_framing(hub, spokes):
             peer.send_raw(raw)
             peer.wait_for_disconnect()
             check(peer.closed, "%s: the peer is disconnected" % what)
+    wait_for_test_peers_gone(hub)
     check_equal([connection_count(n) for n in [hub] + spokes], before, "connection counts of the daemons")
     for spoke in spokes:
         check("socket closed" not in spoke.run_log(), "node%d kept its connection" % spoke.index)
