@@ -7,6 +7,7 @@
 #include "nodelist.h"
 #include "nodesignals.h"
 #include "test/p2ppeertestutil.h"
+#include "test/util/lockheldelsewhere.h"
 #include "test/util/outputcapture.h"
 #include "test/util/setup.h"
 #include "utiltime.h"
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -321,20 +321,7 @@ TEST_F(NetThreadTest, ReferencedOrLockedNodeWaitsInTheDisconnectedList)
     EXPECT_EQ(1u, vDisconnectedNodes.size()) << "still referenced";
 
     // Unreferenced, but another thread holds its inventory lock.
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool fHeld = false, fDone = false;
-    std::thread holder([&] {
-        LOCK(pnode->cs_inventory);
-        std::unique_lock<std::mutex> lock(mutex);
-        fHeld = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return fDone; });
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return fHeld; });
-    }
+    LockHeldElsewhere<CCriticalSection> held(pnode->cs_inventory, "pnode->cs_inventory");
     {
         LOCK(cs_vNodes);
         pnode->Release();
@@ -342,12 +329,7 @@ TEST_F(NetThreadTest, ReferencedOrLockedNodeWaitsInTheDisconnectedList)
     NetSocketsPass(nPrevCount);
     EXPECT_EQ(1u, vDisconnectedNodes.size()) << "a lock is held";
     EXPECT_TRUE(vFinalized.empty());
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        fDone = true;
-    }
-    cv.notify_all();
-    holder.join();
+    held.Release();
 
     const NodeId id = pnode->GetId();
     NetSocketsPass(nPrevCount);

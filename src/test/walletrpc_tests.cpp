@@ -14,6 +14,7 @@
 #include "wallet/accountingentry.h"
 #include "shutdown.h"
 #include "test/rpccalls.h"
+#include "test/util/lockheldelsewhere.h"
 #include "test/util/walletrecords.h"
 #include "test/util/walletsetup.h"
 #include "utiltime.h"
@@ -32,8 +33,6 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <condition_variable>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -461,31 +460,12 @@ TEST_F(WalletRPCTest, TheRelockNeverWaitsForTheWallet)
     Call("walletpassphrase", "[\"correct horse\", 60]");
 
     // Another thread holds the wallet lock while the timer fires.
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool fHeld = false;
-    bool fRelease = false;
-    std::thread holder([&]() {
-        LOCK(wallet->cs_wallet);
-        std::unique_lock<std::mutex> lock(mutex);
-        fHeld = true;
-        cv.notify_all();
-        cv.wait(lock, [&]() { return fRelease; });
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&]() { return fHeld; });
-    }
+    LockHeldElsewhere<CCriticalSection> held(wallet->cs_wallet, "wallet->cs_wallet");
     timers.FireLast();
     EXPECT_FALSE(wallet->IsLocked());
     ASSERT_NE(timers.pLast, nullptr);
     EXPECT_EQ(timers.pLast->nMillis, 1000);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        fRelease = true;
-    }
-    cv.notify_all();
-    holder.join();
+    held.Release();
 
     timers.FireLast();
     EXPECT_TRUE(wallet->IsLocked());

@@ -7,14 +7,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <set>
 #include <thread>
 
 #include "blockdisconnect.h"
 #include "streams.h"
 #include "test/data/zerocoin_chain_witnesses.h"
+#include "test/util/lockheldelsewhere.h"
 #include "test/util/outputcapture.h"
 #include "test/zerocoinchainfixture.h"
 #include "utilstrencodings.h"
@@ -402,30 +401,11 @@ TEST_F(ZerocoinWitnessTest, LockMethodWaitsForAFreeMainLock)
         LOCK(cs_main);
         EXPECT_TRUE(zzelq::LockMethod());
     }
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool fHeld = false;
-    bool fRelease = false;
-    std::thread holder([&]() {
-        LOCK(cs_main);
-        std::unique_lock<std::mutex> lock(mutex);
-        fHeld = true;
-        cv.notify_all();
-        cv.wait(lock, [&]() { return fRelease; });
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&]() { return fHeld; });
-    }
+    LockHeldElsewhere<CCriticalSection> held(cs_main, "cs_main");
     LogCapture log;
     EXPECT_FALSE(zzelq::LockMethod());
     EXPECT_NE(log.TakeLog().find("LockMethod: could not get lock on cs_main"), std::string::npos);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        fRelease = true;
-    }
-    cv.notify_all();
-    holder.join();
+    held.Release();
     EXPECT_TRUE(zzelq::LockMethod());
 }
 

@@ -1,0 +1,56 @@
+#ifndef ZELQUENT_TEST_UTIL_LOCKHELDELSEWHERE_H
+#define ZELQUENT_TEST_UTIL_LOCKHELDELSEWHERE_H
+
+// A lock held by another thread for a while, for tests of code that must not wait for it.
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "sync.h"
+
+/** Takes the lock on a thread of its own and keeps it until Release() or destruction;
+ *  the constructor returns once the lock is held. */
+template <typename Mutex>
+class LockHeldElsewhere
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool fHeld = false;
+    bool fRelease = false;
+    std::thread holder;
+
+public:
+    explicit LockHeldElsewhere(Mutex& lockToHold, const char* pszName)
+    {
+        holder = std::thread([this, &lockToHold, pszName]() {
+            CScopedLock<Mutex> held(lockToHold, pszName, __FILE__, __LINE__);
+            std::unique_lock<std::mutex> lock(mutex);
+            fHeld = true;
+            cv.notify_all();
+            cv.wait(lock, [this]() { return fRelease; });
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [this]() { return fHeld; });
+    }
+
+    LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+    LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+
+    ~LockHeldElsewhere() { Release(); }
+
+    /** Lets the other thread give the lock up and waits for it to end. */
+    void Release()
+    {
+        if (!holder.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            fRelease = true;
+        }
+        cv.notify_all();
+        holder.join();
+    }
+};
+
+#endif // ZELQUENT_TEST_UTIL_LOCKHELDELSEWHERE_H
