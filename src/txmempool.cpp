@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <exception>
 
@@ -102,6 +103,8 @@ bool CTxMemPool::AddUnchecked(const uint256& hash, const CTxMemPoolEntry& entry,
     LOCK(cs);
     for (const CBigNum& bnSerial : vSerials)
         mapSerials[bnSerial] = hash;
+    if (!vSerials.empty())
+        mapSerialsOfTx[hash] = vSerials;
     auto inserted = mapTx.emplace(hash, entry);
     const CTransaction& tx = inserted.first->second.GetTx();
     if (!tx.HasZerocoinSpendInputs()) {
@@ -146,9 +149,14 @@ void CTxMemPool::Remove(const CTransaction& origTx, std::list<CTransaction>& rem
             if (it != mapNextTx.end() && it->second.ptx == &tx)
                 mapNextTx.erase(it);
         }
-        if (tx.HasZerocoinSpendInputs()) {
-            for (auto it = mapSerials.begin(); it != mapSerials.end();)
-                it = it->second == hash ? mapSerials.erase(it) : std::next(it);
+        const auto itSerials = mapSerialsOfTx.find(hash);
+        if (itSerials != mapSerialsOfTx.end()) {
+            for (const CBigNum& bnSerial : itSerials->second) {
+                const auto it = mapSerials.find(bnSerial);
+                if (it != mapSerials.end() && it->second == hash)
+                    mapSerials.erase(it);
+            }
+            mapSerialsOfTx.erase(itSerials);
         }
         removed.push_back(tx);
         totalTxSize -= itTx->second.GetTxSize();
@@ -253,6 +261,7 @@ void CTxMemPool::Clear()
     mapTx.clear();
     mapNextTx.clear();
     mapSerials.clear();
+    mapSerialsOfTx.clear();
     totalTxSize = 0;
     ++nTransactionsUpdated;
 }
@@ -352,6 +361,10 @@ void CTxMemPool::Check(const CCoinsViewCache* pcoins) const
         const auto it = mapTx.find(serial.second);
         POOL_INVARIANT(it != mapTx.end(), "mapTx.count(serial spender)");
         POOL_INVARIANT(it->second.GetTx().HasZerocoinSpendInputs(), "serial spender has zerocoin spends");
+        const auto itSerials = mapSerialsOfTx.find(serial.second);
+        POOL_INVARIANT(itSerials != mapSerialsOfTx.end() &&
+                           std::count(itSerials->second.begin(), itSerials->second.end(), serial.first) == 1,
+                       "serial listed for its spender");
     }
 }
 

@@ -86,7 +86,8 @@ struct CSpendingInput {
  *   entry; zerocoin-spend transactions have none (their serials are judged elsewhere);
  * - totalTxSize is the sum of the entries' nTxSize;
  * - every mapSerials value is the txid of a mapTx entry spending that zerocoin serial,
- *   and a serial has at most one spender in the pool.
+ *   and a serial has at most one spender in the pool; mapSerialsOfTx lists, per spender,
+ *   the serials it entered.
  * Iteration follows txid order (mapTx) and outpoint order (mapNextTx).
  *
  * mapDeltas holds prioritisation (priority delta, fee delta) per txid, whether or not
@@ -115,6 +116,13 @@ public:
     std::map<uint256, std::pair<double, CAmount>> mapDeltas GUARDED_BY(cs);
     // Zerocoin serial -> the pool transaction that spends it.
     std::map<CBigNum, uint256> mapSerials GUARDED_BY(cs);
+
+private:
+    // The serials each zerocoin-spend transaction entered into mapSerials, so a removal
+    // finds its own without scanning every serial in the pool.
+    std::map<uint256, std::vector<CBigNum>> mapSerialsOfTx GUARDED_BY(cs);
+
+public:
 
     explicit CTxMemPool(const CFeeRate& minRelayFee);
     ~CTxMemPool();

@@ -190,6 +190,39 @@ TEST_F(MemPoolTest, ZerocoinSpendsHaveNoOutpointEntries)
     EXPECT_TRUE(pool.Exists(tx.GetHash()));
 }
 
+TEST_F(MemPoolTest, RemovingASerialSpenderReleasesOnlyItsSerials)
+{
+    // Two zerocoin spends, two serials each; one goes, directly or through one of its serials.
+    const auto Spender = [&](uint32_t n) {
+        CMutableTransaction spend;
+        spend.vin.emplace_back(COutPoint(txA.GetHash(), n), CScript() << OP_ZEROCOINPUBLICSPEND);
+        spend.vout.emplace_back(COIN, scriptKey);
+        return CTransaction(spend);
+    };
+    for (const bool fBySerial : {false, true}) {
+        pool.Clear();
+        const CTransaction tx1 = Spender(0), tx2 = Spender(1);
+        pool.AddUnchecked(tx1.GetHash(), Entry(tx1), {CBigNum(11), CBigNum(12)});
+        pool.AddUnchecked(tx2.GetHash(), Entry(tx2), {CBigNum(21), CBigNum(22)});
+        std::list<CTransaction> removed;
+        if (fBySerial)
+            pool.RemoveSerials({CBigNum(12)}, removed);
+        else
+            pool.Remove(tx1, removed, true);
+        EXPECT_EQ(Hashes(removed), std::vector<uint256>{tx1.GetHash()});
+        uint256 hash;
+        EXPECT_FALSE(pool.LookupSerial(CBigNum(11), hash));
+        EXPECT_FALSE(pool.LookupSerial(CBigNum(12), hash));
+        for (const int n : {21, 22}) {
+            ASSERT_TRUE(pool.LookupSerial(CBigNum(n), hash));
+            EXPECT_EQ(hash, tx2.GetHash());
+        }
+        pool.SetCheckPool(true);
+        pool.Check(pcoinsTip);
+        pool.SetCheckPool(false);
+    }
+}
+
 TEST_F(MemPoolTest, RemoveCoinbaseSpends)
 {
     const int nMaturity = Params().CoinbaseMaturity();
