@@ -87,9 +87,21 @@ bool OpenNetworkConnection(const CAddress& addrConnect, CSemaphoreGrant* grantOu
     boost::this_thread::interruption_point();
     if (pnode == nullptr)
         return false;
+    return ClaimNetworkNode(pnode, grantOutbound, fOneShot);
+}
+
+bool ClaimNetworkNode(CNode* pnode, CSemaphoreGrant* grantOutbound, bool fOneShot)
+{
+    LOCK(cs_vNodes);
+    // Another thread connected to the same address between our checks and the connection:
+    // ConnectNode handed back its node, which already has an owner.
+    if (pnode->fNetworkNode || pnode->fInbound) {
+        pnode->Release();
+        return false;
+    }
     if (grantOutbound)
         grantOutbound->MoveTo(pnode->grantOutbound);
-    // The caller's reference becomes the node list's.
+    // The caller's reference becomes the node list's, released when the node disconnects.
     pnode->fNetworkNode = true;
     if (fOneShot)
         pnode->fOneShot = true;

@@ -42,6 +42,14 @@ CNode* ConnectNode(CAddress addrConnect, const char* pszDest = nullptr, bool fCo
 bool OpenNetworkConnection(const CAddress& addrConnect, CSemaphoreGrant* grantOutbound = nullptr,
                            const char* pszDest = nullptr, bool fOneShot = false);
 
+/**
+ * Makes a node from ConnectNode a network node, with the grant and the one-shot mark, and
+ * its reference the node list's. A node that is already a network or inbound node (another
+ * thread connected to the address first) keeps its owner: the reference is given back and
+ * the result is false.
+ */
+bool ClaimNetworkNode(CNode* pnode, CSemaphoreGrant* grantOutbound, bool fOneShot);
+
 /** Opens the front of the one-shot queue when a slot is free; a failure queues it again. */
 void OpenOneShotConnection();
 

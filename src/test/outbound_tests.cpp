@@ -8,6 +8,7 @@
 #include "netstart.h"
 #include "nodelist.h"
 #include "outboundconnections.h"
+#include "semaphore.h"
 #include "test/p2ppeertestutil.h"
 #include "test/util/outputcapture.h"
 #include "test/util/setup.h"
@@ -158,7 +159,17 @@ TEST_F(OutboundTest, OpenNetworkConnectionRefusals)
     {
         LOCK(cs_vNodes);
         EXPECT_EQ(2, pnode->GetRefCount()) << "ConnectNode hands back the existing node with a reference";
-        pnode->Release();
+    }
+    // As when another thread connected the address first: the node keeps its owner, the
+    // extra reference goes back (else the node could never be deleted) and so does the slot.
+    CSemaphoreGrant grant(*semOutboundSlots);
+    ASSERT_TRUE(grant);
+    EXPECT_FALSE(ClaimNetworkNode(pnode, &grant, true));
+    EXPECT_TRUE(grant) << "the slot stays with the caller";
+    {
+        LOCK(cs_vNodes);
+        EXPECT_EQ(1, pnode->GetRefCount());
+        EXPECT_FALSE(pnode->fOneShot);
     }
     EXPECT_EQ(1u, NodeCount());
 
