@@ -218,7 +218,10 @@ TEST_F(MemPoolTest, RemovingASerialSpenderReleasesOnlyItsSerials)
             EXPECT_EQ(hash, tx2.GetHash());
         }
         pool.SetCheckPool(true);
-        pool.Check(pcoinsTip);
+        {
+            LOCK(cs_main);
+            pool.Check(pcoinsTip);
+        }
         pool.SetCheckPool(false);
     }
 }
