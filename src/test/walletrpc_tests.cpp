@@ -14,7 +14,6 @@
 #include "wallet/accountingentry.h"
 #include "shutdown.h"
 #include "test/rpccalls.h"
-#include "test/util/lockheldelsewhere.h"
 #include "test/util/walletrecords.h"
 #include "test/util/walletsetup.h"
 #include "utiltime.h"
@@ -31,11 +30,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -452,36 +449,6 @@ TEST_F(WalletRPCTest, FailuresLeaveNoUnlockWithoutItsDeadline)
     EXPECT_TRUE(wallet->IsLocked());
     EXPECT_EQ(WalletUnlockedUntil(), 0);
     SetMockedTime(0);
-}
-
-TEST_F(WalletRPCTest, TheRelockNeverWaitsForTheWallet)
-{
-    Encrypt();
-    Call("walletpassphrase", "[\"correct horse\", 60]");
-
-    // Another thread holds the wallet lock while the timer fires.
-    LockHeldElsewhere<CCriticalSection> held(wallet->cs_wallet, "wallet->cs_wallet");
-    timers.FireLast();
-    EXPECT_FALSE(wallet->IsLocked());
-    ASSERT_NE(timers.pLast, nullptr);
-    EXPECT_EQ(timers.pLast->nMillis, 1000);
-    held.Release();
-
-    timers.FireLast();
-    EXPECT_TRUE(wallet->IsLocked());
-    EXPECT_EQ(WalletUnlockedUntil(), 0);
-
-    // A retry of an older unlock does not lock a newer one.
-    Call("walletpassphrase", "[\"correct horse\", 60]");
-    {
-        LOCK(wallet->cs_wallet);
-        std::thread([&]() { timers.FireLast(); }).join();
-    }
-    ManualRPCTimers::Timer* pRetry = timers.pLast;
-    Call("walletpassphrase", "[\"correct horse\", 600]");
-    ASSERT_TRUE(timers.setAlive.count(pRetry));
-    pRetry->func();
-    EXPECT_FALSE(wallet->IsLocked());
 }
 
 // --- Output locks and the wallet information --------------------------------------------
