@@ -1117,6 +1117,38 @@ TEST_F(WalletDumpTest, DumpAndImportKeepKeysLabelsAndTimes)
     walletSeam.Publish(wallet.get());
 }
 
+TEST_F(WalletDumpTest, ImportIntoAnEncryptedWalletKeepsLabelsAndTakesOverWatchedAddresses)
+{
+    const std::string strLabelled = Str("getnewaddress", "[\"kept\"]");
+    const std::string strFile = Path("dump.txt");
+    Call("dumpwallet", "[" + Quoted(strFile) + "]");
+    CKeyID keyid;
+    ASSERT_TRUE(CBase58Address(strLabelled).GetKeyID(keyid));
+
+    std::unique_ptr<CWallet> other = PublishSecondWallet();
+    other->GenerateNewKey();
+    // Watched first: the import's key takes the address over inside its own transaction.
+    Call("importaddress", "[" + Quoted(strLabelled) + ", \"watched\", false]");
+    ASSERT_TRUE(other->EncryptWallet(LockedString("other phrase")));
+    ASSERT_TRUE(other->Unlock(LockedString("other phrase")));
+    EXPECT_TRUE(Call("importwallet", "[" + Quoted(strFile) + "]").isNull());
+    EXPECT_FALSE(other->HaveWatchOnly(GetScriptForDestination(keyid)));
+    other.reset();
+    walletSeam.Publish(wallet.get());
+
+    CWallet reloaded("wallet2.dat");
+    bool fFirstRun = false;
+    ASSERT_EQ(reloaded.LoadWallet(fFirstRun), LOAD_OK);
+    EXPECT_TRUE(reloaded.HaveKey(keyid));
+    EXPECT_FALSE(reloaded.HaveWatchOnly(GetScriptForDestination(keyid)));
+    EXPECT_EQ(reloaded.mapAddressBook[keyid].name, "kept");
+    EXPECT_EQ(CountRecords("wallet2.dat", "key"), 0u);
+    std::set<CKeyID> setKeys;
+    wallet->GetKeys(setKeys);
+    for (const CKeyID& id : setKeys)
+        EXPECT_TRUE(reloaded.HaveKey(id));
+}
+
 TEST_F(WalletDumpTest, ImportLineForms)
 {
     std::vector<CKey> vKeys(8);
