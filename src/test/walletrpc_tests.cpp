@@ -31,9 +31,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace fs = boost::filesystem;
 
 namespace {
 
@@ -305,6 +308,40 @@ TEST_F(WalletRPCTest, EncryptWalletConvertsEveryKeyAndLocks)
     EXPECT_FALSE(wallet->EncryptWallet(LockedString("another")));
     EXPECT_EQ(wallet->mapMasterKeys.size(), 1u);
     EXPECT_EQ(ReadAllRecords("wallet.dat"), mapRecords);
+}
+
+TEST_F(WalletRPCTest, NoPlainKeyBytesSurviveEncryption)
+{
+    // More keys than the database cache holds: the rewrite reads every page of the
+    // original, whose free space still holds the plain keys the encryption erased.
+    {
+        CWalletDB walletdb("wallet.dat");
+        for (int n = 0; n < 2000; n++)
+            wallet->GenerateNewKey(&walletdb);
+    }
+    std::set<CKeyID> setKeys;
+    wallet->GetKeys(setKeys);
+    std::vector<std::string> vSecrets;
+    for (const CKeyID& keyid : setKeys) {
+        CKey key;
+        ASSERT_TRUE(wallet->GetKey(keyid, key));
+        vSecrets.emplace_back(reinterpret_cast<const char*>(key.begin()), key.size());
+    }
+
+    Encrypt();
+    std::vector<fs::path> vFiles = {DataDir() / "wallet.dat"};
+    if (fs::is_directory(DataDir() / "database")) {
+        for (fs::directory_iterator it(DataDir() / "database"), end; it != end; ++it)
+            vFiles.push_back(it->path());
+    }
+    for (const fs::path& path : vFiles) {
+        std::ifstream file(path.string(), std::ios::binary);
+        const std::string strBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        size_t nFound = 0;
+        for (const std::string& strSecret : vSecrets)
+            nFound += strBytes.find(strSecret) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(nFound, 0u) << path.string();
+    }
 }
 
 TEST_F(WalletRPCTest, UnlockAndPassphraseChange)

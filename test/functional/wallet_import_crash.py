@@ -6,25 +6,13 @@ the rest.
 
 import os
 import random
-import threading
 import time
 
-from daemon import RPCError, check, check_equal, main
+from daemon import check, check_equal, main
+from support.background import call_in_background
 
 RUNS = 8
 KEYS = 3000
-
-
-def call_in_background(node, method, *params):
-    """Runs the command on a thread of its own; its answer (or the broken connection) is dropped."""
-    def target():
-        try:
-            node.rpc(method, *params)
-        except (RPCError, OSError, Exception):
-            pass
-    thread = threading.Thread(target=target, daemon=True)
-    thread.start()
-    return thread
 
 
 def dump_lines(path):
