@@ -62,7 +62,13 @@ bool CWallet::AddKeyPubKeyTo(CWalletDB* pwalletdb, const CKey& secret, const CPu
     LOCK(cs_wallet);
     // An encrypted store writes through AddCryptedKey, inside the call below.
     pwalletdbKeyWrite = pwalletdb;
-    const bool fAdded = CCryptoKeyStore::AddKeyPubKey(secret, pubkey);
+    bool fAdded;
+    try {
+        fAdded = CCryptoKeyStore::AddKeyPubKey(secret, pubkey);
+    } catch (...) {
+        pwalletdbKeyWrite = nullptr;
+        throw;
+    }
     pwalletdbKeyWrite = nullptr;
     if (!fAdded)
         return false;
