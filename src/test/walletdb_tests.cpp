@@ -229,6 +229,24 @@ TEST_F(WalletDbTest, RewriteDropsThePrefixAndStampsTheVersion)
     EXPECT_EQ(mapRecords.at(WalletBytes(std::string("version"))), WalletBytes(1000000));
 }
 
+TEST_F(WalletDbTest, RestartWithoutLogsNeedsNoFileInUseAndKeepsRefusals)
+{
+    MakeFile("a.dat", 3);
+    walletDbEnv.RefuseWrites("refused.dat");
+    {
+        CDB dbBusy("a.dat", "r");
+        EXPECT_FALSE(walletDbEnv.RestartWithoutLogs());
+        EXPECT_TRUE(walletDbEnv.IsOpen());
+    }
+    EXPECT_TRUE(walletDbEnv.RestartWithoutLogs());
+    EXPECT_FALSE(walletDbEnv.IsOpen());
+    EXPECT_FALSE(fs::exists(DataDir() / "database"));
+    EXPECT_TRUE(walletDbEnv.AreWritesRefused("refused.dat"));
+    // The next handle opens a new environment; every record is in the file.
+    EXPECT_EQ(ReadAllRecords("a.dat").size(), 4u);
+    EXPECT_TRUE(walletDbEnv.IsOpen());
+}
+
 TEST_F(WalletDbTest, RewriteWaitsForTheLastHandleAndGivesUpAfterTheLimit)
 {
     MakeFile("wallet.dat", 5);

@@ -436,3 +436,29 @@ TEST_F(WalletRecordsTest, PrecomputeStoreListsAndErasesEveryRecord)
     EXPECT_TRUE(setHashes.empty());
     EXPECT_TRUE(precomputes.Exists(std::string("version")));
 }
+
+TEST_F(WalletRecordsTest, ABatchCommitsWholeUnitsOnly)
+{
+    CWalletDB("wallet.dat", "cr+");
+    const size_t nBefore = Records().size();
+    auto writeUnit = [](CWalletDB& walletdb, int n) {
+        ASSERT_TRUE(walletdb.WriteName("addr" + std::to_string(n), "label"));
+        ASSERT_TRUE(walletdb.WritePurpose("addr" + std::to_string(n), "receive"));
+    };
+    {
+        CWalletDBBatch batch("wallet.dat", 3);
+        for (int n = 0; n < 7; n++) {
+            writeUnit(batch.Handle(), n);
+            ASSERT_TRUE(batch.EndUnit());
+        }
+        // Ended without Finish, as a crash would end it: the seventh unit is not there.
+    }
+    EXPECT_EQ(Records().size(), nBefore + 6 * 2);
+    {
+        CWalletDBBatch batch("wallet.dat", 3);
+        writeUnit(batch.Handle(), 6);
+        ASSERT_TRUE(batch.EndUnit());
+        ASSERT_TRUE(batch.Finish());
+    }
+    EXPECT_EQ(Records().size(), nBefore + 7 * 2);
+}

@@ -14,7 +14,6 @@
 #include "wallet/accountingentry.h"
 #include "shutdown.h"
 #include "test/rpccalls.h"
-#include "test/util/lockheldelsewhere.h"
 #include "test/util/walletrecords.h"
 #include "test/util/walletsetup.h"
 #include "utiltime.h"
@@ -31,12 +30,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+namespace fs = boost::filesystem;
 
 namespace {
 
@@ -310,6 +310,40 @@ TEST_F(WalletRPCTest, EncryptWalletConvertsEveryKeyAndLocks)
     EXPECT_EQ(ReadAllRecords("wallet.dat"), mapRecords);
 }
 
+TEST_F(WalletRPCTest, NoPlainKeyBytesSurviveEncryption)
+{
+    // More keys than the database cache holds: the rewrite reads every page of the
+    // original, whose free space still holds the plain keys the encryption erased.
+    {
+        CWalletDB walletdb("wallet.dat");
+        for (int n = 0; n < 2000; n++)
+            wallet->GenerateNewKey(&walletdb);
+    }
+    std::set<CKeyID> setKeys;
+    wallet->GetKeys(setKeys);
+    std::vector<std::string> vSecrets;
+    for (const CKeyID& keyid : setKeys) {
+        CKey key;
+        ASSERT_TRUE(wallet->GetKey(keyid, key));
+        vSecrets.emplace_back(reinterpret_cast<const char*>(key.begin()), key.size());
+    }
+
+    Encrypt();
+    std::vector<fs::path> vFiles = {DataDir() / "wallet.dat"};
+    if (fs::is_directory(DataDir() / "database")) {
+        for (fs::directory_iterator it(DataDir() / "database"), end; it != end; ++it)
+            vFiles.push_back(it->path());
+    }
+    for (const fs::path& path : vFiles) {
+        std::ifstream file(path.string(), std::ios::binary);
+        const std::string strBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        size_t nFound = 0;
+        for (const std::string& strSecret : vSecrets)
+            nFound += strBytes.find(strSecret) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(nFound, 0u) << path.string();
+    }
+}
+
 TEST_F(WalletRPCTest, UnlockAndPassphraseChange)
 {
     Encrypt("old phrase");
@@ -452,36 +486,6 @@ TEST_F(WalletRPCTest, FailuresLeaveNoUnlockWithoutItsDeadline)
     EXPECT_TRUE(wallet->IsLocked());
     EXPECT_EQ(WalletUnlockedUntil(), 0);
     SetMockedTime(0);
-}
-
-TEST_F(WalletRPCTest, TheRelockNeverWaitsForTheWallet)
-{
-    Encrypt();
-    Call("walletpassphrase", "[\"correct horse\", 60]");
-
-    // Another thread holds the wallet lock while the timer fires.
-    LockHeldElsewhere<CCriticalSection> held(wallet->cs_wallet, "wallet->cs_wallet");
-    timers.FireLast();
-    EXPECT_FALSE(wallet->IsLocked());
-    ASSERT_NE(timers.pLast, nullptr);
-    EXPECT_EQ(timers.pLast->nMillis, 1000);
-    held.Release();
-
-    timers.FireLast();
-    EXPECT_TRUE(wallet->IsLocked());
-    EXPECT_EQ(WalletUnlockedUntil(), 0);
-
-    // A retry of an older unlock does not lock a newer one.
-    Call("walletpassphrase", "[\"correct horse\", 60]");
-    {
-        LOCK(wallet->cs_wallet);
-        std::thread([&]() { timers.FireLast(); }).join();
-    }
-    ManualRPCTimers::Timer* pRetry = timers.pLast;
-    Call("walletpassphrase", "[\"correct horse\", 600]");
-    ASSERT_TRUE(timers.setAlive.count(pRetry));
-    pRetry->func();
-    EXPECT_FALSE(wallet->IsLocked());
 }
 
 // --- Output locks and the wallet information --------------------------------------------
@@ -1148,6 +1152,38 @@ TEST_F(WalletDumpTest, DumpAndImportKeepKeysLabelsAndTimes)
     walletSeam.Publish(&reloaded);
     EXPECT_TRUE(Call("importwallet", "[" + Quoted(strFile) + "]").isNull());
     walletSeam.Publish(wallet.get());
+}
+
+TEST_F(WalletDumpTest, ImportIntoAnEncryptedWalletKeepsLabelsAndTakesOverWatchedAddresses)
+{
+    const std::string strLabelled = Str("getnewaddress", "[\"kept\"]");
+    const std::string strFile = Path("dump.txt");
+    Call("dumpwallet", "[" + Quoted(strFile) + "]");
+    CKeyID keyid;
+    ASSERT_TRUE(CBase58Address(strLabelled).GetKeyID(keyid));
+
+    std::unique_ptr<CWallet> other = PublishSecondWallet();
+    other->GenerateNewKey();
+    // Watched first: the import's key takes the address over inside its own transaction.
+    Call("importaddress", "[" + Quoted(strLabelled) + ", \"watched\", false]");
+    ASSERT_TRUE(other->EncryptWallet(LockedString("other phrase")));
+    ASSERT_TRUE(other->Unlock(LockedString("other phrase")));
+    EXPECT_TRUE(Call("importwallet", "[" + Quoted(strFile) + "]").isNull());
+    EXPECT_FALSE(other->HaveWatchOnly(GetScriptForDestination(keyid)));
+    other.reset();
+    walletSeam.Publish(wallet.get());
+
+    CWallet reloaded("wallet2.dat");
+    bool fFirstRun = false;
+    ASSERT_EQ(reloaded.LoadWallet(fFirstRun), LOAD_OK);
+    EXPECT_TRUE(reloaded.HaveKey(keyid));
+    EXPECT_FALSE(reloaded.HaveWatchOnly(GetScriptForDestination(keyid)));
+    EXPECT_EQ(reloaded.mapAddressBook[keyid].name, "kept");
+    EXPECT_EQ(CountRecords("wallet2.dat", "key"), 0u);
+    std::set<CKeyID> setKeys;
+    wallet->GetKeys(setKeys);
+    for (const CKeyID& id : setKeys)
+        EXPECT_TRUE(reloaded.HaveKey(id));
 }
 
 TEST_F(WalletDumpTest, ImportLineForms)

@@ -11,17 +11,51 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <streambuf>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <malloc.h>
+
 namespace fs = boost::filesystem;
 
 CDBEnv walletDbEnv;
 
 namespace {
+
+/**
+ * The library's frees and reallocations wipe the memory they give back. Its cache pages,
+ * log records and cursor buffers hold records (keys before their encryption), and a page
+ * it hands out later, in this environment or in a private cache of its own, has only its
+ * header cleared: without the wipe, freed memory would carry old records into new pages.
+ */
+void WipingFree(void* p)
+{
+    if (p == nullptr)
+        return;
+    WipeMemory(p, malloc_usable_size(p));
+    std::free(p);
+}
+
+void* WipingRealloc(void* p, size_t nSize)
+{
+    if (nSize == 0)
+        nSize = 1;
+    void* pNew = std::malloc(nSize);
+    if (pNew == nullptr || p == nullptr)
+        return pNew;
+    const size_t nOld = malloc_usable_size(p);
+    std::memcpy(pNew, p, std::min(nOld, nSize));
+    WipingFree(p);
+    return pNew;
+}
+
+/** The first open installs the wiping frees for the process's life (a once flag: safe
+ *  across threads; never reset, the tests between cases included). */
+std::once_flag wipingAllocatorOnce;
 
 /** Set by crash tests only, before any database work; read by every hook point. */
 std::atomic<DbTestHook> dbTestHook{nullptr};
@@ -209,6 +243,11 @@ bool CDBEnv::Open(const fs::path& pathIn)
     boost::this_thread::interruption_point();
 
     LOCK(cs_env);
+    // Before the library's first allocation that this process frees.
+    std::call_once(wipingAllocatorOnce, []() {
+        db_env_set_func_free(WipingFree);
+        db_env_set_func_realloc(WipingRealloc);
+    });
     strEnvDir = pathIn.string();
     const fs::path pathLogDir = pathIn / "database";
     // The logs hold every record written, keys included: the owner's alone.
@@ -494,6 +533,21 @@ void CDBEnv::RemoveUnneededLogs()
     pEnv->log_archive(&listp, DB_ARCH_REMOVE);
 }
 
+bool CDBEnv::RestartWithoutLogs()
+{
+    LOCK(cs_env);
+    if (!fEnvOpen)
+        return true;
+    for (const auto& entry : mapFileUseCount) {
+        if (entry.second != 0)
+            return false;
+    }
+    const std::set<std::string> setRefused = setWritesRefused;
+    Flush(true);
+    setWritesRefused = setRefused;
+    return !fEnvOpen;
+}
+
 void CDB::DbAssertFailed(const char* pszExpr)
 {
     std::fprintf(stderr, "Assertion `%s' failed.\n", pszExpr);
@@ -699,15 +753,17 @@ bool CDB::Rewrite(const std::string& strFile, const std::string& strKeyPrefix)
         const fs::path pathDir = walletDbEnv.GetEnvDir();
         boost::system::error_code ec;
         // A copy left by an earlier failed rewrite would lend this one its stale records.
-        if (fs::exists(pathDir / strCopy, ec))
-            walletDbEnv.pEnv->dbremove(nullptr, strCopy.c_str(), nullptr, DB_AUTO_COMMIT);
+        fs::remove(pathDir / strCopy, ec);
 
         bool fSuccess = true;
         {
             CDB db(strFile, "r");
-            Db* pdbCopy = new Db(walletDbEnv.pEnv, DB_CXX_NO_EXCEPTIONS);
-            int ret = pdbCopy->open(nullptr, strCopy.c_str(), "main", DB_BTREE, DB_CREATE, 0600);
-            if (ret > 0) {
+            // Outside the environment, with a fresh cache that only ever holds the copy's
+            // pages: no page of the copy can inherit bytes of the original's.
+            Db* pdbCopy = new Db(nullptr, DB_CXX_NO_EXCEPTIONS);
+            pdbCopy->set_cachesize(0, 0x100000, 1);
+            int ret = pdbCopy->open(nullptr, (pathDir / strCopy).string().c_str(), "main", DB_BTREE, DB_CREATE, 0600);
+            if (ret != 0) {
                 LogFormatted("CDB::Rewrite : Can't create database file %s\n", strCopy);
                 fSuccess = false;
             }

@@ -74,6 +74,14 @@ public:
     void FlushLogToDisk();
     /** Removes log files no longer needed (after a rewrite that dropped secrets). */
     void RemoveUnneededLogs();
+    /**
+     * With no file in use: detaches every file, closes the environment and deletes its log
+     * directory, as shutdown does, so that no record written before (a key before its
+     * encryption) survives in a log or in the cache; the next handle opens a new
+     * environment. Files whose writes are refused stay refused. False, with nothing
+     * changed, while a file is in use.
+     */
+    bool RestartWithoutLogs();
 
     bool IsOpen() const { return fEnvOpen; }
     std::string GetEnvDir() const;
@@ -267,7 +275,10 @@ public:
      * Rewrites the file through a copy, dropping the records whose key starts with the
      * prefix: the copy is made beside it (".rewrite"), detached from the logs, and renamed
      * over the original in one step, so a crash at any point leaves the whole data under
-     * the file's name. False when the file stays busy for 60 s or a step fails.
+     * the file's name. The copy is written through a cache of its own (and the library's
+     * freed memory is wiped): the environment's cache hands out pages with only their
+     * headers cleared, and its pages of the original carry the bytes of dropped records in
+     * their free space. False when the file stays busy for 60 s or a step fails.
      */
     static bool Rewrite(const std::string& strFile, const std::string& strKeyPrefix = std::string());
 

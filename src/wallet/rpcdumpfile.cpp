@@ -15,11 +15,13 @@
 #include "utiltime.h"
 #include "wallet/dumpfileformat.h"
 #include "wallet/wallet.h"
+#include "wallet/walletdb.h"
 #include "wallet/walletrpcguards.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -33,6 +35,10 @@
 #include <unistd.h>
 
 namespace {
+
+/** Keys an import commits together: few enough for the database's lock table, many
+ *  enough that commits cost little. */
+const unsigned int IMPORT_KEYS_PER_TXN = 500;
 
 [[noreturn]] void ThrowCannotOpen()
 {
@@ -273,6 +279,12 @@ UniValue importwallet(const UniValue& params, bool fHelpOnly)
     const int64_t nNow = GetTimeOrMock();
     int64_t nTimeBegin = chainActive.Tip() != nullptr ? chainActive.Tip()->GetBlockTime() : 0;
     bool fGood = true;
+    // One handle for the whole import, a key with its time and label per unit: a crash
+    // keeps every committed key whole, and no key loses its label or time.
+    std::unique_ptr<CWalletDBBatch> pbatch;
+    if (wallet.fFileBacked)
+        pbatch.reset(new CWalletDBBatch(wallet.strWalletFile, IMPORT_KEYS_PER_TXN));
+    CWalletDB* const pwalletdb = pbatch ? &pbatch->Handle() : nullptr;
     wallet.ShowProgress(TranslateText("Importing..."), 0);
     while (true) {
         wallet.ShowProgress("", std::max(1, std::min(99, file.Percent())));
@@ -318,15 +330,20 @@ UniValue importwallet(const UniValue& params, bool fHelpOnly)
         LogFormatted("Importing %s...\n", strAddress);
         // The key record is written with the parsed time, not the metadata held before.
         wallet.mapKeyMetadata[keyid].nCreateTime = nTime;
-        if (!wallet.AddKeyPubKey(key, pubkey)) {
+        if (!wallet.AddKeyPubKeyTo(pwalletdb, key, pubkey)) {
             wallet.mapKeyMetadata.erase(keyid);
             fGood = false;
             continue;
         }
         if (fLabel)
-            wallet.SetAddressBook(keyid, strLabel, "receive");
+            wallet.SetAddressBookTo(pwalletdb, keyid, strLabel, "receive");
+        if (pbatch && !pbatch->EndUnit())
+            fGood = false;
         nTimeBegin = std::min(nTimeBegin, nTime);
     }
+    if (pbatch && !pbatch->Finish())
+        fGood = false;
+    pbatch.reset();
     wallet.ShowProgress("", 100);
 
     CBlockIndex* pindex = chainActive.Tip();

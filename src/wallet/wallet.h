@@ -286,6 +286,10 @@ public:
     // --- Address book and queries ---------------------------------------------------------
 
     bool SetAddressBook(const CDestination& address, const std::string& strName, const std::string& strPurpose);
+    /** SetAddressBook writing through the given handle (null: a handle of its own), so
+     *  that a key import writes its labels in the transactions of its keys. */
+    bool SetAddressBookTo(CWalletDB* pwalletdb, const CDestination& address, const std::string& strName,
+                          const std::string& strPurpose);
     CBase58Address CreateAutoMintAddress();
     std::set<CDestination> GetAccountAddresses(const std::string& strAccount) const;
     std::set<std::set<CDestination>> GetAddressGroupings() const;
@@ -308,9 +312,16 @@ public:
     bool GetKey(const CKeyID& address, CKey& keyOut) const override;
     int64_t GetStakeSplitThreshold() const override;
 
-private:
-    /** AddKeyPubKey writing through the given handle (null: a handle of its own). */
+    /** AddKeyPubKey writing the key and its metadata through the given handle (null: a
+     *  handle of its own), the encrypted form too: a pool fill or a key import writes over
+     *  one handle, in its transaction when it has one. */
     bool AddKeyPubKeyTo(CWalletDB* pwalletdb, const CKey& key, const CPubKey& pubkey);
+
+private:
+    /** While AddKeyPubKeyTo runs with a handle: the handle AddCryptedKey writes through. */
+    CWalletDB* pwalletdbKeyWrite GUARDED_BY(cs_wallet) = nullptr;
+    /** RemoveWatchOnly erasing the record through the given handle (null: its own). */
+    bool RemoveWatchOnlyTo(CWalletDB* pwalletdb, const CScript& dest);
     /** Enters every input of a non-coinbase wallet transaction into mapTxSpends. */
     void AddToSpends(const uint256& wtxid);
     void AddToSpends(const COutPoint& outpoint, const uint256& wtxid);

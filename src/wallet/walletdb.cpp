@@ -2,6 +2,8 @@
 
 #include "hash.h"
 
+#include <algorithm>
+
 std::atomic<unsigned int> nWalletDBUpdated{0};
 std::atomic<uint64_t> nAccountingEntryNumber{0};
 
@@ -222,4 +224,29 @@ bool CWalletDB::WriteAutoCombineSettings(bool fEnable, CAmount nCombineThreshold
 {
     nWalletDBUpdated++;
     return Write(std::string("autocombinesettings"), std::make_pair(fEnable, nCombineThreshold), true);
+}
+
+CWalletDBBatch::CWalletDBBatch(const std::string& strFile, unsigned int nUnitsPerTxnIn)
+    : walletdb(strFile), nUnitsPerTxn(std::max(1u, nUnitsPerTxnIn))
+{
+    if (!walletdb.BeginTxn())
+        throw std::runtime_error("CWalletDBBatch : cannot begin a transaction on " + strFile);
+}
+
+bool CWalletDBBatch::EndUnit()
+{
+    if (++nUnits < nUnitsPerTxn)
+        return true;
+    return Commit() && walletdb.BeginTxn();
+}
+
+bool CWalletDBBatch::Finish()
+{
+    return Commit();
+}
+
+bool CWalletDBBatch::Commit()
+{
+    nUnits = 0;
+    return walletdb.CommitTxn();
 }

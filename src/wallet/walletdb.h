@@ -233,4 +233,34 @@ private:
     static std::vector<unsigned char> ZeroHashId() { return std::vector<unsigned char>(32, 0); }
 };
 
+/**
+ * Many small writes of one writer over one handle, in transactions of up to a fixed number
+ * of units (a unit: the records that belong together, such as an imported key with its
+ * metadata and label). EndUnit commits every nUnitsPerTxn units; Finish commits the rest.
+ * A unit never spans two transactions, so a crash leaves every committed unit whole and
+ * nothing of the others; commits do not wait for the disk (the handle's close
+ * checkpoints). An unfinished transaction is aborted when the batch is destroyed.
+ */
+class CWalletDBBatch
+{
+public:
+    CWalletDBBatch(const std::string& strFile, unsigned int nUnitsPerTxnIn);
+    CWalletDBBatch(const CWalletDBBatch&) = delete;
+    CWalletDBBatch& operator=(const CWalletDBBatch&) = delete;
+
+    /** The handle to write the units through; its transaction is open. */
+    CWalletDB& Handle() { return walletdb; }
+    /** The unit written since the last call is complete; false when a commit failed. */
+    bool EndUnit();
+    /** Commits the units written since the last commit; false when that failed. */
+    bool Finish();
+
+private:
+    bool Commit();
+
+    CWalletDB walletdb;
+    const unsigned int nUnitsPerTxn;
+    unsigned int nUnits = 0;
+};
+
 #endif // ZELQUENT_WALLET_WALLETDB_H

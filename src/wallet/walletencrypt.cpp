@@ -92,9 +92,16 @@ bool CWallet::EncryptWallet(const LockedString& strWalletPassphrase)
         NewKeyPool();
         Lock();
 
-        // Old database pages can still hold the plain keys: the rewrite leaves them behind.
-        if (fFileBacked)
-            CDB::Rewrite(strWalletFile);
+        // Old database pages can still hold the plain keys: the rewrite leaves them behind,
+        // and a new environment leaves the logs that recorded them.
+        if (fFileBacked) {
+            if (!CDB::Rewrite(strWalletFile))
+                LogFormatted("EncryptWallet: the rewrite failed; free space of %s may hold plain keys\n",
+                             strWalletFile);
+            else if (!walletDbEnv.RestartWithoutLogs())
+                LogFormatted("EncryptWallet: a wallet file is in use; the database logs may hold plain keys "
+                             "until shutdown\n");
+        }
     }
     NotifyLockStatusChanged(this);
     return true;

@@ -60,13 +60,24 @@ bool CWallet::AddKeyPubKey(const CKey& secret, const CPubKey& pubkey)
 bool CWallet::AddKeyPubKeyTo(CWalletDB* pwalletdb, const CKey& secret, const CPubKey& pubkey)
 {
     LOCK(cs_wallet);
-    if (!CCryptoKeyStore::AddKeyPubKey(secret, pubkey))
+    // An encrypted store writes through AddCryptedKey, inside the call below.
+    pwalletdbKeyWrite = pwalletdb;
+    bool fAdded;
+    try {
+        fAdded = CCryptoKeyStore::AddKeyPubKey(secret, pubkey);
+    } catch (...) {
+        pwalletdbKeyWrite = nullptr;
+        throw;
+    }
+    pwalletdbKeyWrite = nullptr;
+    if (!fAdded)
         return false;
 
-    // A key the wallet holds is no longer only watched.
+    // A key the wallet holds is no longer only watched. Through the same handle: a second
+    // handle's write would wait for the first one's transaction.
     const CScript script = GetScriptForDestination(pubkey.GetID());
     if (HaveWatchOnly(script))
-        RemoveWatchOnly(script);
+        RemoveWatchOnlyTo(pwalletdb, script);
 
     if (!fFileBacked || IsCrypted())
         return true;
@@ -86,6 +97,8 @@ bool CWallet::AddCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned
     const CKeyMetadata& metadata = mapKeyMetadata[vchPubKey.GetID()];
     if (pwalletdbEncryption != nullptr)
         return pwalletdbEncryption->WriteCryptedKey(vchPubKey, vchCryptedSecret, metadata);
+    if (pwalletdbKeyWrite != nullptr)
+        return pwalletdbKeyWrite->WriteCryptedKey(vchPubKey, vchCryptedSecret, metadata);
     return CWalletDB(strWalletFile).WriteCryptedKey(vchPubKey, vchCryptedSecret, metadata);
 }
 
@@ -114,13 +127,20 @@ bool CWallet::AddWatchOnly(const CScript& dest)
 
 bool CWallet::RemoveWatchOnly(const CScript& dest)
 {
+    return RemoveWatchOnlyTo(nullptr, dest);
+}
+
+bool CWallet::RemoveWatchOnlyTo(CWalletDB* pwalletdb, const CScript& dest)
+{
     if (!CCryptoKeyStore::RemoveWatchOnly(dest))
         return false;
     if (!HaveAnyWatchOnly())
         NotifyWatchonlyChanged(false);
-    if (fFileBacked)
-        return CWalletDB(strWalletFile).EraseWatchOnly(dest);
-    return true;
+    if (!fFileBacked)
+        return true;
+    if (pwalletdb != nullptr)
+        return pwalletdb->EraseWatchOnly(dest);
+    return CWalletDB(strWalletFile).EraseWatchOnly(dest);
 }
 
 bool CWallet::AddMultiSig(const CScript& dest)

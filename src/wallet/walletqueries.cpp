@@ -10,7 +10,15 @@
 #include "txchecks.h"
 #include "wallet/walletdb.h"
 
+#include <memory>
+
 bool CWallet::SetAddressBook(const CDestination& address, const std::string& strName, const std::string& strPurpose)
+{
+    return SetAddressBookTo(nullptr, address, strName, strPurpose);
+}
+
+bool CWallet::SetAddressBookTo(CWalletDB* pwalletdb, const CDestination& address, const std::string& strName,
+                               const std::string& strPurpose)
 {
     bool fUpdated = false;
     {
@@ -26,10 +34,14 @@ bool CWallet::SetAddressBook(const CDestination& address, const std::string& str
     if (!fFileBacked)
         return false;
     const std::string strAddress = CBase58Address(address).ToString();
-    CWalletDB walletdb(strWalletFile);
-    if (!strPurpose.empty() && !walletdb.WritePurpose(strAddress, strPurpose))
+    std::unique_ptr<CWalletDB> pwalletdbOwn;
+    if (pwalletdb == nullptr) {
+        pwalletdbOwn.reset(new CWalletDB(strWalletFile));
+        pwalletdb = pwalletdbOwn.get();
+    }
+    if (!strPurpose.empty() && !pwalletdb->WritePurpose(strAddress, strPurpose))
         return false;
-    return walletdb.WriteName(strAddress, strName);
+    return pwalletdb->WriteName(strAddress, strName);
 }
 
 CBase58Address CWallet::CreateAutoMintAddress()

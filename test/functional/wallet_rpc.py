@@ -14,7 +14,6 @@ import time
 
 from daemon import RPCError, check, check_equal, main
 from support.regtest import unbase58check
-from support.walletfile import record_type, records, tools_present
 
 PASSPHRASE = "marker-phrase-7f3a91c2"
 NEW_PASSPHRASE = "second-marker-phrase-55e0"
@@ -22,14 +21,19 @@ LABELS = ["plain", "with space", "per%cent", "del\x7fchar", ""]
 
 
 def wallet_files_hold(node, needle):
-    """Whether wallet.dat or any file of the database folder holds the bytes."""
+    """Whether wallet.dat or any file of the database folder holds the bytes, anywhere in
+    the file (free page space and log files included). A file that a stopping node removes
+    meanwhile holds nothing."""
     paths = [os.path.join(node.netdir, "wallet.dat")]
     for folder, _, names in os.walk(os.path.join(node.netdir, "database")):
         paths += [os.path.join(folder, name) for name in names]
     for path in paths:
-        with open(path, "rb") as f:
-            if needle in f.read():
-                return True
+        try:
+            with open(path, "rb") as f:
+                if needle in f.read():
+                    return True
+        except FileNotFoundError:
+            pass
     return False
 
 
@@ -145,10 +149,17 @@ def run(env):
 
     # Encryption stops the node; the restart is locked.
     key_text = node.rpc("dumpprivkey", signer)
+    key_bytes = unbase58check(key_text)[1:33]
+    check(wallet_files_hold(node, key_bytes), "the plain key's bytes in the files before encryption")
     check_equal(node.rpc("encryptwallet", PASSPHRASE),
                 "wallet encrypted; zelquent server stopping, restart to run with encrypted wallet. The keypool has "
                 "been flushed, you need to make a new backup.", "encryptwallet's reply")
+    # Once encryption has answered, neither the rewritten file nor a database log holds the
+    # key's 32 raw bytes: not in a record, not in free page space (the stopping node may
+    # still be writing, or removing the logs).
+    check(not wallet_files_hold(node, key_bytes), "the plain key's bytes in the files right after encryption")
     node.wait_for_exit()
+    check(not wallet_files_hold(node, key_bytes), "the plain key's bytes in the files after encryption")
     node.start()
     locked_text = "Error: Please enter the wallet passphrase with walletpassphrase first."
     node.rpc_error(-13, locked_text, "dumpprivkey", signer)
@@ -183,12 +194,7 @@ def run(env):
     for secret in (PASSPHRASE, NEW_PASSPHRASE, key_text):
         check(secret not in log, "a secret in debug.log")
         check(not wallet_files_hold(node, secret.encode()), "a secret in the wallet's files")
-    # No record holds the key's 32 secret bytes. (The file's free page space may still: the
-    # database library reuses cache pages without clearing them.)
-    if tools_present():
-        secret = unbase58check(key_text)[1:33]
-        for key, value in records(node.netdir):
-            check(secret not in key + value, "the plain key in a %s record" % record_type(key))
+    check(not wallet_files_hold(node, key_bytes), "the plain key's bytes in the files after the restarts")
 
 
 if __name__ == "__main__":

@@ -8,26 +8,14 @@ Records are read with db5.3_dump (db5.3-util).
 
 import os
 import random
-import threading
 import time
 
-from daemon import RPCError, SkipTest, check, main
+from daemon import SkipTest, check, main
+from support.background import call_in_background
 from support.walletfile import record_type, records, tools_present
 
 RUNS = 20
 PASSPHRASE = "crash test phrase"
-
-
-def call_in_background(node, method, *params):
-    """Runs the command on a thread of its own; its answer (or the broken connection) is dropped."""
-    def target():
-        try:
-            node.rpc(method, *params)
-        except (RPCError, OSError, Exception):
-            pass
-    thread = threading.Thread(target=target, daemon=True)
-    thread.start()
-    return thread
 
 
 def key_record_types(netdir):
