@@ -34,6 +34,7 @@
 #include "logging.h"
 #include "logsetup.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/obfuscationpool.h"
 #include "masternode/sporkmanager.h"
 #include "messagesignals.h"
 #include "namedthread.h"
@@ -279,8 +280,9 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
             SleepMillis(10);
     }
 
-    // LATER(masternode): the masternode, budget and payment caches; the masternode,
-    // instant-lock and mixing options.
+    // LATER(masternode): the masternode, budget and payment caches; the instant-lock options
+    // and the mixing denominations.
+    InitMixingCollateral(mixingPool);
     // LATER(wallet): the zerocoin-minting options.
 
     if (!CheckDiskSpace(0))
