@@ -3,9 +3,12 @@
 #include "chainstate.h"
 #include "hashwriter.h"
 #include "masternode/masternode.h"
+#include "masternode/masternodebroadcast.h"
+#include "masternode/obfuscationsigner.h"
 #include "masternode/masternodeping.h"
 #include "masternode/scoreblockhashes.h"
 #include "networkclock.h"
+#include "streams.h"
 #include "test/util/chainsetup.h"
 #include "utiltime.h"
 #include "version.h"
@@ -196,6 +199,81 @@ TEST_F(MasternodeEntryTest, PingEqualityHashAndBlock)
     const CMasternodePing made(ping.vin);
     LOCK(cs_main);
     EXPECT_EQ(chainActive.Genesis()->GetBlockHash(), made.blockHash) << "12 below a tip at height 12";
+}
+
+} // namespace
+
+namespace
+{
+
+class MasternodeBroadcastTest : public MasternodeEntryTest
+{
+protected:
+    CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
+
+    static CKey NewKey(bool fCompressed)
+    {
+        CKey key;
+        key.MakeNewKey(fCompressed);
+        return key;
+    }
+};
+
+TEST_F(MasternodeBroadcastTest, HashWireFormAndBothSignedTexts)
+{
+    const CKey keyCollateral = NewKey(false);
+    const CKey keyMasternode = NewKey(true);
+    CMasternodeBroadcast mnb(CService(CNetAddr("8.8.8.8"), 51476), CTxIn(COutPoint(uint256(7), 1)),
+                             keyCollateral.GetPubKey(), keyMasternode.GetPubKey(), 70916);
+    {
+        LOCK(cs_main);
+        Chain(3);
+    }
+    ASSERT_TRUE(mnb.Sign(keyCollateral));
+    EXPECT_TRUE(mnb.VerifySignature());
+    std::string strError;
+    EXPECT_TRUE(CObfuScationSigner::VerifyMessage(keyCollateral.GetPubKey(), mnb.vchSig, mnb.RawKeySignText(), strError))
+        << "below the zerocoin version-2 height the raw-key text is signed";
+    EXPECT_EQ("8.8.8.8:51476" + std::to_string(mnb.sigTime) + keyCollateral.GetPubKey().GetID().ToString() +
+                  keyMasternode.GetPubKey().GetID().ToString() + "70916",
+              mnb.KeyIdSignText());
+
+    // A signature over the key-id text counts as well.
+    ASSERT_TRUE(CObfuScationSigner::SignMessage(mnb.KeyIdSignText(), strError, mnb.vchSig, keyCollateral));
+    EXPECT_TRUE(mnb.VerifySignature());
+    CMasternodeBroadcast other = mnb;
+    other.pubKeyCollateralAddress = CPubKey();
+    EXPECT_FALSE(other.VerifySignature()) << "an invalid collateral key";
+
+    // The hash covers the signing time and the collateral key only.
+    other = mnb;
+    other.vin = CTxIn(COutPoint(uint256(8), 0));
+    other.addr = CService(CNetAddr("9.9.9.9"), 1);
+    EXPECT_EQ(mnb.GetHash(), other.GetHash());
+    other.sigTime++;
+    EXPECT_NE(mnb.GetHash(), other.GetHash());
+
+    CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+    ss << mnb;
+    CMasternodeBroadcast decoded;
+    ss >> decoded;
+    EXPECT_TRUE(ss.empty());
+    EXPECT_EQ(mnb.GetHash(), decoded.GetHash());
+    EXPECT_TRUE(decoded.VerifySignature());
+}
+
+TEST_F(MasternodeBroadcastTest, PortsPerNetwork)
+{
+    std::string strError;
+    EXPECT_TRUE(CMasternodeBroadcast::RequireDefaultPort("1.2.3.4:51476", strError, "test"));
+    EXPECT_FALSE(CMasternodeBroadcast::RequireDefaultPort("1.2.3.4:37020", strError, "test"));
+    EXPECT_EQ("Invalid port 37020 for masternode 1.2.3.4:37020, only 51476 is supported on regtest-net.", strError);
+
+    EXPECT_FALSE(CMasternodeBroadcast::IsPortAllowed(CService(CNetAddr("1.2.3.4"), 37020)));
+    EXPECT_TRUE(CMasternodeBroadcast::IsPortAllowed(CService(CNetAddr("1.2.3.4"), 51476)));
+    SelectParams(CBaseChainParams::MAIN);
+    EXPECT_TRUE(CMasternodeBroadcast::IsPortAllowed(CService(CNetAddr("1.2.3.4"), 37020)));
+    EXPECT_FALSE(CMasternodeBroadcast::IsPortAllowed(CService(CNetAddr("1.2.3.4"), 37021)));
 }
 
 } // namespace
