@@ -11,6 +11,7 @@
 // fFreeTxAllowed (1 byte each, non-zero reads true), nLastMxq (int64), nScanErrors,
 // nLastScanErrorHeight (int32 each). nLastCheckTime and the legacy times are memory only.
 
+#include "chainlocks.h"
 #include "masternode/masternodeping.h"
 #include "netbase.h"
 #include "primitives/transaction.h"

@@ -38,6 +38,7 @@ void ProcessSporkMessage(CNode* pfrom, CDataStream& vRecv)
             LogFormatted("%s : seen %s block %d \n", "ProcessSpork", hash.ToString(), nHeight);
         return;
     }
+    // Any held message of the id is older here: this one updates it.
     if (fDebugCategoriesOn && sporkManager.HaveNewerOrEqual(spork.nSporkId, INT64_MIN))
         LogFormatted("%s : got updated spork %s block %d \n", "ProcessSpork", hash.ToString(), nHeight);
 

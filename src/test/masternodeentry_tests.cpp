@@ -10,6 +10,7 @@
 #include "networkclock.h"
 #include "streams.h"
 #include "test/util/chainsetup.h"
+#include "test/util/masternodesetup.h"
 #include "utiltime.h"
 #include "version.h"
 
@@ -18,16 +19,10 @@
 namespace
 {
 
-void ResetScoreBlockHashes()
-{
-    LOCK(cs_main);
-    ClearScoreBlockHashes();
-}
-
 class MasternodeEntryTest : public BlockTreeTest
 {
 protected:
-    MasternodeEntryTest() { AddProcessStateReset(&ResetScoreBlockHashes); }
+    MasternodeEntryTest() { AddProcessStateReset(&ResetMasternodeState); }
 
     /** An active chain of nBlocks blocks (heights 0 to nBlocks - 1); its tip. */
     CBlockIndex* Chain(int nBlocks, CBlockIndex* pindexFork = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_main)

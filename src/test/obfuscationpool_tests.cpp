@@ -4,6 +4,7 @@
 #include "masternode/masternodesettings.h"
 #include "masternode/obfuscationpool.h"
 #include "script/standard.h"
+#include "test/util/masternodesetup.h"
 #include "test/util/outputcapture.h"
 #include "test/util/setup.h"
 #include "utiltime.h"
@@ -18,9 +19,7 @@ int64_t FakeClock() { return nFakeMs; }
 
 void ResetPoolState()
 {
-    fMasterNode = false;
-    fEnableZeromint = true;
-    mixingPool.Reset();
+    ResetMasternodeState();
     SetMempoolTxSource(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "sporkdb.h"
 #include "test/data/regtestkeys.h"
 #include "test/p2pmessagetestutil.h"
+#include "test/util/masternodesetup.h"
 #include "test/util/outputcapture.h"
 #include "test/util/options.h"
 #include "utilstrencodings.h"
@@ -22,18 +23,11 @@
 namespace
 {
 
-void ResetSporkState()
-{
-    sporkManager.Clear();
-    fLiteMode = false;
-    SetSporkSource(nullptr);
-}
-
 /** A regression-test node with a tip, the spork manager installed and a spork database in memory. */
 class SporkTest : public MessageHandlingTest
 {
 protected:
-    SporkTest() { AddProcessStateReset(&ResetSporkState); }
+    SporkTest() { AddProcessStateReset(&ResetMasternodeState); }
 
     CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
 
@@ -52,7 +46,7 @@ protected:
     {
         delete pSporkDB;
         pSporkDB = nullptr;
-        ResetSporkState();
+        ResetMasternodeState();
         MessageHandlingTest::TearDown();
     }
 

@@ -13,8 +13,9 @@ that hands them A's message."""
 import struct
 import time
 
-from daemon import SkipTest, TestFailure, check, check_equal, connect_nodes, main, network_rpc, require_chain, wait_until
-from support import p2p, regtest
+from daemon import (SkipTest, TestFailure, check, check_equal, connect_nodes, handshaken_peer, main, network_rpc,
+                    require_chain, wait_until)
+from support import regtest
 
 SPORK_ID = 10007
 SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
@@ -25,16 +26,6 @@ def spork_payload(spork_id, value, signed_time, secret):
     text = "%d%d%d" % (spork_id, value, signed_time)
     signature = regtest.sign_compact(secret, regtest.message_digest(text), compressed=False)
     return struct.pack("<iqq", spork_id, value, signed_time) + regtest.ser_string(signature)
-
-
-def handshaken_peer(node, host="127.0.0.1"):
-    peer = p2p.Peer(node.p2p_port, host=host)
-    try:
-        peer.handshake()
-    except p2p.ConnectionClosed:
-        peer.close()
-        raise SkipTest("node%d closes every peer: no message handling is connected yet" % node.index)
-    return peer
 
 
 def shows(node, value):
