@@ -1,9 +1,9 @@
 #include "initseams.h"
 
 #include "alert.h"
+#include "blockrecords.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/sporkmessages.h"
-#include "blockrecords.h"
 #include "nodepeernetwork.h"
 #include "peersyncstate.h"
 #include "rpc/server.h"
