@@ -80,7 +80,9 @@ def test(env):
     connect_nodes(b, c)
     relay = answers_inv(b) and answers_inv(c)
     if relay:
-        # A announces its sporks as they change: a newer value travels A -> B -> C.
+        # A announces its sporks as they change: a newer value travels A -> B -> C. Its
+        # signing time must be newer than the first one's (whole seconds).
+        time.sleep(1)
         value += 1
         check_equal(a.rpc("spork", SPORK_NAME, value), "success", "a second spork on the signing node")
     else:
