@@ -33,6 +33,9 @@
 #include "key.h"
 #include "logging.h"
 #include "logsetup.h"
+#include "masternode/masternodesettings.h"
+#include "masternode/obfuscationpool.h"
+#include "masternode/sporkmanager.h"
 #include "messagesignals.h"
 #include "namedthread.h"
 #include "netbase.h"
@@ -101,6 +104,8 @@ bool fEllipticCurveStarted = false;
 std::unique_ptr<boost::interprocess::file_lock> pDataDirectoryLock;
 /** -rpcpassword was given on the command line (seen before the configuration file is read). */
 bool fRPCPasswordOnCommandLine = false;
+/** -sporkkey was given on the command line (seen before the configuration file is read). */
+bool fSporkKeyOnCommandLine = false;
 /** The ZeroMQ publishers, registered as a validation listener while they exist; null without. */
 std::unique_ptr<CZMQNotificationInterface> pzmqNotificationInterface;
 
@@ -210,7 +215,19 @@ bool AppInitLockAndThreads(const StartupParameters& params)
     for (int i = 0; i < params.nScriptCheckThreads - 1; i++)
         StartupThreads().create_thread(&ThreadScriptCheck);
 
-    // LATER(masternode): -sporkkey goes to the spork manager.
+    fLiteMode = GetArgBool("-litemode", false);
+    fMasterNode = GetArgBool("-masternode", false);
+    fEnableZeromint = GetArgBool("-enablezeromint", true);
+    if (IsArgSet("-sporkkey")) {
+        // Decoded once into locked memory and gone from the option tables; neither the key
+        // nor a decoding error text is logged.
+        const LockedString strSporkKey = TakeSecretArg("-sporkkey");
+        if (!sporkManager.SetPrivKey(strSporkKey.c_str()))
+            return StartupError(TranslateText("Unable to sign spork message, wrong key?"));
+        if (fSporkKeyOnCommandLine)
+            StartupWarning(TranslateText("The spork key was given on the command line, where other local users can "
+                                         "read it; set -sporkkey in the configuration file instead."));
+    }
 
     StartupThreads().create_thread([] { RunNamedThread("scheduler", [] { StartupScheduler().ServiceQueue(); }); });
 
@@ -263,8 +280,9 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
             SleepMillis(10);
     }
 
-    // LATER(masternode): the masternode, budget and payment caches; the masternode,
-    // instant-lock and mixing options.
+    // LATER(masternode): the masternode, budget and payment caches; the instant-lock options
+    // and the mixing denominations.
+    InitMixingCollateral(mixingPool);
     // LATER(wallet): the zerocoin-minting options.
 
     if (!CheckDiskSpace(0))
@@ -399,6 +417,7 @@ bool AppInit(int argc, char* argv[])
 {
     ParseCommandLineOptions(argc, argv);
     fRPCPasswordOnCommandLine = IsArgSet("-rpcpassword");
+    fSporkKeyOnCommandLine = IsArgSet("-sporkkey");
 
     // Only the command line counts here: the configuration file is not read yet.
     if (HelpOrVersionRequested()) {

@@ -15,6 +15,7 @@
 #include "fileutil.h"
 #include "loadblockindex.h"
 #include "logging.h"
+#include "masternode/sporkmanager.h"
 #include "networkclock.h"
 #include "reorg.h"
 #include "rpc/blockchange.h"
@@ -234,7 +235,8 @@ LoadResult VerifyChainState(std::string& strLoadError)
 LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadError)
 {
     OpenChainStateDatabases(budget);
-    // LATER(masternode): the spork manager loads the sporks from pSporkDB here ("Loading sporks...").
+    uiSignals.StartupProgressText(TranslateText("Loading sporks..."));
+    LoadSporksFromDB();
 
     uiSignals.StartupProgressText(TranslateText("Loading block index..."));
     {

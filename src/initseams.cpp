@@ -2,6 +2,8 @@
 
 #include "alert.h"
 #include "blockrecords.h"
+#include "masternode/sporkmanager.h"
+#include "masternode/sporkmessages.h"
 #include "nodepeernetwork.h"
 #include "peersyncstate.h"
 #include "rpc/server.h"
@@ -29,8 +31,12 @@ void InstallSeams()
     // The zerocoin chain state: checks, block state, accumulators, chain source, stake-spend
     // checks and start-up repairs, before the block index loads.
     zzelq::InstallZerocoinChainState();
-    // LATER(masternode): the block payee filler, block hooks, payment rules, spork source,
-    // lock requests, locked outpoints and mixing broadcasts.
+    // Every spork question is answered by the sporks this node has accepted; the peers'
+    // spork messages reach the manager through the sporks slot.
+    SetSporkSource(&sporkManager);
+    SetMessageHandoff(HandoffSlot::Sporks, &sporkHandoff);
+    // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests,
+    // locked outpoints and mixing broadcasts.
     // Commands and validation reach the wallet through its seam; phase 5 enables it and
     // publishes the wallet once loaded.
     SetWalletInterface(&walletSeam);

@@ -1,5 +1,6 @@
 #include "rpccommandlist.h"
 
+#include "masternode/masternodecommandrows.h"
 #include "rpc/commandrows.h"
 #include "wallet/walletcommandrows.h"
 
@@ -96,7 +97,7 @@ std::vector<CRPCCommand> OrderRPCCommandRows(const std::vector<std::vector<CRPCC
 
 const CRPCTable& DaemonRPCTable()
 {
-    // LATER(masternode): the masternode layer's rows (masternodes, budgets, sporks) join here.
-    static const CRPCTable table(OrderRPCCommandRows({RPCLayerCommandRows(), WalletLayerCommandRows()}));
+    static const CRPCTable table(
+        OrderRPCCommandRows({RPCLayerCommandRows(), MasternodeLayerCommandRows(), WalletLayerCommandRows()}));
     return table;
 }

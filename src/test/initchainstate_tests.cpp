@@ -133,8 +133,8 @@ TEST_F(ChainStateLoadTest, NewDataDirectoryGetsTheGenesisBlockAndTheCacheBudget)
     vProgress.clear();
     ASSERT_TRUE(Load());
     EXPECT_EQ(Height(), 0);
-    EXPECT_EQ(vProgress, (std::vector<std::string>{"Loading block index...", "Loading block index...",
-                                                   "Verifying blocks..."}));
+    EXPECT_EQ(vProgress, (std::vector<std::string>{"Loading block index...", "Loading sporks...",
+                                                   "Loading block index...", "Verifying blocks..."}));
 }
 
 TEST_F(ChainStateLoadTest, DeclinedRebuildEndsStartUpWithTheDatabasesClosed)

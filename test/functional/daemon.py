@@ -498,6 +498,19 @@ def require_message_handling(node):
         raise SkipTest("node%d closes every peer: no message handling is connected yet" % node.index)
 
 
+def handshaken_peer(node, host="127.0.0.1"):
+    """A wire peer past the version handshake with node, connected from host; while the
+    daemon closes every peer the test is skipped."""
+    from support import p2p  # it imports this module
+    peer = p2p.Peer(node.p2p_port, host=host)
+    try:
+        peer.handshake()
+    except p2p.ConnectionClosed:
+        peer.close()
+        raise SkipTest("node%d closes every peer: no message handling is connected yet" % node.index)
+    return peer
+
+
 def require_block_relay(node, timeout=5):
     """Asks node, which must have blocks past genesis, for the blocks after genesis ("getblocks");
     while it answers with no "inv" (the daemon has no block relay yet) the test is skipped."""

@@ -10,8 +10,9 @@ import os
 import struct
 import time
 
-from daemon import SkipTest, check, check_equal, connect_nodes, main, network_rpc, require_chain, wait_until
-from support import p2p, regtest
+from daemon import (SkipTest, check, check_equal, connect_nodes, handshaken_peer, main, network_rpc, require_chain,
+                    wait_until)
+from support import regtest
 
 ALERT_SECRET = bytes.fromhex("8de36d481867db1656b0c83f1ff391733d3d411dfed298bb33d1a1d369c2db3d")
 STATUS_BAR = "Upgrade: it's $HOME `id` time"
@@ -35,16 +36,6 @@ def alert_payload(body, signature=None):
     if signature is None:
         signature = regtest.sign_der(ALERT_SECRET, regtest.hash256(body))
     return regtest.ser_string(body) + regtest.ser_string(signature)
-
-
-def handshaken_peer(node, host="127.0.0.1"):
-    peer = p2p.Peer(node.p2p_port, host=host)
-    try:
-        peer.handshake()
-    except p2p.ConnectionClosed:
-        peer.close()
-        raise SkipTest("node%d closes every peer: no message handling is connected yet" % node.index)
-    return peer
 
 
 def test(env):

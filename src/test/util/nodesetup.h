@@ -5,14 +5,16 @@
 
 #include "importthread.h"
 #include "initchainstate.h"
+#include "test/util/masternodesetup.h"
 #include "test/util/rpcsetup.h"
 
 /** Start-up's own process-wide state as at start: no fee estimates loaded, no stop asked
- *  for by the import. */
+ *  for by the import, and the masternode network's state. */
 inline void ResetNodeState()
 {
     fFeeEstimatesLoaded = false;
     fStopAfterBlockImport = false;
+    ResetMasternodeState();
 }
 
 /** RPCTestingSetup with start-up's state reset too. */

@@ -1,0 +1,148 @@
+#include "masternode/masternode.h"
+
+#include "chain.h"
+#include "chainstate.h"
+#include "hashwriter.h"
+#include "logging.h"
+#include "masternode/obfuscationpool.h"
+#include "masternode/scoreblockhashes.h"
+#include "mempoolaccept.h"
+#include "networkclock.h"
+#include "shutdown.h"
+#include "txmempool.h"
+#include "utiltime.h"
+#include "validationstate.h"
+#include "version.h"
+
+CMasternode::CMasternode() : sigTime(GetAdjustedTime()) {}
+
+CMasternode::CMasternode(const CMasternode& other)
+    : vin(other.vin), addr(other.addr), pubKeyCollateralAddress(other.pubKeyCollateralAddress),
+      pubKeyMasternode(other.pubKeyMasternode), vchSig(other.vchSig), nState(other.nState), sigTime(other.sigTime),
+      nCachedAge(other.nCachedAge), nCachedAgeHeight(other.nCachedAgeHeight),
+      fSkipCollateralTest(other.fSkipCollateralTest), fFreeTxAllowed(other.fFreeTxAllowed),
+      nProtocolVersion(other.nProtocolVersion), nLastMxq(other.nLastMxq), nScanErrors(other.nScanErrors),
+      nLastScanErrorHeight(other.nLastScanErrorHeight), lastPing(other.lastPing), nLastMxeeTime(other.nLastMxeeTime),
+      nLastMxeepTime(other.nLastMxeepTime), nLastCheckTime(0)
+{
+}
+
+CMasternode& CMasternode::operator=(const CMasternode& other)
+{
+    vin = other.vin;
+    addr = other.addr;
+    pubKeyCollateralAddress = other.pubKeyCollateralAddress;
+    pubKeyMasternode = other.pubKeyMasternode;
+    vchSig = other.vchSig;
+    nState = other.nState;
+    sigTime = other.sigTime;
+    nCachedAge = other.nCachedAge;
+    nCachedAgeHeight = other.nCachedAgeHeight;
+    fSkipCollateralTest = other.fSkipCollateralTest;
+    fFreeTxAllowed = other.fFreeTxAllowed;
+    nProtocolVersion = other.nProtocolVersion;
+    nLastMxq = other.nLastMxq;
+    nScanErrors = other.nScanErrors;
+    nLastScanErrorHeight = other.nLastScanErrorHeight;
+    lastPing = other.lastPing;
+    return *this;
+}
+
+void CMasternode::Check(bool fForce)
+{
+    if (fStopRequested)
+        return;
+    const int64_t nLocalNow = GetTimeOrMock();
+    if (!fForce && nLocalNow - nLastCheckTime < CHECK_SECONDS)
+        return;
+    nLastCheckTime = nLocalNow;
+    if (nState == MASTERNODE_VIN_SPENT)
+        return;
+
+    const int64_t nNow = GetAdjustedTime();
+    if (lastPing.IsEmpty() || nNow - lastPing.sigTime >= REMOVAL_SECONDS) {
+        nState = MASTERNODE_REMOVE;
+        return;
+    }
+    if (!HasRecentPing(EXPIRATION_SECONDS)) {
+        nState = MASTERNODE_EXPIRED;
+        return;
+    }
+    if (lastPing.sigTime - sigTime < MIN_PING_AFTER_BROADCAST_SECONDS) {
+        nState = MASTERNODE_PRE_ENABLED;
+        return;
+    }
+    if (fSkipCollateralTest) {
+        nState = MASTERNODE_ENABLED;
+        return;
+    }
+
+    const CTransaction tx(mixingPool.CollateralTestTransaction(vin));
+    TRY_LOCK(cs_main, lockMain);
+    if (!lockMain)
+        return;
+    CValidationState state;
+    nState = AcceptableInputs(mempool, state, tx, false, nullptr) ? MASTERNODE_ENABLED : MASTERNODE_VIN_SPENT;
+}
+
+bool CMasternode::HasRecentPing(int64_t nSeconds, int64_t nNow) const
+{
+    if (lastPing.IsEmpty())
+        return false;
+    if (nNow == -1)
+        nNow = GetAdjustedTime();
+    return nNow - lastPing.sigTime < nSeconds;
+}
+
+bool CMasternode::HasRecentBroadcast(int64_t nSeconds) const
+{
+    return GetAdjustedTime() - sigTime < nSeconds;
+}
+
+std::string CMasternode::StatusText() const
+{
+    switch (nState) {
+    case MASTERNODE_ENABLED:
+        return "ENABLED";
+    case MASTERNODE_EXPIRED:
+        return "EXPIRED";
+    case MASTERNODE_VIN_SPENT:
+        return "VIN_SPENT";
+    case MASTERNODE_REMOVE:
+        return "REMOVE";
+    case MASTERNODE_POS_ERROR:
+        return "POS_ERROR";
+    default:
+        return "ACTIVE";
+    }
+}
+
+int CMasternode::CollateralAge()
+{
+    if (chainActive.Tip() == nullptr)
+        return 0;
+    if (nCachedAge == 0) {
+        nCachedAge = GetInputAge(vin);
+        nCachedAgeHeight = chainActive.Height();
+    }
+    return nCachedAge + chainActive.Height() - nCachedAgeHeight;
+}
+
+uint256 CMasternode::CalculateScore(int64_t nBlockHeight) const
+{
+    if (chainActive.Tip() == nullptr)
+        return uint256();
+    const uint256 aux = vin.prevout.hash + uint256(vin.prevout.n);
+    uint256 hash;
+    if (!GetBlockHashForScore(hash, nBlockHeight)) {
+        LogIfCategory("masternode", "CalculateScore ERROR - nHeight %d - Returned 0\n", nBlockHeight);
+        return uint256();
+    }
+    CHashWriter ss(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
+    ss << hash;
+    const uint256 hashOnly = ss.GetHash();
+    CHashWriter ss2(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
+    ss2 << hash << aux;
+    const uint256 hashWithAux = ss2.GetHash();
+    return hashWithAux > hashOnly ? hashWithAux - hashOnly : hashOnly - hashWithAux;
+}

@@ -1,0 +1,109 @@
+#ifndef ZELQUENT_MASTERNODE_MASTERNODE_H
+#define ZELQUENT_MASTERNODE_MASTERNODE_H
+
+// One entry of the masternode list: a masternode identified by its collateral input, with
+// its address, collateral key (signs broadcasts), operating key (signs pings), the
+// broadcast's signature and time, its last ping and a state derived from them.
+//
+// Cache encoding (inside mncache.dat): vin, addr, pubKeyCollateralAddress,
+// pubKeyMasternode, vchSig, sigTime (int64), nProtocolVersion (int32), nState (int32),
+// lastPing, nCachedAge, nCachedAgeHeight (int32 each), fSkipCollateralTest,
+// fFreeTxAllowed (1 byte each, non-zero reads true), nLastMxq (int64), nScanErrors,
+// nLastScanErrorHeight (int32 each). nLastCheckTime and the legacy times are memory only.
+
+#include "chainlocks.h"
+#include "masternode/masternodeping.h"
+#include "netbase.h"
+#include "primitives/transaction.h"
+#include "pubkey.h"
+#include "serialize.h"
+#include "sync.h"
+#include "uint256.h"
+
+#include <string>
+#include <vector>
+
+class CMasternode
+{
+public:
+    enum State {
+        MASTERNODE_PRE_ENABLED = 0,
+        MASTERNODE_ENABLED = 1,
+        MASTERNODE_EXPIRED = 2,
+        MASTERNODE_OUTPOINT_SPENT = 3,
+        MASTERNODE_REMOVE = 4,
+        MASTERNODE_WATCHDOG_EXPIRED = 5,
+        MASTERNODE_POSE_BAN = 6,
+        MASTERNODE_VIN_SPENT = 7,
+        MASTERNODE_POS_ERROR = 8,
+    };
+
+    /** Seconds a last ping may be old before the entry expires, and is removed. */
+    static const int64_t EXPIRATION_SECONDS = 7200;
+    static const int64_t REMOVAL_SECONDS = 7800;
+    /** A ping less than this newer than the broadcast leaves the entry PRE_ENABLED. */
+    static const int64_t MIN_PING_AFTER_BROADCAST_SECONDS = 600;
+    /** An unforced state check runs in full at most once per this many seconds. */
+    static const int64_t CHECK_SECONDS = 5;
+
+    CTxIn vin;
+    CService addr;
+    CPubKey pubKeyCollateralAddress;
+    CPubKey pubKeyMasternode;
+    std::vector<unsigned char> vchSig;
+    int32_t nState = MASTERNODE_ENABLED;
+    int64_t sigTime = 0;
+    int32_t nCachedAge = 0;
+    int32_t nCachedAgeHeight = 0;
+    bool fSkipCollateralTest = false;
+    bool fFreeTxAllowed = true;
+    int32_t nProtocolVersion = 70916;
+    int64_t nLastMxq = 0;
+    int32_t nScanErrors = 0;
+    int32_t nLastScanErrorHeight = 0;
+    CMasternodePing lastPing;
+    int64_t nLastMxeeTime = 0;
+    int64_t nLastMxeepTime = 0;
+
+    /** The default entry, signed (sigTime) now. */
+    CMasternode();
+    /** A copy: every field but nLastCheckTime, which is 0 (its next check runs in full). */
+    CMasternode(const CMasternode& other);
+    /** Every field but nLastCheckTime and the legacy times, which keep the target's. */
+    CMasternode& operator=(const CMasternode& other);
+
+    ADD_SERIALIZE_METHODS
+    template <typename Stream, typename Operation>
+    inline void SerializationOp(Stream& s, Operation ser_action)
+    {
+        LOCK(csEntry);
+        READWRITE(vin, addr, pubKeyCollateralAddress, pubKeyMasternode, vchSig, sigTime, nProtocolVersion, nState,
+                  lastPing, nCachedAge, nCachedAgeHeight, fSkipCollateralTest, fFreeTxAllowed, nLastMxq, nScanErrors,
+                  nLastScanErrorHeight);
+    }
+
+    /** The state check: from the pings' ages and, unless skipped, the collateral test (for
+     *  which cs_main is only tried: busy, the state stays). Unforced, at most once per 5 s. */
+    void Check(bool fForce = false);
+    bool IsEnabled() const { return nState == MASTERNODE_ENABLED; }
+    /** Whether the last ping is less than nSeconds older than nNow (adjusted now when -1). */
+    bool HasRecentPing(int64_t nSeconds, int64_t nNow = -1) const;
+    bool HasRecentBroadcast(int64_t nSeconds) const;
+    std::string StatusText() const;
+    /** Confirmations of the collateral (cached with the height it was taken at); 0 without
+     *  a tip, -1 for a collateral not found. */
+    int CollateralAge() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** |hash(block ‖ aux) − hash(block)| for the score block of the height, aux being the
+     *  collateral's outpoint hash plus its index; zero when the height has no block. */
+    uint256 CalculateScore(int64_t nBlockHeight) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+    int64_t GetLastCheckTime() const { return nLastCheckTime; }
+    void ClearLastCheckTime() { nLastCheckTime = 0; }
+
+private:
+    /** Held while the entry is written; see doc/lockorder.md. */
+    mutable CCriticalSection csEntry;
+    int64_t nLastCheckTime = 0;
+};
+
+#endif // ZELQUENT_MASTERNODE_MASTERNODE_H

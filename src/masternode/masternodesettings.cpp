@@ -1,0 +1,5 @@
+#include "masternode/masternodesettings.h"
+
+std::atomic<bool> fLiteMode{false};
+std::atomic<bool> fMasterNode{false};
+std::atomic<bool> fEnableZeromint{true};

@@ -1,0 +1,18 @@
+#ifndef ZELQUENT_MASTERNODE_MASTERNODESETTINGS_H
+#define ZELQUENT_MASTERNODE_MASTERNODESETTINGS_H
+
+// The options the masternode network reads from start-up. Guard: atomics. Owner: start-up
+// sets them before the network threads run; the tests between cases put them back to
+// the values below.
+
+#include <atomic>
+
+/** -litemode: the node runs none of the masternode network (its message handlers ignore
+ *  every command). Default false. */
+extern std::atomic<bool> fLiteMode;
+/** -masternode: this node runs a masternode. Default false. */
+extern std::atomic<bool> fMasterNode;
+/** -enablezeromint: automatic zerocoin minting. Default true. */
+extern std::atomic<bool> fEnableZeromint;
+
+#endif // ZELQUENT_MASTERNODE_MASTERNODESETTINGS_H

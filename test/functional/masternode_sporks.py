@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Sporks across three daemons A-B-C. A holds the regression-test spork key (-sporkkey, in its
+configuration file); `spork SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT <time>` on A gives "success"
+and A serves the signed value to a wire peer's "getsporks" (once per connection), signed exactly
+as the test signs it itself. B and C show the value in `spork show` within 10 s; B restarted
+without peers still shows it (its spork database). A spork signed with another key costs the
+sender 100: logged on B, and a sender from a non-loopback address (not whitelisted) loses its
+link and is banned.
+
+Until the daemon answers "inv" with "getdata", the spork reaches B and C through a wire peer
+that hands them A's message."""
+
+import struct
+import time
+
+from daemon import (SkipTest, TestFailure, check, check_equal, connect_nodes, handshaken_peer, main, network_rpc,
+                    require_chain, wait_until)
+from support import regtest
+
+SPORK_ID = 10007
+SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
+SECRET_KEY_VERSION = 193  # the test and regression-test networks' secret-key prefix
+
+
+def spork_payload(spork_id, value, signed_time, secret):
+    text = "%d%d%d" % (spork_id, value, signed_time)
+    signature = regtest.sign_compact(secret, regtest.message_digest(text), compressed=False)
+    return struct.pack("<iqq", spork_id, value, signed_time) + regtest.ser_string(signature)
+
+
+def shows(node, value):
+    return network_rpc(node, "spork", "show")[SPORK_NAME] == value
+
+
+def answers_inv(node):
+    """Whether the node asks for an announced spork it does not know."""
+    with handshaken_peer(node) as peer:
+        peer.send_message("inv", regtest.compact_size(1) + struct.pack("<I", 6) + bytes(range(32)))
+        try:
+            peer.wait_for("getdata", timeout=3)
+            return True
+        except TestFailure:
+            return False
+
+
+def test(env):
+    secrets = regtest.test_secrets()
+    spork_secret, other_secret = secrets[1], secrets[3]
+    address = env.non_loopback_address()
+    a = env.add_node(start=False)
+    with open(a.datadir + "/zelquent.conf", "a", encoding="utf-8") as conf:
+        conf.write("sporkkey=%s\n" % regtest.base58check(bytes([SECRET_KEY_VERSION]) + spork_secret))
+    a.start()
+    b = env.add_node(["-debug=masternode"] + (["-bind=%s" % address] if address else []))
+    c = env.add_node()
+    for node in (a, b, c):
+        require_chain(node)
+    check("Successfully initialized as spork signer" in a.run_log(), "node0 signs sporks")
+    check(regtest.base58check(bytes([SECRET_KEY_VERSION]) + spork_secret) not in a.debug_log(),
+          "the spork key is not logged")
+
+    value = int(time.time()) - 60
+    check_equal(a.rpc("spork", SPORK_NAME, value), "success", "spork on the signing node")
+    check(shows(a, value), "node0 shows its own spork")
+    check_equal(b.rpc("spork", SPORK_NAME, value), "failure", "spork on a node without the key")
+
+    # A's message as signed, served once per connection.
+    with handshaken_peer(a) as peer:
+        peer.send_message("getsporks")
+        served = peer.wait_for("spork")
+        spork_id, served_value, signed_time = struct.unpack("<iqq", served[:20])
+        check_equal((spork_id, served_value), (SPORK_ID, value), "the served spork")
+        check_equal(served, spork_payload(SPORK_ID, value, signed_time, spork_secret), "the served spork's bytes")
+        peer.send_message("getsporks")
+        peer.send_message("ping", struct.pack("<Q", 7))
+        check_equal(peer.wait_for("pong"), struct.pack("<Q", 7), "pong")
+        check_equal([command for command, _ in peer.received].count("spork"), 1, "sporks served on one connection")
+
+    connect_nodes(a, b)
+    connect_nodes(b, c)
+    relay = answers_inv(b) and answers_inv(c)
+    if relay:
+        # A announces its sporks as they change: a newer value travels A -> B -> C. Its
+        # signing time must be newer than the first one's (whole seconds).
+        time.sleep(1)
+        value += 1
+        check_equal(a.rpc("spork", SPORK_NAME, value), "success", "a second spork on the signing node")
+    else:
+        for node in (b, c):
+            with handshaken_peer(node) as peer:
+                peer.send_message("spork", served)
+                peer.send_message("ping", struct.pack("<Q", 8))
+                peer.wait_for("pong")
+    for node in (b, c):
+        wait_until(lambda: shows(node, value), timeout=10, what="node%d to show the spork" % node.index)
+
+    b.stop()
+    b.extra_args = ["-debug=masternode"] + (["-bind=%s" % address] if address else [])
+    b.start()
+    require_chain(b)
+    check_equal(network_rpc(b, "getpeerinfo"), [], "node1's peers after its restart")
+    check(shows(b, value), "node1 shows the stored spork after a restart without peers")
+
+    forged = spork_payload(SPORK_ID, 1, int(time.time()) + 10, other_secret)
+    with handshaken_peer(b) as peer:
+        peer.send_message("spork", forged)
+        b.wait_for_log("ProcessSpork : Invalid Signature", what="node1 to refuse the forged spork")
+        b.wait_for_log("-> 100)", what="node1 to score the forger 100")
+    check(shows(b, value), "the forged spork changes nothing")
+    if address is None:
+        raise SkipTest("this host has no non-loopback address to send the forged spork from")
+    with handshaken_peer(b, host=address) as peer:
+        peer.send_message("spork", forged)
+        peer.wait_for_disconnect()
+    wait_until(lambda: any(entry["address"].startswith(address) for entry in network_rpc(b, "listbanned")),
+               what="node1 to ban %s" % address)
+    for node in (a, b, c):
+        node.stop()
+
+
+if __name__ == "__main__":
+    main(test)
