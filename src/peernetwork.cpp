@@ -29,6 +29,12 @@ CSeamSlot<CPeerNetwork> slot(defaultNetwork);
 
 } // namespace
 
+void CPeerNetwork::AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256& hashBlock,
+                                      const uint256&)
+{
+    PushGetBlocks(node, locator, hashBlock);
+}
+
 void CPeerNetwork::RelayTransaction(const CTransaction& tx)
 {
     LogIfCategory("net", "no P2P layer: transaction %s not relayed\n", tx.GetHash().ToString());

@@ -1,0 +1,61 @@
+#include "blocklocator.h"
+
+#include "chain.h"
+#include "chainstate.h"
+#include "logging.h"
+#include "misbehaviour.h"
+#include "net.h"
+#include "protocol.h"
+#include "serialize.h"
+
+bool ReadBoundedLocator(CDataStream& vRecv, size_t nMax, CBlockLocator& locator, uint64_t& nCount)
+{
+    int32_t nVersion = 0;
+    vRecv >> nVersion;
+    nCount = ReadCompactSize(vRecv);
+    if (nCount > nMax)
+        return false;
+    locator.vHave.clear();
+    locator.vHave.reserve(static_cast<size_t>(nCount));
+    for (uint64_t i = 0; i < nCount; i++) {
+        uint256 hash;
+        vRecv >> hash;
+        locator.vHave.push_back(hash);
+    }
+    return true;
+}
+
+bool ProcessGetBlocksMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)
+{
+    CBlockLocator locator;
+    uint64_t nCount = 0;
+    if (!ReadBoundedLocator(vRecv, MAX_LOCATOR_SZ, locator, nCount)) {
+        LOCK(cs_main);
+        ScoreMisbehaviour(pfrom->GetId(), 20);
+        return LogError("message %s locator size() = %u", strCommand, nCount);
+    }
+    uint256 hashStop;
+    vRecv >> hashStop;
+
+    LOCK(cs_main);
+    const CBlockIndex* pindex = chainActive.FindForkInGlobalIndex(locator);
+    if (pindex != nullptr)
+        pindex = chainActive.Next(pindex);
+    int nLimit = MAX_GETBLOCKS_ANNOUNCEMENTS;
+    LogIfCategory("net", "getblocks %d to %s limit %d from peer=%d\n", pindex != nullptr ? pindex->nHeight : -1,
+                  hashStop == uint256() ? "end" : hashStop.ToString(), nLimit, pfrom->GetId());
+    for (; pindex != nullptr; pindex = chainActive.Next(pindex)) {
+        if (pindex->GetBlockHash() == hashStop) {
+            LogIfCategory("net", "  getblocks stopping at %d %s\n", pindex->nHeight, pindex->GetBlockHash().ToString());
+            break;
+        }
+        pfrom->PushInventory(CInv(2, pindex->GetBlockHash()));
+        if (--nLimit <= 0) {
+            LogIfCategory("net", "  getblocks stopping at limit %d %s\n", pindex->nHeight,
+                          pindex->GetBlockHash().ToString());
+            pfrom->hashContinue = pindex->GetBlockHash();
+            break;
+        }
+    }
+    return true;
+}
