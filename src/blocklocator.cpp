@@ -8,6 +8,8 @@
 #include "protocol.h"
 #include "serialize.h"
 
+#include <vector>
+
 bool ReadBoundedLocator(CDataStream& vRecv, size_t nMax, CBlockLocator& locator, uint64_t& nCount)
 {
     int32_t nVersion = 0;
@@ -44,18 +46,27 @@ bool ProcessGetBlocksMessage(CNode* pfrom, const std::string& strCommand, CDataS
     int nLimit = MAX_GETBLOCKS_ANNOUNCEMENTS;
     LogIfCategory("net", "getblocks %d to %s limit %d from peer=%d\n", pindex != nullptr ? pindex->nHeight : -1,
                   hashStop == uint256() ? "end" : hashStop.ToString(), nLimit, pfrom->GetId());
+    // The peer's locator says what it lacks: the blocks are announced even when it was
+    // told of them before (a block whose parent it lacked was dropped, and only an
+    // announcement brings it back).
+    std::vector<CInv> vInv;
     for (; pindex != nullptr; pindex = chainActive.Next(pindex)) {
         if (pindex->GetBlockHash() == hashStop) {
             LogIfCategory("net", "  getblocks stopping at %d %s\n", pindex->nHeight, pindex->GetBlockHash().ToString());
             break;
         }
-        pfrom->PushInventory(CInv(2, pindex->GetBlockHash()));
+        vInv.push_back(CInv(2, pindex->GetBlockHash()));
         if (--nLimit <= 0) {
             LogIfCategory("net", "  getblocks stopping at limit %d %s\n", pindex->nHeight,
                           pindex->GetBlockHash().ToString());
             pfrom->hashContinue = pindex->GetBlockHash();
             break;
         }
+    }
+    if (!vInv.empty()) {
+        for (const CInv& inv : vInv)
+            pfrom->AddInventoryKnown(inv);
+        pfrom->PushMessage("inv", vInv);
     }
     return true;
 }

@@ -29,8 +29,9 @@ static const int MAX_GETBLOCKS_ANNOUNCEMENTS = 500;
 bool ReadBoundedLocator(CDataStream& vRecv, size_t nMax, CBlockLocator& locator, uint64_t& nCount);
 
 /** "getblocks"/"getheaders": a locator over MAX_LOCATOR_SZ entries scores 20 and is
- *  refused; else at most MAX_GETBLOCKS_ANNOUNCEMENTS blocks are announced, the last one
- *  becoming the peer's continuation hash when the limit stops the walk. */
+ *  refused; else at most MAX_GETBLOCKS_ANNOUNCEMENTS blocks are announced in one "inv",
+ *  also those the peer was told of before, the last one becoming the peer's continuation
+ *  hash when the limit stops the walk. */
 bool ProcessGetBlocksMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv) LOCKS_EXCLUDED(cs_main);
 
 #endif // ZELQUENT_BLOCKLOCATOR_H

@@ -15,10 +15,11 @@
 void AskPeerForBlocksBefore(CNode* pfrom, const CBlockLocator& locator, const uint256& hashBlock,
                             const uint256& hashPrevBlock)
 {
-    // Each further block of a stretch whose parent is missing asks for the stretch before it.
-    const uint256 hashStop = pfrom->setBlockRequested.count(hashBlock) ? hashPrevBlock : hashBlock;
-    pfrom->PushMessage("getblocks", locator, hashStop);
-    pfrom->setBlockRequested.insert(hashStop);
+    // The block itself is not kept, so the first answer must announce it too: the walk
+    // has no stop hash. The same block again asks only for the stretch before its parent.
+    const bool fAskedBefore = pfrom->setBlockRequested.count(hashBlock) != 0;
+    pfrom->PushMessage("getblocks", locator, fAskedBefore ? hashPrevBlock : uint256());
+    pfrom->setBlockRequested.insert(fAskedBefore ? hashPrevBlock : hashBlock);
 }
 
 bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)

@@ -4,7 +4,7 @@
 // "block": a full block from a peer. A block whose parent we know goes to block
 // processing unless we hold its data already; an invalid one is answered with one
 // "reject" and scored once. A block whose parent we lack makes us ask the peer for the
-// stretch of chain before it; the block itself is not kept.
+// stretch of chain up to it; the block itself is not kept.
 
 #include "chainlocks.h"
 #include "primitives/block.h"
@@ -20,9 +20,10 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
 
 /**
  * The peer sent hashBlock, whose parent hashPrevBlock we lack: "getblocks" with the
- * locator, stopping at the block the first time and at its parent when the block is in
- * the peer's setBlockRequested already; the stop hash joins that set (its oldest entry
- * goes at MAX_BLOCKS_REQUESTED_BEFORE). Message thread.
+ * locator, without a stop hash the first time (the answer then announces the block too,
+ * which is not kept), and stopping at the parent when the block is in the peer's
+ * setBlockRequested already; the block's hash, or then the parent's, joins that set (its
+ * oldest entry goes at MAX_BLOCKS_REQUESTED_BEFORE). Message thread.
  */
 void AskPeerForBlocksBefore(CNode* pfrom, const CBlockLocator& locator, const uint256& hashBlock,
                             const uint256& hashPrevBlock);

@@ -29,10 +29,9 @@ CSeamSlot<CPeerNetwork> slot(defaultNetwork);
 
 } // namespace
 
-void CPeerNetwork::AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256& hashBlock,
-                                      const uint256&)
+void CPeerNetwork::AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256&, const uint256&)
 {
-    PushGetBlocks(node, locator, hashBlock);
+    PushGetBlocks(node, locator, uint256());
 }
 
 void CPeerNetwork::RelayTransaction(const CTransaction& tx)

@@ -39,9 +39,9 @@ public:
     virtual void PushInventory(CNode& node, const CInv& inv) = 0;
     /**
      * The peer sent hashBlock, whose parent hashPrevBlock we lack: asks it with the locator
-     * for the blocks before, stopping at the block, or at the parent when the block was
+     * for the blocks after our tip, or only for those before the parent when the block was
      * asked about before. The P2P layer remembers a bounded set of such hashes per peer;
-     * the base has no memory and stops at the block.
+     * the base has no memory and always asks for everything after the locator.
      */
     virtual void AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256& hashBlock,
                                     const uint256& hashPrevBlock);

@@ -63,11 +63,15 @@ protected:
         return vInv;
     }
 
-    static std::vector<CInv> TakeInventoryToSend(CNode& node)
+    /** The items of every "inv" sent to the peer since the last call. */
+    static std::vector<CInv> TakeAnnounced(CNode& node)
     {
-        LOCK(node.cs_inventory);
         std::vector<CInv> v;
-        v.swap(node.vInventoryToSend);
+        for (const SentMessage& msg : TakeSent(node)) {
+            EXPECT_EQ("inv", msg.strCommand);
+            const std::vector<CInv> vInv = InvOf(msg);
+            v.insert(v.end(), vInv.begin(), vInv.end());
+        }
         return v;
     }
 
@@ -181,7 +185,7 @@ TEST_F(InventoryTest, LocatorOf101IsWalkedAnd102Refused)
     std::unique_ptr<CNode> node = HandshakenPeer();
     EXPECT_TRUE(ReceiveMessage(*node, "getblocks", LocatorPayload(vHave)));
     EXPECT_EQ(0, Score(*node));
-    EXPECT_EQ(3u, TakeInventoryToSend(*node).size());
+    EXPECT_EQ(3u, TakeAnnounced(*node).size());
 
     vHave.push_back(Params().HashGenesisBlock());
     for (const char* pszCommand : {"getblocks", "getheaders"}) {
@@ -191,7 +195,7 @@ TEST_F(InventoryTest, LocatorOf101IsWalkedAnd102Refused)
         EXPECT_NE(std::string::npos,
                   log.TakeLog().find(std::string("ERROR: message ") + pszCommand + " locator size() = 102\n"));
         EXPECT_EQ(20, Score(*refused));
-        EXPECT_TRUE(TakeInventoryToSend(*refused).empty());
+        EXPECT_TRUE(TakeAnnounced(*refused).empty());
     }
 }
 
@@ -206,7 +210,7 @@ TEST_F(InventoryTest, GetBlocksAnnouncesFiveHundredAndLeavesTheContinuationHash)
     for (const char* pszCommand : {"getblocks", "getheaders"}) {
         std::unique_ptr<CNode> node = HandshakenPeer();
         EXPECT_TRUE(ReceiveMessage(*node, pszCommand, LocatorPayload({pindexGenesis->GetBlockHash()})));
-        const std::vector<CInv> vInv = TakeInventoryToSend(*node);
+        const std::vector<CInv> vInv = TakeAnnounced(*node);
         ASSERT_EQ(500u, vInv.size());
         LOCK(cs_main);
         for (int i = 0; i < 500; i++) {
@@ -214,7 +218,14 @@ TEST_F(InventoryTest, GetBlocksAnnouncesFiveHundredAndLeavesTheContinuationHash)
             EXPECT_EQ(chainActive[i + 1]->GetBlockHash(), vInv[i].hash);
         }
         EXPECT_EQ(chainActive[500]->GetBlockHash(), node->hashContinue);
-        EXPECT_TRUE(TakeSent(*node).empty()) << "no headers travel";
+    }
+    // Asked again, the peer is told again: it may have dropped what it could not connect.
+    {
+        std::unique_ptr<CNode> node = HandshakenPeer();
+        for (int i = 0; i < 2; i++) {
+            EXPECT_TRUE(ReceiveMessage(*node, "getblocks", LocatorPayload({pindexGenesis->GetBlockHash()})));
+            EXPECT_EQ(500u, TakeAnnounced(*node).size());
+        }
     }
 
     // A stop hash right after the fork point: nothing; a locator at the tip: nothing.
@@ -226,11 +237,11 @@ TEST_F(InventoryTest, GetBlocksAnnouncesFiveHundredAndLeavesTheContinuationHash)
     }
     std::unique_ptr<CNode> node = HandshakenPeer();
     EXPECT_TRUE(ReceiveMessage(*node, "getblocks", LocatorPayload({pindexGenesis->GetBlockHash()}, hashFirst)));
-    EXPECT_TRUE(TakeInventoryToSend(*node).empty());
+    EXPECT_TRUE(TakeAnnounced(*node).empty());
     SetLogCategories({"net"});
     LogCapture log;
     EXPECT_TRUE(ReceiveMessage(*node, "getblocks", LocatorPayload({hashTip})));
-    EXPECT_TRUE(TakeInventoryToSend(*node).empty());
+    EXPECT_TRUE(TakeAnnounced(*node).empty());
     EXPECT_NE(std::string::npos, log.TakeLog().find("getblocks -1 to end limit 500 from peer="));
     EXPECT_EQ(uint256(), node->hashContinue);
 }

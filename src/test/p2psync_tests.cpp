@@ -152,14 +152,15 @@ TEST_F(P2PSyncTest, ADuplicateBlockIsNotProcessedAgain)
     EXPECT_TRUE(TakeSent(*node).empty());
 }
 
-TEST_F(P2PSyncTest, AnOrphanBlockAsksForTheStretchBeforeItThenBeforeItsParent)
+TEST_F(P2PSyncTest, AnOrphanBlockAsksForTheStretchUpToItThenBeforeItsParent)
 {
     std::unique_ptr<CNode> node = HandshakenPeer();
     const std::vector<CBlock> vBlocks = BuildRegtestChain(2);
     const CBlock& orphan = vBlocks[1];
     EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(orphan)));
     EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(orphan)));
-    EXPECT_EQ((std::vector<uint256>{orphan.GetHash(), orphan.hashPrevBlock}), GetBlocksStops(TakeSent(*node)));
+    // The first answer must announce the orphan too: it is not kept.
+    EXPECT_EQ((std::vector<uint256>{uint256(), orphan.hashPrevBlock}), GetBlocksStops(TakeSent(*node)));
     EXPECT_EQ(Lookup(orphan.GetHash()), nullptr) << "the orphan is not kept";
     EXPECT_EQ(0, Score(*node));
 
