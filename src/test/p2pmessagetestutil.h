@@ -39,6 +39,7 @@ inline void ResetMessageHandlingState()
         LOCK(cs_main);
         mapOrphanTxs.clear();
         mapOrphanTxsByPrev.clear();
+        mapAlreadyAskedFor = limitedmap<CInv, int64_t>(MAX_ALREADY_ASKED_FOR);
     }
     {
         LOCK(cs_mapRelay);
