@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "blocktree.h"
+#include "p2pbenchpeer.h"
 #include "chainparams.h"
 #include "chainstate.h"
 #include "coins.h"
@@ -29,30 +30,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<char> Frame(const char* pszCommand, const CDataStream& ssPayload)
-{
-    CMessageHeader hdr(pszCommand, ssPayload.size());
-    const uint256 hash = Hash(ssPayload.begin(), ssPayload.end());
-    std::memcpy(&hdr.nChecksum, hash.begin(), 4);
-    CDataStream ss(SER_TYPE_NETWORK, INIT_PROTO_VERSION);
-    ss << hdr;
-    std::vector<char> vch(ss.begin(), ss.end());
-    vch.insert(vch.end(), ssPayload.begin(), ssPayload.end());
-    return vch;
-}
-
-void Receive(CNode& node, const std::vector<char>& vch) NO_THREAD_SAFETY_ANALYSIS
-{
-    node.ReceiveMsgBytes(vch.data(), vch.size());
-    ProcessMessages(&node);
-}
-
-void DropQueue(CNode& node) NO_THREAD_SAFETY_ANALYSIS
-{
-    node.vSendMsg.clear();
-    node.nSendSize = 0;
-}
 
 CTransaction PoolTransaction(uint64_t n)
 {

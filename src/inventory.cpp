@@ -31,6 +31,17 @@ bool ReadBoundedInventory(CDataStream& vRecv, size_t nMax, std::vector<CInv>& vI
 
 namespace {
 
+/** Reads the message's inventory; an oversized one is scored 20 and refused (false). */
+bool ReadInventoryOrScore(CNode* pfrom, CDataStream& vRecv, const char* pszCommand, std::vector<CInv>& vInv)
+{
+    uint64_t nCount = 0;
+    if (ReadBoundedInventory(vRecv, MAX_INV_SZ, vInv, nCount))
+        return true;
+    LOCK(cs_main);
+    ScoreMisbehaviour(pfrom->GetId(), 20);
+    return LogError("message %s size() = %u", pszCommand, nCount);
+}
+
 bool SendBufferOverTwiceItsLimit(CNode* pfrom, size_t& nSendSize)
 {
     LOCK(pfrom->cs_vSend);
@@ -43,12 +54,8 @@ bool SendBufferOverTwiceItsLimit(CNode* pfrom, size_t& nSendSize)
 bool ProcessInvMessage(CNode* pfrom, CDataStream& vRecv)
 {
     std::vector<CInv> vInv;
-    uint64_t nCount = 0;
-    if (!ReadBoundedInventory(vRecv, MAX_INV_SZ, vInv, nCount)) {
-        LOCK(cs_main);
-        ScoreMisbehaviour(pfrom->GetId(), 20);
-        return LogError("message inv size() = %u", nCount);
-    }
+    if (!ReadInventoryOrScore(pfrom, vRecv, "inv", vInv))
+        return false;
 
     LOCK(cs_main);
     std::vector<CInv> vToFetch;
@@ -86,12 +93,8 @@ bool ProcessInvMessage(CNode* pfrom, CDataStream& vRecv)
 bool ProcessGetDataMessage(CNode* pfrom, CDataStream& vRecv)
 {
     std::vector<CInv> vInv;
-    uint64_t nCount = 0;
-    if (!ReadBoundedInventory(vRecv, MAX_INV_SZ, vInv, nCount)) {
-        LOCK(cs_main);
-        ScoreMisbehaviour(pfrom->GetId(), 20);
-        return LogError("message getdata size() = %u", nCount);
-    }
+    if (!ReadInventoryOrScore(pfrom, vRecv, "getdata", vInv))
+        return false;
 
     const bool fDebug = fDebugCategoriesOn;
     if (fDebug || vInv.size() != 1)

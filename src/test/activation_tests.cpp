@@ -24,28 +24,6 @@ public:
     void UpdatedBlockTip(const CBlockIndex*) override { nUpdatedTips++; }
 };
 
-/** A block on pprev whose second transaction is not final at its height: the header is
- *  accepted, the block then refused ("bad-txns-nonfinal", score 10). */
-CBlock MineNonFinalBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
-{
-    CMutableTransaction mtx;
-    mtx.vin.emplace_back(COutPoint(uint256(12345), 0));
-    mtx.vin[0].nSequence = 0;
-    mtx.vout.emplace_back(1000, CScript() << OP_TRUE);
-    mtx.nLockTime = 1000;
-    return MineRegtestChildBlock(pprev, {CTransaction(mtx)}, nExtraNonce);
-}
-
-/** A block on pprev whose second transaction spends an output that does not exist: it is
- *  stored, then refused while being connected (score 100). */
-CBlock MineMissingInputBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
-{
-    CMutableTransaction mtx;
-    mtx.vin.emplace_back(COutPoint(uint256(12345), 0));
-    mtx.vout.emplace_back(1000, CScript() << OP_TRUE);
-    return MineRegtestChildBlock(pprev, {CTransaction(mtx)}, nExtraNonce);
-}
-
 } // namespace
 
 TEST_F(ActivationTest, APeersBlockThatFailsToConnectComesBackInTheStateForTheCallerToAnswer)

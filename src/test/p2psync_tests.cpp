@@ -78,28 +78,6 @@ protected:
         return PeerState(node.GetId())->vRejects.size();
     }
 
-    /** A block on pprev whose one extra transaction spends an output nobody has: stored,
-     *  then refused while being connected. */
-    static CBlock MissingInputBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
-    {
-        CMutableTransaction mtx;
-        mtx.vin.emplace_back(COutPoint(uint256(12345), 0));
-        mtx.vout.emplace_back(1000, CScript() << OP_TRUE);
-        return MineRegtestChildBlock(pprev, {CTransaction(mtx)}, nExtraNonce);
-    }
-
-    /** A block on pprev with a transaction that is not final at its height: refused by
-     *  acceptance (score 10). */
-    static CBlock NonFinalBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
-    {
-        CMutableTransaction mtx;
-        mtx.vin.emplace_back(COutPoint(uint256(12345), 0));
-        mtx.vin[0].nSequence = 0;
-        mtx.vout.emplace_back(1000, CScript() << OP_TRUE);
-        mtx.nLockTime = 1000;
-        return MineRegtestChildBlock(pprev, {CTransaction(mtx)}, nExtraNonce);
-    }
-
     /** A block on pprev whose merkle root is wrong: refused by the context-free checks. */
     static CBlock BadMerkleRootBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
     {
@@ -185,8 +163,8 @@ TEST_F(P2PSyncTest, AnInvalidBlockGetsOneRejectAndOneScoreWhereverItFails)
         int nScore;
     } vCases[] = {
         {"context-free checks", BadMerkleRootBlock, 100},
-        {"acceptance", NonFinalBlock, 10},
-        {"connection", MissingInputBlock, 100},
+        {"acceptance", MineNonFinalBlock, 10},
+        {"connection", MineMissingInputBlock, 100},
     };
     for (const auto& test : vCases) {
         for (bool fMainHeldElsewhere : {false, true}) {
