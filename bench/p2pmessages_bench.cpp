@@ -2,6 +2,7 @@
 //   "ping" through the framing checks and dispatch, and its "pong" built   >= 50,000/s
 #include <benchmark/benchmark.h>
 
+#include "p2pbenchpeer.h"
 #include "chainparams.h"
 #include "hash.h"
 #include "messageheader.h"
@@ -17,31 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<char> Frame(const char* pszCommand, const CDataStream& ssPayload)
-{
-    CMessageHeader hdr(pszCommand, ssPayload.size());
-    const uint256 hash = Hash(ssPayload.begin(), ssPayload.end());
-    std::memcpy(&hdr.nChecksum, hash.begin(), 4);
-    CDataStream ss(SER_TYPE_NETWORK, INIT_PROTO_VERSION);
-    ss << hdr;
-    std::vector<char> vch(ss.begin(), ss.end());
-    vch.insert(vch.end(), ssPayload.begin(), ssPayload.end());
-    return vch;
-}
-
-void Receive(CNode& node, const std::vector<char>& vch) NO_THREAD_SAFETY_ANALYSIS
-{
-    node.ReceiveMsgBytes(vch.data(), vch.size());
-    ProcessMessages(&node);
-}
-
-// Without a socket every sealed message stays queued; each round empties the queue.
-void DropQueue(CNode& node) NO_THREAD_SAFETY_ANALYSIS
-{
-    node.vSendMsg.clear();
-    node.nSendSize = 0;
-}
 
 void BM_PingThroughDispatch(benchmark::State& state)
 {

@@ -73,10 +73,11 @@ void LogZerocoinContent(const CBlock& block)
 
 /**
  * Block acceptance failed for a block from peer idFrom that has an entry: the peer's spam
- * filter counts it; a ban, or a state that blames the peer, scores the peer. True when the
- * peer was found to blame.
+ * filter counts it, and a ban scores the state. The caller that passed the block in
+ * answers the peer and scores it from the state, once. True when the peer was found to
+ * blame.
  */
-bool BlamePeerForFailedBlock(CValidationState& state, NodeId idFrom, const CBlockIndex* pindex)
+bool CountFailedBlock(CValidationState& state, NodeId idFrom, const CBlockIndex* pindex)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     CBlockSpamFilter* pfilter = GetPeerStates().GetBlockSpamFilter(idFrom);
@@ -84,13 +85,7 @@ bool BlamePeerForFailedBlock(CValidationState& state, NodeId idFrom, const CBloc
         return false; // the peer is gone
     pfilter->RecordHeight(pindex->nHeight);
     const bool fBanned = !pfilter->CheckForSpam(state, true);
-    int nDoS = 0;
-    if (state.IsInvalid(nDoS)) {
-        if (nDoS > 0)
-            Misbehaving(idFrom, nDoS);
-        return true;
-    }
-    return fBanned;
+    return state.IsInvalid() || fBanned;
 }
 
 } // namespace
@@ -216,8 +211,9 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
     if (hash != Params().HashGenesisBlock() && pfrom != nullptr) {
         LOCK(cs_main);
         if (LookupBlockIndex(pblock->hashPrevBlock) == nullptr) {
-            // Ask the sender for what lies between our tip and this block.
-            GetPeerNetwork().PushGetBlocks(*pfrom, chainActive.GetLocator(), uint256());
+            // Ask the sender for what lies between our tip and this block (once per
+            // block: the peer's record of such requests is the block handler's).
+            GetPeerNetwork().AskForBlocksBefore(*pfrom, chainActive.GetLocator(), hash, pblock->hashPrevBlock);
             return false;
         }
     }
@@ -230,19 +226,33 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
 
         CBlockIndex* pindex = nullptr;
         const bool fAccepted = AcceptBlock(*pblock, state, &pindex, dbp, true);
-        if (pindex != nullptr && pfrom != nullptr)
-            mapBlockSource[pindex->GetBlockHash()] = GetPeerNetwork().GetNodeId(*pfrom);
+        // The source is kept only for a stored block, until it is connected or refused:
+        // refused blocks would let a peer fill the map at will.
+        if (pindex != nullptr && pfrom != nullptr) {
+            if (fAccepted)
+                mapBlockSource[pindex->GetBlockHash()] = GetPeerNetwork().GetNodeId(*pfrom);
+            else
+                mapBlockSource.erase(pindex->GetBlockHash());
+        }
         CheckBlockIndex();
         if (!fAccepted) {
             if (pindex != nullptr && pfrom != nullptr && GetArgBool("-blockspamfilter", DEFAULT_BLOCK_SPAM_FILTER) &&
-                BlamePeerForFailedBlock(state, GetPeerNetwork().GetNodeId(*pfrom), pindex))
+                CountFailedBlock(state, GetPeerNetwork().GetNodeId(*pfrom), pindex))
                 return LogError("%s : AcceptBlock FAILED - block spam protection", "ProcessNewBlock");
             return LogError("%s : AcceptBlock FAILED", "ProcessNewBlock");
         }
     }
 
-    if (!ActivateBestChain(state, pblock, true))
+    // A peer's block that breaks a rule while being connected comes back in stateBlock,
+    // for the caller to answer the peer once; blocks of other sources that fail on the way
+    // are answered by the activation.
+    CValidationState stateBlock;
+    if (!ActivateBestChain(state, pblock, true, pfrom != nullptr ? &stateBlock : nullptr))
         return LogError("%s : ActivateBestChain failed", "ProcessNewBlock");
+    if (stateBlock.IsInvalid()) {
+        state = stateBlock;
+        return LogError("%s : ConnectBlock FAILED for block %s", "ProcessNewBlock", hash.ToString());
+    }
 
     CMasternodeBlockHooks& masternodeHooks = GetMasternodeBlockHooks();
     if (masternodeHooks.ShouldRunBlockHooks()) {

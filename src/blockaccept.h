@@ -25,10 +25,14 @@ struct CDiskBlockPos;
  * the state says whether the block was invalid (with a score) or an internal error
  * occurred. A bad block signature scores 100 ("bad-block-signature") unless the
  * context-free checks had already refused the block. The state is left untouched when,
- * from a peer, the parent is unknown (the peer is then asked, once, for the blocks in
- * between). A failing
- * block from a peer also counts in that peer's block spam filter, which bans repeat
- * senders.
+ * from a peer, the parent is unknown (the peer is then asked, once per block, for the
+ * blocks in between). A failing block from a peer also counts in that peer's block spam
+ * filter, which bans repeat senders by scoring the state.
+ *
+ * The peer is neither told nor scored here: the caller that passed its block in answers
+ * it from the state, once, also when the block fails while being connected (the state
+ * then holds that failure). Only a block of another source that fails on the way is
+ * answered for its source by the activation.
  */
 bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock, CDiskBlockPos* dbp = nullptr);
 

@@ -98,11 +98,13 @@ CBlockIndex* FindMostWorkChain() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 }
 
 /**
- * A block that broke a rule while being connected: its sender (when known and still
- * connected) gets a reject and the score; unless the failure may come from corrupted
- * data, the entry is marked failed and leaves the candidates.
+ * A block that broke a rule while being connected: its sender (when known, still
+ * connected and not answered by the caller, fTellSource false) gets a reject and the
+ * score, and its source entry goes; unless the failure may come from corrupted data, the
+ * entry is marked failed and leaves the candidates.
  */
-void InvalidBlockFound(CBlockIndex* pindex, const CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+void InvalidBlockFound(CBlockIndex* pindex, const CValidationState& state, bool fTellSource)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     int nDoS = 0;
     if (state.IsInvalid(nDoS)) {
@@ -111,8 +113,9 @@ void InvalidBlockFound(CBlockIndex* pindex, const CValidationState& state) EXCLU
             const BlockRejectNotice reject{state.GetRejectCode(),
                                            state.GetRejectReason().substr(0, MAX_REJECT_REASON_LENGTH),
                                            pindex->GetBlockHash()};
-            if (GetPeerStates().QueueBlockReject(it->second, reject) && nDoS > 0)
+            if (fTellSource && GetPeerStates().QueueBlockReject(it->second, reject) && nDoS > 0)
                 Misbehaving(it->second, nDoS);
+            mapBlockSource.erase(it);
         }
     }
     if (!state.CorruptionPossible()) {
@@ -209,7 +212,8 @@ bool DisconnectTip(CValidationState& state)
     return true;
 }
 
-bool ConnectTip(CValidationState& state, CBlockIndex* pindexNew, const CBlock* pblock, bool fAlreadyChecked)
+bool ConnectTip(CValidationState& state, CBlockIndex* pindexNew, const CBlock* pblock, bool fAlreadyChecked,
+                bool fTellSource)
 {
     AssertLockHeld(cs_main);
     assert(pindexNew->pprev == chainActive.Tip());
@@ -235,7 +239,7 @@ bool ConnectTip(CValidationState& state, CBlockIndex* pindexNew, const CBlock* p
         GetMainSignals().BlockChecked(*pblock, state);
         if (!fConnected) {
             if (state.IsInvalid())
-                InvalidBlockFound(pindexNew, state);
+                InvalidBlockFound(pindexNew, state, fTellSource);
             return LogError("ConnectTip() : ConnectBlock %s failed", pindexNew->GetBlockHash().ToString());
         }
         mapBlockSource.erase(pindexNew->GetBlockHash());
@@ -285,7 +289,7 @@ bool ConnectTip(CValidationState& state, CBlockIndex* pindexNew, const CBlock* p
 }
 
 bool ActivateBestChainStep(CValidationState& state, CBlockIndex* pindexMostWork, const CBlock* pblock,
-                           bool fAlreadyChecked)
+                           bool fAlreadyChecked, CValidationState* pstateBlock)
 {
     AssertLockHeld(cs_main);
     if (pblock == nullptr)
@@ -314,9 +318,13 @@ bool ActivateBestChainStep(CValidationState& state, CBlockIndex* pindexMostWork,
              it != vpindexToConnect.rend(); ++it) {
             CBlockIndex* pindexConnect = *it;
             const bool fMostWork = pindexConnect == pindexMostWork;
-            if (!ConnectTip(state, pindexConnect, fMostWork ? pblock : nullptr, fMostWork && fAlreadyChecked)) {
+            const bool fCallersBlock = fMostWork && pblock != nullptr && pstateBlock != nullptr;
+            if (!ConnectTip(state, pindexConnect, fMostWork ? pblock : nullptr, fMostWork && fAlreadyChecked,
+                            !fCallersBlock)) {
                 if (!state.IsInvalid())
                     return false; // an internal error, or a failure that blames nobody
+                if (fCallersBlock)
+                    *pstateBlock = state;
                 if (state.CorruptionPossible())
                     ForgetCorruptBlockData(pindexConnect);
                 else
@@ -338,7 +346,8 @@ bool ActivateBestChainStep(CValidationState& state, CBlockIndex* pindexMostWork,
     return true;
 }
 
-bool ActivateBestChain(CValidationState& state, const CBlock* pblock, bool fAlreadyChecked)
+bool ActivateBestChain(CValidationState& state, const CBlock* pblock, bool fAlreadyChecked,
+                       CValidationState* pstateBlock)
 {
     const uint256 hashBlock = pblock != nullptr ? pblock->GetHash() : uint256();
     for (;;) {
@@ -364,7 +373,7 @@ bool ActivateBestChain(CValidationState& state, const CBlock* pblock, bool fAlre
                 return true;
             const CBlock* pblockStep =
                 (pblock != nullptr && hashBlock == pindexMostWork->GetBlockHash()) ? pblock : nullptr;
-            if (!ActivateBestChainStep(state, pindexMostWork, pblockStep, fAlreadyChecked))
+            if (!ActivateBestChainStep(state, pindexMostWork, pblockStep, fAlreadyChecked, pstateBlock))
                 return false;
             pindexNewTip = chainActive.Tip();
             fReachedMostWork = pindexMostWork == pindexNewTip;

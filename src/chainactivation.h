@@ -26,26 +26,31 @@ class CValidationState;
  * fAlreadyChecked says that CheckBlock passed on it. Takes cs_main itself, by try-lock
  * with 50 ms interruptible sleeps; the caller may hold it. False on an internal error
  * (the state then says why); blocks that break a rule are absorbed (the state is reset)
- * and true is returned.
+ * and true is returned. With pstateBlock, a failure of pblock itself while it is
+ * connected is copied there and its sender is not told: the caller answers it.
  */
-bool ActivateBestChain(CValidationState& state, const CBlock* pblock = nullptr, bool fAlreadyChecked = false);
+bool ActivateBestChain(CValidationState& state, const CBlock* pblock = nullptr, bool fAlreadyChecked = false,
+                       CValidationState* pstateBlock = nullptr);
 
 /**
  * One step toward pindexMostWork: disconnects down to the fork, then connects at most 32
  * blocks, stopping as soon as the tip has gained work. True also when a block broke a
- * rule (the state is then reset to valid); false on an internal error.
+ * rule (the state is then reset to valid; pstateBlock as for ActivateBestChain); false
+ * on an internal error.
  */
 bool ActivateBestChainStep(CValidationState& state, CBlockIndex* pindexMostWork, const CBlock* pblock,
-                           bool fAlreadyChecked) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+                           bool fAlreadyChecked, CValidationState* pstateBlock = nullptr)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /**
  * Connects pindexNew, whose parent is the active tip: the block is applied to the coins,
  * the chain state flushed as needed, its transactions removed from the memory pool, the
  * tip moved and the transactions sent to the validation listeners. False, with nothing
- * applied, when the block fails (a block breaking a rule is marked failed).
+ * applied, when the block fails (a block breaking a rule is marked failed, and its
+ * sender told and scored unless fTellSource is false).
  */
-bool ConnectTip(CValidationState& state, CBlockIndex* pindexNew, const CBlock* pblock, bool fAlreadyChecked)
-    EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+bool ConnectTip(CValidationState& state, CBlockIndex* pindexNew, const CBlock* pblock, bool fAlreadyChecked,
+                bool fTellSource = true) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /**
  * Disconnects the active tip, which must exist: undoes it on the coins, flushes the chain

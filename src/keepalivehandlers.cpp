@@ -118,6 +118,7 @@ bool ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv)
         pfrom->pfilter->UpdateEmptyFull();
     }
     pfrom->fRelayTxes = true;
+    pfrom->fMempoolAnswered = false;
     return true;
 }
 

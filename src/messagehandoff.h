@@ -9,12 +9,30 @@
 // every command, counts its types as known (so they are never requested) and serves no
 // request (so they are answered "notfound").
 
+#include "primitives/transaction.h"
 #include "protocol.h"
 #include "streams.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CNode;
+
+/** What the masternode list makes of a masternode-signed transaction ("mxtx"). */
+enum class MasternodeTxCheck {
+    NotInList,      // no masternode has that collateral: the transaction is a plain "tx"
+    AllowanceSpent, // its free-transaction allowance is used up: dropped
+    BadSignature,   // refused
+    Signed,         // enters the pool with its fees ignored
+};
+
+/** The masternode fields of an "mxtx", after its transaction. */
+struct CMasternodeTxSignature {
+    CTxIn vin; // the masternode's collateral input
+    std::vector<unsigned char> vchSig;
+    int64_t nSigTime = 0;
+};
 
 enum class HandoffSlot { MasternodeList = 0, Budgets, Payments, InstantLocks, Sporks, Sync };
 static const int HANDOFF_SLOT_COUNT = 6;
@@ -30,6 +48,18 @@ public:
     /** For an item of one of its types: sends the object to the peer; false when it has
      *  none (the item is then reported "notfound"). cs_main held. */
     virtual bool ProcessGetData(CNode* pfrom, const CInv& inv) = 0;
+
+    // The masternode list slot's steps of an "mxtx"; the other slots never see them.
+    /** Finds the masternode and verifies its signature over the transaction hash (64 hex
+     *  digits) followed by the signing time in decimal; spends nothing. Without a
+     *  masternode list no masternode is in it. */
+    virtual MasternodeTxCheck CheckMasternodeTx(const CTransaction& /*tx*/, const CMasternodeTxSignature& /*sig*/)
+    {
+        return MasternodeTxCheck::NotInList;
+    }
+    /** A Signed transaction entered the pool: the masternode's allowance is spent and the
+     *  mixing pool keeps the signed record. Called with cs_main held. */
+    virtual void MasternodeTxAccepted(const CTransaction& /*tx*/, const CMasternodeTxSignature& /*sig*/) {}
 };
 
 /** The installed handler of a slot (the default until its subsystem installs one). Set

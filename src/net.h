@@ -68,6 +68,8 @@ static const int64_t ADDR_RELAY_INTERVAL = 10;
 /** Pending data requests to one peer, and to all peers together. */
 static const size_t MAX_ASK_FOR_PER_PEER = 5000;
 static const size_t MAX_ASK_FOR_TOTAL = 50000;
+/** The most blocks with a missing parent one peer's setBlockRequested remembers. */
+static const size_t MAX_BLOCKS_REQUESTED_BEFORE = 500;
 /** The bound of mapAlreadyAskedFor. */
 static const size_t MAX_ALREADY_ASKED_FOR = 50000;
 
@@ -169,7 +171,11 @@ public:
     // Under cs_main, like mapAlreadyAskedFor. Message handling removes entries through
     // EraseAskFor, which keeps the count of all peers' requests.
     std::multimap<int64_t, CInv> mapAskFor GUARDED_BY(cs_main);
-    std::vector<uint256> vBlockRequested;
+    // Blocks of this peer whose parent we lacked, each answered with one "getblocks";
+    // bounded, so that a peer sending orphan blocks cannot grow it.
+    CBoundedSet<uint256> setBlockRequested;
+    // A "mempool" is answered once per connection, and once more after each "filterload".
+    bool fMempoolAnswered = false;
 
     // --- ping --------------------------------------------------------------------------
     std::atomic<uint64_t> nPingNonceSent{0};

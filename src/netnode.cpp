@@ -89,6 +89,7 @@ CNode::CNode(SOCKET hSocketIn, const CAddress& addrIn, const std::string& addrNa
       setAddrKnown(ADDR_KNOWN_BOUND),
       setKnownAlertHashes(ALERT_KNOWN_BOUND),
       setInventoryKnown(SendBufferSize() / 1000),
+      setBlockRequested(MAX_BLOCKS_REQUESTED_BEFORE),
       id(TakeNodeId())
 {
     if (fLogIPs)

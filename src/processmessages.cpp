@@ -1,9 +1,12 @@
 #include "processmessages.h"
 
+#include "blocklocator.h"
+#include "blockmessage.h"
 #include "chainparams.h"
 #include "chainstate.h"
 #include "exceptionreport.h"
 #include "getdata.h"
+#include "inventory.h"
 #include "localaddresses.h"
 #include "logging.h"
 #include "messagehandlers.h"
@@ -13,6 +16,7 @@
 #include "net.h"
 #include "protocol.h"
 #include "random.h"
+#include "txmessages.h"
 #include "util.h"
 #include "utilstrencodings.h"
 
@@ -149,19 +153,23 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
         return ProcessVerackMessage(pfrom);
     if (strCommand == "addr")
         return ProcessAddrMessage(pfrom, vRecv);
-    // LATER(p2pinv): "inv", "getdata", "getblocks"/"getheaders", "tx"/"mxtx", "block" (while
-    // neither importing nor reindexing) and "mempool" get their handlers here, in that
-    // order; until then they are ignored.
-    if (strCommand == "inv" || strCommand == "getdata" || strCommand == "getblocks" || strCommand == "getheaders" ||
-        strCommand == "tx" || strCommand == "mxtx" || (strCommand == "block" && !fImporting && !fReindex))
-        return true;
+    if (strCommand == "inv")
+        return ProcessInvMessage(pfrom, vRecv);
+    if (strCommand == "getdata")
+        return ProcessGetDataMessage(pfrom, vRecv);
+    if (strCommand == "getblocks" || strCommand == "getheaders")
+        return ProcessGetBlocksMessage(pfrom, strCommand, vRecv);
+    if (strCommand == "tx" || strCommand == "mxtx")
+        return ProcessTxMessage(pfrom, strCommand, vRecv);
+    if (strCommand == "block" && !fImporting && !fReindex)
+        return ProcessBlockMessage(pfrom, strCommand, vRecv);
     // LATER(zzelq): the light-client requests, served only with the light-client service.
     if (strCommand == "accvalue" || strCommand == "genwit")
         return true;
     if (strCommand == "getaddr" && pfrom->fInbound)
         return ProcessGetAddrMessage(pfrom);
     if (strCommand == "mempool")
-        return true;
+        return ProcessMempoolMessage(pfrom);
     if (strCommand == "ping")
         return ProcessPingMessage(pfrom, vRecv);
     if (strCommand == "pong")

@@ -24,19 +24,52 @@ public:
     void UpdatedBlockTip(const CBlockIndex*) override { nUpdatedTips++; }
 };
 
-/** A block on pprev whose second transaction is not final at its height: the header is
- *  accepted, the block then refused ("bad-txns-nonfinal", score 10). */
-CBlock MineNonFinalBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
+} // namespace
+
+TEST_F(ActivationTest, APeersBlockThatFailsToConnectComesBackInTheStateForTheCallerToAnswer)
 {
-    CMutableTransaction mtx;
-    mtx.vin.emplace_back(COutPoint(uint256(12345), 0));
-    mtx.vin[0].nSequence = 0;
-    mtx.vout.emplace_back(1000, CScript() << OP_TRUE);
-    mtx.nLockTime = 1000;
-    return MineRegtestChildBlock(pprev, {CTransaction(mtx)}, nExtraNonce);
+    CNode* pnode = network.AddPeer(3);
+    peers.AddPeer(3);
+    const CBlock block = MineMissingInputBlock(Tip(), 0);
+    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
+    EXPECT_NE(strLog.find("ProcessNewBlock : ConnectBlock FAILED for block " + block.GetHash().ToString()),
+              std::string::npos);
+    int nDoS = 0;
+    ASSERT_TRUE(stateLast.IsInvalid(nDoS));
+    EXPECT_EQ(nDoS, 100);
+    EXPECT_TRUE(peers.vRejects.empty());
+    EXPECT_TRUE(peers.mapScores.empty());
+    EXPECT_TRUE(Lookup(block.GetHash())->nStatus & BLOCK_FAILED_VALID);
+    LOCK(cs_main);
+    EXPECT_TRUE(mapBlockSource.empty());
 }
 
-} // namespace
+TEST_F(ActivationTest, AStoredBlockThatFailsToConnectLaterIsAnsweredForItsOwnSource)
+{
+    CNode* pnode3 = network.AddPeer(3);
+    CNode* pnode4 = network.AddPeer(4);
+    peers.AddPeer(3);
+    peers.AddPeer(4);
+    const CBlockIndex* pindexGenesis = Tip();
+    Extend(1);
+    // Peer 3's block has no more work than the tip: stored, not connected.
+    const CBlock blockBad = MineMissingInputBlock(pindexGenesis, 1);
+    EXPECT_TRUE(Process(blockBad, pnode3));
+    {
+        LOCK(cs_main);
+        EXPECT_EQ(mapBlockSource.at(blockBad.GetHash()), 3);
+    }
+    // Peer 4's child makes that branch the heavier one; the bad block is peer 3's.
+    EXPECT_TRUE(Process(MineRegtestChildBlock(Lookup(blockBad.GetHash())), pnode4)) << stateLast.GetRejectReason();
+    EXPECT_TRUE(stateLast.IsValid());
+    ASSERT_EQ(peers.vRejects.size(), 1u);
+    EXPECT_EQ(peers.vRejects[0].first, 3);
+    EXPECT_EQ(peers.vRejects[0].second.hashBlock, blockBad.GetHash());
+    EXPECT_EQ(peers.mapScores, (std::map<NodeId, int>{{3, 100}}));
+    EXPECT_EQ(Height(), 1);
+    LOCK(cs_main);
+    EXPECT_EQ(mapBlockSource.count(blockBad.GetHash()), 0u);
+}
 
 TEST_F(ActivationTest, UnknownParentFromAPeerAsksItOnceForTheBlocksBetween)
 {
@@ -113,14 +146,15 @@ TEST_F(ActivationTest, SpamFilterBansAPeerAtItsTwentiethFailedBlockAtOneHeight)
             EXPECT_NE(strLog.find("ERROR: block-spam ban node for sending spam\n"), std::string::npos);
         }
     }
-    EXPECT_EQ(peers.mapScores.at(3), 19 * 10 + 110);
+    // The states carry the scores; whoever passed the blocks in gives them, once.
+    EXPECT_TRUE(peers.mapScores.empty());
 
     // With the filter switched off a failed block is only logged as failed.
     SetArgValue("-blockspamfilter", "0");
     const std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(MineNonFinalBlock(pindexGenesis, 21), pnode)); });
     EXPECT_NE(strLog.find("ERROR: ProcessNewBlock : AcceptBlock FAILED\n"), std::string::npos);
     EXPECT_TRUE(peers.mapFilters.at(3).HeightCounts().empty());
-    EXPECT_EQ(peers.mapScores.at(3), 300);
+    EXPECT_TRUE(peers.mapScores.empty());
 }
 
 TEST_F(ActivationTest, HeavierBranchReorganisesAndTheDisconnectedTransactionsReturnToThePool)

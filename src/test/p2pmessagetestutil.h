@@ -16,6 +16,7 @@
 #include "peersyncstate.h"
 #include "processmessages.h"
 #include "protocol.h"
+#include "relay.h"
 #include "sendmessages.h"
 #include "streams.h"
 #include "test/p2ppeertestutil.h"
@@ -38,6 +39,12 @@ inline void ResetMessageHandlingState()
         LOCK(cs_main);
         mapOrphanTxs.clear();
         mapOrphanTxsByPrev.clear();
+        mapAlreadyAskedFor = limitedmap<CInv, int64_t>(MAX_ALREADY_ASKED_FOR);
+    }
+    {
+        LOCK(cs_mapRelay);
+        mapRelay.clear();
+        vRelayExpiration.clear();
     }
     CNode::SetBanned(banmap_t());
     CNode::SetBannedSetDirty(false);
@@ -50,24 +57,11 @@ struct SentMessage {
     CDataStream payload;
 };
 
-/** Message handling over a block tree of the unit-test network (BlockTreeTest). */
-class MessageHandlingTest : public BlockTreeTest
+/** The test peers of the message-handling fixtures: peers without a socket whose
+ *  received bytes a test feeds and whose sent messages it decodes. */
+class TestPeerWire
 {
 protected:
-    MessageHandlingTest() { AddProcessStateReset(&ResetMessageHandlingState); }
-
-    void SetUp() override
-    {
-        BlockTreeTest::SetUp();
-        ResetMessageHandlingState();
-        RegisterNodeSignals(GetNodeSignals());
-    }
-    void TearDown() override
-    {
-        ResetMessageHandlingState();
-        BlockTreeTest::TearDown();
-    }
-
     /** A peer without a socket (its record is made by the signal). */
     static std::unique_ptr<CNode> NewPeer(bool fInbound = true, const char* pszAddr = "1.2.3.4")
     {
@@ -134,13 +128,32 @@ protected:
     }
 
     /** A peer past "version" and "verack". */
-    std::unique_ptr<CNode> HandshakenPeer(bool fInbound = true, const char* pszAddr = "1.2.3.4")
+    static std::unique_ptr<CNode> HandshakenPeer(bool fInbound = true, const char* pszAddr = "1.2.3.4")
     {
         std::unique_ptr<CNode> node = NewPeer(fInbound, pszAddr);
         EXPECT_TRUE(ReceiveMessage(*node, "version", VersionPayload()));
         EXPECT_TRUE(Receive(*node, Frame("verack", {})));
         TakeSent(*node);
         return node;
+    }
+};
+
+/** Message handling over a block tree of the unit-test network (BlockTreeTest). */
+class MessageHandlingTest : public BlockTreeTest, protected TestPeerWire
+{
+protected:
+    MessageHandlingTest() { AddProcessStateReset(&ResetMessageHandlingState); }
+
+    void SetUp() override
+    {
+        BlockTreeTest::SetUp();
+        ResetMessageHandlingState();
+        RegisterNodeSignals(GetNodeSignals());
+    }
+    void TearDown() override
+    {
+        ResetMessageHandlingState();
+        BlockTreeTest::TearDown();
     }
 };
 

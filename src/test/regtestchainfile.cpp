@@ -289,6 +289,32 @@ CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransa
     return block;
 }
 
+namespace {
+
+/** A transaction spending output 0 of a transaction nobody has, to OP_TRUE. */
+CMutableTransaction SpendOfNothing()
+{
+    CMutableTransaction mtx;
+    mtx.vin.emplace_back(COutPoint(uint256(12345), 0));
+    mtx.vout.emplace_back(1000, CScript() << OP_TRUE);
+    return mtx;
+}
+
+} // namespace
+
+CBlock MineNonFinalBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
+{
+    CMutableTransaction mtx = SpendOfNothing();
+    mtx.vin[0].nSequence = 0;
+    mtx.nLockTime = 1000;
+    return MineRegtestChildBlock(pprev, {CTransaction(mtx)}, nExtraNonce);
+}
+
+CBlock MineMissingInputBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
+{
+    return MineRegtestChildBlock(pprev, {CTransaction(SpendOfNothing())}, nExtraNonce);
+}
+
 std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t nPadBytes, bool fZerocoinTraffic)
 {
     const CChainParams& params = Params();

@@ -27,6 +27,14 @@ class CBlockIndex;
 CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransaction>& vtx = {},
                              uint32_t nExtraNonce = 0, size_t nPayKey = 0, size_t nPadBytes = 0);
 
+/** A mined block on pprev whose one extra transaction is not final at its height: the
+ *  header is accepted, the block then refused ("bad-txns-nonfinal", score 10). */
+CBlock MineNonFinalBlock(const CBlockIndex* pprev, uint32_t nExtraNonce = 0);
+
+/** A mined block on pprev whose one extra transaction spends an output that does not
+ *  exist: it is stored, then refused while being connected (score 100). */
+CBlock MineMissingInputBlock(const CBlockIndex* pprev, uint32_t nExtraNonce = 0);
+
 /**
  * Blocks 1 to nLength on the regression-test genesis block (not included). From the
  * height where the first coinbase matured on, each block spends the coinbase of the block

@@ -29,7 +29,6 @@ import secrets
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -509,21 +508,6 @@ def handshaken_peer(node, host="127.0.0.1"):
         peer.close()
         raise SkipTest("node%d closes every peer: no message handling is connected yet" % node.index)
     return peer
-
-
-def require_block_relay(node, timeout=5):
-    """Asks node, which must have blocks past genesis, for the blocks after genesis ("getblocks");
-    while it answers with no "inv" (the daemon has no block relay yet) the test is skipped."""
-    from support import p2p  # it imports this module
-    require_message_handling(node)
-    locator = struct.pack("<I", p2p.PROTOCOL_VERSION) + b"\x01" + bytes.fromhex(REGTEST_GENESIS)[::-1] + bytes(32)
-    with p2p.Peer(node.p2p_port) as probe:
-        probe.handshake()
-        probe.send_message("getblocks", locator)
-        try:
-            probe.wait_for("inv", timeout=timeout)
-        except TestFailure:
-            raise SkipTest("node%d answers no getblocks: the daemon has no block relay yet" % node.index)
 
 
 def connect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):

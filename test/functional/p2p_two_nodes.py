@@ -1,15 +1,13 @@
 #!/usr/bin/env python3
 """Two daemons started with the framework's network defaults: both up and answering RPC on
 chains of their own; the sync waits on real replies (a node one block behind, and a
-transaction in one memory pool only, are reported by node); once the daemon has its P2P
-layer: each listens on loopback only and has no peer until the test joins them, then the
-node behind catches up and the pools agree. Skipped at that point while the daemon has no
-P2P layer."""
+transaction in one memory pool only, are reported by node); each listens on
+loopback only and has no peer until the test joins them, then the node behind catches up
+and the pools agree."""
 
 import ipaddress
 
-from daemon import (TestFailure, check, check_equal, connect_nodes, main, network_rpc, require_block_relay, sync_blocks,
-                    sync_mempools)
+from daemon import TestFailure, check, check_equal, connect_nodes, main, network_rpc, sync_blocks, sync_mempools
 from support.chainfile import regtest_chain, start_with_chain
 
 CHAIN_LENGTH = 25  # the last blocks hold spends of matured coinbases
@@ -71,7 +69,6 @@ def test(env):
         check_equal(listening_addresses(node.p2p_port), {"127.0.0.1"}, "node%d P2P listening addresses" % node.index)
 
     connect_nodes(ahead, behind)
-    require_block_relay(ahead)
     for node in nodes:
         check("DNS seeding disabled\n" in node.run_log(), "node%d runs no DNS seeding" % node.index)
     sync_blocks(nodes)

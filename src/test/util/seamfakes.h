@@ -84,10 +84,12 @@ public:
         for (CNode* pnode : vNodes)
             fn(*pnode);
     }
-    void PushGetBlocks(CNode& node, const CBlockLocator& locator, const uint256& hashStop) override
+    void PushGetBlocks(CNode& node, const CBlockLocator& locator, const uint256&) override
     {
-        // Block processing asks for everything after the locator.
-        EXPECT_EQ(hashStop, uint256());
+        vGetBlocks.emplace_back(GetNodeId(node), locator);
+    }
+    void AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256&, const uint256&) override
+    {
         vGetBlocks.emplace_back(GetNodeId(node), locator);
     }
     void PushInventory(CNode& node, const CInv& inv) override { vInventory.emplace_back(GetNodeId(node), inv); }

@@ -1,0 +1,74 @@
+#include "blockmessage.h"
+
+#include "activeprotocol.h"
+#include "blockaccept.h"
+#include "chain.h"
+#include "chainstate.h"
+#include "logging.h"
+#include "misbehaviour.h"
+#include "net.h"
+#include "peersyncstate.h"
+#include "peerstate.h"
+#include "protocol.h"
+#include "validationstate.h"
+
+void AskPeerForBlocksBefore(CNode* pfrom, const CBlockLocator& locator, const uint256& hashBlock,
+                            const uint256& hashPrevBlock)
+{
+    // The block itself is not kept, so the first answer must announce it too: the walk
+    // has no stop hash. The same block again asks only for the stretch before its parent.
+    const bool fAskedBefore = pfrom->setBlockRequested.count(hashBlock) != 0;
+    pfrom->PushMessage("getblocks", locator, fAskedBefore ? hashPrevBlock : uint256());
+    pfrom->setBlockRequested.insert(fAskedBefore ? hashPrevBlock : hashBlock);
+}
+
+bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)
+{
+    CBlock block;
+    vRecv >> block;
+    const uint256 hash = block.GetHash();
+    LogIfCategory("net", "received block %s peer=%d\n", hash.ToString(), pfrom->GetId());
+
+    bool fParentKnown = false;
+    bool fHaveData = false;
+    CBlockLocator locator;
+    {
+        LOCK(cs_main);
+        // Whatever becomes of it, the block has arrived: no request of it stays in flight.
+        MarkBlockAsReceivedByPeer(hash);
+        fParentKnown = LookupBlockIndex(block.hashPrevBlock) != nullptr;
+        if (fParentKnown) {
+            // An entry without data is a block the download asked for: it goes on.
+            const CBlockIndex* pindex = LookupBlockIndex(hash);
+            fHaveData = pindex != nullptr && (pindex->nStatus & BLOCK_HAVE_DATA);
+        } else {
+            locator = chainActive.GetLocator();
+        }
+    }
+
+    if (!fParentKnown) {
+        AskPeerForBlocksBefore(pfrom, locator, hash, block.hashPrevBlock);
+        return true;
+    }
+
+    pfrom->AddInventoryKnown(CInv(2, hash));
+    if (fHaveData) {
+        LogIfCategory("net", "%s : Already processed block %s, skipping ProcessNewBlock()\n", "ProcessMessage",
+                      hash.ToString());
+        return true;
+    }
+
+    CValidationState state;
+    ProcessNewBlock(state, pfrom, &block);
+    int nDoS = 0;
+    if (state.IsInvalid(nDoS)) {
+        pfrom->PushMessage("reject", strCommand, state.GetRejectCode(),
+                           state.GetRejectReason().substr(0, MAX_REJECT_REASON_LENGTH), hash);
+        // The score waits for cs_main: a try-lock would let bad blocks go unpunished
+        // whenever the chain is busy.
+        if (nDoS > 0)
+            ScoreMisbehaviourTakingMain(pfrom->GetId(), nDoS);
+    }
+    pfrom->DisconnectOldProtocol(ActiveProtocol(), strCommand);
+    return true;
+}

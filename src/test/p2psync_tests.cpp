@@ -1,0 +1,321 @@
+#include "blockdownload.h"
+#include "blockmessage.h"
+#include "headeraccept.h"
+#include "messagesignals.h"
+#include "nodepeernetwork.h"
+#include "peersyncstate.h"
+#include "relay.h"
+#include "test/p2pmessagetestutil.h"
+#include "test/util/outputcapture.h"
+#include "test/util/regtestchainsetup.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+/** A regression-test node's chain state with message handling and the P2P layer installed
+ *  in place of the fakes, and test peers without sockets. */
+class P2PSyncTest : public ActivationTest, protected TestPeerWire
+{
+protected:
+    ScopedSeam<CPeerNetwork> installNodeNetwork{SetPeerNetwork, NodePeerNetwork()};
+    ScopedSeam<CPeerStates> installMessagePeers{SetPeerStates, MessagePeerStates()};
+
+    P2PSyncTest() { AddProcessStateReset(&ResetMessageHandlingState); }
+
+    void SetUp() override
+    {
+        ActivationTest::SetUp();
+        ResetMessageHandlingState();
+        RegisterNodeSignals(GetNodeSignals());
+        SetLogCategories({"net", "mempool"});
+    }
+    void TearDown() override
+    {
+        ResetMessageHandlingState();
+        ActivationTest::TearDown();
+    }
+
+    template <typename T>
+    static CDataStream Payload(const T& obj)
+    {
+        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+        ss << obj;
+        return ss;
+    }
+
+    /** The stop hashes of the "getblocks" messages among vSent. */
+    static std::vector<uint256> GetBlocksStops(const std::vector<SentMessage>& vSent)
+    {
+        std::vector<uint256> vStops;
+        for (const SentMessage& msg : vSent) {
+            if (msg.strCommand != "getblocks")
+                continue;
+            CDataStream ss = msg.payload;
+            CBlockLocator locator;
+            uint256 hashStop;
+            ss >> locator >> hashStop;
+            vStops.push_back(hashStop);
+        }
+        return vStops;
+    }
+
+    static size_t CountCommand(const std::vector<SentMessage>& vSent, const std::string& strCommand)
+    {
+        size_t n = 0;
+        for (const SentMessage& msg : vSent)
+            n += msg.strCommand == strCommand;
+        return n;
+    }
+
+    static size_t QueuedRejects(const CNode& node)
+    {
+        LOCK(cs_main);
+        return PeerState(node.GetId())->vRejects.size();
+    }
+
+    /** A block on pprev whose merkle root is wrong: refused by the context-free checks. */
+    static CBlock BadMerkleRootBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
+    {
+        CBlock block = MineRegtestChildBlock(pprev, {}, nExtraNonce);
+        block.hashMerkleRoot = uint256(1);
+        EXPECT_TRUE(MineRegtestBlock(block));
+        return block;
+    }
+
+    static bool InMempool(const CTransaction& tx) { return mempool.Exists(tx.GetHash()); }
+    static bool Relayed(const CTransaction& tx)
+    {
+        LOCK(cs_mapRelay);
+        return mapRelay.count(CInv(1, tx.GetHash())) != 0;
+    }
+    static size_t Orphans()
+    {
+        LOCK(cs_main);
+        return mapOrphanTxs.size();
+    }
+
+    /** The coinbase of the block at nHeight of the active chain. */
+    CTransaction CoinbaseAt(int nHeight)
+    {
+        const CBlockIndex* pindex;
+        {
+            LOCK(cs_main);
+            pindex = chainActive[nHeight];
+        }
+        return ReadBlock(pindex).vtx[0];
+    }
+};
+
+// --- "block" ---------------------------------------------------------------------------
+
+TEST_F(P2PSyncTest, ADuplicateBlockIsNotProcessedAgain)
+{
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    const CBlock block = MineRegtestChildBlock(Tip());
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(block)));
+    EXPECT_EQ(Tip()->GetBlockHash(), block.GetHash());
+
+    LogCapture log;
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(block)));
+    const std::string strLog = log.TakeLog();
+    EXPECT_NE(std::string::npos, strLog.find("ProcessMessage : Already processed block " + block.GetHash().ToString() +
+                                             ", skipping ProcessNewBlock()\n"));
+    EXPECT_EQ(std::string::npos, strLog.find("AcceptBlock() : already have block")) << "ProcessNewBlock ran";
+    EXPECT_EQ(0, Score(*node));
+    EXPECT_TRUE(TakeSent(*node).empty());
+}
+
+TEST_F(P2PSyncTest, AnOrphanBlockAsksForTheStretchUpToItThenBeforeItsParent)
+{
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    const std::vector<CBlock> vBlocks = BuildRegtestChain(2);
+    const CBlock& orphan = vBlocks[1];
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(orphan)));
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(orphan)));
+    // The first answer must announce the orphan too: it is not kept.
+    EXPECT_EQ((std::vector<uint256>{uint256(), orphan.hashPrevBlock}), GetBlocksStops(TakeSent(*node)));
+    EXPECT_EQ(Lookup(orphan.GetHash()), nullptr) << "the orphan is not kept";
+    EXPECT_EQ(0, Score(*node));
+
+    // Six hundred orphans leave the last 500 of their hashes.
+    for (uint64_t i = 0; i < 600; i++) {
+        CBlock block;
+        block.hashPrevBlock = uint256(1000 + i);
+        EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(block)));
+    }
+    EXPECT_EQ(MAX_BLOCKS_REQUESTED_BEFORE, node->setBlockRequested.size());
+    CBlock last;
+    last.hashPrevBlock = uint256(1000 + 599);
+    EXPECT_EQ(1u, node->setBlockRequested.count(last.GetHash()));
+    EXPECT_EQ(0u, node->setBlockRequested.count(orphan.GetHash()));
+}
+
+TEST_F(P2PSyncTest, AnInvalidBlockGetsOneRejectAndOneScoreWhereverItFails)
+{
+    const struct {
+        const char* pszWhere;
+        CBlock (*fnBlock)(const CBlockIndex*, uint32_t);
+        int nScore;
+    } vCases[] = {
+        {"context-free checks", BadMerkleRootBlock, 100},
+        {"acceptance", MineNonFinalBlock, 10},
+        {"connection", MineMissingInputBlock, 100},
+    };
+    for (const auto& test : vCases) {
+        for (bool fMainHeldElsewhere : {false, true}) {
+            SCOPED_TRACE(std::string(test.pszWhere) + (fMainHeldElsewhere ? ", cs_main busy" : ""));
+            std::unique_ptr<CNode> node = HandshakenPeer();
+            const CBlock block = test.fnBlock(Tip(), fMainHeldElsewhere ? 1 : 0);
+            // Another thread holds cs_main nearly all the time: the score must still be
+            // given (a try-lock would almost never get it).
+            std::atomic<bool> fStop{false};
+            std::atomic<bool> fHolding{false};
+            std::thread hog;
+            if (fMainHeldElsewhere) {
+                hog = std::thread([&fStop, &fHolding] {
+                    while (!fStop) {
+                        LOCK(cs_main);
+                        fHolding = true;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                });
+                while (!fHolding)
+                    std::this_thread::yield();
+            }
+            EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(block)));
+            fStop = true;
+            if (hog.joinable())
+                hog.join();
+
+            const std::vector<SentMessage> vSent = TakeSent(*node);
+            EXPECT_EQ(1u, CountCommand(vSent, "reject"));
+            EXPECT_EQ(0u, QueuedRejects(*node)) << "no second reject waits for the send step";
+            EXPECT_EQ(test.nScore, Score(*node));
+        }
+    }
+    EXPECT_EQ(Height(), 0);
+}
+
+TEST_F(P2PSyncTest, ARequestedEntryWithoutDataIsProcessed)
+{
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    const CBlock block = MineRegtestChildBlock(Tip());
+    {
+        LOCK(cs_main);
+        CValidationState state;
+        CBlockIndex* pindex = nullptr;
+        ASSERT_TRUE(AcceptBlockHeader(block, state, &pindex));
+        MarkBlockAsRequested(node->GetId(), block.GetHash(), pindex);
+    }
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(block)));
+    EXPECT_EQ(Tip()->GetBlockHash(), block.GetHash());
+    LOCK(cs_main);
+    EXPECT_FALSE(IsBlockInFlight(block.GetHash()));
+}
+
+// --- "tx" ------------------------------------------------------------------------------
+
+TEST_F(P2PSyncTest, ThreeGenerationsOfOrphansAreReleasedByTheirParent)
+{
+    Extend(21); // the coinbase of block 1 matures
+    const CTransaction coinbase = CoinbaseAt(1);
+    const CTransaction parent =
+        SignSpend(keystore, {SpentOutput(coinbase, 0)}, {CTxOut(coinbase.vout[0].nValue - 100000, RegtestCoinScript(1))});
+    const CTransaction child =
+        SignSpend(keystore, {SpentOutput(parent, 0)}, {CTxOut(parent.vout[0].nValue - 100000, RegtestCoinScript(2))});
+    const CTransaction grandchild =
+        SignSpend(keystore, {SpentOutput(child, 0)}, {CTxOut(child.vout[0].nValue - 100000, RegtestCoinScript(3))});
+
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    EXPECT_TRUE(ReceiveMessage(*node, "tx", Payload(grandchild)));
+    EXPECT_TRUE(ReceiveMessage(*node, "tx", Payload(child)));
+    EXPECT_EQ(2u, Orphans());
+    EXPECT_FALSE(InMempool(child) || Relayed(child)) << "an orphan is not relayed";
+
+    EXPECT_TRUE(ReceiveMessage(*node, "tx", Payload(parent)));
+    for (const CTransaction* ptx : {&parent, &child, &grandchild}) {
+        EXPECT_TRUE(InMempool(*ptx));
+        EXPECT_TRUE(Relayed(*ptx));
+    }
+    EXPECT_EQ(0u, Orphans());
+    EXPECT_EQ(0, Score(*node));
+    EXPECT_TRUE(TakeSent(*node).empty());
+}
+
+TEST_F(P2PSyncTest, TwoInvalidOrphansOfOnePeerScoreItOnceAndNotTheParentsSender)
+{
+    Extend(21);
+    const CTransaction coinbase = CoinbaseAt(1);
+    const CAmount nHalf = coinbase.vout[0].nValue / 2;
+    const CTransaction parent = SignSpend(keystore, {SpentOutput(coinbase, 0)},
+                                          {CTxOut(nHalf, RegtestCoinScript(1)), CTxOut(nHalf - 100000, RegtestCoinScript(2))});
+    std::vector<CTransaction> vBadOrphans;
+    for (uint32_t n = 0; n < 2; n++) {
+        CMutableTransaction mtx(SignSpend(keystore, {SpentOutput(parent, n)},
+                                          {CTxOut(parent.vout[n].nValue - 100000, RegtestCoinScript(3))}));
+        mtx.vin[0].scriptSig = CScript() << OP_0 << OP_0; // a signature that does not verify
+        vBadOrphans.push_back(CTransaction(mtx));
+    }
+
+    std::unique_ptr<CNode> orphanSender = HandshakenPeer();
+    std::unique_ptr<CNode> parentSender = HandshakenPeer();
+    for (const CTransaction& tx : vBadOrphans)
+        EXPECT_TRUE(ReceiveMessage(*orphanSender, "tx", Payload(tx)));
+    EXPECT_EQ(2u, Orphans());
+
+    LogCapture log;
+    EXPECT_TRUE(ReceiveMessage(*parentSender, "tx", Payload(parent)));
+    const std::string strLog = log.TakeLog();
+    EXPECT_TRUE(InMempool(parent));
+    EXPECT_EQ(0, Score(*parentSender));
+    const int nScore = Score(*orphanSender);
+    EXPECT_GT(nScore, 0);
+    EXPECT_LT(nScore, 200) << "scored once";
+    EXPECT_NE(std::string::npos, strLog.find("   invalid orphan tx "));
+    // The second orphan of the scored peer stays for now.
+    EXPECT_EQ(1u, Orphans());
+}
+
+TEST_F(P2PSyncTest, AnInvalidTransactionGetsARejectAndItsScoreAndIsNotRelayedEvenForAWhitelistedPeer)
+{
+    Extend(21);
+    const CTransaction coinbase = CoinbaseAt(1);
+    CMutableTransaction mtx(SignSpend(keystore, {SpentOutput(coinbase, 0)},
+                                      {CTxOut(coinbase.vout[0].nValue - 100000, RegtestCoinScript(1))}));
+    mtx.vin[0].scriptSig = CScript() << OP_0 << OP_0;
+    const CTransaction bad(mtx);
+
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    node->fWhitelisted = true;
+    EXPECT_TRUE(ReceiveMessage(*node, "tx", Payload(bad)));
+    const std::vector<SentMessage> vSent = TakeSent(*node);
+    ASSERT_EQ(std::vector<std::string>{"reject"}, Commands(vSent));
+    CDataStream ss = vSent[0].payload;
+    std::string strCommand, strReason;
+    unsigned char nCode = 0;
+    uint256 hash;
+    ss >> strCommand >> nCode >> strReason >> hash;
+    EXPECT_EQ("tx", strCommand);
+    EXPECT_EQ(bad.GetHash(), hash);
+    EXPECT_LE(strReason.size(), 111u);
+    EXPECT_GT(Score(*node), 0);
+    EXPECT_FALSE(InMempool(bad));
+    EXPECT_FALSE(Relayed(bad));
+
+    // An "mxtx" of a masternode not in the list is taken as "tx".
+    const CTransaction good = SignSpend(keystore, {SpentOutput(coinbase, 0)},
+                                        {CTxOut(coinbase.vout[0].nValue - 100000, RegtestCoinScript(2))});
+    std::unique_ptr<CNode> other = HandshakenPeer();
+    CDataStream ssMxtx(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+    ssMxtx << good << CTxIn() << std::vector<unsigned char>(65, 1) << int64_t(1600000000);
+    EXPECT_TRUE(ReceiveMessage(*other, "mxtx", ssMxtx));
+    EXPECT_TRUE(InMempool(good));
+    EXPECT_TRUE(Relayed(good));
+}
+
+} // namespace
