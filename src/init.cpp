@@ -31,6 +31,7 @@
 #include "initwalletfiles.h"
 #include "invalid.h"
 #include "key.h"
+#include "localaddresses.h"
 #include "logging.h"
 #include "logsetup.h"
 #include "messagesignals.h"
@@ -40,6 +41,7 @@
 #include "nodesignals.h"
 #include "peersyncstate.h"
 #include "processsetup.h"
+#include "protocol.h"
 #include "pubkey.h"
 #include "random.h"
 #include "rest.h"
@@ -66,6 +68,7 @@
 #include "warnings.h"
 #include "zmq/zmqendpoint.h"
 #include "zmq/zmqnotificationinterface.h"
+#include "zzelq/lightworker.h"
 
 #include <openssl/crypto.h>
 
@@ -283,7 +286,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     if (GetArgBool("-listenonion", true))
         StartTorControl();
     StartNode(StartupThreads(), StartupScheduler());
-    // LATER(zzelq): the light-client worker starts here.
+    if (nLocalServices & NODE_BLOOM_LIGHT_ZC)
+        lightWitnessWorker.Start();
     // LATER(mining): the miners start here.
 
     SetRPCWarmupFinished();
@@ -490,6 +494,10 @@ void PrepareShutdown()
 
     FlushWalletAtShutdown();
     // LATER(mining): then the miners are stopped.
+    // The light worker is joined before the P2P node stops: its queued requests hold
+    // counted references to peers, which the node deletes.
+    if (nLocalServices & NODE_BLOOM_LIGHT_ZC)
+        lightWitnessWorker.Stop();
     StopNode();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
     UnregisterNodeSignals(GetNodeSignals());
@@ -540,7 +548,6 @@ void Shutdown()
         PrepareShutdown();
 
     StopTorControl();
-    // LATER(zzelq): then the light-client worker.
     // The wallet files are detached once more and the environment shut down.
     if (walletDbEnv.IsOpen())
         walletDbEnv.Flush(true);

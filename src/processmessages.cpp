@@ -4,6 +4,7 @@
 #include "chainstate.h"
 #include "exceptionreport.h"
 #include "getdata.h"
+#include "lightclientmessages.h"
 #include "localaddresses.h"
 #include "logging.h"
 #include "messagehandlers.h"
@@ -155,9 +156,11 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     if (strCommand == "inv" || strCommand == "getdata" || strCommand == "getblocks" || strCommand == "getheaders" ||
         strCommand == "tx" || strCommand == "mxtx" || (strCommand == "block" && !fImporting && !fReindex))
         return true;
-    // LATER(zzelq): the light-client requests, served only with the light-client service.
-    if (strCommand == "accvalue" || strCommand == "genwit")
+    // The light-client requests, served only with the light-client service.
+    if (strCommand == "accvalue" || strCommand == "genwit") {
+        ProcessLightClientMessage(pfrom, strCommand, vRecv);
         return true;
+    }
     if (strCommand == "getaddr" && pfrom->fInbound)
         return ProcessGetAddrMessage(pfrom);
     if (strCommand == "mempool")

@@ -7,6 +7,7 @@
 
 #include "addrman.h"
 #include "chainlocks.h"
+#include "lightclientservice.h"
 #include "localaddresses.h"
 #include "messagehandoff.h"
 #include "messagesignals.h"
@@ -33,6 +34,7 @@ inline void ResetMessageHandlingState()
     UnregisterNodeSignals(GetNodeSignals());
     ClearPeerStates();
     ResetMessageHandoffs();
+    SetLightClientService(nullptr);
     ResetSendState();
     {
         LOCK(cs_main);
@@ -43,12 +45,6 @@ inline void ResetMessageHandlingState()
     CNode::SetBannedSetDirty(false);
     GetAddrMan().Clear();
 }
-
-/** One message the peer was sent: its command and payload. */
-struct SentMessage {
-    std::string strCommand;
-    CDataStream payload;
-};
 
 /** Message handling over a block tree of the unit-test network (BlockTreeTest). */
 class MessageHandlingTest : public BlockTreeTest
@@ -89,20 +85,7 @@ protected:
     }
 
     /** Everything queued for the peer since the last call, decoded. */
-    static std::vector<SentMessage> TakeSent(CNode& node)
-    {
-        std::vector<SentMessage> vSent;
-        LOCK(node.cs_vSend);
-        for (const auto& vch : node.vSendMsg) {
-            CDataStream ss(vch.begin(), vch.end(), SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-            CMessageHeader hdr;
-            ss >> hdr;
-            vSent.push_back(SentMessage{hdr.GetCommand(), ss});
-        }
-        node.vSendMsg.clear();
-        node.nSendSize = 0;
-        return vSent;
-    }
+    static std::vector<SentMessage> TakeSent(CNode& node) { return TakeSentMessages(node); }
 
     static std::vector<std::string> Commands(const std::vector<SentMessage>& vSent)
     {
