@@ -161,6 +161,7 @@ void ZzelqLightWorkerRequests(benchmark::State& state)
     const CLightWitnessRequest request(CBloomFilter(10, 0.0001, 7, BLOOM_UPDATE_NONE), 400, ZQ_ONE, 1,
                                        ParamsV2()->accumulatorParams.accumulatorBase);
     lightWitnessWorker.Start();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CLightWitnessRequest queued = request;
         queued.SetPeer(HoldLightPeer(&node));
@@ -176,8 +177,9 @@ void ZzelqLightWorkerRequests(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     lightWitnessWorker.Stop();
-    state.counters["per_minute"] = benchmark::Counter(60.0 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["requests_per_minute"] = 60.0 * static_cast<double>(state.iterations()) / elapsed.count();
 }
 BENCHMARK(ZzelqLightWorkerRequests)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 } // namespace
