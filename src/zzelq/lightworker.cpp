@@ -198,6 +198,6 @@ void CLightWorker::ServeRequest(const CLightWitnessRequest& request)
         LogFormatted("ThreadLightZZELQSimplified: %s\n", e.message);
         return RejectRequest(request, LIGHT_ERROR_OTHER);
     }
-    Reply(request,
-          LightReplyWitness(request.GetRequestNum(), accumulator.GetValue(), witness.GetValue(), listMatched, nHeightStop));
+    Reply(request, LightReplyWitness(request.GetRequestNum(), accumulator.GetValue(), witness.GetValue(),
+                                     listMatched, nHeightStop));
 }
