@@ -4,14 +4,23 @@
 //                                                     exponentiations mod N)
 //   ZzelqWitnessStepOtherDenomination                (reads no block)
 //   ZzelqWitnessThousandMints                        (a witness over 1,000 mints from scratch)
+//   ZzelqLightWorkerRequests                         (requests served per minute: one per
+//                                                     2 s plus the computation, here a
+//                                                     rejection, so the figure is the bound)
 // The blocks are held serialized in memory and read back through the walk's reader.
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
+#include "bloom.h"
 #include "chainparams.h"
+#include "lightpeer.h"
+#include "net.h"
+#include "nodelist.h"
 #include "curve_contexts.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
@@ -19,6 +28,8 @@
 #include "test/zerocoinchaincoins.h"
 #include "zerocoin/accumulator.h"
 #include "zzelq/accumulatorwitnesses.h"
+#include "zzelq/lightwitnessrequest.h"
+#include "zzelq/lightworker.h"
 #include "zzelq/zerocoinlookups.h"
 
 namespace
@@ -139,4 +150,36 @@ void ZzelqWitnessThousandMints(benchmark::State& state)
     }
 }
 BENCHMARK(ZzelqWitnessThousandMints)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One request queued as the last is answered, as a client that waits for each reply: the
+// worker's two-second pause, the queue, the chain lookup and the reply (a rejection: no
+// chain is loaded).
+void ZzelqLightWorkerRequests(benchmark::State& state)
+{
+    SelectParams(CBaseChainParams::REGTEST);
+    CNode node(INVALID_SOCKET, CAddress(CService(CNetAddr("10.0.0.1"), 37020), NODE_NETWORK), "", true);
+    const CLightWitnessRequest request(CBloomFilter(10, 0.0001, 7, BLOOM_UPDATE_NONE), 400, ZQ_ONE, 1,
+                                       ParamsV2()->accumulatorParams.accumulatorBase);
+    lightWitnessWorker.Start();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        CLightWitnessRequest queued = request;
+        queued.SetPeer(HoldLightPeer(&node));
+        if (!lightWitnessWorker.AddRequest(queued))
+            state.SkipWithError("the request was not queued");
+        queued.SetPeer(nullptr);
+        while (true) {
+            {
+                LOCK(cs_vNodes);
+                if (node.GetRefCount() == 0)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    lightWitnessWorker.Stop();
+    state.counters["requests_per_minute"] = 60.0 * static_cast<double>(state.iterations()) / elapsed.count();
+}
+BENCHMARK(ZzelqLightWorkerRequests)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 } // namespace

@@ -6,6 +6,9 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "coins.h"
+#include "exceptionreport.h"
+#include "lightclientservice.h"
+#include "lightpeer.h"
 #include "localaddresses.h"
 #include "logging.h"
 #include "masternode/mixingbroadcasts.h"
@@ -97,6 +100,27 @@ bool ServeBlock(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     return true;
 }
 
+// A light client's getdata item of type 17: the block's minted coins, under the rules of
+// block serving; false (not found) without the light-client service, for a block we lack,
+// may not serve or cannot list.
+bool ServeBlockCoins(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    if (!(nLocalServices & NODE_BLOOM_LIGHT_ZC))
+        return false;
+    const auto mi = mapBlockIndex.find(inv.hash);
+    if (mi == mapBlockIndex.end() || !MayServeBlock(mi->second, pfrom) || !(mi->second->nStatus & BLOCK_HAVE_DATA))
+        return false;
+    std::vector<unsigned char> vPayload;
+    try {
+        vPayload = GetLightClientService().BlockCoinsPayload(mi->second);
+    } catch (const std::exception& e) {
+        ReportExceptionAndContinue(&e, "ProcessMessages()");
+        return false;
+    }
+    PushPubcoinsPayload(pfrom, vPayload);
+    return true;
+}
+
 // True when something was sent.
 bool ServeObject(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
@@ -116,7 +140,8 @@ bool ServeObject(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main
         }
         return false;
     }
-    // LATER(zzelq): type 17 (pubcoins) is served to light clients here.
+    if (inv.type == 17)
+        return ServeBlockCoins(pfrom, inv);
     HandoffSlot slot;
     if (HandoffSlotOfType(inv.type, slot))
         return GetMessageHandoff(slot).ProcessGetData(pfrom, inv);
@@ -144,7 +169,9 @@ void ProcessGetData(CNode* pfrom)
         }
         ++it;
         GetMainSignals().Inventory(inv.hash);
-        if (inv.type == 2 || inv.type == 3)
+        // Each of these is a block read: one per call, the rest after the peer's other
+        // messages and the other peers.
+        if (inv.type == 2 || inv.type == 3 || inv.type == 17)
             break;
     }
     pfrom->vRecvGetData.erase(pfrom->vRecvGetData.begin(), it);

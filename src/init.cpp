@@ -31,6 +31,7 @@
 #include "initwalletfiles.h"
 #include "invalid.h"
 #include "key.h"
+#include "localaddresses.h"
 #include "logging.h"
 #include "logsetup.h"
 #include "masternode/masternodesettings.h"
@@ -43,6 +44,7 @@
 #include "nodesignals.h"
 #include "peersyncstate.h"
 #include "processsetup.h"
+#include "protocol.h"
 #include "pubkey.h"
 #include "random.h"
 #include "rest.h"
@@ -69,6 +71,7 @@
 #include "warnings.h"
 #include "zmq/zmqendpoint.h"
 #include "zmq/zmqnotificationinterface.h"
+#include "zzelq/lightworker.h"
 
 #include <openssl/crypto.h>
 
@@ -301,7 +304,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     if (GetArgBool("-listenonion", true))
         StartTorControl();
     StartNode(StartupThreads(), StartupScheduler());
-    // LATER(zzelq): the light-client worker starts here.
+    if (nLocalServices & NODE_BLOOM_LIGHT_ZC)
+        lightWitnessWorker.Start();
     // LATER(mining): the miners start here.
 
     SetRPCWarmupFinished();
@@ -509,6 +513,10 @@ void PrepareShutdown()
 
     FlushWalletAtShutdown();
     // LATER(mining): then the miners are stopped.
+    // The light worker is joined before the P2P node stops: its queued requests hold
+    // counted references to peers, which the node deletes.
+    if (nLocalServices & NODE_BLOOM_LIGHT_ZC)
+        lightWitnessWorker.Stop();
     StopNode();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
     UnregisterNodeSignals(GetNodeSignals());
@@ -559,7 +567,6 @@ void Shutdown()
         PrepareShutdown();
 
     StopTorControl();
-    // LATER(zzelq): then the light-client worker.
     // The wallet files are detached once more and the environment shut down.
     if (walletDbEnv.IsOpen())
         walletDbEnv.Flush(true);

@@ -44,10 +44,6 @@ bool BindAddress(const CService& addr, unsigned int flags)
 
 bool AppInitNetwork()
 {
-    // The light-client service is not built: a node announcing it could not give it.
-    if (GetArgBool("-peerbloomfilterszc", false))
-        return StartupError(TranslateText("-peerbloomfilterszc is not supported by this build"));
-
     // Message handling first: every peer the network threads create gets its record.
     RegisterNodeSignals(GetNodeSignals());
 

@@ -7,6 +7,7 @@
 #include "exceptionreport.h"
 #include "getdata.h"
 #include "inventory.h"
+#include "lightclientmessages.h"
 #include "localaddresses.h"
 #include "logging.h"
 #include "messagehandlers.h"
@@ -163,9 +164,11 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
         return ProcessTxMessage(pfrom, strCommand, vRecv);
     if (strCommand == "block" && !fImporting && !fReindex)
         return ProcessBlockMessage(pfrom, strCommand, vRecv);
-    // LATER(zzelq): the light-client requests, served only with the light-client service.
-    if (strCommand == "accvalue" || strCommand == "genwit")
+    // The light-client requests, served only with the light-client service.
+    if (strCommand == "accvalue" || strCommand == "genwit") {
+        ProcessLightClientMessage(pfrom, strCommand, vRecv);
         return true;
+    }
     if (strCommand == "getaddr" && pfrom->fInbound)
         return ProcessGetAddrMessage(pfrom);
     if (strCommand == "mempool")

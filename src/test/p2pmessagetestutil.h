@@ -7,6 +7,7 @@
 
 #include "addrman.h"
 #include "chainlocks.h"
+#include "lightclientservice.h"
 #include "localaddresses.h"
 #include "messagehandoff.h"
 #include "messagesignals.h"
@@ -35,6 +36,7 @@ inline void ResetMessageHandlingState()
     ClearPeerStates();
     ResetMessageHandoffs();
     ResetSendState();
+    SetLightClientService(nullptr);
     {
         LOCK(cs_main);
         mapOrphanTxs.clear();
@@ -50,12 +52,6 @@ inline void ResetMessageHandlingState()
     CNode::SetBannedSetDirty(false);
     GetAddrMan().Clear();
 }
-
-/** One message the peer was sent: its command and payload. */
-struct SentMessage {
-    std::string strCommand;
-    CDataStream payload;
-};
 
 /** The test peers of the message-handling fixtures: peers without a socket whose
  *  received bytes a test feeds and whose sent messages it decodes. */
@@ -83,20 +79,7 @@ protected:
     }
 
     /** Everything queued for the peer since the last call, decoded. */
-    static std::vector<SentMessage> TakeSent(CNode& node)
-    {
-        std::vector<SentMessage> vSent;
-        LOCK(node.cs_vSend);
-        for (const auto& vch : node.vSendMsg) {
-            CDataStream ss(vch.begin(), vch.end(), SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-            CMessageHeader hdr;
-            ss >> hdr;
-            vSent.push_back(SentMessage{hdr.GetCommand(), ss});
-        }
-        node.vSendMsg.clear();
-        node.nSendSize = 0;
-        return vSent;
-    }
+    static std::vector<SentMessage> TakeSent(CNode& node) { return TakeSentMessages(node); }
 
     static std::vector<std::string> Commands(const std::vector<SentMessage>& vSent)
     {

@@ -1,12 +1,14 @@
 #ifndef ZELQUENT_TEST_P2PPEERTESTUTIL_H
 #define ZELQUENT_TEST_P2PPEERTESTUTIL_H
 
-// Helpers of the peer tests: a connected socket pair whose far end the test reads, and
-// raw frames built by hand so that the framing under test does not check itself.
+// Helpers of the peer tests: a connected socket pair whose far end the test reads, raw
+// frames built by hand so that the framing under test does not check itself, and the
+// messages queued for a peer without a socket, decoded.
 
 #include "hash.h"
 #include "listensockets.h"
 #include "messageheader.h"
+#include "net.h"
 #include "streams.h"
 #include "version.h"
 
@@ -99,6 +101,28 @@ inline std::vector<char> HeaderOnly(const char* pszCommand, uint32_t nSize)
     CDataStream ss(SER_TYPE_NETWORK, INIT_PROTO_VERSION);
     ss << CMessageHeader(pszCommand, nSize);
     return std::vector<char>(ss.begin(), ss.end());
+}
+
+/** One message the peer was sent: its command and payload. */
+struct SentMessage {
+    std::string strCommand;
+    CDataStream payload;
+};
+
+/** Everything queued for a peer without a socket since the last call, decoded. */
+inline std::vector<SentMessage> TakeSentMessages(CNode& node)
+{
+    std::vector<SentMessage> vSent;
+    LOCK(node.cs_vSend);
+    for (const auto& vch : node.vSendMsg) {
+        CDataStream ss(vch.begin(), vch.end(), SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+        CMessageHeader hdr;
+        ss >> hdr;
+        vSent.push_back(SentMessage{hdr.GetCommand(), ss});
+    }
+    node.vSendMsg.clear();
+    node.nSendSize = 0;
+    return vSent;
 }
 
 #endif // ZELQUENT_TEST_P2PPEERTESTUTIL_H

@@ -118,8 +118,8 @@ typedef std::function<bool(const WitnessChainBlock& block, CBlock& blockOut)> Wi
 /** The block from its file, checked against the snapshot's hash. */
 bool ReadWitnessBlock(const WitnessChainBlock& block, CBlock& blockOut);
 
-/** Whether a light client wants a coin (by its value's byte vector) handed back.
- *  LATER(p2p): the light worker passes its request's CBloomFilter::Contains. */
+/** Whether a light client wants a coin (by its value's byte vector) handed back; the
+ *  light worker passes its request's CBloomFilter::Contains. */
 typedef std::function<bool(const std::vector<unsigned char>& vchCoin)> LightCoinFilter;
 
 /** Waits up to 100 x 50 ms (interruptible) until cs_main is free, and releases it again;
@@ -134,7 +134,7 @@ int searchForMintHeightOf(const CBigNum& bnValue) EXCLUSIVE_LOCKS_REQUIRED(cs_ma
  *  throws GetPubcoinException. */
 std::list<zerocoin::PublicCoin> GetPubcoinFromBlock(const WitnessChainBlock& block,
                                                     const WitnessBlockReader& readBlock = ReadWitnessBlock);
-/** LATER(p2p): the getdata service answers items of type 17 with it (LightReplyBlockCoins). */
+/** The getdata service answers items of type 17 with it (LightReplyBlockCoins). */
 std::list<zerocoin::PublicCoin> GetPubcoinFromBlock(const CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /** Raises the accumulator to the block's mints of the coin's denomination, but the coin
@@ -197,10 +197,8 @@ bool GenerateAccumulatorWitness(const zerocoin::PublicCoin& coin, zerocoin::Accu
                                 const WitnessBlockReader& readBlock = ReadWitnessBlock);
 
 /** Light-client form: witness brought forward from nStartHeight with the mints filter
- *  matches returned in listMatched; nHeightStop is the height the walk stopped at.
- *  LATER(p2p): the light worker (lightWitnessWorker, started after the P2P node when the
- *  service bit 0x20 is set) calls it for each queued "genwit" request and answers with
- *  LightReplyWitness or LightReplyRejected (zzelq/lightwitnessrequest.h). */
+ *  matches returned in listMatched; nHeightStop is the height the walk stopped at. The
+ *  light worker (zzelq/lightworker.h) calls it for each queued "genwit" request. */
 bool CalculateAccumulatorWitnessFor(const zerocoin::ZerocoinParams* params, int nStartHeight,
                                     ZerocoinDenomination denomination, const LightCoinFilter& filter,
                                     zerocoin::Accumulator& accumulator, zerocoin::AccumulatorWitness& witness,

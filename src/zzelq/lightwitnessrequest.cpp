@@ -2,7 +2,6 @@
 
 #include "chainparams.h"
 #include "logging.h"
-#include "net.h"
 #include "streams.h"
 #include "version.h"
 
@@ -40,7 +39,7 @@ bool CLightWitnessRequest::isValid(int nHeight) const
 
 std::string CLightWitnessRequest::ToString() const
 {
-    return "From: " + (pPeer != nullptr ? pPeer->addrName : std::string("(none)")) + ",\n" +
+    return "From: " + (pPeer != nullptr ? pPeer->GetName() : std::string("(none)")) + ",\n" +
            "Height: " + std::to_string(nStartHeight) + ",\n" + "accWit: " + bnAccWit.GetHex();
 }
 
@@ -60,6 +59,7 @@ std::vector<unsigned char> LightReplyWitness(int nRequestNum, const CBigNum& bnA
                                              const std::list<CBigNum>& listCoins, int nHeightStop)
 {
     CDataStream ss = ReplyStream(nRequestNum);
+    ss.reserve(32 * listCoins.size());
     ss << bnAccumulator << bnWitness << static_cast<uint32_t>(listCoins.size());
     for (const CBigNum& bnCoin : listCoins)
         ss << bnCoin;

@@ -18,17 +18,19 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bloom.h"
+#include "lightpeer.h"
 #include "serialize.h"
 #include "uint256.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/coin.h"
 #include "zerocoin/denominations.h"
 
-class CNode;
 
 /** Error codes of a rejected request. */
 enum LightWitnessError : int32_t {
@@ -63,10 +65,10 @@ public:
     ZerocoinDenomination GetDenom() const { return denom; }
     int GetRequestNum() const { return nRequestNum; }
     const CBigNum& GetAccWit() const { return bnAccWit; }
-    /** The sending peer, not owned. LATER(p2p): the worker holds a counted reference
-     *  (CNode::AddRef) while the request is queued and releases it after the reply. */
-    CNode* GetPeer() const { return pPeer; }
-    void SetPeer(CNode* pPeerIn) { pPeer = pPeerIn; }
+    /** The sending peer, held (a counted reference) by every copy of the request: the
+     *  queued copy keeps it until the worker has replied. */
+    const std::shared_ptr<CLightPeer>& GetPeer() const { return pPeer; }
+    void SetPeer(std::shared_ptr<CLightPeer> pPeerIn) { pPeer = std::move(pPeerIn); }
 
     template <typename Stream>
     void Serialize(Stream& s) const
@@ -97,7 +99,7 @@ private:
     ZerocoinDenomination denom = ZQ_ERROR;
     int32_t nRequestNum = 0;
     CBigNum bnAccWit = CBigNum(0);
-    CNode* pPeer = nullptr;
+    std::shared_ptr<CLightPeer> pPeer;
 };
 
 /** "pubcoins" for a request refused or not queued: the request number alone. */

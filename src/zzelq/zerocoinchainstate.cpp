@@ -7,6 +7,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "chainstate.h"
+#include "lightclientservice.h"
 #include "logging.h"
 #include "validationstate.h"
 #include "zerocoin/accumulator.h"
@@ -16,6 +17,7 @@
 #include "zzelq/accumulatorvalues.h"
 #include "zzelq/accumulatorwitnesses.h"
 #include "zzelq/checkpointcalculation.h"
+#include "zzelq/lightclientrequests.h"
 #include "zzelq/publiccoinspend.h"
 #include "zzelq/stakespendchecks.h"
 #include "zzelq/zerocoinblockstate.h"
@@ -359,6 +361,7 @@ void InstallZerocoinChainState()
     SetStakeSpendChecks(&stakeChecks);
     SetZerocoinStartup(&startup);
     SetZerocoinQueries(&queries);
+    SetLightClientService(&ZerocoinLightClientService());
 }
 
 void RemoveZerocoinChainState()
@@ -370,6 +373,7 @@ void RemoveZerocoinChainState()
     SetStakeSpendChecks(nullptr);
     SetZerocoinStartup(nullptr);
     SetZerocoinQueries(nullptr);
+    SetLightClientService(nullptr);
 }
 
 } // namespace zzelq

@@ -3,7 +3,8 @@
 
 // The zerocoin chain state behind the seams the layers below call (zerocoinchecks.h,
 // zerocoinblockstate.h, accumulators.h, zerocoinchain.h, stakespendchecks.h,
-// zerocoinstartup.h). Start-up installs it before the block index loads; tests install
+// zerocoinstartup.h, zerocoinqueries.h) and message handling reaches for light clients
+// (lightclientservice.h). Start-up installs it before the block index loads; tests install
 // and remove it around their cases.
 
 namespace zzelq

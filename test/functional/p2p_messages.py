@@ -9,8 +9,7 @@ non-loopback address of this host gets the threshold line, is disconnected and b
 and is refused when it reconnects, also after SIGTERM and a restart (banlist.dat); from
 127.0.0.1 it is disconnected and not banned; a whitelisted one is warned once and stays.
 Wrong magic, or a header announcing over 2 MiB or over 32 MiB, disconnects that peer while
-the daemons stay connected. A node asked to serve zerocoin light clients, which it cannot
-yet, refuses to start."""
+the daemons stay connected."""
 
 import ipaddress
 import struct
@@ -200,14 +199,7 @@ def test_broken_framing(hub, spokes):
         check("socket closed" not in spoke.run_log(), "node%d kept its connection" % spoke.index)
 
 
-def test_light_client_service_refused(env):
-    node = env.add_node(["-peerbloomfilterszc=1"], start=False)
-    stderr = node.start_expecting_failure()
-    check("-peerbloomfilterszc is not supported by this build" in stderr, "the refusal: %r" % stderr)
-
-
 def test(env):
-    test_light_client_service_refused(env)
     hub, spokes = test_daemons(env)
     test_keepalive(hub)
     test_broken_framing(hub, spokes)

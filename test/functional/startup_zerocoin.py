@@ -5,22 +5,13 @@ spends at 320-349, public spends from 350) imports, and each start-up repair (-r
 "zZELQsupply" and "acc_checkpoint" as the import made them. getaccumulatorwitness
 answers for a chain coin with the witness the checkpoint model computes."""
 
-import importlib.util
 import os
 
 from daemon import check, check_equal, main
 from support.chainfile import regtest_chain, write_import_file
+from support.zerocoinmodel import checkpoint_model
 
 CHAIN_LENGTH = 360
-MODEL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "test", "data",
-                     "zerocoin_checkpoints.py")
-
-
-def checkpoint_model():
-    spec = importlib.util.spec_from_file_location("zerocoin_checkpoints", MODEL)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 def check_witnesses(node):
