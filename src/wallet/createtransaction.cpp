@@ -254,6 +254,8 @@ bool CWallet::CreateTransaction(const std::vector<std::pair<CScript, CAmount>>& 
     CSelectedCoins setCoins;
     int nLowerings = 0;
     while (true) {
+        // The fee of the pass: what a caller reports when the funds do not cover it.
+        nFeeRet = pass.nFeeRet;
         if (!MakeFeePass(*this, vecSend, nValue, vAvailable, reservekey, coinControl, useIX, pass, setCoins,
                          strFailReason))
             return false;

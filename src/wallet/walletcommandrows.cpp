@@ -4,6 +4,7 @@
 #include "wallet/rpcdumpfile.h"
 #include "wallet/rpcencryption.h"
 #include "wallet/rpckeys.h"
+#include "wallet/rpcsend.h"
 #include "wallet/rpcsigning.h"
 #include "wallet/rpcwalletinfo.h"
 
@@ -33,7 +34,13 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "listaddressgroupings",   &listaddressgroupings,   false,     false,       true},
         {"wallet",    "listlockunspent",        &listlockunspent,        false,     false,       true},
         {"wallet",    "lockunspent",            &lockunspent,            true,      false,       true},
+        {"wallet",    "move",                   &move,                   false,     false,       true},
+        {"wallet",    "sendfrom",               &sendfrom,               false,     false,       true},
+        {"wallet",    "sendmany",               &sendmany,               false,     false,       true},
+        {"wallet",    "sendtoaddress",          &sendtoaddress,          false,     false,       true},
+        {"wallet",    "sendtoaddresslq",        &sendtoaddresslq,        false,     false,       true},
         {"wallet",    "setaccount",             &setaccount,             true,      false,       true},
+        {"wallet",    "settxfee",               &settxfee,               true,      false,       true},
         {"wallet",    "signmessage",            &signmessage,            true,      false,       true},
         {"wallet",    "walletlock",             &walletlock,             true,      false,       true},
         {"wallet",    "walletpassphrasechange", &walletpassphrasechange, true,      false,       true},

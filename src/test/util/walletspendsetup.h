@@ -24,33 +24,30 @@
 #include <string>
 #include <vector>
 
-class WalletSpendTestingSetup : public WalletDbTestingSetup
+/**
+ * The synthetic chain and the coins. Set up under a data directory and the curve contexts
+ * (a fixture's SetUp), taken down before they go.
+ */
+class SpendChain
 {
-protected:
+public:
     static const int CHAIN_LENGTH = 300;
 
-    void SetUp() override
+    void SetUp()
     {
-        WalletDbTestingSetup::SetUp();
-        {
-            LOCK(cs_main);
-            UnloadBlockIndex();
-            CBlockIndex* pprev = nullptr;
-            for (int i = 0; i < CHAIN_LENGTH; i++)
-                pprev = AddBlock(pprev);
-            chainActive.SetTip(pprev);
-            coinsTip.reset(new CCoinsViewCache(&viewEmpty));
-            coinsTip->SetBestBlock(pprev->GetBlockHash());
-            pcoinsTip = coinsTip.get();
-        }
-        CWalletDB("wallet.dat", "cr+");
-        wallet.reset(new CWallet("wallet.dat"));
-        wallet->TopUpKeyPool();
+        LOCK(cs_main);
+        UnloadBlockIndex();
+        CBlockIndex* pprev = nullptr;
+        for (int i = 0; i < CHAIN_LENGTH; i++)
+            pprev = AddBlock(pprev);
+        chainActive.SetTip(pprev);
+        coinsTip.reset(new CCoinsViewCache(&viewEmpty));
+        coinsTip->SetBestBlock(pprev->GetBlockHash());
+        pcoinsTip = coinsTip.get();
     }
 
-    void TearDown() override
+    void TearDown()
     {
-        wallet.reset();
         {
             LOCK(cs_main);
             chainActive.SetTip(nullptr);
@@ -62,11 +59,7 @@ protected:
         bSpendZeroConfChange = false;
         nTimeBestReceived = 0;
         SetMockedTime(0);
-        WalletDbTestingSetup::TearDown();
     }
-
-    /** A small key pool keeps the set-up quick. */
-    std::vector<std::string> ExtraArgs() const override { return {"-keypool=3"}; }
 
     CBlockIndex* AddBlock(CBlockIndex* pprev) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {
@@ -79,13 +72,11 @@ protected:
         return pindex;
     }
 
-    CScript MyScript() { return GetScriptForDestination(wallet->GenerateNewKey().GetID()); }
-
     /**
-     * A wallet transaction paying the outputs; nDepth confirmations (0: in the memory
-     * pool; -1: nowhere). The transaction's first output is the coin.
+     * A wallet transaction of wallet paying the outputs; nDepth confirmations (0: in the
+     * memory pool; -1: nowhere).
      */
-    const CWalletTx& AddTx(const std::vector<CTxOut>& vout, int nDepth, bool fCoinStake = false)
+    const CWalletTx& AddTx(CWallet& wallet, const std::vector<CTxOut>& vout, int nDepth, bool fCoinStake = false)
     {
         CMutableTransaction mtx;
         mtx.vin.emplace_back(COutPoint(uint256(++nUnique) | (uint256(0xAB) << 248), 0));
@@ -93,7 +84,7 @@ protected:
             mtx.vout.emplace_back(0, CScript());
         mtx.vout.insert(mtx.vout.end(), vout.begin(), vout.end());
         const CTransaction tx(mtx);
-        CWalletTx wtx(wallet.get(), tx);
+        CWalletTx wtx(&wallet, tx);
         {
             LOCK(cs_main);
             if (nDepth > 0) {
@@ -108,21 +99,50 @@ protected:
                 mempool.AddUnchecked(tx.GetHash(), CTxMemPoolEntry(tx, 0, 0, 0, 1));
             }
         }
-        EXPECT_TRUE(wallet->AddToWallet(wtx));
-        return *wallet->GetWalletTx(tx.GetHash());
-    }
-
-    /** One coin of nValue paying a new key of the wallet. */
-    const CWalletTx& AddCoin(CAmount nValue, int nDepth = 10)
-    {
-        return AddTx({CTxOut(nValue, MyScript())}, nDepth);
+        EXPECT_TRUE(wallet.AddToWallet(wtx));
+        return *wallet.GetWalletTx(tx.GetHash());
     }
 
     CCoinsView viewEmpty;
     std::unique_ptr<CCoinsViewCache> coinsTip;
-    std::unique_ptr<CWallet> wallet;
     int nBlocks = 0;
     int nUnique = 0;
+};
+
+class WalletSpendTestingSetup : public WalletDbTestingSetup
+{
+protected:
+    void SetUp() override
+    {
+        WalletDbTestingSetup::SetUp();
+        chain.SetUp();
+        CWalletDB("wallet.dat", "cr+");
+        wallet.reset(new CWallet("wallet.dat"));
+        wallet->TopUpKeyPool();
+    }
+
+    void TearDown() override
+    {
+        wallet.reset();
+        chain.TearDown();
+        WalletDbTestingSetup::TearDown();
+    }
+
+    /** A small key pool keeps the set-up quick. */
+    std::vector<std::string> ExtraArgs() const override { return {"-keypool=3"}; }
+
+    CScript MyScript() { return GetScriptForDestination(wallet->GenerateNewKey().GetID()); }
+
+    const CWalletTx& AddTx(const std::vector<CTxOut>& vout, int nDepth, bool fCoinStake = false)
+    {
+        return chain.AddTx(*wallet, vout, nDepth, fCoinStake);
+    }
+
+    /** One coin of nValue paying a new key of the wallet. */
+    const CWalletTx& AddCoin(CAmount nValue, int nDepth = 10) { return AddTx({CTxOut(nValue, MyScript())}, nDepth); }
+
+    SpendChain chain;
+    std::unique_ptr<CWallet> wallet;
 };
 
 #endif // ZELQUENT_TEST_UTIL_WALLETSPENDSETUP_H
