@@ -3,6 +3,8 @@
 
 #include "script/standard.h"
 #include "test/walletcommandsetup.h"
+#include "chainstate.h"
+#include "core_io.h"
 #include "utilstrencodings.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,106 @@ TEST_F(WalletReportTest, ListUnspentFilters)
               "-8 Invalid parameter, duplicated address: " + Text(tabby));
     EXPECT_EQ(ErrorOfCall("listunspent", "[1, 9, [\"nonsense\"]]"), "-5 Invalid ZELQuent address: nonsense");
     EXPECT_EQ(ErrorOfCall("listunspent", "[null]").substr(0, 3), "-3 ");
+}
+
+} // namespace
+
+namespace {
+
+class WalletListingTest : public WalletReportTest
+{
+protected:
+    void SetUp() override
+    {
+        WalletReportTest::SetUp();
+        tabby = NewAddress("tabby");
+        received = chain.AddTx(*wallet, {CTxOut(10 * COIN, GetScriptForDestination(tabby))}, 10).GetHash();
+        other = AddCoin(3 * COIN, 3).GetHash();
+        uint256 hash;
+        hash.SetHex(Call("sendtoaddress", "[\"" + strTo + "\", 1]").get_str());
+        sent = hash;
+        Call("move", "[\"\", \"tabby\", 2, 1, \"loan\"]");
+    }
+
+    /** "category amount" of each entry. */
+    static std::string Summary(const UniValue& entries)
+    {
+        std::string str;
+        for (size_t i = 0; i < entries.size(); i++)
+            str += find_value(entries[i], "category").get_str() + " " + find_value(entries[i], "amount").write() + "; ";
+        return str;
+    }
+
+    CDestination tabby;
+    uint256 received;
+    uint256 other;
+    uint256 sent;
+};
+
+TEST_F(WalletListingTest, ListTransactionsPagesFromTheNewest)
+{
+    EXPECT_EQ(Summary(Call("listtransactions", "[]")),
+              "receive 10.00000000; receive 3.00000000; send -1.00000000; move -2.00000000; move 2.00000000; ");
+    EXPECT_EQ(Summary(Call("listtransactions", "[\"*\", 2, 1]")), "send -1.00000000; move -2.00000000; ");
+    EXPECT_EQ(Summary(Call("listtransactions", "[\"*\", 0]")), "");
+    EXPECT_EQ(Summary(Call("listtransactions", "[\"*\", 5, 9]")), "");
+    EXPECT_EQ(Summary(Call("listtransactions", "[\"tabby\"]")), "receive 10.00000000; move 2.00000000; ");
+    EXPECT_EQ(Summary(Call("listtransactions", "[\"\"]")),
+              "receive 3.00000000; send -1.00000000; move -2.00000000; ");
+    EXPECT_EQ(ErrorOfCall("listtransactions", "[\"*\", -1]"), "-8 Negative count");
+    EXPECT_EQ(ErrorOfCall("listtransactions", "[\"*\", 1, -1]"), "-8 Negative from");
+
+    const UniValue entries = Call("listtransactions", "[\"*\", 3]");
+    const UniValue& send = entries[0];
+    EXPECT_EQ(find_value(send, "address").get_str(), strTo);
+    EXPECT_LT(find_value(send, "fee").get_real(), 0);
+    EXPECT_EQ(find_value(send, "confirmations").get_int(), 0);
+    EXPECT_TRUE(find_value(send, "blockhash").isNull());
+    EXPECT_EQ(find_value(send, "txid").get_str(), sent.GetHex());
+    const UniValue& move = entries[1];
+    EXPECT_EQ(find_value(move, "otheraccount").get_str(), "tabby");
+    EXPECT_EQ(find_value(move, "comment").get_str(), "loan");
+}
+
+TEST_F(WalletListingTest, ListSinceBlockAndGetTransaction)
+{
+    const auto Txids = [](const UniValue& result) {
+        std::set<std::string> setTxids;
+        const UniValue& txs = find_value(result, "transactions");
+        for (size_t i = 0; i < txs.size(); i++)
+            setTxids.insert(find_value(txs[i], "txid").get_str());
+        return setTxids;
+    };
+    std::string strTip, strAtDepth5;
+    {
+        LOCK(cs_main);
+        strTip = chainActive.Tip()->GetBlockHash().GetHex();
+        strAtDepth5 = chainActive[chainActive.Height() - 4]->GetBlockHash().GetHex();
+    }
+    EXPECT_EQ(Txids(Call("listsinceblock", "[]")),
+              (std::set<std::string>{received.GetHex(), other.GetHex(), sent.GetHex()}));
+    // Block b's own transactions and older ones are left out.
+    const UniValue since = Call("listsinceblock", "[\"" + strAtDepth5 + "\"]");
+    EXPECT_EQ(Txids(since), (std::set<std::string>{other.GetHex(), sent.GetHex()}));
+    EXPECT_EQ(find_value(since, "lastblock").get_str(), strTip);
+    EXPECT_EQ(find_value(Call("listsinceblock", "[\"" + strTip + "\", 5000]"), "lastblock").get_str(),
+              uint256().GetHex());
+    EXPECT_EQ(ErrorOfCall("listsinceblock", "[\"" + strTip + "\", 0]"), "-8 Invalid parameter");
+
+    const UniValue in = Call("gettransaction", "[\"" + received.GetHex() + "\"]");
+    EXPECT_EQ(find_value(in, "amount").write(), "10.00000000");
+    EXPECT_TRUE(find_value(in, "fee").isNull());
+    EXPECT_EQ(find_value(in, "confirmations").get_int(), 10);
+    EXPECT_EQ(Summary(find_value(in, "details")), "receive 10.00000000; ");
+    const UniValue out = Call("gettransaction", "[\"" + sent.GetHex() + "\"]");
+    EXPECT_EQ(find_value(out, "amount").write(), "-1.00000000");
+    EXPECT_LT(find_value(out, "fee").get_real(), 0);
+    EXPECT_EQ(Summary(find_value(out, "details")), "send -1.00000000; ");
+    CTransaction decoded;
+    ASSERT_TRUE(DecodeHexTx(decoded, find_value(out, "hex").get_str()));
+    EXPECT_EQ(decoded.GetHash(), sent);
+    EXPECT_EQ(ErrorOfCall("gettransaction", "[\"" + uint256().GetHex() + "\"]"),
+              "-5 Invalid or non-wallet transaction id");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "wallet/rpcdumpfile.h"
 #include "wallet/rpcencryption.h"
 #include "wallet/rpckeys.h"
+#include "wallet/rpclisting.h"
 #include "wallet/rpcsend.h"
 #include "wallet/rpcsigning.h"
 #include "wallet/rpcunspent.h"
@@ -30,6 +31,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "getrawchangeaddress",    &getrawchangeaddress,    true,      false,       true},
         {"wallet",    "getreceivedbyaccount",   &getreceivedbyaccount,   false,     false,       true},
         {"wallet",    "getreceivedbyaddress",   &getreceivedbyaddress,   false,     false,       true},
+        {"wallet",    "gettransaction",         &gettransaction,         false,     false,       true},
         {"wallet",    "getunconfirmedbalance",  &getunconfirmedbalance,  false,     false,       true},
         {"wallet",    "getwalletinfo",          &getwalletinfo,          false,     false,       true},
         {"wallet",    "importprivkey",          &importprivkey,          true,      false,       true},
@@ -39,6 +41,8 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "listaccounts",           &listaccounts,           false,     false,       true},
         {"wallet",    "listaddressgroupings",   &listaddressgroupings,   false,     false,       true},
         {"wallet",    "listlockunspent",        &listlockunspent,        false,     false,       true},
+        {"wallet",    "listsinceblock",         &listsinceblock,         false,     false,       true},
+        {"wallet",    "listtransactions",       &listtransactions,       false,     false,       true},
         {"wallet",    "listunspent",            &listunspent,            false,     false,       true},
         {"wallet",    "lockunspent",            &lockunspent,            true,      false,       true},
         {"wallet",    "move",                   &move,                   false,     false,       true},
