@@ -216,3 +216,55 @@ TEST_F(WalletListingTest, ListSinceBlockAndGetTransaction)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WalletReportTest, ReceivedListingsTallyTheAddressBook)
+{
+    const CDestination tabby = NewAddress("tabby");
+    const CDestination cat = NewAddress("cat");
+    const CScript scriptTabby = GetScriptForDestination(tabby);
+    const uint256 first = chain.AddTx(*wallet, {CTxOut(150000000, scriptTabby)}, 10).GetHash();
+    const uint256 twice =
+        chain.AddTx(*wallet, {CTxOut(25000000, scriptTabby), CTxOut(25000000, scriptTabby)}, 3).GetHash();
+    AddCoin(3 * COIN);
+    const CDestination watched = CKeyID(uint160(7));
+    ASSERT_TRUE(wallet->AddWatchOnly(GetScriptForDestination(watched)));
+    ASSERT_TRUE(wallet->SetAddressBook(watched, "watch", "receive"));
+    chain.AddTx(*wallet, {CTxOut(4 * COIN, GetScriptForDestination(watched))}, 5);
+
+    // One id per output, in transaction-id order.
+    const std::string strFirst = "\"" + first.GetHex() + "\"";
+    const std::string strTwice = "\"" + twice.GetHex() + "\",\"" + twice.GetHex() + "\"";
+    const std::string strTxids = first < twice ? strFirst + "," + strTwice : strTwice + "," + strFirst;
+    const UniValue byAddress = Call("listreceivedbyaddress", "[]");
+    ASSERT_EQ(byAddress.size(), 1u) << "owned outputs without an entry are tallied but never reported";
+    EXPECT_EQ(byAddress[0].write(), "{\"address\":\"" + Text(tabby) +
+                                        "\",\"account\":\"tabby\",\"amount\":2.00000000,\"confirmations\":3,"
+                                        "\"bcconfirmations\":3,\"txids\":[" + strTxids + "]}");
+
+    const UniValue all = Call("listreceivedbyaddress", "[1, true, true]");
+    ASSERT_EQ(all.size(), 3u);
+    for (size_t i = 0; i < all.size(); i++) {
+        const std::string strAddress = find_value(all[i], "address").get_str();
+        if (strAddress == Text(cat)) {
+            EXPECT_EQ(all[i].write(), "{\"address\":\"" + Text(cat) +
+                                          "\",\"account\":\"cat\",\"amount\":0.00000000,\"confirmations\":0,"
+                                          "\"bcconfirmations\":0,\"txids\":[]}");
+        } else if (strAddress == Text(watched)) {
+            EXPECT_TRUE(find_value(all[i], "involvesWatchonly").get_bool());
+        }
+    }
+    EXPECT_EQ(Call("listreceivedbyaddress", "[4]").size(), 1u);
+    EXPECT_EQ(find_value(Call("listreceivedbyaddress", "[4]")[0], "amount").write(), "1.50000000");
+
+    EXPECT_EQ(Call("listreceivedbyaccount", "[1, true, true]").write(),
+              "[{\"account\":\"cat\",\"amount\":0.00000000,\"confirmations\":0,\"bcconfirmations\":0},"
+              "{\"account\":\"tabby\",\"amount\":2.00000000,\"confirmations\":3,\"bcconfirmations\":3},"
+              "{\"involvesWatchonly\":true,\"account\":\"watch\",\"amount\":4.00000000,\"confirmations\":5,"
+              "\"bcconfirmations\":5}]");
+    EXPECT_EQ(Call("listreceivedbyaccount", "[]").write(),
+              "[{\"account\":\"tabby\",\"amount\":2.00000000,\"confirmations\":3,\"bcconfirmations\":3}]");
+}
+
+} // namespace

@@ -120,6 +120,8 @@ const std::vector<CommandCase>& CommandCases()
         {"listaccounts", 2, false, HelpState::ALWAYS, ""},
         {"listaddressgroupings", ANY_COUNT, false, HelpState::ALWAYS, ""},
         {"listlockunspent", 0, false, HelpState::ALWAYS, ""},
+        {"listreceivedbyaccount", 3, false, HelpState::ALWAYS, ""},
+        {"listreceivedbyaddress", 3, false, HelpState::ALWAYS, ""},
         {"listsinceblock", ANY_COUNT, false, HelpState::ALWAYS, ""},
         {"listtransactions", 4, false, HelpState::ALWAYS, ""},
         {"listunspent", 4, false, HelpState::ALWAYS, ""},

@@ -6,6 +6,7 @@
 #include "wallet/rpcencryption.h"
 #include "wallet/rpckeys.h"
 #include "wallet/rpclisting.h"
+#include "wallet/rpcreceived.h"
 #include "wallet/rpcsend.h"
 #include "wallet/rpcsigning.h"
 #include "wallet/rpcunspent.h"
@@ -41,6 +42,8 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "listaccounts",           &listaccounts,           false,     false,       true},
         {"wallet",    "listaddressgroupings",   &listaddressgroupings,   false,     false,       true},
         {"wallet",    "listlockunspent",        &listlockunspent,        false,     false,       true},
+        {"wallet",    "listreceivedbyaccount",  &listreceivedbyaccount,  false,     false,       true},
+        {"wallet",    "listreceivedbyaddress",  &listreceivedbyaddress,  false,     false,       true},
         {"wallet",    "listsinceblock",         &listsinceblock,         false,     false,       true},
         {"wallet",    "listtransactions",       &listtransactions,       false,     false,       true},
         {"wallet",    "listunspent",            &listunspent,            false,     false,       true},
