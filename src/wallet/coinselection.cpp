@@ -49,36 +49,68 @@ CSubsetGenerator CSelectionRandom::NewSubsetGenerator()
     return CSubsetGenerator::FromSecureSource();
 }
 
+namespace {
+
+/**
+ * One pass of a round: each index is taken when fnTake says so, and a take that reaches
+ * the target is noted (a new best below nBest) and undone. Without branches on the taking
+ * and undoing: the random choices would defeat the branch predictor on every element.
+ */
+template <typename Take>
+bool SubsetPass(const std::vector<CAmount>& vAmounts, const CAmount nTargetValue, std::vector<char>& vfIncluded,
+                CAmount& nTotal, std::vector<char>& vfBest, CAmount& nBest, Take fnTake)
+{
+    bool fReachedTarget = false;
+    for (size_t i = 0; i < vAmounts.size(); i++) {
+        // Masks of all ones or all zeros stand for the choices.
+        const CAmount nTakeMask = -static_cast<CAmount>(fnTake(i));
+        const CAmount nTake = vAmounts[i] & nTakeMask;
+        nTotal += nTake;
+        const char fWasIncluded = vfIncluded[i];
+        vfIncluded[i] = static_cast<char>(fWasIncluded | (nTakeMask & 1));
+        // Before every take the total is below the target, so only a take reaches it.
+        const bool fReached = nTotal >= nTargetValue;
+        // One rarely taken branch: a new best, target <= total < best (the caller keeps
+        // nBest at or above the target).
+        if (static_cast<uint64_t>(nTotal - nTargetValue) < static_cast<uint64_t>(nBest - nTargetValue)) {
+            nBest = nTotal;
+            vfBest = vfIncluded;
+        }
+        fReachedTarget |= fReached;
+        nTotal -= nTake & -static_cast<CAmount>(fReached);
+        vfIncluded[i] = static_cast<char>(vfIncluded[i] & !fReached);
+    }
+    return fReachedTarget;
+}
+
+} // namespace
+
 void FindBestSubset(std::vector<std::pair<CAmount, CSelectedCoin>> vValue, const CAmount& nTotalLower,
                     const CAmount& nTargetValue, std::vector<char>& vfBest, CAmount& nBest, CSubsetGenerator& generator,
                     int iterations)
 {
+    // The values alone, side by side: the rounds walk them thousands of times.
+    std::vector<CAmount> vAmounts(vValue.size());
+    for (size_t i = 0; i < vValue.size(); i++)
+        vAmounts[i] = vValue[i].first;
     std::vector<char> vfIncluded;
-    vfBest.assign(vValue.size(), true);
+    vfBest.assign(vAmounts.size(), true);
     nBest = nTotalLower;
+    // Nothing can reach a target above the sum of all.
+    if (nTotalLower < nTargetValue)
+        return;
+    // A copy in registers; the caller's generator goes on where the search stopped.
+    CSubsetGenerator gen = generator;
     for (int nRep = 0; nRep < iterations && nBest != nTargetValue; nRep++) {
-        vfIncluded.assign(vValue.size(), false);
+        vfIncluded.assign(vAmounts.size(), false);
         CAmount nTotal = 0;
-        bool fReachedTarget = false;
-        for (int nPass = 0; nPass < 2 && !fReachedTarget; nPass++) {
-            for (size_t i = 0; i < vValue.size(); i++) {
-                const bool fTake = nPass == 0 ? (generator.Next() & 1) != 0 : !vfIncluded[i];
-                if (!fTake)
-                    continue;
-                nTotal += vValue[i].first;
-                vfIncluded[i] = true;
-                if (nTotal >= nTargetValue) {
-                    fReachedTarget = true;
-                    if (nTotal < nBest) {
-                        nBest = nTotal;
-                        vfBest = vfIncluded;
-                    }
-                    nTotal -= vValue[i].first;
-                    vfIncluded[i] = false;
-                }
-            }
-        }
+        if (SubsetPass(vAmounts, nTargetValue, vfIncluded, nTotal, vfBest, nBest,
+                       [&gen](size_t) { return static_cast<int>(gen.Next() & 1); }))
+            continue;
+        SubsetPass(vAmounts, nTargetValue, vfIncluded, nTotal, vfBest, nBest,
+                   [&vfIncluded](size_t i) { return static_cast<int>(!vfIncluded[i]); });
     }
+    generator = gen;
 }
 
 bool CWallet::SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int nConfTheirs,
