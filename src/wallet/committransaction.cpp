@@ -47,6 +47,7 @@ void ForgetUnwritten(CWallet& wallet, const uint256& hash) EXCLUSIVE_LOCKS_REQUI
 
 bool CMerkleTx::AcceptToMemoryPool(bool fLimitFree, bool fRejectInsaneFee, bool ignoreFees) const
 {
+    LOCK(cs_main);
     CValidationState state;
     const bool fAccepted = ::AcceptToMemoryPool(mempool, state, *this, fLimitFree, nullptr, fRejectInsaneFee,
                                                 ignoreFees);

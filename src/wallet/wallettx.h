@@ -74,8 +74,7 @@ public:
     int GetTransactionLockSignatures() const;
     /** Blocks until a coinbase or coinstake matures; 0 for any other. Takes cs_main. */
     int GetBlocksToMaturity() const;
-    /** Submits to the memory pool with a fresh state, logging a refusal. The caller holds
-     *  cs_main. */
+    /** Submits to the memory pool with a fresh state, logging a refusal. Takes cs_main. */
     bool AcceptToMemoryPool(bool fLimitFree, bool fRejectInsaneFee = true, bool ignoreFees = false) const;
 
 private:
