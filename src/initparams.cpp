@@ -279,5 +279,9 @@ void ApplyStartupParameters(const StartupParameters& params)
     nLocalServices = params.nLocalServices;
     nMaxPeerConnections = params.nMaxConnections;
     payTxFee = params.payTxFee;
+    minTxFee = params.minTxFee;
+    maxTxFee = params.maxTxFee;
+    nTxConfirmTarget = static_cast<unsigned int>(params.nTxConfirmTarget);
+    fSendFreeTransactions = params.fSendFreeTransactions;
     fEnableAutoConvertAddress = params.fEnableAutoConvertAddress;
 }

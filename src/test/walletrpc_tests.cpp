@@ -105,8 +105,13 @@ const std::vector<CommandCase>& CommandCases()
         {"getaccountaddress", 1, false, HelpState::ALWAYS, ""},
         {"getaccount", 1, false, HelpState::ALWAYS, ""},
         {"getaddressesbyaccount", 1, false, HelpState::ALWAYS, ""},
+        {"getbalance", 3, false, HelpState::ALWAYS, ""},
         {"getnewaddress", 1, false, HelpState::ALWAYS, ""},
         {"getrawchangeaddress", 1, false, HelpState::ALWAYS, ""},
+        {"getreceivedbyaccount", 2, false, HelpState::ALWAYS, ""},
+        {"getreceivedbyaddress", 2, false, HelpState::ALWAYS, ""},
+        {"gettransaction", 2, false, HelpState::ALWAYS, ""},
+        {"getunconfirmedbalance", 0, false, HelpState::ALWAYS, ""},
         {"getwalletinfo", 0, false, HelpState::ALWAYS, ""},
         {"importprivkey", 3, true, HelpState::ALWAYS, "[\"x\"]"},
         {"importwallet", 1, true, HelpState::ALWAYS, "[\"x\"]"},
@@ -115,8 +120,19 @@ const std::vector<CommandCase>& CommandCases()
         {"listaccounts", 2, false, HelpState::ALWAYS, ""},
         {"listaddressgroupings", ANY_COUNT, false, HelpState::ALWAYS, ""},
         {"listlockunspent", 0, false, HelpState::ALWAYS, ""},
+        {"listreceivedbyaccount", 3, false, HelpState::ALWAYS, ""},
+        {"listreceivedbyaddress", 3, false, HelpState::ALWAYS, ""},
+        {"listsinceblock", ANY_COUNT, false, HelpState::ALWAYS, ""},
+        {"listtransactions", 4, false, HelpState::ALWAYS, ""},
+        {"listunspent", 4, false, HelpState::ALWAYS, ""},
         {"lockunspent", 2, false, HelpState::ALWAYS, ""},
+        {"move", 5, false, HelpState::ALWAYS, ""},
+        {"sendfrom", 6, true, HelpState::ALWAYS, ""},
+        {"sendmany", 4, true, HelpState::ALWAYS, ""},
+        {"sendtoaddress", 4, true, HelpState::ALWAYS, ""},
+        {"sendtoaddresslq", 4, true, HelpState::ALWAYS, ""},
         {"setaccount", 2, false, HelpState::ALWAYS, ""},
+        {"settxfee", 1, false, HelpState::ALWAYS, ""},
         {"signmessage", 2, true, HelpState::ALWAYS, "[\"x\", \"m\"]"},
         {"walletlock", 0, false, HelpState::ENCRYPTED, ""},
         {"walletpassphrasechange", 2, false, HelpState::ENCRYPTED, ""},
@@ -181,7 +197,10 @@ TEST_F(WalletRPCTest, HelpArityAndPassphraseNote)
             }
             EXPECT_EQ(strHelp.find(c.strName), 0u) << strHelp;
             EXPECT_TRUE(HasUsageLine(strHelp.substr(0, strHelp.find('\n') + 1), c.strName)) << strHelp;
-            EXPECT_NE(strHelp.find("\nExamples:\n"), std::string::npos);
+            // getunconfirmedbalance's whole help is two lines.
+            if (c.strName != "getunconfirmedbalance") {
+                EXPECT_NE(strHelp.find("\nExamples:\n"), std::string::npos);
+            }
             EXPECT_EQ(strHelp.find(PASSPHRASE_NOTE) != std::string::npos, c.fPassphraseNote && fEncrypted);
             // One parameter too many: -1 with the help text, through the table.
             if (c.nMaxParams == ANY_COUNT)

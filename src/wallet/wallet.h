@@ -21,6 +21,8 @@
 #include "validationinterface.h"
 #include "wallet/accountingentry.h"
 #include "wallet/addressbookdata.h"
+#include "wallet/availablecoins.h"
+#include "wallet/coinselection.h"
 #include "wallet/crypter.h"
 #include "wallet/cryptokeystore.h"
 #include "wallet/ismine.h"
@@ -42,6 +44,9 @@
 
 class CBase58Address;
 class CBlockIndex;
+class CCoinControl;
+class CReserveKey;
+class CTxMemPool;
 class CWalletDB;
 class CzZELQTracker;
 class CzZELQWallet;
@@ -273,6 +278,63 @@ public:
     CAmount GetImmatureWatchOnlyBalance() const;
     /** Clears the caches of every wallet transaction. */
     void MarkDirty();
+
+    // --- Spending: listing, selection, creation, commit and rebroadcast -------------------
+
+    /** Clears vCoins and lists the unspent outputs passing the filters; nWatchonlyConfig
+     *  1 leaves out watch-only outputs, 2 keeps only them. Takes cs_main, then cs_wallet. */
+    void AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed = true,
+                        const CCoinControl* coinControl = nullptr, bool fIncludeZeroValue = false,
+                        AvailableCoinsType nCoinType = COINS_ALL, bool fUseIX = false,
+                        int nWatchonlyConfig = 1) const;
+    /** Selects from vCoins (its own copy, shuffled) the outputs with enough confirmations:
+     *  nConfMine for the wallet's own transactions, nConfTheirs for others. The caller
+     *  holds cs_main and cs_wallet; prandom null draws from the secure source. */
+    bool SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int nConfTheirs, std::vector<COutput> vCoins,
+                            CSelectedCoins& setCoinsRet, CAmount& nValueRet,
+                            CSelectionRandom* prandom = nullptr) const;
+    /** Selects from a listing made once: the coin-controlled outputs, else at 1/6, 1/1 and
+     *  (with -spendzeroconfchange) 0/1 confirmations. nValueRet is added to, not reset. */
+    bool SelectCoins(const std::vector<COutput>& vCoins, const CAmount& nTargetValue, CSelectedCoins& setCoinsRet,
+                     CAmount& nValueRet, const CCoinControl* coinControl) const;
+    /** Lists the confirmed outputs, then selects as above. */
+    bool SelectCoins(const CAmount& nTargetValue, CSelectedCoins& setCoinsRet, CAmount& nValueRet,
+                     const CCoinControl* coinControl = nullptr, AvailableCoinsType coinType = COINS_ALL,
+                     bool useIX = false) const;
+
+    /**
+     * Builds and signs a transaction paying vecSend, with change to coin control's
+     * destination or a reserved pool key, repeating until the fee carried is the fee the
+     * size needs. False with strFailReason (translated) set; nothing is added to the wallet.
+     */
+    bool CreateTransaction(const std::vector<std::pair<CScript, CAmount>>& vecSend, CWalletTx& wtxNew,
+                           CReserveKey& reservekey, CAmount& nFeeRet, std::string& strFailReason,
+                           const CCoinControl* coinControl = nullptr, AvailableCoinsType coinType = COINS_ALL,
+                           bool useIX = false, CAmount nFeePay = 0);
+    bool CreateTransaction(const CScript& scriptPubKey, const CAmount& nValue, CWalletTx& wtxNew,
+                           CReserveKey& reservekey, CAmount& nFeeRet, std::string& strFailReason,
+                           const CCoinControl* coinControl = nullptr, AvailableCoinsType coinType = COINS_ALL,
+                           bool useIX = false, CAmount nFeePay = 0);
+    /** The fee for nTxBytes: the pay rate, else the estimate, else the minimum rate; at least
+     *  the relay fee, at most -maxtxfee. */
+    static CAmount GetMinimumFee(unsigned int nTxBytes, unsigned int nConfirmTarget, const CTxMemPool& pool);
+    /**
+     * Records wtxNew (keeping the change key), submits it to the memory pool and relays it
+     * ("tx", or "lq" as an instant-lock request). False when the record cannot be written
+     * (nothing submitted, the key returned) or the pool refuses it (it stays in the wallet).
+     */
+    bool CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, const std::string& strCommand = "tx");
+    /** Relays the unconfirmed transactions received 5 minutes before the tip, at random
+     *  moments and at most once per new tip. Takes cs_main, then cs_wallet. */
+    void ResendWalletTransactions() override;
+    /** The fee-carrying transactions of a budget proposal (50 coins) and a finalized budget
+     *  (5 coins) paying to OP_RETURN hash; the caller commits them. */
+    bool GetBudgetSystemCollateralTX(CWalletTx& tx, const uint256& hash, bool useIX);
+    bool GetFinalizedBudgetCollateralTX(CWalletTx& tx, const uint256& hash, bool useIX);
+    /** The masternode collateral input (the first, or the one named) with its key. */
+    bool GetMasternodeVinAndKeys(CTxIn& txinRet, CPubKey& pubKeyRet, CKey& keyRet, const std::string& strTxHash = "",
+                                 const std::string& strOutputIndex = "");
+    bool GetVinAndKeysFromOutput(const COutput& out, CTxIn& txinRet, CPubKey& pubKeyRet, CKey& keyRet);
 
     // --- Zerocoin: no zerocoin wallet yet, so nothing is the wallet's -------------------
 

@@ -1,10 +1,15 @@
 #include "wallet/walletcommandrows.h"
 
 #include "wallet/rpcaddresses.h"
+#include "wallet/rpcbalance.h"
 #include "wallet/rpcdumpfile.h"
 #include "wallet/rpcencryption.h"
 #include "wallet/rpckeys.h"
+#include "wallet/rpclisting.h"
+#include "wallet/rpcreceived.h"
+#include "wallet/rpcsend.h"
 #include "wallet/rpcsigning.h"
+#include "wallet/rpcunspent.h"
 #include "wallet/rpcwalletinfo.h"
 
 std::vector<CRPCCommand> WalletLayerCommandRows()
@@ -22,8 +27,13 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "getaccountaddress",      &getaccountaddress,      true,      false,       true},
         {"wallet",    "getaccount",             &getaccount,             true,      false,       true},
         {"wallet",    "getaddressesbyaccount",  &getaddressesbyaccount,  true,      false,       true},
+        {"wallet",    "getbalance",             &getbalance,             false,     false,       true},
         {"wallet",    "getnewaddress",          &getnewaddress,          true,      false,       true},
         {"wallet",    "getrawchangeaddress",    &getrawchangeaddress,    true,      false,       true},
+        {"wallet",    "getreceivedbyaccount",   &getreceivedbyaccount,   false,     false,       true},
+        {"wallet",    "getreceivedbyaddress",   &getreceivedbyaddress,   false,     false,       true},
+        {"wallet",    "gettransaction",         &gettransaction,         false,     false,       true},
+        {"wallet",    "getunconfirmedbalance",  &getunconfirmedbalance,  false,     false,       true},
         {"wallet",    "getwalletinfo",          &getwalletinfo,          false,     false,       true},
         {"wallet",    "importprivkey",          &importprivkey,          true,      false,       true},
         {"wallet",    "importwallet",           &importwallet,           true,      false,       true},
@@ -32,8 +42,19 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "listaccounts",           &listaccounts,           false,     false,       true},
         {"wallet",    "listaddressgroupings",   &listaddressgroupings,   false,     false,       true},
         {"wallet",    "listlockunspent",        &listlockunspent,        false,     false,       true},
+        {"wallet",    "listreceivedbyaccount",  &listreceivedbyaccount,  false,     false,       true},
+        {"wallet",    "listreceivedbyaddress",  &listreceivedbyaddress,  false,     false,       true},
+        {"wallet",    "listsinceblock",         &listsinceblock,         false,     false,       true},
+        {"wallet",    "listtransactions",       &listtransactions,       false,     false,       true},
+        {"wallet",    "listunspent",            &listunspent,            false,     false,       true},
         {"wallet",    "lockunspent",            &lockunspent,            true,      false,       true},
+        {"wallet",    "move",                   &move,                   false,     false,       true},
+        {"wallet",    "sendfrom",               &sendfrom,               false,     false,       true},
+        {"wallet",    "sendmany",               &sendmany,               false,     false,       true},
+        {"wallet",    "sendtoaddress",          &sendtoaddress,          false,     false,       true},
+        {"wallet",    "sendtoaddresslq",        &sendtoaddresslq,        false,     false,       true},
         {"wallet",    "setaccount",             &setaccount,             true,      false,       true},
+        {"wallet",    "settxfee",               &settxfee,               true,      false,       true},
         {"wallet",    "signmessage",            &signmessage,            true,      false,       true},
         {"wallet",    "walletlock",             &walletlock,             true,      false,       true},
         {"wallet",    "walletpassphrasechange", &walletpassphrasechange, true,      false,       true},

@@ -1,6 +1,7 @@
 #include "wallet/walletrpcguards.h"
 
 #include "chainlocks.h"
+#include "chainrules.h"
 #include "rpc/protocol.h"
 #include "sync.h"
 #include "txchecks.h"
@@ -8,6 +9,10 @@
 #include "wallet/walletdb.h"
 #include "wallet/walletload.h"
 #include "wallet/walletseam.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 
 CWallet& RPCWallet()
 {
@@ -55,11 +60,21 @@ CAmount GetAccountBalance(CWalletDB& walletdb, const std::string& strAccount, in
             CAmount nReceived, nSent, nFee;
             wtx.GetAccountAmounts(strAccount, nReceived, nSent, nFee, filter);
             if (nReceived != 0 && nDepth >= nMinDepth)
-                nBalance += nReceived;
-            nBalance -= nSent + nFee;
+                nBalance = AddToBalance(nBalance, nReceived, "GetAccountBalance");
+            nBalance = AddToBalance(nBalance, -nSent, "GetAccountBalance");
+            nBalance = AddToBalance(nBalance, -nFee, "GetAccountBalance");
         }
     }
-    return nBalance + GetAccountCreditDebit(walletdb, strAccount);
+    return AddToBalance(nBalance, GetAccountCreditDebit(walletdb, strAccount), "GetAccountBalance");
+}
+
+CAmount AddToBalance(CAmount nSum, CAmount n, const char* pszOperation)
+{
+    // Within the money range each, so the sum cannot wrap.
+    const auto InRange = [](CAmount a) { return a >= 0 ? MoneyRange(a) : a != INT64_MIN && MoneyRange(-a); };
+    if (!InRange(nSum) || !InRange(n) || !InRange(nSum + n))
+        throw std::runtime_error(std::string(pszOperation) + "() : value out of range");
+    return nSum + n;
 }
 
 CAmount GetAccountBalance(const std::string& strAccount, int nMinDepth, const IsMineFilter& filter)

@@ -45,6 +45,9 @@ std::string AccountFromValue(const UniValue& value);
  */
 CAmount GetAccountBalance(CWalletDB& walletdb, const std::string& strAccount, int nMinDepth,
                           const IsMineFilter& filter);
+/** nSum + n, throwing std::runtime_error when the magnitude of either or of the result
+ *  leaves the money range (balances may be negative). */
+CAmount AddToBalance(CAmount nSum, CAmount n, const char* pszOperation);
 /** The same over a handle of its own on the wallet file. */
 CAmount GetAccountBalance(const std::string& strAccount, int nMinDepth, const IsMineFilter& filter);
 

@@ -21,6 +21,7 @@
 #include "wallet/walletnotify.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 
 bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletDB* pwalletdb)
@@ -222,10 +223,12 @@ void CWallet::ReacceptWalletTransactions()
     LOCK2(cs_main, cs_wallet);
     for (auto& item : mapWallet) {
         CWalletTx& wtx = item.second;
-        if (wtx.IsCoinBase() || wtx.IsCoinStake() || wtx.GetDepthInMainChain(false) != 0)
+        assert(item.first == wtx.GetHash());
+        // In no block of the active chain and not in the pool.
+        if (wtx.IsCoinBase() || wtx.IsCoinStake() || wtx.GetDepthInMainChain(true) >= 0)
             continue;
-        CValidationState state;
-        AcceptToMemoryPool(mempool, state, wtx, false, nullptr, false);
+        LOCK(mempool.cs);
+        wtx.AcceptToMemoryPool(false);
     }
 }
 

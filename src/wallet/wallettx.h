@@ -74,6 +74,8 @@ public:
     int GetTransactionLockSignatures() const;
     /** Blocks until a coinbase or coinstake matures; 0 for any other. Takes cs_main. */
     int GetBlocksToMaturity() const;
+    /** Submits to the memory pool with a fresh state, logging a refusal. Takes cs_main. */
+    bool AcceptToMemoryPool(bool fLimitFree, bool fRejectInsaneFee = true, bool ignoreFees = false) const;
 
 private:
     void Init()
@@ -200,6 +202,10 @@ public:
                     std::string& strSentAccount, const IsMineFilter& filter) const;
     void GetAccountAmounts(const std::string& strAccount, CAmount& nReceived, CAmount& nSent, CAmount& nFee,
                            const IsMineFilter& filter) const;
+
+    /** Relays a transaction in no block but in the memory pool (depth 0, not a coinbase):
+     *  "lq" as an instant-lock request, any other command as a plain one. Takes cs_main. */
+    void RelayWalletTransaction(const std::string& strCommand = "tx") const;
 
     /** The ids of the other wallet transactions spending an input of this one. */
     std::set<uint256> GetConflicts() const;

@@ -1,0 +1,111 @@
+#include "wallet/availablecoins.h"
+
+#include "chainlocks.h"
+#include "chainstate.h"
+#include "textformat.h"
+#include "txchecks.h"
+#include "txmempool.h"
+#include "util.h"
+#include "utilmoneystr.h"
+#include "wallet/coincontrol.h"
+#include "wallet/wallet.h"
+
+#include <algorithm>
+
+namespace {
+
+const CAmount MIXING_DENOMINATIONS[] = {
+    500010000000, 100001000000, 10000100000, 1000010000, 100001000, 10000100,
+};
+
+const CAmount MIXING_COLLATERAL = 10 * COIN;
+
+/** Whether an output of nValue passes the coin-type filter. */
+bool QualifiesForType(const CTxOut& txout, AvailableCoinsType nCoinType, bool fMasterNode)
+{
+    const CAmount nValue = txout.nValue;
+    const bool fCollateral = fMasterNode && nValue == MASTERNODE_COLLATERAL_AMOUNT;
+    switch (nCoinType) {
+    case COINS_DENOMINATED:
+        return IsMixingDenomination(nValue);
+    case COINS_NOT_MN_COLLATERAL:
+        return !fCollateral;
+    case COINS_NONDENOMINATED_NOT_MN_COLLATERAL:
+        return !IsMixingCollateralAmount(nValue) && !IsMixingDenomination(nValue) && !fCollateral;
+    case COINS_MN_COLLATERAL:
+        return nValue == MASTERNODE_COLLATERAL_AMOUNT;
+    case COINS_STAKABLE:
+        return !txout.IsZerocoinMint();
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+bool IsMixingDenomination(CAmount nValue)
+{
+    return std::find(std::begin(MIXING_DENOMINATIONS), std::end(MIXING_DENOMINATIONS), nValue) !=
+           std::end(MIXING_DENOMINATIONS);
+}
+
+bool IsMixingCollateralAmount(CAmount nValue)
+{
+    return nValue == 2 * MIXING_COLLATERAL || nValue == 3 * MIXING_COLLATERAL || nValue == 4 * MIXING_COLLATERAL;
+}
+
+CAmount COutput::Value() const
+{
+    return tx->vout[i].nValue;
+}
+
+std::string COutput::ToString() const
+{
+    return FormatToString("COutput(%s, %d, %d) [%s]", tx->GetHash().ToString().substr(0, 10), i, nDepth,
+                         FormatAmount(Value()));
+}
+
+void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, const CCoinControl* coinControl,
+                             bool fIncludeZeroValue, AvailableCoinsType nCoinType, bool fUseIX,
+                             int nWatchonlyConfig) const
+{
+    vCoins.clear();
+    const bool fMasterNode = GetArgBool("-masternode", false);
+    const bool fOnlySelected = coinControl != nullptr && coinControl->HasSelected() && !coinControl->fAllowOtherInputs;
+    LOCK2(cs_main, cs_wallet);
+    for (const auto& item : mapWallet) {
+        const uint256& wtxid = item.first;
+        const CWalletTx* pcoin = &item.second;
+        if (!CheckFinalTx(*pcoin, -1))
+            continue;
+        if (fOnlyConfirmed && !pcoin->IsTrusted())
+            continue;
+        if ((pcoin->IsCoinBase() || pcoin->IsCoinStake()) && pcoin->GetBlocksToMaturity() > 0)
+            continue;
+        const int nDepth = pcoin->GetDepthInMainChain(false);
+        if (fUseIX && nDepth < 6)
+            continue;
+        if (nDepth == 0 && !mempool.Exists(wtxid))
+            continue;
+        for (unsigned int i = 0; i < pcoin->vout.size(); i++) {
+            const CTxOut& txout = pcoin->vout[i];
+            if (!QualifiesForType(txout, nCoinType, fMasterNode))
+                continue;
+            const IsMineType mine = IsMine(txout);
+            if (mine == ISMINE_NO || IsSpent(wtxid, i))
+                continue;
+            const bool fKeyClass = mine == ISMINE_MULTISIG || mine == ISMINE_SPENDABLE;
+            if ((fKeyClass && nWatchonlyConfig == 2) || (mine == ISMINE_WATCH_ONLY && nWatchonlyConfig == 1))
+                continue;
+            if (nCoinType != COINS_MN_COLLATERAL && IsLockedCoin(wtxid, i))
+                continue;
+            if (txout.nValue <= 0 && !fIncludeZeroValue)
+                continue;
+            if (fOnlySelected && !coinControl->IsSelected(wtxid, i))
+                continue;
+            // A multisig-class output lacks keys: listing it as spendable would end in a
+            // signing failure after the fee loop.
+            vCoins.emplace_back(pcoin, static_cast<int>(i), nDepth, mine == ISMINE_SPENDABLE);
+        }
+    }
+}

@@ -1,0 +1,53 @@
+#ifndef ZELQUENT_WALLET_AVAILABLECOINS_H
+#define ZELQUENT_WALLET_AVAILABLECOINS_H
+
+// The wallet's spendable-output listing: one COutput per unspent output that passes the
+// filters of CWallet::AvailableCoins (finality, trust, maturity, depth, coin type,
+// ownership, locks, coin control). The pointers stay valid while the caller holds
+// cs_main and cs_wallet.
+
+#include "amount.h"
+
+#include <cstdint>
+#include <string>
+
+class CWalletTx;
+
+/** The coin-type filter; any value other than 2 to 6 acts like COINS_ALL. */
+enum AvailableCoinsType : int32_t {
+    COINS_ALL = 1,
+    COINS_DENOMINATED = 2,
+    COINS_NOT_MN_COLLATERAL = 3,
+    COINS_NONDENOMINATED_NOT_MN_COLLATERAL = 4,
+    COINS_MN_COLLATERAL = 5,
+    COINS_STAKABLE = 6,
+};
+
+/** The masternode collateral: 10,000 coins. */
+static const CAmount MASTERNODE_COLLATERAL_AMOUNT = 10000 * COIN;
+
+/** One of the mixing denominations (5000.1, 1000.01, 100.001, 10.0001, 1.00001, 0.100001). */
+bool IsMixingDenomination(CAmount nValue);
+/** Two, three or four times the mixing collateral of 10 coins. */
+bool IsMixingCollateralAmount(CAmount nValue);
+
+/** A candidate output: the wallet transaction (in mapWallet, not owned) and its index. */
+class COutput
+{
+public:
+    const CWalletTx* tx;
+    int i;
+    /** Depth when listed, without the instant-lock bonus. */
+    int nDepth;
+    /** Only the spendable ownership class: the wallet holds every key it needs to sign. */
+    bool fSpendable;
+
+    COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn)
+        : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn)
+    {
+    }
+    CAmount Value() const;
+    std::string ToString() const;
+};
+
+#endif // ZELQUENT_WALLET_AVAILABLECOINS_H

@@ -1,0 +1,143 @@
+// Committing a created transaction, relaying wallet transactions and rebroadcasting the
+// unconfirmed ones.
+
+#include "chainlocks.h"
+#include "chainstate.h"
+#include "logging.h"
+#include "masternode/lockrequests.h"
+#include "mempoolaccept.h"
+#include "peernetwork.h"
+#include "random.h"
+#include "txmempool.h"
+#include "utiltime.h"
+#include "validationstate.h"
+#include "wallet/wallet.h"
+#include "wallet/walletdb.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+/** Takes a transaction whose record could not be written out of the wallet's memory, so
+ *  memory holds nothing the file lacks. */
+void ForgetUnwritten(CWallet& wallet, const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(wallet.cs_wallet)
+{
+    const auto it = wallet.mapWallet.find(hash);
+    if (it == wallet.mapWallet.end())
+        return;
+    for (auto ito = wallet.wtxOrdered.begin(); ito != wallet.wtxOrdered.end(); ++ito) {
+        if (ito->second.first == &it->second) {
+            wallet.wtxOrdered.erase(ito);
+            break;
+        }
+    }
+    for (auto its = wallet.mapTxSpends.begin(); its != wallet.mapTxSpends.end();) {
+        if (its->second == hash)
+            its = wallet.mapTxSpends.erase(its);
+        else
+            ++its;
+    }
+    wallet.mapWallet.erase(it);
+}
+
+} // namespace
+
+bool CMerkleTx::AcceptToMemoryPool(bool fLimitFree, bool fRejectInsaneFee, bool ignoreFees) const
+{
+    LOCK(cs_main);
+    CValidationState state;
+    const bool fAccepted = ::AcceptToMemoryPool(mempool, state, *this, fLimitFree, nullptr, fRejectInsaneFee,
+                                                ignoreFees);
+    if (!fAccepted)
+        LogFormatted("%s : %s\n", "AcceptToMemoryPool", state.GetRejectReason());
+    return fAccepted;
+}
+
+void CWalletTx::RelayWalletTransaction(const std::string& strCommand) const
+{
+    LOCK(cs_main);
+    if (IsCoinBase() || GetDepthInMainChain(true) != 0)
+        return;
+    LogFormatted("Relaying wtx %s\n", GetHash().ToString());
+    if (strCommand == "lq") {
+        AddLockRequest(*this);
+        // Without a lock store no lock is made: the transaction goes out as a plain one
+        // rather than as a request nobody will lock.
+        if (CreateNewLock(*this) != 0) {
+            RelayTransactionLockReq(*this, true);
+            return;
+        }
+    }
+    RelayTransaction(*this);
+}
+
+bool CWallet::CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, const std::string& strCommand)
+{
+    LOCK2(cs_main, cs_wallet);
+    LogFormatted("CommitTransaction:\n%s", wtxNew.ToString());
+    {
+        std::unique_ptr<CWalletDB> pwalletdb;
+        if (fFileBacked)
+            pwalletdb = std::make_unique<CWalletDB>(strWalletFile);
+        // Nothing is submitted for a transaction the file does not hold: after a restart
+        // the wallet would not know its own spend, nor its change.
+        const bool fKnown = mapWallet.count(wtxNew.GetHash()) > 0;
+        if (!AddToWallet(wtxNew, false, pwalletdb.get())) {
+            if (!fKnown)
+                ForgetUnwritten(*this, wtxNew.GetHash());
+            reservekey.ReturnKey();
+            LogFormatted("CommitTransaction() : Error: the transaction could not be written\n");
+            return false;
+        }
+        reservekey.KeepKey();
+        if (!wtxNew.HasZerocoinSpendInputs()) {
+            std::set<uint256> setUpdated;
+            for (const CTxIn& txin : wtxNew.vin) {
+                if (!setUpdated.insert(txin.prevout.hash).second)
+                    continue;
+                const auto it = mapWallet.find(txin.prevout.hash);
+                if (it == mapWallet.end())
+                    continue;
+                it->second.BindWallet(this);
+                NotifyTransactionChanged(this, txin.prevout.hash, CHANGE_UPDATED);
+            }
+        }
+    }
+    mapRequestCount[wtxNew.GetHash()] = 0;
+    if (!wtxNew.AcceptToMemoryPool(false, true, false)) {
+        LogFormatted("CommitTransaction() : Error: Transaction not valid\n");
+        return false;
+    }
+    wtxNew.RelayWalletTransaction(strCommand);
+    return true;
+}
+
+void CWallet::ResendWalletTransactions()
+{
+    // cs_main before cs_wallet, as everywhere: the relay below takes cs_main.
+    LOCK2(cs_main, cs_wallet);
+    const int64_t nNow = GetTimeOrMock();
+    if (nNow < nNextResend)
+        return;
+    const bool fFirst = nNextResend == 0;
+    nNextResend = nNow + static_cast<int64_t>(RandUniformUint64(30 * 60));
+    if (fFirst)
+        return;
+    const int64_t nBestReceived = nTimeBestReceived;
+    if (nBestReceived < nLastResend)
+        return;
+    nLastResend = nNow;
+
+    LogFormatted("ResendWalletTransactions()\n");
+    std::multimap<unsigned int, const CWalletTx*> mapSorted;
+    for (const auto& item : mapWallet) {
+        const CWalletTx& wtx = item.second;
+        if (nBestReceived - static_cast<int64_t>(wtx.nTimeReceived) > 5 * 60)
+            mapSorted.insert(std::make_pair(wtx.nTimeReceived, &wtx));
+    }
+    for (const auto& item : mapSorted)
+        item.second->RelayWalletTransaction("tx");
+}
