@@ -121,6 +121,21 @@ const std::vector<CommandCase>& CommandCases()
         {"walletlock", 0, false, HelpState::ENCRYPTED, ""},
         {"walletpassphrasechange", 2, false, HelpState::ENCRYPTED, ""},
         {"walletpassphrase", 3, false, HelpState::ENCRYPTED, ""},
+        {"enableautomintaddress", 1, false, HelpState::ALWAYS, ""},
+        {"createautomintaddress", 0, true, HelpState::ALWAYS, "[]"},
+        {"getzerocoinbalance", 0, true, HelpState::ALWAYS, ""},
+        {"listmintedzerocoins", 2, true, HelpState::ALWAYS, ""},
+        {"listspentzerocoins", 0, true, HelpState::ALWAYS, ""},
+        {"listzerocoinamounts", 0, true, HelpState::ALWAYS, ""},
+        {"resetmintzerocoin", 1, true, HelpState::ALWAYS, ""},
+        {"getarchivedzerocoin", 0, true, HelpState::ALWAYS, "[]"},
+        {"reconsiderzerocoins", 0, true, HelpState::ALWAYS, ""},
+        {"getzzelqseed", 0, true, HelpState::ALWAYS, "[]"},
+        {"setzzelqseed", 1, true, HelpState::ALWAYS, "[\"x\"]"},
+        {"generatemintlist", 2, true, HelpState::ALWAYS, "[1, 1]"},
+        {"searchdzzelq", 3, true, HelpState::ALWAYS, "[1, 1, 1]"},
+        {"dzzelqstate", 0, true, HelpState::ALWAYS, ""},
+        {"clearspendcache", 0, true, HelpState::ALWAYS, "[]"},
     };
     return cases;
 }
