@@ -10,6 +10,8 @@
 #include "zerocoindb.h"
 #include "zzelq/coinwitnessdata.h"
 
+#include <functional>
+
 CzZELQTracker::CzZELQTracker(const std::string& strWalletFileIn)
     : fInitialized(false), strWalletFile(strWalletFileIn), pzwallet(nullptr)
 {
@@ -41,13 +43,30 @@ bool CzZELQTracker::HasSerial(const CBigNum& bnSerial) const
     return HasSerialHash(ZerocoinValueHash(bnSerial));
 }
 
-bool CzZELQTracker::HasPubcoinHash(const uint256& hashPubcoin) const
+namespace {
+
+/** What the lookups return when they find nothing: every field 0 or false. */
+CMintMeta EmptyMeta()
+{
+    CMintMeta empty;
+    empty.nVersion = 0;
+    return empty;
+}
+
+} // namespace
+
+const CMintMeta* CzZELQTracker::FindFirst(const std::function<bool(const CMintMeta&)>& fMatches) const
 {
     for (const auto& item : mapMetaBySerialHash) {
-        if (item.second.hashPubcoin == hashPubcoin)
-            return true;
+        if (fMatches(item.second))
+            return &item.second;
     }
-    return false;
+    return nullptr;
+}
+
+bool CzZELQTracker::HasPubcoinHash(const uint256& hashPubcoin) const
+{
+    return FindFirst([&](const CMintMeta& meta) { return meta.hashPubcoin == hashPubcoin; }) != nullptr;
 }
 
 bool CzZELQTracker::HasPubcoinValue(const CBigNum& bnValue) const
@@ -57,44 +76,28 @@ bool CzZELQTracker::HasPubcoinValue(const CBigNum& bnValue) const
 
 bool CzZELQTracker::HasMintTxid(const uint256& txid) const
 {
-    for (const auto& item : mapMetaBySerialHash) {
-        if (item.second.txid == txid)
-            return true;
-    }
-    return false;
+    return FindFirst([&](const CMintMeta& meta) { return meta.txid == txid; }) != nullptr;
 }
 
 CMintMeta CzZELQTracker::Get(const uint256& hashSerial) const
 {
     auto it = mapMetaBySerialHash.find(hashSerial);
-    if (it == mapMetaBySerialHash.end()) {
-        CMintMeta empty;
-        empty.nVersion = 0;
-        return empty;
-    }
-    return it->second;
+    return it == mapMetaBySerialHash.end() ? EmptyMeta() : it->second;
 }
 
 CMintMeta CzZELQTracker::GetMetaFromPubcoin(const uint256& hashPubcoin) const
 {
-    for (const auto& item : mapMetaBySerialHash) {
-        if (item.second.hashPubcoin == hashPubcoin)
-            return item.second;
-    }
-    CMintMeta empty;
-    empty.nVersion = 0;
-    return empty;
+    const CMintMeta* pmeta = FindFirst([&](const CMintMeta& meta) { return meta.hashPubcoin == hashPubcoin; });
+    return pmeta == nullptr ? EmptyMeta() : *pmeta;
 }
 
 bool CzZELQTracker::GetMetaFromStakeHash(const uint256& hashStake, CMintMeta& meta) const
 {
-    for (const auto& item : mapMetaBySerialHash) {
-        if (item.second.hashStake == hashStake) {
-            meta = item.second;
-            return true;
-        }
-    }
-    return false;
+    const CMintMeta* pmeta = FindFirst([&](const CMintMeta& other) { return other.hashStake == hashStake; });
+    if (pmeta == nullptr)
+        return false;
+    meta = *pmeta;
+    return true;
 }
 
 std::vector<uint256> CzZELQTracker::GetActiveSerialHashes() const

@@ -20,6 +20,7 @@
 #include "zerocoin/bignum.h"
 #include "zzelq/zerocoinrecords.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -94,6 +95,8 @@ public:
     mutable CCriticalSection cs_spendcache;
 
 private:
+    /** The first record in serial-hash order that matches; null when none. */
+    const CMintMeta* FindFirst(const std::function<bool(const CMintMeta&)>& fMatches) const;
     /** Whether the record is confirmed at tip height nHeightTip. */
     static bool IsConfirmed(const CMintMeta& meta, int nHeightTip);
 
