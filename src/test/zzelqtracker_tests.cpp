@@ -13,7 +13,11 @@
 #include "wallet/walletdb.h"
 #include "wallet/zerocoinmint.h"
 #include "wallet/zzelqwallet.h"
+#include "test/onetxmempool.h"
+#include "test/util/seams.h"
+#include "zerocoindb.h"
 #include "zzelq/coinwitnessdata.h"
+#include "zzelq/zerocoinlookups.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +225,49 @@ TEST_F(MintTrackerTest, SyncRaisesTheCountToThePooledMintsTheTrackerAlreadyHolds
     LOCK2(cs_main, wallet->cs_wallet);
     EXPECT_FALSE(zwallet->SetMintSeen(CBigNum(12345), 10, uint256(1), ZQ_ONE));
     EXPECT_EQ(zwallet->GetCountLastUsed(), 30u);
+}
+
+/** An in-memory zerocoin database for one test. */
+struct ScopedZerocoinDB {
+    ScopedZerocoinDB() { zerocoinDB = new CZerocoinDB(1 << 20, true); }
+    ~ScopedZerocoinDB()
+    {
+        delete zerocoinDB;
+        zerocoinDB = nullptr;
+    }
+};
+
+TEST_F(MintTrackerTest, SyncRaisesTheCountForChainMintsItCannotRecordYet)
+{
+    ScopedZerocoinDB db;
+    CBigNum bnValueMempool, bnValueLost, bnSerial, bnRandomness;
+    CKey key;
+    zwallet->DeriveMintSecrets(zwallet->DeriveMintSeed(7), bnValueMempool, bnSerial, bnRandomness, key);
+    zwallet->DeriveMintSecrets(zwallet->DeriveMintSeed(9), bnValueLost, bnSerial, bnRandomness, key);
+
+    // Count 7: its transaction is served from the memory pool, in no block yet. Count 9:
+    // the database names a transaction nobody has.
+    CMutableTransaction mtx;
+    mtx.vin.resize(1);
+    mtx.vout.emplace_back(ZerocoinDenominationToAmount(ZQ_ONE), zzelq::ZerocoinMintScript(bnValueMempool));
+    OneTxMempool pool;
+    pool.tx = CTransaction(mtx);
+    ScopedSeam<CMempoolTxSource> installPool(SetMempoolTxSource, pool);
+    ASSERT_TRUE(zerocoinDB->WriteCoinMintBatch({{bnValueMempool, pool.tx.GetHash()}, {bnValueLost, uint256(77)}}));
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        zwallet->AddPoolEntry(MintPoolEntry(GetPubCoinHash(bnValueMempool), 7), false);
+        zwallet->AddPoolEntry(MintPoolEntry(GetPubCoinHash(bnValueLost), 9), false);
+    }
+
+    zwallet->SyncWithChain(false);
+    EXPECT_EQ(zwallet->GetCountLastUsed(), 9u);
+    uint32_t nStored = 0;
+    ASSERT_TRUE(CWalletDB("wallet.dat").ReadZZELQCount(nStored));
+    EXPECT_EQ(nStored, 9u);
+    // Both stay pooled, to be recorded once their blocks are known.
+    EXPECT_EQ(zwallet->GetMintPool().size(), 2u);
+    EXPECT_FALSE(tracker->HasPubcoinValue(bnValueMempool));
 }
 
 } // namespace
