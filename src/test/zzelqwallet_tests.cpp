@@ -10,6 +10,7 @@
 #include "wallet/wallet.h"
 #include "wallet/walletdb.h"
 #include "wallet/zerocoinmint.h"
+#include "wallet/zerocoinseedinterface.h"
 #include "zerocoin/coin.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,32 @@ TEST_F(ZerocoinWalletTest, RegenerationRebuildsTheMintAndRefusesAForeignOrAltere
     EXPECT_FALSE(zwallet->RegenerateMint(dMintAltered, mint));
     ASSERT_TRUE(zwallet->SetMasterSeed(SEED_B, true));
     EXPECT_FALSE(zwallet->RegenerateMint(dMint, mint));
+}
+
+TEST_F(ZerocoinWalletTest, AnEncryptedWalletForgetsTheSeedAtLockAndRefillsThePoolAtUnlock)
+{
+    SetZerocoinSeedInterface(zwallet.get());
+    {
+        LOCK(wallet->cs_wallet);
+        wallet->GenerateNewKey();
+    }
+    const LockedString strPassphrase("correct horse");
+    ASSERT_TRUE(wallet->EncryptWallet(strPassphrase));
+    ASSERT_TRUE(wallet->Lock());
+    EXPECT_FALSE(zwallet->HasSeed());
+    EXPECT_FALSE(zwallet->SetMasterSeed(SEED_B, true));
+
+    // A restart with the wallet locked: no seed, no pool until the unlock.
+    SetZerocoinSeedInterface(nullptr);
+    zwallet.reset(new CzZELQWallet(*wallet));
+    SetZerocoinSeedInterface(zwallet.get());
+    EXPECT_FALSE(zwallet->HasSeed());
+    zwallet->GenerateMintPool();
+    EXPECT_TRUE(zwallet->GetMintPool().empty());
+
+    ASSERT_TRUE(wallet->Unlock(strPassphrase));
+    EXPECT_EQ(zwallet->GetMasterSeed(), SEED_A);
+    EXPECT_EQ(PooledCounts(), Range(1, 20));
 }
 
 } // namespace
