@@ -6,7 +6,11 @@
 #include "test/rpccalls.h"
 #include "test/util/lockheldelsewhere.h"
 #include "test/util/walletsetup.h"
+#include "chainparams.h"
+#include "wallet/deterministicmint.h"
 #include "wallet/walletdb.h"
+#include "wallet/zerocoinmint.h"
+#include "zerocoin/coin.h"
 #include "wallet/zerocoinseedinterface.h"
 #include "wallet/zzelqtracker.h"
 #include "wallet/zzelqwallet.h"
@@ -166,6 +170,93 @@ TEST_F(ZerocoinWalletRPCTest, ClearspendcacheEmptiesTheCacheOrGivesUpWhileItsLoc
     }
     LockHeldElsewhere<CCriticalSection> busy(wallet->zzelqTracker->cs_spendcache, "cs_spendcache");
     ExpectCallError("clearspendcache", "[]", RPC_WALLET_ERROR, "Error: Spend cache not cleared!");
+}
+
+TEST_F(ZerocoinWalletRPCTest, ExportedMintsImportWithTheirSecrets)
+{
+    // A deterministic mint (regenerated from the seed on export, with its key) and an
+    // old-kind version-1 mint without a key, one of them spent.
+    zerocoin::PrivateCoin coin(Params().GetZerocoinParams(false), ZQ_FIVE, false);
+    CDeterministicMint dMint;
+    CZerocoinMint mintOld(ZQ_TEN, CBigNum(1234567), CBigNum(89), CBigNum(4242), true, 1, nullptr);
+    mintOld.SetTxHash(uint256(9));
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        ASSERT_TRUE(zwallet->DeriveDeterministicMint(4, ZQ_FIVE, coin, dMint));
+        dMint.SetHeight(310);
+        wallet->zzelqTracker->Add(dMint, true);
+        wallet->zzelqTracker->Add(mintOld, true);
+    }
+
+    const UniValue unspent = Call("exportzerocoins", "[false]");
+    ASSERT_EQ(unspent.size(), 1u);
+    EXPECT_EQ(find_value(unspent[0], "id").get_str(), dMint.GetSerialHash().GetHex());
+    EXPECT_EQ(find_value(unspent[0], "d").get_int(), 5);
+    EXPECT_EQ(find_value(unspent[0], "p").get_str(), coin.GetPublicCoin().GetValue().GetHex());
+    EXPECT_EQ(find_value(unspent[0], "s").get_str(), coin.GetSerialNumber().GetHex());
+    EXPECT_EQ(find_value(unspent[0], "h").get_int(), 310);
+    EXPECT_EQ(find_value(unspent[0], "v").get_int(), 2);
+    EXPECT_TRUE(find_value(unspent[0], "k").isStr());
+    const UniValue all = Call("exportzerocoins", "[true]");
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(Call("exportzerocoins", "[true, 10]").size(), 1u);
+    EXPECT_EQ(Call("exportzerocoins", "[true, 7]").size(), 2u);
+    for (size_t i = 0; i < all.size(); i++) {
+        if (find_value(all[i], "v").get_int() == 1) {
+            EXPECT_TRUE(find_value(all[i], "k").isNull());
+            EXPECT_TRUE(find_value(all[i], "u").get_bool());
+        }
+    }
+
+    // Into a fresh tracker: the mints come back as zerocoin records with their key.
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        wallet->zzelqTracker->ClearMints();
+    }
+    const UniValue reply = DaemonRPCTable().RunCommand("importzerocoins", ArrayOf({all}));
+    EXPECT_EQ(find_value(reply, "added").get_int(), 2);
+    EXPECT_EQ(find_value(reply, "value").getValStr(), "15.00000000");
+    CZerocoinMint mintImported;
+    ASSERT_TRUE(CWalletDB("wallet.dat").ReadZerocoinMint(GetPubCoinHash(coin.GetPublicCoin().GetValue()), mintImported));
+    EXPECT_EQ(mintImported.GetRandomness(), coin.GetRandomness());
+    CKey key;
+    ASSERT_TRUE(mintImported.GetKeyPair(key));
+    EXPECT_TRUE(key.GetPubKey() == coin.GetPubKey());
+    EXPECT_EQ(find_value(Call("importzerocoins", "[[]]"), "added").get_int(), 0);
+}
+
+TEST_F(ZerocoinWalletRPCTest, ImportRefusesAMalformedMintAfterTakingTheOnesBefore)
+{
+    const std::string strMint = "\"p\": \"1f\", \"s\": \"2e\", \"r\": \"3d\", \"t\": \"" + std::string(64, 'a') + "\"";
+    const struct {
+        std::string strObject;
+        int nCode;
+        std::string strMessage;
+    } cases[] = {
+        {"{" + strMint + ", \"h\": 1, \"u\": false}", RPC_INVALID_PARAMETER, "Invalid parameter, missing d key"},
+        {"{\"d\": -1, " + strMint + ", \"h\": 1, \"u\": false}", RPC_INVALID_PARAMETER,
+         "Invalid parameter, d must be positive"},
+        {"{\"d\": 5, " + strMint + ", \"h\": -1, \"u\": false}", RPC_INVALID_PARAMETER,
+         "Invalid parameter, h must be positive"},
+        {"{\"d\": 5, " + strMint + ", \"h\": 1, \"u\": false, \"v\": 2, \"k\": \"notakey\"}",
+         RPC_INVALID_ADDRESS_OR_KEY, "privkey is not valid"},
+    };
+    for (const auto& c : cases)
+        ExpectCallError("importzerocoins", "[[" + c.strObject + "]]", c.nCode, c.strMessage);
+
+    // A denomination outside the eight is taken in without value; a later element that
+    // lacks "u" fails after the ones before it were written.
+    const std::string strGood = "{\"d\": 7, " + strMint + ", \"h\": 1, \"u\": false}";
+    const UniValue reply = Call("importzerocoins", "[[" + strGood + "]]");
+    EXPECT_EQ(find_value(reply, "added").get_int(), 1);
+    EXPECT_EQ(find_value(reply, "value").getValStr(), "0.00000000");
+    const std::string strOther = "{\"d\": 1, \"p\": \"4c\", \"s\": \"5b\", \"r\": \"6a\", \"t\": \"" +
+                                 std::string(64, 'b') + "\", \"h\": 1, \"u\": false}";
+    const std::string strNoUsed = "{\"d\": 1, " + strMint + ", \"h\": 1}";
+    EXPECT_TRUE(CallError(DaemonRPCTable(), "importzerocoins", Params("[[" + strOther + ", " + strNoUsed + "]]"))
+                    .isObject());
+    CZerocoinMint mint;
+    EXPECT_TRUE(CWalletDB("wallet.dat").ReadZerocoinMint(GetPubCoinHash(CBigNum(0x4c)), mint));
 }
 
 } // namespace

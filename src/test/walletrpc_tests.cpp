@@ -129,6 +129,8 @@ const std::vector<CommandCase>& CommandCases()
         {"listzerocoinamounts", 0, true, HelpState::ALWAYS, ""},
         {"resetmintzerocoin", 1, true, HelpState::ALWAYS, ""},
         {"getarchivedzerocoin", 0, true, HelpState::ALWAYS, "[]"},
+        {"importzerocoins", ANY_COUNT, true, HelpState::ALWAYS, "[[]]"},
+        {"exportzerocoins", 2, true, HelpState::ALWAYS, "[false]"},
         {"reconsiderzerocoins", 0, true, HelpState::ALWAYS, ""},
         {"getzzelqseed", 0, true, HelpState::ALWAYS, "[]"},
         {"setzzelqseed", 1, true, HelpState::ALWAYS, "[\"x\"]"},

@@ -6,6 +6,7 @@
 #include "wallet/rpckeys.h"
 #include "wallet/rpcsigning.h"
 #include "wallet/rpcwalletinfo.h"
+#include "wallet/rpczerocoinexport.h"
 #include "wallet/rpczerocoinlists.h"
 #include "wallet/rpczerocoinseed.h"
 
@@ -48,6 +49,8 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"zerocoin",  "listzerocoinamounts",    &listzerocoinamounts,    false,     false,       true},
         {"zerocoin",  "resetmintzerocoin",      &resetmintzerocoin,      false,     false,       true},
         {"zerocoin",  "getarchivedzerocoin",    &getarchivedzerocoin,    false,     false,       true},
+        {"zerocoin",  "importzerocoins",        &importzerocoins,        false,     false,       true},
+        {"zerocoin",  "exportzerocoins",        &exportzerocoins,        false,     false,       true},
         {"zerocoin",  "reconsiderzerocoins",    &reconsiderzerocoins,    false,     false,       true},
         {"zerocoin",  "getzzelqseed",           &getzzelqseed,           false,     false,       true},
         {"zerocoin",  "setzzelqseed",           &setzzelqseed,           false,     false,       true},
