@@ -92,7 +92,6 @@ CBlockIndex* FindRescanStart(CWallet& wallet)
     return chainActive.Genesis();
 }
 
-/** Step 11.5: the zapped transactions found again get their metadata back. */
 /**
  * The process's deterministic zerocoin wallet. Owner: phase 5 builds it after the wallet
  * and shutdown deletes it after the wallet; used only under cs_main then cs_wallet (the
@@ -100,7 +99,7 @@ CBlockIndex* FindRescanStart(CWallet& wallet)
  */
 std::unique_ptr<CzZELQWallet> zwalletOwned;
 
-/** The zerocoin wallet and a new mint tracker for the wallet's file, attached to it. */
+/** Step 8: the zerocoin wallet and a new mint tracker for the wallet's file, attached to it. */
 void AttachZerocoinWallet(CWallet& wallet)
 {
     LOCK2(cs_main, wallet.cs_wallet);
@@ -112,6 +111,7 @@ void AttachZerocoinWallet(CWallet& wallet)
     wallet.zzelqTracker->SetZerocoinWallet(zwalletOwned.get());
 }
 
+/** Step 11.5: the zapped transactions found again get their metadata back. */
 void RestoreZappedMetadata(CWallet& wallet, const std::vector<CWalletTx>& vWtx)
 {
     for (const CWalletTx& wtxOld : vWtx) {
