@@ -10,6 +10,10 @@
 #include "wallet/deterministicmint.h"
 #include "wallet/walletdb.h"
 #include "wallet/zerocoinmint.h"
+#include "wallet/zerocoinspendrecord.h"
+#include "test/onetxmempool.h"
+#include "test/util/seams.h"
+#include "zerocoindb.h"
 #include "zerocoin/coin.h"
 #include "wallet/zerocoinseedinterface.h"
 #include "wallet/zzelqtracker.h"
@@ -257,6 +261,61 @@ TEST_F(ZerocoinWalletRPCTest, ImportRefusesAMalformedMintAfterTakingTheOnesBefor
                     .isObject());
     CZerocoinMint mint;
     EXPECT_TRUE(CWalletDB("wallet.dat").ReadZerocoinMint(GetPubCoinHash(CBigNum(0x4c)), mint));
+}
+
+TEST_F(ZerocoinWalletRPCTest, ResetspentzerocoinResetsOnlyRefusedSpendsAndKeepsOtherChainRecords)
+{
+    struct ScopedZerocoinDB {
+        ScopedZerocoinDB() { zerocoinDB = new CZerocoinDB(1 << 20, true); }
+        ~ScopedZerocoinDB()
+        {
+            delete zerocoinDB;
+            zerocoinDB = nullptr;
+        }
+    } db;
+    // Serial 101: our spend, refused, the chain record names it. Serial 102: refused too,
+    // but the chain record names another transaction. Serial 103: still in the pool.
+    CMutableTransaction mtxPool;
+    mtxPool.nLockTime = 3;
+    OneTxMempool pool;
+    pool.tx = CTransaction(mtxPool);
+    ScopedSeam<CMempoolTxSource> installPool(SetMempoolTxSource, pool);
+    const uint256 txids[] = {uint256(201), uint256(202), pool.tx.GetHash()};
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        CWalletDB walletdb("wallet.dat");
+        for (int i = 0; i < 3; i++) {
+            CZerocoinMint mint(ZQ_ONE, CBigNum(1000 + i), CBigNum(7), CBigNum(101 + i), true, 1, nullptr);
+            wallet->zzelqTracker->Add(mint, true);
+            CZerocoinSpendRecord spend;
+            spend.bnSerial = CBigNum(101 + i);
+            spend.hashSpendTx = txids[i];
+            spend.bnPubcoin = CBigNum(1000 + i);
+            spend.denomination = ZQ_ONE;
+            ASSERT_TRUE(walletdb.WriteZerocoinSpendSerialEntry(spend));
+        }
+        ASSERT_TRUE(zerocoinDB->WriteCoinSpendBatch(
+            {{CBigNum(101), txids[0]}, {CBigNum(102), uint256(999)}, {CBigNum(103), txids[2]}}));
+    }
+
+    const UniValue restored = find_value(Call("resetspentzerocoin"), "restored");
+    ASSERT_EQ(restored.size(), 2u);
+    std::set<std::string> setSerials;
+    for (size_t i = 0; i < restored.size(); i++)
+        setSerials.insert(find_value(restored[i], "serial").get_str());
+    EXPECT_EQ(setSerials, (std::set<std::string>{CBigNum(101).GetHex(), CBigNum(102).GetHex()}));
+
+    uint256 txid;
+    EXPECT_FALSE(zerocoinDB->ReadCoinSpendBySerial(CBigNum(101), txid));
+    EXPECT_TRUE(zerocoinDB->ReadCoinSpendBySerial(CBigNum(102), txid));
+    EXPECT_TRUE(zerocoinDB->ReadCoinSpendBySerial(CBigNum(103), txid));
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        EXPECT_FALSE(wallet->zzelqTracker->Get(ZerocoinValueHash(CBigNum(101))).isUsed);
+        EXPECT_FALSE(wallet->zzelqTracker->Get(ZerocoinValueHash(CBigNum(102))).isUsed);
+        EXPECT_TRUE(wallet->zzelqTracker->Get(ZerocoinValueHash(CBigNum(103))).isUsed);
+    }
+    EXPECT_EQ(CWalletDB("wallet.dat").ListSpentSerials().size(), 1u);
 }
 
 } // namespace

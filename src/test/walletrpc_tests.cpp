@@ -128,6 +128,7 @@ const std::vector<CommandCase>& CommandCases()
         {"listspentzerocoins", 0, true, HelpState::ALWAYS, ""},
         {"listzerocoinamounts", 0, true, HelpState::ALWAYS, ""},
         {"resetmintzerocoin", 1, true, HelpState::ALWAYS, ""},
+        {"resetspentzerocoin", 0, false, HelpState::ALWAYS, ""},
         {"getarchivedzerocoin", 0, true, HelpState::ALWAYS, "[]"},
         {"importzerocoins", ANY_COUNT, true, HelpState::ALWAYS, "[[]]"},
         {"exportzerocoins", 2, true, HelpState::ALWAYS, "[false]"},

@@ -1,6 +1,7 @@
 #include "wallet/rpczerocoinlists.h"
 
 #include "base58.h"
+#include "blockrecords.h"
 #include "chainlocks.h"
 #include "chainstate.h"
 #include "hash.h"
@@ -15,9 +16,11 @@
 #include "wallet/walletrpcguards.h"
 #include "wallet/walletsettings.h"
 #include "wallet/zerocoinmint.h"
+#include "wallet/zerocoinspendrecord.h"
 #include "wallet/zzelqtracker.h"
 #include "wallet/zzelqwallet.h"
 #include "zerocoin/denominations.h"
+#include "zerocoindb.h"
 #include "zzelq/zerocoinlookups.h"
 
 #include <map>
@@ -311,6 +314,65 @@ UniValue resetmintzerocoin(const UniValue& params, bool fHelpOnly)
     UniValue obj(UniValue::VOBJ);
     obj.pushKV("updated", arrUpdated);
     obj.pushKV("archived", arrArchived);
+    return obj;
+}
+
+UniValue resetspentzerocoin(const UniValue& params, bool fHelpOnly)
+{
+    if (fHelpOnly || params.size() != 0)
+        throw std::runtime_error(
+            "resetspentzerocoin\n"
+            "\nScan the blockchain for all of the zerocoins that are held in the wallet.dat.\n"
+            "Reset mints that are considered spent that did not make it into the blockchain.\n"
+            "\nResult:\n"
+            "{\n"
+            "  \"restored\": [        (array) JSON array of restored objects.\n"
+            "    {\n"
+            "      \"serial\": \"xxx\"  (string) Serial in hex format.\n"
+            "    }\n"
+            "    ,...\n"
+            "  ]\n"
+            "}\n"
+            "\nExamples:\n" +
+            HelpExampleCli("resetspentzerocoin", "") + HelpExampleRpc("resetspentzerocoin", ""));
+
+    CWallet& wallet = RPCWallet();
+    LOCK2(cs_main, wallet.cs_wallet);
+    CzZELQTracker& tracker = RPCTracker(wallet);
+    const std::set<CMintMeta> setMints = tracker.ListMints(false, false, false);
+    CWalletDB walletdb(wallet.strWalletFile);
+    const std::list<CZerocoinSpendRecord> listSpends = walletdb.ListSpentCoins<CZerocoinSpendRecord>();
+
+    UniValue arrRestored(UniValue::VARR);
+    for (const CZerocoinSpendRecord& spend : listSpends) {
+        const uint256 hashSerial = ZerocoinValueHash(spend.bnSerial);
+        // Only a spend of ours that neither the chain (through the zerocoin database, so
+        // without a transaction index too) nor the memory pool holds is reset: a confirmed
+        // spend taken for unconfirmed would make its mint spendable twice.
+        int nHeightSpend = 0;
+        uint256 txidChain;
+        if (zerocoinDB != nullptr && zzelq::IsSerialInBlockchain(hashSerial, nHeightSpend, txidChain))
+            continue;
+        CTransaction txPool;
+        if (GetMempoolTxSource().Lookup(spend.hashSpendTx, txPool))
+            continue;
+        for (const CMintMeta& meta : setMints) {
+            if (meta.hashSerial != hashSerial)
+                continue;
+            tracker.SetPubcoinNotUsed(meta.hashPubcoin);
+            walletdb.EraseZerocoinSpendSerialEntry(spend.bnSerial);
+            // The chain's record is erased only when it names this refused transaction.
+            uint256 txidRecorded;
+            if (zerocoinDB != nullptr && zerocoinDB->ReadCoinSpend(hashSerial, txidRecorded) &&
+                txidRecorded == spend.hashSpendTx)
+                zzelq::RemoveSerialFromDB(spend.bnSerial);
+            UniValue obj(UniValue::VOBJ);
+            obj.pushKV("serial", spend.bnSerial.GetHex());
+            arrRestored.push_back(obj);
+        }
+    }
+    UniValue obj(UniValue::VOBJ);
+    obj.pushKV("restored", arrRestored);
     return obj;
 }
 

@@ -3,7 +3,7 @@
 
 // The zerocoin listing and maintenance commands: getzerocoinbalance, listmintedzerocoins,
 // listzerocoinamounts, listspentzerocoins, getarchivedzerocoin, resetmintzerocoin,
-// reconsiderzerocoins, clearspendcache, enableautomintaddress, createautomintaddress.
+// resetspentzerocoin, reconsiderzerocoins, clearspendcache, enableautomintaddress, createautomintaddress.
 
 #include <univalue.h>
 
@@ -13,6 +13,7 @@ UniValue listzerocoinamounts(const UniValue& params, bool fHelpOnly);
 UniValue listspentzerocoins(const UniValue& params, bool fHelpOnly);
 UniValue getarchivedzerocoin(const UniValue& params, bool fHelpOnly);
 UniValue resetmintzerocoin(const UniValue& params, bool fHelpOnly);
+UniValue resetspentzerocoin(const UniValue& params, bool fHelpOnly);
 UniValue reconsiderzerocoins(const UniValue& params, bool fHelpOnly);
 UniValue clearspendcache(const UniValue& params, bool fHelpOnly);
 UniValue enableautomintaddress(const UniValue& params, bool fHelpOnly);

@@ -48,6 +48,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"zerocoin",  "listspentzerocoins",     &listspentzerocoins,     false,     false,       true},
         {"zerocoin",  "listzerocoinamounts",    &listzerocoinamounts,    false,     false,       true},
         {"zerocoin",  "resetmintzerocoin",      &resetmintzerocoin,      false,     false,       true},
+        {"zerocoin",  "resetspentzerocoin",     &resetspentzerocoin,     false,     false,       true},
         {"zerocoin",  "getarchivedzerocoin",    &getarchivedzerocoin,    false,     false,       true},
         {"zerocoin",  "importzerocoins",        &importzerocoins,        false,     false,       true},
         {"zerocoin",  "exportzerocoins",        &exportzerocoins,        false,     false,       true},
