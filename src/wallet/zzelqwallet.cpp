@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -328,6 +329,14 @@ void CzZELQWallet::GenerateMintPool(uint32_t nCountStart, uint32_t nCountsToAdd)
     const uint32_t nStop = nEnd > std::numeric_limits<uint32_t>::max() ? nFirst : static_cast<uint32_t>(nEnd);
     LogFormatted("%s : n=%d nStop=%d\n", "GenerateMintPool", nFirst, static_cast<int64_t>(nStop) - 1);
 
+    // One handle for the whole range: a handle that wrote checkpoints the database when it
+    // closes, which would cost milliseconds per count.
+    std::unique_ptr<CWalletDB> pwalletdb;
+    try {
+        pwalletdb.reset(new CWalletDB(strWalletFile));
+    } catch (const std::exception& e) {
+        LogFormatted("%s: %s\n", "GenerateMintPool", e.what());
+    }
     for (uint32_t i = nFirst; i < nStop; ++i) {
         if (ShutdownRequested())
             return;
@@ -339,11 +348,8 @@ void CzZELQWallet::GenerateMintPool(uint32_t nCountStart, uint32_t nCountsToAdd)
         CKey key;
         DeriveMintSecrets(DeriveMintSeed(i), bnValue, bnSerial, bnRandomness, key);
         mintPool.Add(bnValue, i);
-        try {
-            CWalletDB(strWalletFile).WriteMintPoolPair(hashSeedMaster, GetPubCoinHash(bnValue), i);
-        } catch (const std::exception& e) {
-            LogFormatted("%s: %s\n", "GenerateMintPool", e.what());
-        }
+        if (pwalletdb)
+            pwalletdb->WriteMintPoolPair(hashSeedMaster, GetPubCoinHash(bnValue), i);
         LogFormatted("%s : %s count=%d\n", "GenerateMintPool", bnValue.GetHex().substr(0, 6), i);
     }
 }
