@@ -18,6 +18,9 @@
 #include "wallet/walletrelock.h"
 #include "wallet/walletseam.h"
 #include "wallet/wallet.h"
+#include "wallet/zerocoinseedinterface.h"
+#include "wallet/zzelqtracker.h"
+#include "wallet/zzelqwallet.h"
 
 #include <memory>
 #include <vector>
@@ -87,6 +90,25 @@ CBlockIndex* FindRescanStart(CWallet& wallet)
     if (ReadBestBlock(walletdb, locator))
         return chainActive.FindForkInGlobalIndex(locator);
     return chainActive.Genesis();
+}
+
+/**
+ * The process's deterministic zerocoin wallet. Owner: phase 5 builds it after the wallet
+ * and shutdown deletes it after the wallet; used only under cs_main then cs_wallet (the
+ * key store's unlock reaches it through the zerocoin seed interface).
+ */
+std::unique_ptr<CzZELQWallet> zwalletOwned;
+
+/** Step 8: the zerocoin wallet and a new mint tracker for the wallet's file, attached to it. */
+void AttachZerocoinWallet(CWallet& wallet)
+{
+    LOCK2(cs_main, wallet.cs_wallet);
+    zwalletOwned.reset(new CzZELQWallet(wallet));
+    wallet.zwalletMain = zwalletOwned.get();
+    SetZerocoinSeedInterface(zwalletOwned.get());
+    delete wallet.zzelqTracker;
+    wallet.zzelqTracker = new CzZELQTracker(wallet.strWalletFile);
+    wallet.zzelqTracker->SetZerocoinWallet(zwalletOwned.get());
 }
 
 /** Step 11.5: the zapped transactions found again get their metadata back. */
@@ -195,8 +217,7 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
     LogFormatted("%s", strErrors);
     LogFormatted(" wallet      %15dms\n", GetTimeMilliseconds() - nStart);
 
-    // LATER(wallet): the deterministic zerocoin wallet and the mint tracker are attached
-    // here; until then both slots stay null and the wallet holds no mint.
+    AttachZerocoinWallet(*pwalletMain);
     RegisterValidationInterface(pwalletMain);
 
     const bool fRescanned = RescanWallet(*pwalletMain, vWtxZapped);
@@ -210,8 +231,12 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
     uiSignals.StartupProgressText(TranslateText("Syncing zZELQ wallet..."));
     pwalletMain->LoadAutoConvertKeys();
     pwalletMain->fBackupMints = GetArgBool("-backupzzelq", true);
-    // LATER(wallet): the tracker's initialisation, the mint pool's load and the zerocoin
-    // wallet's sync with the chain.
+    {
+        LOCK2(cs_main, pwalletMain->cs_wallet);
+        pwalletMain->zzelqTracker->Init();
+        pwalletMain->zwalletMain->LoadPoolFromWallet();
+    }
+    pwalletMain->zwalletMain->SyncWithChain(true);
 
     walletSeam.Publish(pwalletMain);
     return true;
@@ -259,4 +284,6 @@ void DeleteWalletAtShutdown()
     pwalletMain->notifier.Stop();
     delete pwalletMain;
     pwalletMain = nullptr;
+    SetZerocoinSeedInterface(nullptr);
+    zwalletOwned.reset();
 }

@@ -6,6 +6,7 @@
 #include "networkclock.h"
 #include "txchecks.h"
 #include "wallet/walletdb.h"
+#include "wallet/zzelqtracker.h"
 
 #include <stdexcept>
 
@@ -42,8 +43,9 @@ CWallet::~CWallet()
 {
     delete pwalletdbEncryption;
     pwalletdbEncryption = nullptr;
-    // The mint tracker is not built, so the slot is always null; the zerocoin wallet is
-    // never the wallet's to delete.
+    // The zerocoin wallet is not the wallet's to delete.
+    delete zzelqTracker;
+    zzelqTracker = nullptr;
 }
 
 int CWallet::GetVersion() const
@@ -269,31 +271,3 @@ void CWallet::MarkDirty()
         entry.second.MarkDirty();
 }
 
-// --- Zerocoin ----------------------------------------------------------------------------------
-// LATER(wallet): the zerocoin wallet and mint tracker answer these; until then the wallet
-// holds no mint.
-
-bool CWallet::IsMyMint(const CBigNum&) const
-{
-    return false;
-}
-
-bool CWallet::UpdateMint(const CBigNum&, const int&, const uint256&, const ZerocoinDenomination&)
-{
-    return false;
-}
-
-CAmount CWallet::GetZerocoinBalance(bool) const
-{
-    return 0;
-}
-
-CAmount CWallet::GetUnconfirmedZerocoinBalance() const
-{
-    return 0;
-}
-
-CAmount CWallet::GetImmatureZerocoinBalance() const
-{
-    return GetZerocoinBalance(false) - GetZerocoinBalance(true) - GetUnconfirmedZerocoinBalance();
-}

@@ -45,9 +45,11 @@
 class CBase58Address;
 class CBlockIndex;
 class CCoinControl;
+class CDeterministicMint;
 class CReserveKey;
 class CTxMemPool;
 class CWalletDB;
+class CZerocoinMint;
 class CzZELQTracker;
 class CzZELQWallet;
 
@@ -101,8 +103,8 @@ public:
      *  change after construction). Taken after cs_main, before cs_keystore. */
     mutable CCriticalSection cs_wallet ACQUIRED_AFTER(cs_main);
 
-    /** The deterministic zerocoin wallet (not owned). The zerocoin wallet is not built:
-     *  the slot stays null and every zerocoin question is answered "none". */
+    /** The deterministic zerocoin wallet (not owned: start-up builds it after the wallet
+     *  and deletes it after the wallet); null: every zerocoin question is answered "none". */
     CzZELQWallet* zwalletMain;
     std::set<CBase58Address> setAutoConvertAddresses;
 
@@ -110,7 +112,7 @@ public:
     bool fWalletUnlockAnonymizeOnly;
     std::string strWalletFile;
     bool fBackupMints;
-    /** The zerocoin mint tracker, owned; null until the zerocoin wallet is built. */
+    /** The zerocoin mint tracker, owned; null until start-up builds it. */
     CzZELQTracker* zzelqTracker;
 
     std::set<int64_t> setKeyPool;
@@ -336,14 +338,33 @@ public:
                                  const std::string& strOutputIndex = "");
     bool GetVinAndKeysFromOutput(const COutput& out, CTxIn& txinRet, CPubKey& pubKeyRet, CKey& keyRet);
 
-    // --- Zerocoin: no zerocoin wallet yet, so nothing is the wallet's -------------------
+    // --- Zerocoin: the zerocoin wallet and the mint tracker answer; without them (both
+    //     slots null) nothing is the wallet's ------------------------------------------------
 
+    /** Whether the tracker holds the value's mint or the mint pool holds the value. */
     bool IsMyMint(const CBigNum& bnValue) const;
+    /** A tracked mint's height and txid are stored; a pooled one is recorded as seen. */
     bool UpdateMint(const CBigNum& bnValue, const int& nHeight, const uint256& txid,
                     const ZerocoinDenomination& denom);
     CAmount GetZerocoinBalance(bool fMatureOnly) const;
     CAmount GetUnconfirmedZerocoinBalance() const;
     CAmount GetImmatureZerocoinBalance() const;
+    /** The full mint of a tracked serial hash, a deterministic one regenerated from the
+     *  seed. */
+    bool GetMint(const uint256& hashSerial, CZerocoinMint& mint) const;
+    bool GetMintFromStakeHash(const uint256& hashStake, CZerocoinMint& mint) const;
+    /** The key of a version-2 mint of the wallet (the key a zerocoin stake signs with). */
+    bool GetZerocoinKey(const CBigNum& bnSerial, CKey& key) const;
+    bool IsMyZerocoinSpend(const CBigNum& bnSerial) const;
+    /** Marks the mint unused again and drops its pending spend (a disconnected spend). */
+    bool SetMintUnspent(const CBigNum& bnSerial);
+    /** The rescan's recovery of the block's mints of the wallet: each is recorded, and its
+     *  mint and spend transactions not yet in the wallet (nor in setAdded) are added. */
+    void RecoverBlockMints(const CBlock& block, const CBlockIndex* pindex, std::set<uint256>& setAdded,
+                           CWalletDB* pwalletdb) EXCLUSIVE_LOCKS_REQUIRED(cs_main, cs_wallet);
+    /** Brings back the archived mints the active chain holds; appends every one found. */
+    void ReconsiderZerocoins(std::list<CZerocoinMint>& listMintsRestored,
+                             std::list<CDeterministicMint>& listDMintsRestored) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
     // --- Address book and queries ---------------------------------------------------------
 
@@ -433,5 +454,9 @@ extern CWallet* pwalletMain;
  * outputs is trusted. Set by start-up before the wallet loads; read without a lock.
  */
 extern std::atomic<bool> bSpendZeroConfChange;
+
+/** Whether the pubcoin's minting transaction lies in a block of the active chain, with
+ *  its txid and height. */
+bool IsMintInActiveChain(const uint256& hashPubcoin, uint256& txid, int& nHeight) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 #endif // ZELQUENT_WALLET_WALLET_H

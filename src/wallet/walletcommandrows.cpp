@@ -11,6 +11,9 @@
 #include "wallet/rpcsigning.h"
 #include "wallet/rpcunspent.h"
 #include "wallet/rpcwalletinfo.h"
+#include "wallet/rpczerocoinexport.h"
+#include "wallet/rpczerocoinlists.h"
+#include "wallet/rpczerocoinseed.h"
 
 std::vector<CRPCCommand> WalletLayerCommandRows()
 {
@@ -59,6 +62,24 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "walletlock",             &walletlock,             true,      false,       true},
         {"wallet",    "walletpassphrasechange", &walletpassphrasechange, true,      false,       true},
         {"wallet",    "walletpassphrase",       &walletpassphrase,       true,      false,       true},
+        {"wallet",    "enableautomintaddress",  &enableautomintaddress,  true,      false,       true},
+        {"wallet",    "createautomintaddress",  &createautomintaddress,  true,      false,       true},
+        {"zerocoin",  "getzerocoinbalance",     &getzerocoinbalance,     false,     false,       true},
+        {"zerocoin",  "listmintedzerocoins",    &listmintedzerocoins,    false,     false,       true},
+        {"zerocoin",  "listspentzerocoins",     &listspentzerocoins,     false,     false,       true},
+        {"zerocoin",  "listzerocoinamounts",    &listzerocoinamounts,    false,     false,       true},
+        {"zerocoin",  "resetmintzerocoin",      &resetmintzerocoin,      false,     false,       true},
+        {"zerocoin",  "resetspentzerocoin",     &resetspentzerocoin,     false,     false,       true},
+        {"zerocoin",  "getarchivedzerocoin",    &getarchivedzerocoin,    false,     false,       true},
+        {"zerocoin",  "importzerocoins",        &importzerocoins,        false,     false,       true},
+        {"zerocoin",  "exportzerocoins",        &exportzerocoins,        false,     false,       true},
+        {"zerocoin",  "reconsiderzerocoins",    &reconsiderzerocoins,    false,     false,       true},
+        {"zerocoin",  "getzzelqseed",           &getzzelqseed,           false,     false,       true},
+        {"zerocoin",  "setzzelqseed",           &setzzelqseed,           false,     false,       true},
+        {"zerocoin",  "generatemintlist",       &generatemintlist,       false,     false,       true},
+        {"zerocoin",  "searchdzzelq",           &searchdzzelq,           false,     false,       true},
+        {"zerocoin",  "dzzelqstate",            &dzzelqstate,            false,     false,       true},
+        {"zerocoin",  "clearspendcache",        &clearspendcache,        false,     false,       true},
     };
     // clang-format on
 }

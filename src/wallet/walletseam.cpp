@@ -94,3 +94,42 @@ std::unique_ptr<CBlockKeyReservation> CWalletSeam::ReserveBlockKey()
         return nullptr;
     return std::unique_ptr<CBlockKeyReservation>(new CWalletBlockKey(pwallet));
 }
+
+// The chain code calls these under cs_main; the zerocoin wallet and the tracker are used
+// under cs_main then cs_wallet only.
+
+bool CWalletSeam::IsMyZerocoinSpend(const CBigNum& bnSerial)
+{
+    CWallet* const pwallet = GetWallet();
+    if (pwallet == nullptr)
+        return false;
+    LOCK2(cs_main, pwallet->cs_wallet);
+    return pwallet->IsMyZerocoinSpend(bnSerial);
+}
+
+bool CWalletSeam::SetMintUnspent(const CBigNum& bnSerial)
+{
+    CWallet* const pwallet = GetWallet();
+    if (pwallet == nullptr)
+        return CWalletInterface::SetMintUnspent(bnSerial);
+    LOCK2(cs_main, pwallet->cs_wallet);
+    return pwallet->SetMintUnspent(bnSerial);
+}
+
+bool CWalletSeam::IsMyMint(const CBigNum& bnValue)
+{
+    CWallet* const pwallet = GetWallet();
+    if (pwallet == nullptr)
+        return false;
+    LOCK2(cs_main, pwallet->cs_wallet);
+    return pwallet->IsMyMint(bnValue);
+}
+
+void CWalletSeam::UpdateMint(const CBigNum& bnValue, int nHeight, const uint256& txid, int nDenomination)
+{
+    CWallet* const pwallet = GetWallet();
+    if (pwallet == nullptr)
+        return;
+    LOCK2(cs_main, pwallet->cs_wallet);
+    pwallet->UpdateMint(bnValue, nHeight, txid, ZerocoinDenominationFromInt(nDenomination));
+}

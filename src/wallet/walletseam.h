@@ -21,6 +21,10 @@ public:
     void AddBlockTransaction(const CTransaction& tx, const CBlock& block, uint32_t nTimeReceived) override;
     std::unique_ptr<CBlockKeyReservation> ReserveBlockKey() override;
     std::unique_ptr<CWalletKeysView> ViewKeys() override;
+    bool IsMyZerocoinSpend(const CBigNum& bnSerial) override;
+    bool SetMintUnspent(const CBigNum& bnSerial) override;
+    bool IsMyMint(const CBigNum& bnValue) override;
+    void UpdateMint(const CBigNum& bnValue, int nHeight, const uint256& txid, int nDenomination) override;
 
     /** Whether start-up will load a wallet (not -disablewallet); set before the servers
      *  start. */

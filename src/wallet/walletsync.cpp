@@ -19,10 +19,12 @@
 #include "validationstate.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletnotify.h"
+#include "wallet/zzelqtracker.h"
 
 #include <algorithm>
 #include <cassert>
 #include <memory>
+#include <set>
 
 bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletDB* pwalletdb)
 {
@@ -235,10 +237,13 @@ void CWallet::ReacceptWalletTransactions()
 int CWallet::ScanForWalletTransactions(CBlockIndex* pindexStart, bool fUpdate)
 {
     int64_t nNow = GetTimeOrMock();
-    // LATER(wallet): with -zapwallettxes the mint tracker is initialised and the wallet's
-    // zerocoin mints are recovered from the scanned blocks; no mint is the wallet's yet.
+    // After -zapwallettxes the zerocoin transactions are found again from the mints.
+    const bool fRecoverMints = GetArgBool("-zapwallettxes", false);
+    std::set<uint256> setAddedToWallet;
     int ret = 0;
     LOCK2(cs_main, cs_wallet);
+    if (fRecoverMints && zzelqTracker != nullptr)
+        zzelqTracker->Init();
     CBlockIndex* pindex = pindexStart;
     // Blocks made well before the first key cannot pay the wallet.
     while (pindex != nullptr && nTimeFirstKey != 0 && pindex->GetBlockTime() < nTimeFirstKey - 7200 &&
@@ -276,6 +281,8 @@ int CWallet::ScanForWalletTransactions(CBlockIndex* pindexStart, bool fUpdate)
             if (AddToWalletIfInvolvingMe(tx, &block, fUpdate, pwalletdb.get()))
                 ret++;
         }
+        if (fRecoverMints && pindex->nHeight >= Params().ZerocoinStartHeight())
+            RecoverBlockMints(block, pindex, setAddedToWallet, pwalletdb.get());
         pindex = chainActive.Next(pindex);
         if (pindex != nullptr && GetTimeOrMock() >= nNow + 60) {
             nNow = GetTimeOrMock();
