@@ -10,8 +10,9 @@ of type 17 list a block's mints ("notfound" for an unknown block). A malformed c
 number alone, no "reject", stays connected, and the node keeps serving others."""
 
 import struct
+import time
 
-from daemon import check, check_equal, main, require_message_handling
+from daemon import TestFailure, check, check_equal, main, require_message_handling
 from support import p2p
 from support.chainfile import regtest_chain, start_with_chain
 from support.regtest import compact_size
@@ -137,6 +138,19 @@ def light_replies_since(peer, count):
     return [(command, payload) for command, payload in peer.received[count:] if command in LIGHT_REPLIES]
 
 
+def wait_light_replies(peer, count, n, timeout=30):
+    """The first n light-client replies the peer received after the first count messages,
+    waiting for them."""
+    deadline = time.monotonic() + timeout
+    while len(light_replies_since(peer, count)) < n:
+        check(time.monotonic() < deadline, "%d light-client replies within %d s" % (n, timeout))
+        try:
+            peer.receive(timeout=max(0.1, deadline - time.monotonic()))
+        except TestFailure:
+            pass
+    return light_replies_since(peer, count)[:n]
+
+
 # --- the test --------------------------------------------------------------------------
 
 def test_requests(node, blocks, model):
@@ -182,19 +196,18 @@ def test_requests(node, blocks, model):
         client.send_message("getdata", getdata([(MSG_PUBCOINS, wire_hash(blocks[311].hash)),
                                                 (MSG_PUBCOINS, wire_hash(blocks[99].hash)),
                                                 (MSG_PUBCOINS, bytes(31) + b"\x01")]))
+        # Each item is a block read, served one per round of the peer's messages, so the
+        # replies are gathered from everything received (a ping's wait passes over them).
+        replies = wait_light_replies(client, seen, 3)
+        check_equal([command for command, _ in replies], ["pubcoins", "pubcoins", "notfound"], "getdata replies")
+        mints = Reader(replies[0][1])
+        check_equal(mints.take(4), wire_hash(blocks[311].hash)[:4], "hash prefix of block 312")
+        check_equal(mints.uint64(), 1, "mints in block 312")
+        check_equal(mints.big_number(), coin, "the mint of block 312")
+        check(mints.done(), "nothing after the coins")
+        check_equal(replies[1][1], wire_hash(blocks[99].hash)[:4] + bytes(8), "block 100 has no mints")
+        check_equal(replies[2][1], getdata([(MSG_PUBCOINS, bytes(31) + b"\x01")]), "the unknown block")
         assert_alive(client)
-        if not light_replies_since(client, seen):
-            print("getdata is not handled yet: the items of type 17 are not checked")
-        else:
-            mints = Reader(client.wait_for("pubcoins"))
-            check_equal(mints.take(4), wire_hash(blocks[311].hash)[:4], "hash prefix of block 312")
-            check_equal(mints.uint64(), 1, "mints in block 312")
-            check_equal(mints.big_number(), coin, "the mint of block 312")
-            check(mints.done(), "nothing after the coins")
-            empty = client.wait_for("pubcoins")
-            check_equal(empty, wire_hash(blocks[99].hash)[:4] + bytes(8), "block 100 has no mints")
-            notfound = client.wait_for("notfound")
-            check_equal(notfound, getdata([(MSG_PUBCOINS, bytes(31) + b"\x01")]), "the unknown block")
         check("reject" not in commands_since(client, 0), "no reject")
 
 
