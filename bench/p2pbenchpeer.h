@@ -39,4 +39,18 @@ inline void DropQueue(CNode& node) NO_THREAD_SAFETY_ANALYSIS
     node.nSendSize = 0;
 }
 
+/** Takes the peer past "version" (the mandatory fields only) and "verack", its replies dropped. */
+inline void Handshake(CNode& node) NO_THREAD_SAFETY_ANALYSIS
+{
+    CDataStream ssVersion(SER_TYPE_NETWORK, INIT_PROTO_VERSION);
+    ssVersion << int32_t(NETWORK_PROTOCOL_VERSION) << uint64_t(NODE_NETWORK) << int64_t(1600000000)
+              << CAddress(CService(CNetAddr("5.6.7.8"), 1), NODE_NETWORK);
+    {
+        LOCK(node.cs_vRecvMsg);
+        Receive(node, Frame("version", ssVersion));
+        Receive(node, Frame("verack", CDataStream(SER_TYPE_NETWORK, INIT_PROTO_VERSION)));
+    }
+    DropQueue(node);
+}
+
 #endif // ZELQUENT_BENCH_P2PBENCHPEER_H

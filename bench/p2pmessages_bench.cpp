@@ -25,15 +25,7 @@ void BM_PingThroughDispatch(benchmark::State& state)
     RegisterNodeSignals(GetNodeSignals());
     {
         CNode node(INVALID_SOCKET, CAddress(CService(CNetAddr("1.2.3.4"), 1), NODE_NETWORK), "", true);
-        CDataStream ssVersion(SER_TYPE_NETWORK, INIT_PROTO_VERSION);
-        ssVersion << int32_t(NETWORK_PROTOCOL_VERSION) << uint64_t(NODE_NETWORK) << int64_t(1600000000)
-                  << CAddress(CService(CNetAddr("5.6.7.8"), 1), NODE_NETWORK);
-        {
-            LOCK(node.cs_vRecvMsg);
-            Receive(node, Frame("version", ssVersion));
-            Receive(node, Frame("verack", CDataStream(SER_TYPE_NETWORK, INIT_PROTO_VERSION)));
-        }
-        DropQueue(node);
+        Handshake(node);
         CDataStream ssPing(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
         ssPing << uint64_t(0x0123456789abcdef);
         const std::vector<char> ping = Frame("ping", ssPing);

@@ -54,13 +54,7 @@ public:
             const CTransaction tx = PoolTransaction(i);
             mempool.AddUnchecked(tx.GetHash(), CTxMemPoolEntry(tx, 0, 0, 0, 1));
         }
-        CDataStream ssVersion(SER_TYPE_NETWORK, INIT_PROTO_VERSION);
-        ssVersion << int32_t(NETWORK_PROTOCOL_VERSION) << uint64_t(NODE_NETWORK) << int64_t(1600000000)
-                  << CAddress(CService(CNetAddr("5.6.7.8"), 1), NODE_NETWORK);
-        LOCK(node.cs_vRecvMsg);
-        Receive(node, Frame("version", ssVersion));
-        Receive(node, Frame("verack", CDataStream(SER_TYPE_NETWORK, INIT_PROTO_VERSION)));
-        DropQueue(node);
+        Handshake(node);
     }
     ~SyncBench()
     {
