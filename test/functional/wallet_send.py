@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""Spending between two regtest daemons: A generates 120 blocks and sends 10 to B; blocks
-travel by getblock/submitblock and the transaction by getrawtransaction/sendrawtransaction
-(so the test does not depend on P2P relay); after one more block both sides' balances,
+"""Spending between two regtest daemons: A generates 120 blocks and sends 10 to B, blocks and
+the transaction reaching B by P2P relay; after one more block both sides' balances,
 received amounts and listings match a table. Then on A: sendmany naming an address twice
 is -8, move shifts an account balance, locked outputs are not spent, and an encrypted,
 locked wallet refuses sends with -13."""
@@ -9,16 +8,7 @@ locked wallet refuses sends with -13."""
 import json
 from decimal import Decimal
 
-from daemon import RPCError, TestFailure, check, check_equal, main
-
-
-def carry_blocks(source, target):
-    """Submits to target every block of source's chain that target lacks, in order."""
-    height = target.rpc("getblockcount")
-    for h in range(height + 1, source.rpc("getblockcount") + 1):
-        block = source.rpc("getblock", source.rpc("getblockhash", h), False)
-        target.rpc("submitblock", block)
-    check_equal(target.rpc("getbestblockhash"), source.rpc("getbestblockhash"), "the carried tip")
+from daemon import RPCError, TestFailure, check, check_equal, connect_nodes, main, sync_blocks, sync_mempools
 
 
 def expect_error(node, code, method, *params):
@@ -37,16 +27,17 @@ def amount(value):
 def run(env):
     a = env.add_node()
     b = env.add_node()
+    connect_nodes(b, a)
     a.rpc("generate", 120)
-    carry_blocks(a, b)
+    sync_blocks([a, b])
     check(amount(a.rpc("getbalance")) > 10, "A has mature coins")
 
     address = b.rpc("getnewaddress", "savings")
     txid = a.rpc("sendtoaddress", address, 10, "for B", "Bob")
-    b.rpc("sendrawtransaction", a.rpc("getrawtransaction", txid))
+    sync_mempools([a, b])
     check_equal(b.rpc("getunconfirmedbalance"), 10, "B's unconfirmed balance")
     a.rpc("generate", 1)
-    carry_blocks(a, b)
+    sync_blocks([a, b])
 
     fee = -amount(a.rpc("gettransaction", txid)["fee"])
     check(Decimal("0") < fee < Decimal("0.01"), "the fee")
