@@ -5,15 +5,12 @@ and A serves the signed value to a wire peer's "getsporks" (once per connection)
 as the test signs it itself. B and C show the value in `spork show` within 10 s; B restarted
 without peers still shows it (its spork database). A spork signed with another key costs the
 sender 100: logged on B, and a sender from a non-loopback address (not whitelisted) loses its
-link and is banned.
-
-Until the daemon answers "inv" with "getdata", the spork reaches B and C through a wire peer
-that hands them A's message."""
+link and is banned."""
 
 import struct
 import time
 
-from daemon import (SkipTest, TestFailure, check, check_equal, connect_nodes, handshaken_peer, main, network_rpc,
+from daemon import (SkipTest, check, check_equal, connect_nodes, handshaken_peer, main, network_rpc,
                     require_chain, wait_until)
 from support import regtest
 
@@ -30,17 +27,6 @@ def spork_payload(spork_id, value, signed_time, secret):
 
 def shows(node, value):
     return network_rpc(node, "spork", "show")[SPORK_NAME] == value
-
-
-def answers_inv(node):
-    """Whether the node asks for an announced spork it does not know."""
-    with handshaken_peer(node) as peer:
-        peer.send_message("inv", regtest.compact_size(1) + struct.pack("<I", 6) + bytes(range(32)))
-        try:
-            peer.wait_for("getdata", timeout=3)
-            return True
-        except TestFailure:
-            return False
 
 
 def test(env):
@@ -78,19 +64,11 @@ def test(env):
 
     connect_nodes(a, b)
     connect_nodes(b, c)
-    relay = answers_inv(b) and answers_inv(c)
-    if relay:
-        # A announces its sporks as they change: a newer value travels A -> B -> C. Its
-        # signing time must be newer than the first one's (whole seconds).
-        time.sleep(1)
-        value += 1
-        check_equal(a.rpc("spork", SPORK_NAME, value), "success", "a second spork on the signing node")
-    else:
-        for node in (b, c):
-            with handshaken_peer(node) as peer:
-                peer.send_message("spork", served)
-                peer.send_message("ping", struct.pack("<Q", 8))
-                peer.wait_for("pong")
+    # A announces its sporks as they change: a newer value travels A -> B -> C. Its signing
+    # time must be newer than the first one's (whole seconds).
+    time.sleep(1)
+    value += 1
+    check_equal(a.rpc("spork", SPORK_NAME, value), "success", "a second spork on the signing node")
     for node in (b, c):
         wait_until(lambda: shows(node, value), timeout=10, what="node%d to show the spork" % node.index)
 
