@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -111,6 +112,44 @@ TEST_F(WalletRelockTest, TheRelockNeverWaitsForTheWallet)
     ASSERT_TRUE(timers.setAlive.count(pRetry));
     pRetry->func();
     EXPECT_FALSE(wallet->IsLocked());
+}
+
+// Two unlocks while the wallet stays busy: the older unlock's retries must not replace the
+// newer one's, else nothing locks the wallet once it is free.
+TEST_F(WalletRelockTest, AnOlderUnlocksRetriesLeaveTheNewerRelockInPlace)
+{
+    Encrypt();
+    // As an event loop fires them: a timer still scheduled, once.
+    std::set<ManualRPCTimers::Timer*> setFired;
+    const auto Fire = [&](ManualRPCTimers::Timer* p) {
+        if (p != nullptr && timers.setAlive.count(p) && setFired.insert(p).second)
+            p->func();
+    };
+    Call("walletpassphrase", "[\"correct horse\", 60]");
+    ManualRPCTimers::Timer* pOlderRelock = timers.pLast;
+    ManualRPCTimers::Timer* pOlderRetry;
+    {
+        LockHeldElsewhere<CCriticalSection> held(wallet->cs_wallet, "wallet->cs_wallet");
+        Fire(pOlderRelock);
+        pOlderRetry = timers.pLast;
+    }
+    Call("walletpassphrase", "[\"correct horse\", 60]");
+    ManualRPCTimers::Timer* pNewerRelock = timers.pLast;
+    {
+        LockHeldElsewhere<CCriticalSection> held(wallet->cs_wallet, "wallet->cs_wallet");
+        // The timers fire in the order they were made, each finding the wallet busy.
+        Fire(pOlderRetry);
+        ManualRPCTimers::Timer* pOlderRetry2 = timers.AnyScheduledSince(pNewerRelock) ? timers.pLast : nullptr;
+        Fire(pNewerRelock);
+        Fire(pOlderRetry2);
+    }
+    EXPECT_FALSE(wallet->IsLocked());
+    // The wallet free: every timer still scheduled and not yet fired fires.
+    const std::set<ManualRPCTimers::Timer*> setAlive = timers.setAlive;
+    for (ManualRPCTimers::Timer* p : setAlive)
+        Fire(p);
+    EXPECT_TRUE(wallet->IsLocked());
+    EXPECT_EQ(WalletUnlockedUntil(), 0);
 }
 
 TEST_F(WalletRelockTest, RelocksRaceNoCommandThatUsesTheKeys)

@@ -57,11 +57,21 @@ void RelockWallet(uint64_t nGeneration, unsigned int nAttempt)
         return;
     TRY_LOCK(pwallet->cs_wallet, lockWallet);
     if (!lockWallet) {
+        {
+            // A newer unlock has a relock of its own; a retry of this one could only replace
+            // that one's retry (same name) and leave the wallet unlocked.
+            LOCK(cs_nWalletUnlockedUntil);
+            if (nGeneration != nRelockGeneration)
+                return;
+        }
         // A retry runs under a name of its own, never under the running timer's: replacing
-        // the running timer would free it while it runs. Two names take turns.
+        // the running timer would free it while it runs. Two names take turns, and the
+        // names of consecutive unlocks differ, so an older unlock's retry scheduled just as
+        // a newer unlock begins cannot replace the newer one's.
+        static const char* const RETRY_NAMES[2][2] = {{"lockwallet-retry0", "lockwallet-retry1"},
+                                                      {"lockwallet-retry2", "lockwallet-retry3"}};
         try {
-            ScheduleRelockRun(nAttempt % 2 == 0 ? "lockwallet-retry0" : "lockwallet-retry1", nGeneration,
-                              nAttempt + 1, 1);
+            ScheduleRelockRun(RETRY_NAMES[nGeneration % 2][nAttempt % 2], nGeneration, nAttempt + 1, 1);
         } catch (const std::exception& e) {
             LogFormatted("%s: %s\n", "RelockWallet", e.what());
         }
