@@ -13,7 +13,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -119,35 +118,36 @@ TEST_F(WalletRelockTest, TheRelockNeverWaitsForTheWallet)
 TEST_F(WalletRelockTest, AnOlderUnlocksRetriesLeaveTheNewerRelockInPlace)
 {
     Encrypt();
-    // As an event loop fires them: a timer still scheduled, once.
-    std::set<ManualRPCTimers::Timer*> setFired;
-    const auto Fire = [&](ManualRPCTimers::Timer* p) {
-        if (p != nullptr && timers.setAlive.count(p) && setFired.insert(p).second)
-            p->func();
+    // Fires a timer that is still scheduled; gives the timer it scheduled, if any. (Timers
+    // are followed one by one: a freed timer's address may come back for a new one.)
+    const auto Fire = [&](ManualRPCTimers::Timer* p) -> ManualRPCTimers::Timer* {
+        if (p == nullptr || timers.setAlive.count(p) == 0)
+            return nullptr;
+        timers.pLast = nullptr;
+        p->func();
+        return timers.pLast;
     };
     Call("walletpassphrase", "[\"correct horse\", 60]");
-    ManualRPCTimers::Timer* pOlderRelock = timers.pLast;
     ManualRPCTimers::Timer* pOlderRetry;
     {
         LockHeldElsewhere<CCriticalSection> held(wallet->cs_wallet, "wallet->cs_wallet");
-        Fire(pOlderRelock);
-        pOlderRetry = timers.pLast;
+        pOlderRetry = Fire(timers.pLast);
     }
     Call("walletpassphrase", "[\"correct horse\", 60]");
     ManualRPCTimers::Timer* pNewerRelock = timers.pLast;
+    ManualRPCTimers::Timer* pNewerRetry;
+    ManualRPCTimers::Timer* pOlderRetryLater;
     {
-        LockHeldElsewhere<CCriticalSection> held(wallet->cs_wallet, "wallet->cs_wallet");
         // The timers fire in the order they were made, each finding the wallet busy.
-        Fire(pOlderRetry);
-        ManualRPCTimers::Timer* pOlderRetry2 = timers.AnyScheduledSince(pNewerRelock) ? timers.pLast : nullptr;
-        Fire(pNewerRelock);
-        Fire(pOlderRetry2);
+        LockHeldElsewhere<CCriticalSection> held(wallet->cs_wallet, "wallet->cs_wallet");
+        ManualRPCTimers::Timer* pOlderRetry2 = Fire(pOlderRetry);
+        pNewerRetry = Fire(pNewerRelock);
+        pOlderRetryLater = Fire(pOlderRetry2);
     }
     EXPECT_FALSE(wallet->IsLocked());
-    // The wallet free: every timer still scheduled and not yet fired fires.
-    const std::set<ManualRPCTimers::Timer*> setAlive = timers.setAlive;
-    for (ManualRPCTimers::Timer* p : setAlive)
-        Fire(p);
+    // The wallet free, the timers still to come fire.
+    Fire(pNewerRetry);
+    Fire(pOlderRetryLater);
     EXPECT_TRUE(wallet->IsLocked());
     EXPECT_EQ(WalletUnlockedUntil(), 0);
 }
