@@ -148,6 +148,8 @@ def test(env):
     check_equal(tor.sent("ADD_ONION")[-1], "ADD_ONION NEW:RSA1024 Port=%d,127.0.0.1:%d" % (node.p2p_port, node.p2p_port),
                 "the first ADD_ONION")
     key_path = os.path.join(node.netdir, "onion_private_key")
+    # The node logs the service before it writes the key file.
+    wait_until(lambda: os.path.exists(key_path), what="onion_private_key to be written")
     with open(key_path) as f:
         check_equal(f.read(), SERVICE_KEY, "onion_private_key")
     check_equal(stat.S_IMODE(os.stat(key_path).st_mode), 0o600, "onion_private_key's mode")
