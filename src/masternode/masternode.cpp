@@ -50,39 +50,58 @@ CMasternode& CMasternode::operator=(const CMasternode& other)
 
 void CMasternode::Check(bool fForce)
 {
-    if (fStopRequested)
+    if (!CheckPings(fForce))
         return;
+    const std::optional<bool> fAccepted = TestCollateral(vin);
+    if (fAccepted)
+        ApplyCollateralTest(*fAccepted);
+}
+
+bool CMasternode::CheckPings(bool fForce)
+{
+    if (fStopRequested)
+        return false;
     const int64_t nLocalNow = GetTimeOrMock();
     if (!fForce && nLocalNow - nLastCheckTime < CHECK_SECONDS)
-        return;
+        return false;
     nLastCheckTime = nLocalNow;
     if (nState == MASTERNODE_VIN_SPENT)
-        return;
+        return false;
 
     const int64_t nNow = GetAdjustedTime();
     if (lastPing.IsEmpty() || nNow - lastPing.sigTime >= REMOVAL_SECONDS) {
         nState = MASTERNODE_REMOVE;
-        return;
+        return false;
     }
     if (!HasRecentPing(EXPIRATION_SECONDS)) {
         nState = MASTERNODE_EXPIRED;
-        return;
+        return false;
     }
     if (lastPing.sigTime - sigTime < MIN_PING_AFTER_BROADCAST_SECONDS) {
         nState = MASTERNODE_PRE_ENABLED;
-        return;
+        return false;
     }
     if (fSkipCollateralTest) {
         nState = MASTERNODE_ENABLED;
-        return;
+        return false;
     }
+    return true;
+}
 
+void CMasternode::ApplyCollateralTest(bool fAccepted)
+{
+    if (nState != MASTERNODE_VIN_SPENT)
+        nState = fAccepted ? MASTERNODE_ENABLED : MASTERNODE_VIN_SPENT;
+}
+
+std::optional<bool> TestCollateral(const CTxIn& vin)
+{
     const CTransaction tx(mixingPool.CollateralTestTransaction(vin));
     TRY_LOCK(cs_main, lockMain);
     if (!lockMain)
-        return;
+        return std::nullopt;
     CValidationState state;
-    nState = AcceptableInputs(mempool, state, tx, false, nullptr) ? MASTERNODE_ENABLED : MASTERNODE_VIN_SPENT;
+    return AcceptableInputs(mempool, state, tx, false, nullptr);
 }
 
 bool CMasternode::HasRecentPing(int64_t nSeconds, int64_t nNow) const

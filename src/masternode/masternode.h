@@ -20,6 +20,7 @@
 #include "sync.h"
 #include "uint256.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,12 @@ public:
     /** The state check: from the pings' ages and, unless skipped, the collateral test (for
      *  which cs_main is only tried: busy, the state stays). Unforced, at most once per 5 s. */
     void Check(bool fForce = false);
+    /** The check up to the collateral test: true when that test decides the state (run
+     *  it with TestCollateral, outside any lock cs_main or mempool.cs must not nest in,
+     *  and hand its answer to ApplyCollateralTest). */
+    bool CheckPings(bool fForce);
+    /** The collateral test's answer: ENABLED or VIN_SPENT (which stays final). */
+    void ApplyCollateralTest(bool fAccepted);
     bool IsEnabled() const { return nState == MASTERNODE_ENABLED; }
     /** Whether the last ping is less than nSeconds older than nNow (adjusted now when -1). */
     bool HasRecentPing(int64_t nSeconds, int64_t nNow = -1) const;
@@ -105,5 +112,9 @@ private:
     mutable CCriticalSection csEntry;
     int64_t nLastCheckTime = 0;
 };
+
+/** Whether the memory pool would accept a spend of the collateral to the mixing
+ *  collateral script; no answer while cs_main is busy (only tried). Takes mempool.cs. */
+std::optional<bool> TestCollateral(const CTxIn& vin);
 
 #endif // ZELQUENT_MASTERNODE_MASTERNODE_H
