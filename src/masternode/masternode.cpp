@@ -104,6 +104,20 @@ std::optional<bool> TestCollateral(const CTxIn& vin)
     return AcceptableInputs(mempool, state, tx, false, nullptr);
 }
 
+bool CMasternode::ApplyNewerBroadcast(const CMasternode& mnb)
+{
+    if (mnb.sigTime <= sigTime)
+        return false;
+    pubKeyMasternode = mnb.pubKeyMasternode;
+    pubKeyCollateralAddress = mnb.pubKeyCollateralAddress;
+    sigTime = mnb.sigTime;
+    vchSig = mnb.vchSig;
+    nProtocolVersion = mnb.nProtocolVersion;
+    addr = mnb.addr;
+    nLastCheckTime = 0;
+    return true;
+}
+
 bool CMasternode::HasRecentPing(int64_t nSeconds, int64_t nNow) const
 {
     if (lastPing.IsEmpty())

@@ -104,6 +104,11 @@ public:
      *  collateral's outpoint hash plus its index; zero when the height has no block. */
     uint256 CalculateScore(int64_t nBlockHeight) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+    /** Takes the address, keys, signature, time and version of a broadcast with a later
+     *  sigTime (false otherwise), so that the next check runs in full; the broadcast's ping
+     *  is the list's to check. */
+    bool ApplyNewerBroadcast(const CMasternode& mnb);
+
     int64_t GetLastCheckTime() const { return nLastCheckTime; }
     void ClearLastCheckTime() { nLastCheckTime = 0; }
 

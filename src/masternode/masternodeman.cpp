@@ -101,11 +101,21 @@ void CMasternodeMan::Remove(const CTxIn& vin)
 
 void CMasternodeMan::Check(bool fForce)
 {
+    CheckEntries(nullptr, fForce);
+}
+
+void CMasternodeMan::CheckEntry(const CTxIn& vin, bool fForce)
+{
+    CheckEntries(&vin.prevout, fForce);
+}
+
+void CMasternodeMan::CheckEntries(const COutPoint* pOnly, bool fForce)
+{
     std::vector<CTxIn> vToTest;
     {
         LOCK(cs);
         for (CMasternode& mn : vEntries)
-            if (mn.CheckPings(fForce))
+            if ((pOnly == nullptr || mn.vin.prevout == *pOnly) && mn.CheckPings(fForce))
                 vToTest.push_back(mn.vin);
     }
     // The collateral tests wait for mempool.cs, which ranks above the list's lock.
@@ -122,6 +132,23 @@ void CMasternodeMan::Check(bool fForce)
     for (const auto& result : vResults)
         if (CMasternode* pmn = FindLocked(result.first))
             pmn->ApplyCollateralTest(result.second);
+}
+
+bool CMasternodeMan::ApplyNewerBroadcast(const CMasternodeBroadcast& mnb)
+{
+    bool fTaken = false;
+    Modify(mnb.vin, [&](CMasternode& mn) { fTaken = mn.ApplyNewerBroadcast(mnb); });
+    if (!fTaken)
+        return false;
+    // Checked against the entry as it now is: the ping is signed by the new operating key.
+    int nDos = 0;
+    if (mnb.lastPing.IsEmpty()) {
+        Modify(mnb.vin, [&](CMasternode& mn) { mn.lastPing = mnb.lastPing; });
+    } else if (!mnb.lastPing.CheckAndUpdate(nDos, false)) {
+        return true;
+    }
+    AddSeenPing(mnb.lastPing);
+    return true;
 }
 
 void CMasternodeMan::CheckAndRemove(bool fForceExpiredRemoval)

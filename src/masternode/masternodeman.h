@@ -34,11 +34,11 @@ class CMasternodeMan
 {
 public:
     /** Seen broadcasts and pings are dropped this long after we received them. */
-    static const int64_t SEEN_EXPIRY_SECONDS = 15600;
+    static constexpr int64_t SEEN_EXPIRY_SECONDS = 15600;
     /** Caps of the seen records: several times what 5,000 masternodes send in the expiry
      *  time (one broadcast each, a ping per 10 minutes). */
-    static const size_t MAX_SEEN_BROADCASTS = 20000;
-    static const size_t MAX_SEEN_PINGS = 200000;
+    static constexpr size_t MAX_SEEN_BROADCASTS = 20000;
+    static constexpr size_t MAX_SEEN_PINGS = 200000;
 
     CMasternodeMan();
 
@@ -65,6 +65,12 @@ public:
     void Remove(const CTxIn& vin) LOCKS_EXCLUDED(cs);
     /** The state check of every entry, the collateral tests run outside cs. */
     void Check(bool fForce = false) LOCKS_EXCLUDED(cs);
+    /** The state check of the entry of vin's outpoint only. */
+    void CheckEntry(const CTxIn& vin, bool fForce = false) LOCKS_EXCLUDED(cs);
+    /** The listed entry takes a broadcast newer than its own (false when none is listed or
+     *  the broadcast is not newer), then the broadcast's ping when it passes the ping check
+     *  against the entry as updated; that ping joins the seen pings. */
+    bool ApplyNewerBroadcast(const CMasternodeBroadcast& mnb) LOCKS_EXCLUDED(cs);
     /** Drops entries in REMOVE or VIN_SPENT (EXPIRED when forced) or below the payments'
      *  protocol, their seen broadcasts and asked-for records; expired asked-for records;
      *  seen broadcasts and pings received more than SEEN_EXPIRY_SECONDS ago. */
@@ -134,6 +140,8 @@ private:
     CMasternode* FindLocked(const COutPoint& outpoint) EXCLUSIVE_LOCKS_REQUIRED(cs);
     const CMasternode* FindLocked(const COutPoint& outpoint) const EXCLUSIVE_LOCKS_REQUIRED(cs);
     int CountEnabledLocked(int nProtocolVersion) const EXCLUSIVE_LOCKS_REQUIRED(cs);
+    /** Every entry's check, or the entry of *pOnly's outpoint only. */
+    void CheckEntries(const COutPoint* pOnly, bool fForce) LOCKS_EXCLUDED(cs);
 
     struct ScoredEntry {
         uint256 score;
