@@ -26,7 +26,10 @@ int ProtocolOrMinimum(int nProtocolVersion)
 }
 } // namespace
 
-CMasternodeMan::CMasternodeMan() : mapSeenBroadcast(MAX_SEEN_BROADCASTS), mapSeenPing(MAX_SEEN_PINGS) {}
+CMasternodeMan::CMasternodeMan()
+    : mapSeenBroadcast(MAX_SEEN_BROADCASTS), mapSeenPing(MAX_SEEN_PINGS), setRejected(MAX_REJECTED)
+{
+}
 
 CMasternode* CMasternodeMan::FindLocked(const COutPoint& outpoint)
 {
@@ -188,6 +191,7 @@ void CMasternodeMan::CheckAndRemove(bool fForceExpiredRemoval)
     mapSeenBroadcast.EraseReceivedBefore(nNow - SEEN_EXPIRY_SECONDS,
                                          [](const uint256&, const CMasternodeBroadcast&) {});
     mapSeenPing.EraseReceivedBefore(nNow - SEEN_EXPIRY_SECONDS, [](const uint256&, const CMasternodePing&) {});
+    setRejected.EraseReceivedBefore(nNow - SEEN_EXPIRY_SECONDS, [](const uint256&, bool) {});
 }
 
 void CMasternodeMan::Clear()
@@ -199,6 +203,7 @@ void CMasternodeMan::Clear()
     mapWeAskedForEntry.clear();
     mapSeenBroadcast.Clear();
     mapSeenPing.Clear();
+    setRejected.Clear();
     nDsqCount = 0;
 }
 
@@ -228,6 +233,12 @@ size_t CMasternodeMan::size() const
 std::vector<CMasternode> CMasternodeMan::GetAllEntries()
 {
     Check();
+    LOCK(cs);
+    return vEntries;
+}
+
+std::vector<CMasternode> CMasternodeMan::GetEntries() const
+{
     LOCK(cs);
     return vEntries;
 }
@@ -391,6 +402,19 @@ void CMasternodeMan::UpdateSeenBroadcastPing(const uint256& hash, const CMastern
     LOCK(cs);
     if (CMasternodeBroadcast* pmnb = mapSeenBroadcast.Get(hash))
         pmnb->lastPing = mnp;
+}
+
+void CMasternodeMan::AddRejected(const uint256& hashMessage)
+{
+    const int64_t nNow = GetTimeOrMock();
+    LOCK(cs);
+    setRejected.Insert(hashMessage, true, nNow);
+}
+
+bool CMasternodeMan::IsRejected(const uint256& hashMessage) const
+{
+    LOCK(cs);
+    return setRejected.Has(hashMessage);
 }
 
 size_t CMasternodeMan::SeenBroadcastCount() const

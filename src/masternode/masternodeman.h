@@ -39,6 +39,7 @@ public:
      *  time (one broadcast each, a ping per 10 minutes). */
     static constexpr size_t MAX_SEEN_BROADCASTS = 20000;
     static constexpr size_t MAX_SEEN_PINGS = 200000;
+    static constexpr size_t MAX_REJECTED = 50000;
 
     CMasternodeMan();
 
@@ -82,6 +83,8 @@ public:
     size_t size() const LOCKS_EXCLUDED(cs);
     /** Every entry, checked, as copies. */
     std::vector<CMasternode> GetAllEntries() LOCKS_EXCLUDED(cs);
+    /** Every entry as it stands, unchecked, as copies. */
+    std::vector<CMasternode> GetEntries() const LOCKS_EXCLUDED(cs);
 
     /** Ranks order entries by their score for the height, largest first; equal scores by
      *  the outpoint, smallest first, so every node ranks alike. */
@@ -110,6 +113,10 @@ public:
     void EraseSeenBroadcast(const uint256& hash) LOCKS_EXCLUDED(cs);
     /** Sets the ping of the seen broadcast of that hash, when held. */
     void UpdateSeenBroadcastPing(const uint256& hash, const CMasternodePing& mnp) LOCKS_EXCLUDED(cs);
+    /** Refused messages by the digest of their whole wire form (the seen hashes leave the
+     *  signatures out, so a forgery must not stand for the genuine message). Capped. */
+    void AddRejected(const uint256& hashMessage) LOCKS_EXCLUDED(cs);
+    bool IsRejected(const uint256& hashMessage) const LOCKS_EXCLUDED(cs);
     size_t SeenBroadcastCount() const LOCKS_EXCLUDED(cs);
     size_t SeenPingCount() const LOCKS_EXCLUDED(cs);
 
@@ -136,6 +143,7 @@ private:
     std::map<COutPoint, int64_t> mapWeAskedForEntry GUARDED_BY(cs);
     CSeenMap<CMasternodeBroadcast> mapSeenBroadcast GUARDED_BY(cs);
     CSeenMap<CMasternodePing> mapSeenPing GUARDED_BY(cs);
+    CSeenMap<bool> setRejected GUARDED_BY(cs);
 
     CMasternode* FindLocked(const COutPoint& outpoint) EXCLUSIVE_LOCKS_REQUIRED(cs);
     const CMasternode* FindLocked(const COutPoint& outpoint) const EXCLUSIVE_LOCKS_REQUIRED(cs);

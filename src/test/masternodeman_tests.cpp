@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace
 {
@@ -197,8 +198,12 @@ TEST_F(MasternodeListTest, RanksFollowTheFullScoreThenTheOutpoint)
     notEnabled.nState = CMasternode::MASTERNODE_ENABLED;
     ASSERT_TRUE(masternodeMan.Add(notEnabled));
 
-    std::sort(vEntries.begin(), vEntries.end(), [](const CMasternode& a, const CMasternode& b) {
-        const uint256 sa = a.CalculateScore(20), sb = b.CalculateScore(20);
+    std::map<COutPoint, uint256> mapScores;
+    for (const CMasternode& mn : vEntries)
+        mapScores[mn.vin.prevout] = mn.CalculateScore(20);
+    ASSERT_EQ(mapScores[tieLow], mapScores[tieHigh]);
+    std::sort(vEntries.begin(), vEntries.end(), [&mapScores](const CMasternode& a, const CMasternode& b) {
+        const uint256 sa = mapScores[a.vin.prevout], sb = mapScores[b.vin.prevout];
         return sa != sb ? sa > sb : a.vin.prevout < b.vin.prevout;
     });
     const auto vRanks = masternodeMan.GetRanks(20, 0);

@@ -6,6 +6,7 @@
 
 #include "chainlocks.h"
 #include "masternode/masternodeman.h"
+#include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/scoreblockhashes.h"
@@ -18,6 +19,7 @@ inline void ResetMasternodeState()
 {
     sporkManager.Clear();
     masternodeMan.Clear();
+    masternodeListHandoff.Clear();
     SetSporkSource(nullptr);
     mixingPool.Reset();
     {
