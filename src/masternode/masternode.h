@@ -16,10 +16,12 @@
 #include "netbase.h"
 #include "primitives/transaction.h"
 #include "pubkey.h"
+#include "script/script.h"
 #include "serialize.h"
 #include "sync.h"
 #include "uint256.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +106,16 @@ public:
      *  collateral's outpoint hash plus its index; zero when the height has no block. */
     uint256 CalculateScore(int64_t nBlockHeight) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+    /** The per-entry offset added to the block time of its last payment, below 150 s. */
+    int64_t PaidTimeOffset() const;
+    /** The block time (plus the offset) of the latest of the last nEnabled * 1.25 blocks
+     *  whose votes give this entry's collateral key at least 2 votes; 0 when none. */
+    int64_t LastPaidTime(int nEnabled) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** Seconds since LastPaidTime; from 30 days on a fixed per-entry value above that. */
+    int64_t TimeSincePaid(int nEnabled) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** The same from a walk's result (LastPaidBlockTimes), for many entries at once. */
+    int64_t TimeSincePaid(const std::map<CScript, int64_t>& mapLastPaid) const;
+
     /** Takes the address, keys, signature, time and version of a broadcast with a later
      *  sigTime (false otherwise), so that the next check runs in full; the broadcast's ping
      *  is the list's to check. */
@@ -117,6 +129,10 @@ private:
     mutable CCriticalSection csEntry;
     int64_t nLastCheckTime = 0;
 };
+
+/** Per payee script, the time of the latest of the last nBlocks active-chain blocks whose
+ *  votes give it at least 2 votes: one walk of the chain for the whole list. */
+std::map<CScript, int64_t> LastPaidBlockTimes(int nBlocks) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /** Whether the memory pool would accept a spend of the collateral to the mixing
  *  collateral script; no answer while cs_main is busy (only tried). Takes mempool.cs. */

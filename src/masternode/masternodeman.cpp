@@ -4,6 +4,7 @@
 #include "chainstate.h"
 #include "logging.h"
 #include "masternode/paymentsprotocol.h"
+#include "masternode/paymentvotes.h"
 #include "masternode/scoreblockhashes.h"
 #include "masternode/spork.h"
 #include "networkclock.h"
@@ -349,6 +350,63 @@ std::vector<std::pair<int, CMasternode>> CMasternodeMan::GetRanks(int64_t nBlock
     for (size_t i = 0; i < vScored.size(); i++)
         vRanks.emplace_back(static_cast<int>(i + 1), *vScored[i].pmn);
     return vRanks;
+}
+
+std::optional<CMasternode> CMasternodeMan::SelectNextPayee(int nBlockHeight, bool fFilterSigTime, int& nCount)
+{
+    const int nMnCount = CountEnabled(-1);
+    const int nMinProtocol = GetMinPaymentsProtocol();
+    const CPaymentVotes& votes = GetPaymentVotes();
+    // One walk of the chain for every entry's last payment.
+    const std::map<CScript, int64_t> mapLastPaid = LastPaidBlockTimes(static_cast<int>(nMnCount * 1.25));
+    const int64_t nNow = GetAdjustedTime();
+
+    std::vector<CMasternode> vCopies = GetEntries();
+    std::vector<std::pair<int64_t, const CMasternode*>> vCandidates;
+    for (CMasternode& mn : vCopies) {
+        if (!mn.IsEnabled() || mn.nProtocolVersion < nMinProtocol)
+            continue;
+        if (votes.IsScheduled(GetScriptForDestination(mn.pubKeyCollateralAddress.GetID()), nBlockHeight))
+            continue;
+        if (fFilterSigTime && (nMnCount * 2.6) * 60.0 + mn.sigTime > nNow)
+            continue;
+        const int nCachedBefore = mn.nCachedAge;
+        const int nAge = mn.CollateralAge(); // mempool.cs, with the list lock released
+        if (nCachedBefore == 0 && mn.nCachedAge != 0)
+            Modify(mn.vin, [&mn](CMasternode& entry) {
+                if (entry.nCachedAge == 0) {
+                    entry.nCachedAge = mn.nCachedAge;
+                    entry.nCachedAgeHeight = mn.nCachedAgeHeight;
+                }
+            });
+        if (nAge < nMnCount)
+            continue;
+        vCandidates.emplace_back(mn.TimeSincePaid(mapLastPaid), &mn);
+    }
+    nCount = static_cast<int>(vCandidates.size());
+    if (fFilterSigTime && nCount < nMnCount / 3)
+        return SelectNextPayee(nBlockHeight, false, nCount);
+
+    // Longest unpaid first; equal times by the outpoint, so that every node agrees.
+    std::sort(vCandidates.begin(), vCandidates.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second->vin.prevout < b.second->vin.prevout;
+    });
+    const int nTenth = nMnCount / 10;
+    uint256 bestScore;
+    std::optional<CMasternode> result;
+    int nExamined = 0;
+    for (const auto& candidate : vCandidates) {
+        if (!Has(candidate.second->vin))
+            break;
+        const uint256 score = candidate.second->CalculateScore(nBlockHeight - 100);
+        if (score > bestScore) {
+            bestScore = score;
+            result = *candidate.second;
+        }
+        if (++nExamined >= nTenth)
+            break;
+    }
+    return result;
 }
 
 bool CMasternodeMan::AddSeenBroadcast(const CMasternodeBroadcast& mnb)

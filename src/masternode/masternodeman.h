@@ -102,6 +102,15 @@ public:
     std::vector<std::pair<int, CMasternode>> GetRanks(int64_t nBlockHeight, int minProtocol)
         EXCLUSIVE_LOCKS_REQUIRED(cs_main) LOCKS_EXCLUDED(cs);
 
+    /** The next masternode to be paid at the height: of the ENABLED entries at the
+     *  payments' protocol, not scheduled for the next blocks, with a collateral as old as
+     *  the enabled count (and, filtering, announced long enough ago; fewer than a third
+     *  left drops the filter), the longest unpaid tenth, best scored for the height - 100.
+     *  nCount: the candidates. Works on copies: the collateral ages are read with the list
+     *  lock released. */
+    std::optional<CMasternode> SelectNextPayee(int nBlockHeight, bool fFilterSigTime, int& nCount)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main) LOCKS_EXCLUDED(cs);
+
     /** Seen broadcasts and pings, stamped with the local receive time; an existing hash
      *  stays as it was (false). */
     bool AddSeenBroadcast(const CMasternodeBroadcast& mnb) LOCKS_EXCLUDED(cs);

@@ -5,6 +5,8 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodeping.h"
 #include "masternode/obfuscationpool.h"
+#include "masternode/paymentvotes.h"
+#include "script/standard.h"
 #include "networkclock.h"
 #include "test/util/masternodesetup.h"
 #include "test/util/validationsetup.h"
@@ -12,12 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace
 {
 
 const CAmount COLLATERAL = 5000 * COIN;
 
-// Broadcasts and pings checked against a chain of 101 blocks whose coins the test makes.
+// Broadcasts, pings and the payee queue against a chain of 101 blocks whose coins the
+// test makes.
 class MasternodeCheckTest : public ValidationFixture
 {
 protected:
@@ -214,6 +220,107 @@ TEST_F(MasternodeCheckTest, ANewerBroadcastRefreshesTheEntryOncePerFiveMinutes)
     const CMasternode updated = *masternodeMan.Find(first.vin);
     EXPECT_EQ(newer.pubKeyMasternode, updated.pubKeyMasternode);
     EXPECT_EQ(newer.sigTime, updated.sigTime);
+}
+
+/** Votes naming payees per height; scheduled payees. */
+class FakePaymentVotes : public CPaymentVotes
+{
+public:
+    std::map<int, std::vector<CScript>> mapPayees;
+    std::vector<CScript> vScheduled;
+    std::vector<CScript> PayeesWithVotes(int nHeight, int nMinVotes) const override
+    {
+        EXPECT_EQ(2, nMinVotes);
+        const auto it = mapPayees.find(nHeight);
+        return it == mapPayees.end() ? std::vector<CScript>() : it->second;
+    }
+    bool IsScheduled(const CScript& payee, int) const override
+    {
+        return std::find(vScheduled.begin(), vScheduled.end(), payee) != vScheduled.end();
+    }
+};
+
+class MasternodePayeeTest : public MasternodeCheckTest
+{
+protected:
+    FakePaymentVotes votes;
+
+    void SetUp() override
+    {
+        MasternodeCheckTest::SetUp();
+        SetPaymentVotes(&votes);
+    }
+
+    /** A listed ENABLED entry of its own collateral key, 30 confirmations, announced nAge ago. */
+    CMasternode List(int64_t nAge = 10000)
+    {
+        CKey keyCollateral;
+        keyCollateral.MakeNewKey(true);
+        const CTransaction tx = FundKey(COLLATERAL, TipHeight() - 29);
+        CMasternode mn;
+        mn.vin = CTxIn(COutPoint(tx.GetHash(), 0));
+        mn.pubKeyCollateralAddress = keyCollateral.GetPubKey();
+        mn.pubKeyMasternode = keyCollateral.GetPubKey();
+        mn.fSkipCollateralTest = true;
+        mn.sigTime = nNow - nAge;
+        mn.lastPing.vin = mn.vin;
+        mn.lastPing.blockHash = uint256(1);
+        mn.lastPing.sigTime = std::max(nNow, mn.sigTime + 600); // ENABLED however young
+        EXPECT_TRUE(masternodeMan.Add(mn));
+        return mn;
+    }
+
+    static CScript Payee(const CMasternode& mn) { return GetScriptForDestination(mn.pubKeyCollateralAddress.GetID()); }
+};
+
+TEST_F(MasternodePayeeTest, LastPaidTimeWalksTheLastBlocksOfTheQueue)
+{
+    const CMasternode mn = List();
+    votes.mapPayees[95] = {Payee(mn)};
+    votes.mapPayees[90] = {Payee(mn)};
+    LOCK(cs_main);
+    const int64_t nOffset = mn.PaidTimeOffset();
+    EXPECT_LT(nOffset, 150);
+    EXPECT_EQ(chainActive[95]->GetBlockTime() + nOffset, mn.LastPaidTime(10)) << "12 blocks: 100 to 89";
+    EXPECT_EQ(0, mn.LastPaidTime(4)) << "5 blocks: 100 to 96";
+    EXPECT_EQ(nNow - chainActive[95]->GetBlockTime() - nOffset, mn.TimeSincePaid(10));
+
+    // Never seen paid: a fixed per-entry value above 30 days.
+    const int64_t nUnpaid = mn.TimeSincePaid(4);
+    EXPECT_GT(nUnpaid, 30 * 24 * 60 * 60);
+    SetMockedTime(GetTimeOrMock() + 1000);
+    EXPECT_EQ(nUnpaid, mn.TimeSincePaid(4));
+}
+
+TEST_F(MasternodePayeeTest, SelectNextPayeeTakesTheLongestUnpaid)
+{
+    int nCount = -1;
+    {
+        LOCK(cs_main);
+        ExtendChain(10); // the score block of height 111 - 100 exists
+        EXPECT_FALSE(masternodeMan.SelectNextPayee(111, true, nCount));
+        EXPECT_EQ(0, nCount) << "empty list";
+    }
+    const CMasternode paid = List();
+    const CMasternode unpaid = List();
+    const CMasternode scheduled = List();
+    votes.mapPayees[99] = {Payee(paid)};
+    votes.vScheduled = {Payee(scheduled)};
+
+    LOCK(cs_main);
+    const std::optional<CMasternode> payee = masternodeMan.SelectNextPayee(111, true, nCount);
+    EXPECT_EQ(2, nCount);
+    ASSERT_TRUE(payee);
+    EXPECT_EQ(unpaid.vin.prevout, payee->vin.prevout);
+    EXPECT_NE(0, masternodeMan.Find(unpaid.vin)->nCachedAge) << "the collateral age is cached in the list";
+
+    // Announced within 3 * 2.6 minutes: filtered out, and with under a third left the filter goes.
+    masternodeMan.Clear();
+    List(400);
+    List(400);
+    List(400);
+    EXPECT_TRUE(masternodeMan.SelectNextPayee(111, true, nCount));
+    EXPECT_EQ(3, nCount);
 }
 
 } // namespace

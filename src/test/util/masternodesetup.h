@@ -8,6 +8,7 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/paymentvotes.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/scoreblockhashes.h"
 #include "masternode/spork.h"
@@ -20,6 +21,7 @@ inline void ResetMasternodeState()
     sporkManager.Clear();
     masternodeMan.Clear();
     masternodeListHandoff.Clear();
+    SetPaymentVotes(nullptr);
     SetSporkSource(nullptr);
     mixingPool.Reset();
     {
