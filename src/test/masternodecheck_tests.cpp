@@ -304,7 +304,7 @@ TEST_F(MasternodePayeeTest, SelectNextPayeeTakesTheLongestUnpaid)
     const CMasternode paid = List();
     const CMasternode unpaid = List();
     const CMasternode scheduled = List();
-    votes.mapPayees[99] = {Payee(paid)};
+    votes.mapPayees[109] = {Payee(paid)}; // within the walk: 3 * 1.25 blocks below the tip (110)
     votes.vScheduled = {Payee(scheduled)};
 
     LOCK(cs_main);
