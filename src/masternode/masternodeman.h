@@ -86,8 +86,9 @@ public:
     /** Every entry as it stands, unchecked, as copies. */
     std::vector<CMasternode> GetEntries() const LOCKS_EXCLUDED(cs);
 
-    /** Ranks order entries by their score for the height, largest first; equal scores by
-     *  the outpoint, smallest first, so every node ranks alike. */
+    // Ranks order entries by their score for the height, largest first; equal scores by
+    // the outpoint, smallest first, so every node ranks alike.
+
     /** The ENABLED entry at or above minProtocol with the best non-zero score. */
     std::optional<CMasternode> FindTopScoring(int64_t nBlockHeight, int minProtocol)
         EXCLUSIVE_LOCKS_REQUIRED(cs_main) LOCKS_EXCLUDED(cs);
