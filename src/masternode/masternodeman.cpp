@@ -8,6 +8,7 @@
 #include "masternode/scoreblockhashes.h"
 #include "masternode/spork.h"
 #include "networkclock.h"
+#include "random.h"
 #include "script/standard.h"
 #include "utiltime.h"
 
@@ -407,6 +408,36 @@ std::optional<CMasternode> CMasternodeMan::SelectNextPayee(int nBlockHeight, boo
             break;
     }
     return result;
+}
+
+std::optional<CMasternode> CMasternodeMan::FindRandomNotInVec(const std::vector<CTxIn>& vecToExclude,
+                                                              int nProtocolVersion)
+{
+    const int nLeft = CountEnabled(nProtocolVersion) - static_cast<int>(vecToExclude.size());
+    LogIfCategory("masternode", "CMasternodeMan::FindRandomNotInVec - nCountEnabled - vecToExclude.size() %d\n", nLeft);
+    if (nLeft < 1)
+        return std::nullopt;
+    const int nDraw = RandUniformInt(nLeft);
+    LogIfCategory("masternode", "CMasternodeMan::FindRandomNotInVec - rand %d\n", nDraw);
+    return FindNotInVec(vecToExclude, nProtocolVersion, nDraw);
+}
+
+std::optional<CMasternode> CMasternodeMan::FindNotInVec(const std::vector<CTxIn>& vecToExclude, int nProtocolVersion,
+                                                        int nDraw)
+{
+    nProtocolVersion = ProtocolOrMinimum(nProtocolVersion);
+    LOCK(cs);
+    for (const CMasternode& mn : vEntries) {
+        if (mn.nProtocolVersion < nProtocolVersion || !mn.IsEnabled())
+            continue;
+        const bool fExcluded = std::any_of(vecToExclude.begin(), vecToExclude.end(),
+                                           [&mn](const CTxIn& vin) { return vin.prevout == mn.vin.prevout; });
+        if (fExcluded)
+            continue;
+        if (--nDraw < 1)
+            return mn;
+    }
+    return std::nullopt;
 }
 
 bool CMasternodeMan::AddSeenBroadcast(const CMasternodeBroadcast& mnb)

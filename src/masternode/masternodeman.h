@@ -112,6 +112,16 @@ public:
     std::optional<CMasternode> SelectNextPayee(int nBlockHeight, bool fFilterSigTime, int& nCount)
         EXCLUSIVE_LOCKS_REQUIRED(cs_main) LOCKS_EXCLUDED(cs);
 
+    /** A random ENABLED entry (as it stands, unchecked) at or above the protocol (-1: the
+     *  payments' minimum) whose outpoint is not excluded; none when the enabled count
+     *  does not exceed the exclusions. */
+    std::optional<CMasternode> FindRandomNotInVec(const std::vector<CTxIn>& vecToExclude, int nProtocolVersion = -1)
+        LOCKS_EXCLUDED(cs);
+    /** The same for a given draw from [0, enabled count - exclusions): draws 0 and 1 both
+     *  answer the first eligible entry. */
+    std::optional<CMasternode> FindNotInVec(const std::vector<CTxIn>& vecToExclude, int nProtocolVersion,
+                                            int nDraw) LOCKS_EXCLUDED(cs);
+
     /** Seen broadcasts and pings, stamped with the local receive time; an existing hash
      *  stays as it was (false). */
     bool AddSeenBroadcast(const CMasternodeBroadcast& mnb) LOCKS_EXCLUDED(cs);

@@ -241,6 +241,24 @@ TEST_F(MasternodeListTest, YoungEntriesAreUnrankedWhilePaymentEnforcementIsOn)
     EXPECT_NE(-1, masternodeMan.GetRank(young.vin, 20, 0));
 }
 
+TEST_F(MasternodeListTest, RandomEntriesSkipTheExcludedAndTheDisabled)
+{
+    const CMasternode first = Entry(COutPoint(uint256(1), 0));
+    const CMasternode second = Entry(COutPoint(uint256(2), 0));
+    CMasternode old = Entry(COutPoint(uint256(3), 0));
+    old.nProtocolVersion = 70913;
+    for (const CMasternode& mn : {old, first, second})
+        ASSERT_TRUE(masternodeMan.Add(mn));
+    EXPECT_EQ(first.vin.prevout, masternodeMan.FindNotInVec({}, -1, 0)->vin.prevout);
+    EXPECT_EQ(first.vin.prevout, masternodeMan.FindNotInVec({}, -1, 1)->vin.prevout);
+    EXPECT_EQ(second.vin.prevout, masternodeMan.FindNotInVec({}, -1, 2)->vin.prevout);
+    EXPECT_EQ(second.vin.prevout, masternodeMan.FindNotInVec({CTxIn(first.vin.prevout, CScript(), 1)}, -1, 0)->vin.prevout)
+        << "excluded by the outpoint";
+    EXPECT_FALSE(masternodeMan.FindNotInVec({}, -1, 3));
+    EXPECT_TRUE(masternodeMan.FindRandomNotInVec({first.vin}));
+    EXPECT_FALSE(masternodeMan.FindRandomNotInVec({first.vin, second.vin})) << "as many excluded as enabled";
+}
+
 // The collateral test waits for mempool.cs: the list runs it with its own lock released,
 // so callers under cs_main and mempool.cs may count entries (the lock-order checker of the
 // sanitizer build aborts on the inversion otherwise).
