@@ -3,6 +3,7 @@
 #include "alert.h"
 #include "blockrecords.h"
 #include "masternode/sporkmanager.h"
+#include "masternode/masternodemessages.h"
 #include "masternode/sporkmessages.h"
 #include "nodepeernetwork.h"
 #include "peersyncstate.h"
@@ -35,6 +36,8 @@ void InstallSeams()
     // spork messages reach the manager through the sporks slot.
     SetSporkSource(&sporkManager);
     SetMessageHandoff(HandoffSlot::Sporks, &sporkHandoff);
+    // Masternode broadcasts, pings and list requests reach the list.
+    SetMessageHandoff(HandoffSlot::MasternodeList, &masternodeListHandoff);
     // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests,
     // locked outpoints and mixing broadcasts.
     // Commands and validation reach the wallet through its seam; phase 5 enables it and

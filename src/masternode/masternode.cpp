@@ -5,6 +5,8 @@
 #include "hashwriter.h"
 #include "logging.h"
 #include "masternode/obfuscationpool.h"
+#include "masternode/paymentvotes.h"
+#include "script/standard.h"
 #include "masternode/scoreblockhashes.h"
 #include "mempoolaccept.h"
 #include "networkclock.h"
@@ -50,39 +52,72 @@ CMasternode& CMasternode::operator=(const CMasternode& other)
 
 void CMasternode::Check(bool fForce)
 {
-    if (fStopRequested)
+    if (!CheckPings(fForce))
         return;
+    const std::optional<bool> fAccepted = TestCollateral(vin);
+    if (fAccepted)
+        ApplyCollateralTest(*fAccepted);
+}
+
+bool CMasternode::CheckPings(bool fForce)
+{
+    if (fStopRequested)
+        return false;
     const int64_t nLocalNow = GetTimeOrMock();
     if (!fForce && nLocalNow - nLastCheckTime < CHECK_SECONDS)
-        return;
+        return false;
     nLastCheckTime = nLocalNow;
     if (nState == MASTERNODE_VIN_SPENT)
-        return;
+        return false;
 
     const int64_t nNow = GetAdjustedTime();
     if (lastPing.IsEmpty() || nNow - lastPing.sigTime >= REMOVAL_SECONDS) {
         nState = MASTERNODE_REMOVE;
-        return;
+        return false;
     }
     if (!HasRecentPing(EXPIRATION_SECONDS)) {
         nState = MASTERNODE_EXPIRED;
-        return;
+        return false;
     }
     if (lastPing.sigTime - sigTime < MIN_PING_AFTER_BROADCAST_SECONDS) {
         nState = MASTERNODE_PRE_ENABLED;
-        return;
+        return false;
     }
     if (fSkipCollateralTest) {
         nState = MASTERNODE_ENABLED;
-        return;
+        return false;
     }
+    return true;
+}
 
+void CMasternode::ApplyCollateralTest(bool fAccepted)
+{
+    if (nState != MASTERNODE_VIN_SPENT)
+        nState = fAccepted ? MASTERNODE_ENABLED : MASTERNODE_VIN_SPENT;
+}
+
+std::optional<bool> TestCollateral(const CTxIn& vin)
+{
     const CTransaction tx(mixingPool.CollateralTestTransaction(vin));
     TRY_LOCK(cs_main, lockMain);
     if (!lockMain)
-        return;
+        return std::nullopt;
     CValidationState state;
-    nState = AcceptableInputs(mempool, state, tx, false, nullptr) ? MASTERNODE_ENABLED : MASTERNODE_VIN_SPENT;
+    return AcceptableInputs(mempool, state, tx, false, nullptr);
+}
+
+bool CMasternode::ApplyNewerBroadcast(const CMasternode& mnb)
+{
+    if (mnb.sigTime <= sigTime)
+        return false;
+    pubKeyMasternode = mnb.pubKeyMasternode;
+    pubKeyCollateralAddress = mnb.pubKeyCollateralAddress;
+    sigTime = mnb.sigTime;
+    vchSig = mnb.vchSig;
+    nProtocolVersion = mnb.nProtocolVersion;
+    addr = mnb.addr;
+    nLastCheckTime = 0;
+    return true;
 }
 
 bool CMasternode::HasRecentPing(int64_t nSeconds, int64_t nNow) const
@@ -145,4 +180,63 @@ uint256 CMasternode::CalculateScore(int64_t nBlockHeight) const
     ss2 << hash << aux;
     const uint256 hashWithAux = ss2.GetHash();
     return hashWithAux > hashOnly ? hashWithAux - hashOnly : hashOnly - hashWithAux;
+}
+
+namespace
+{
+const int64_t PAID_HORIZON_SECONDS = 30 * 24 * 60 * 60;
+
+uint32_t PaidTimeHash(const CMasternode& mn)
+{
+    CHashWriter ss(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
+    ss << mn.vin << mn.sigTime;
+    return ss.GetHash().GetCompact();
+}
+
+int PaidWalkLength(int nEnabled)
+{
+    return static_cast<int>(nEnabled * 1.25);
+}
+} // namespace
+
+std::map<CScript, int64_t> LastPaidBlockTimes(int nBlocks)
+{
+    std::map<CScript, int64_t> mapLastPaid;
+    const CPaymentVotes& votes = GetPaymentVotes();
+    const CBlockIndex* pindex = chainActive.Tip();
+    for (int n = 0; pindex != nullptr && pindex->nHeight > 0 && n < nBlocks; n++, pindex = pindex->pprev)
+        for (const CScript& payee : votes.PayeesWithVotes(pindex->nHeight, 2))
+            mapLastPaid.emplace(payee, pindex->GetBlockTime()); // the first found is the latest
+    return mapLastPaid;
+}
+
+int64_t CMasternode::PaidTimeOffset() const
+{
+    return PaidTimeHash(*this) % 150;
+}
+
+int64_t CMasternode::LastPaidTime(int nEnabled) const
+{
+    if (chainActive.Tip() == nullptr)
+        return 0;
+    const std::map<CScript, int64_t> mapLastPaid = LastPaidBlockTimes(PaidWalkLength(nEnabled));
+    const auto it = mapLastPaid.find(GetScriptForDestination(pubKeyCollateralAddress.GetID()));
+    return it == mapLastPaid.end() ? 0 : it->second + PaidTimeOffset();
+}
+
+int64_t CMasternode::TimeSincePaid(int nEnabled) const
+{
+    if (chainActive.Tip() == nullptr)
+        return TimeSincePaid(std::map<CScript, int64_t>());
+    return TimeSincePaid(LastPaidBlockTimes(PaidWalkLength(nEnabled)));
+}
+
+int64_t CMasternode::TimeSincePaid(const std::map<CScript, int64_t>& mapLastPaid) const
+{
+    const auto it = mapLastPaid.find(GetScriptForDestination(pubKeyCollateralAddress.GetID()));
+    const int64_t nLastPaid = it == mapLastPaid.end() ? 0 : it->second + PaidTimeOffset();
+    const int64_t nSince = GetAdjustedTime() - nLastPaid;
+    if (nSince < PAID_HORIZON_SECONDS)
+        return nSince;
+    return PAID_HORIZON_SECONDS + PaidTimeHash(*this);
 }

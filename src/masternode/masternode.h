@@ -16,10 +16,13 @@
 #include "netbase.h"
 #include "primitives/transaction.h"
 #include "pubkey.h"
+#include "script/script.h"
 #include "serialize.h"
 #include "sync.h"
 #include "uint256.h"
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,12 @@ public:
     /** The state check: from the pings' ages and, unless skipped, the collateral test (for
      *  which cs_main is only tried: busy, the state stays). Unforced, at most once per 5 s. */
     void Check(bool fForce = false);
+    /** The check up to the collateral test: true when that test decides the state (run
+     *  it with TestCollateral, outside any lock cs_main or mempool.cs must not nest in,
+     *  and hand its answer to ApplyCollateralTest). */
+    bool CheckPings(bool fForce);
+    /** The collateral test's answer: ENABLED or VIN_SPENT (which stays final). */
+    void ApplyCollateralTest(bool fAccepted);
     bool IsEnabled() const { return nState == MASTERNODE_ENABLED; }
     /** Whether the last ping is less than nSeconds older than nNow (adjusted now when -1). */
     bool HasRecentPing(int64_t nSeconds, int64_t nNow = -1) const;
@@ -97,6 +106,21 @@ public:
      *  collateral's outpoint hash plus its index; zero when the height has no block. */
     uint256 CalculateScore(int64_t nBlockHeight) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+    /** The per-entry offset added to the block time of its last payment, below 150 s. */
+    int64_t PaidTimeOffset() const;
+    /** The block time (plus the offset) of the latest of the last nEnabled * 1.25 blocks
+     *  whose votes give this entry's collateral key at least 2 votes; 0 when none. */
+    int64_t LastPaidTime(int nEnabled) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** Seconds since LastPaidTime; from 30 days on a fixed per-entry value above that. */
+    int64_t TimeSincePaid(int nEnabled) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** The same from a walk's result (LastPaidBlockTimes), for many entries at once. */
+    int64_t TimeSincePaid(const std::map<CScript, int64_t>& mapLastPaid) const;
+
+    /** Takes the address, keys, signature, time and version of a broadcast with a later
+     *  sigTime (false otherwise), so that the next check runs in full; the broadcast's ping
+     *  is the list's to check. */
+    bool ApplyNewerBroadcast(const CMasternode& mnb);
+
     int64_t GetLastCheckTime() const { return nLastCheckTime; }
     void ClearLastCheckTime() { nLastCheckTime = 0; }
 
@@ -105,5 +129,13 @@ private:
     mutable CCriticalSection csEntry;
     int64_t nLastCheckTime = 0;
 };
+
+/** Per payee script, the time of the latest of the last nBlocks active-chain blocks whose
+ *  votes give it at least 2 votes: one walk of the chain for the whole list. */
+std::map<CScript, int64_t> LastPaidBlockTimes(int nBlocks) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/** Whether the memory pool would accept a spend of the collateral to the mixing
+ *  collateral script; no answer while cs_main is busy (only tried). Takes mempool.cs. */
+std::optional<bool> TestCollateral(const CTxIn& vin);
 
 #endif // ZELQUENT_MASTERNODE_MASTERNODE_H

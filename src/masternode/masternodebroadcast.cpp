@@ -6,7 +6,14 @@
 #include "chainstate.h"
 #include "hashwriter.h"
 #include "logging.h"
+#include "blockrecords.h"
+#include "masternode/masternodeman.h"
+#include "masternode/obfuscationpool.h"
 #include "masternode/obfuscationsigner.h"
+#include "masternode/paymentsprotocol.h"
+#include "mempoolaccept.h"
+#include "txmempool.h"
+#include "validationstate.h"
 #include "netbase.h"
 #include "networkclock.h"
 #include "protocol.h"
@@ -18,6 +25,57 @@ namespace
 {
 const int MSG_MASTERNODE_ANNOUNCE = 14;
 const int MAIN_NETWORK_PORT = 37020;
+
+const int64_t MAX_FUTURE_SECONDS = 3600;
+/** A listed entry takes a newer broadcast at most once per this many seconds. */
+const int64_t MIN_UPDATE_SECONDS = 300;
+/** Below this version a bad broadcast signature costs the sender nothing. */
+const int BAD_SIGNATURE_SCORED_VERSION = 70913;
+const size_t COMPACT_SIGNATURE_SIZE = 65;
+
+enum class CollateralCheck { OK, REFUSED, BUSY, TOO_YOUNG, BAD_SIGTIME };
+
+// Message handling only tries cs_main: busy, the broadcast is forgotten and examined again
+// when it comes again.
+CollateralCheck CheckCollateral(const CMasternodeBroadcast& mnb, int& nDos) NO_THREAD_SAFETY_ANALYSIS
+{
+    const CTransaction tx(mixingPool.CollateralTestTransaction(mnb.vin));
+    TRY_LOCK(cs_main, lockMain);
+    if (!lockMain)
+        return CollateralCheck::BUSY;
+    CValidationState state;
+    if (!AcceptableInputs(mempool, state, tx, false, nullptr)) {
+        int nDosState = 0;
+        if (state.IsInvalid(nDosState))
+            nDos = nDosState;
+        return CollateralCheck::REFUSED;
+    }
+    LogIfCategory("masternode", "mnb - Accepted Masternode entry\n");
+    if (GetInputAge(mnb.vin) < CMasternodeBroadcast::MIN_CONFIRMATIONS) {
+        LogIfCategory("masternode", "mnb - Input must have at least %d confirmations\n",
+                      CMasternodeBroadcast::MIN_CONFIRMATIONS);
+        return CollateralCheck::TOO_YOUNG;
+    }
+    CTransaction txCollateral;
+    uint256 hashBlock;
+    const CBlockIndex* pindexCollateral = GetTransaction(mnb.vin.prevout.hash, txCollateral, hashBlock, true)
+                                              ? LookupBlockIndex(hashBlock)
+                                              : nullptr;
+    if (pindexCollateral != nullptr) {
+        // The block of the 20th confirmation; none in the active chain: refused.
+        const CBlockIndex* pindexConf =
+            chainActive[pindexCollateral->nHeight + CMasternodeBroadcast::MIN_CONFIRMATIONS - 1];
+        if (pindexConf == nullptr)
+            return CollateralCheck::REFUSED;
+        if (pindexConf->GetBlockTime() > mnb.sigTime) {
+            LogIfCategory("masternode", "mnb - Bad sigTime %d for Masternode %s (%i conf block is at %d)\n", mnb.sigTime,
+                          mnb.vin.prevout.hash.ToString(), CMasternodeBroadcast::MIN_CONFIRMATIONS,
+                          pindexConf->GetBlockTime());
+            return CollateralCheck::BAD_SIGTIME;
+        }
+    }
+    return CollateralCheck::OK;
+}
 
 std::string RawKeyText(const CPubKey& pubkey)
 {
@@ -109,4 +167,100 @@ bool CMasternodeBroadcast::IsPortAllowed(const CService& addrIn)
 {
     const bool fMain = Params().NetworkID() == CBaseChainParams::MAIN;
     return fMain ? addrIn.GetPort() == MAIN_NETWORK_PORT : addrIn.GetPort() != MAIN_NETWORK_PORT;
+}
+
+bool CMasternodeBroadcast::CheckPing(int& nDos) const
+{
+    if (lastPing.IsEmpty() || !lastPing.CheckSigTime(nDos))
+        return false;
+    return lastPing.VerifySignature(pubKeyMasternode, nDos);
+}
+
+bool CMasternodeBroadcast::CheckAndUpdate(int& nDos) const
+{
+    // Cheap refusals first, before any signature is recovered.
+    if (vchSig.size() != COMPACT_SIGNATURE_SIZE || lastPing.vchSig.size() != COMPACT_SIGNATURE_SIZE)
+        return false;
+    if (sigTime > GetAdjustedTime() + MAX_FUTURE_SECONDS) {
+        LogIfCategory("masternode", "mnb - Signature rejected, too far into the future %s\n",
+                      vin.prevout.hash.ToString());
+        nDos = 1;
+        return false;
+    }
+    if (!vin.scriptSig.empty()) {
+        LogIfCategory("masternode", "mnb - Ignore Not Empty ScriptSig %s\n", vin.prevout.hash.ToString());
+        return false;
+    }
+    if (!CheckPing(nDos))
+        return false;
+    if (nProtocolVersion < GetMinPaymentsProtocol()) {
+        LogIfCategory("masternode", "mnb - ignoring outdated Masternode %s protocol version %d\n",
+                      vin.prevout.hash.ToString(), nProtocolVersion);
+        return false;
+    }
+    if (!VerifySignature()) {
+        nDos = nProtocolVersion < BAD_SIGNATURE_SCORED_VERSION ? 0 : 100;
+        LogError("CMasternodeBroadcast::CheckAndUpdate - Got bad Masternode address signature : %s",
+                 vin.prevout.hash.ToString());
+        return false;
+    }
+    if (!IsPortAllowed(addr))
+        return false;
+
+    const std::optional<CMasternode> mn = masternodeMan.Find(vin);
+    if (!mn)
+        return true;
+    if (mn->sigTime >= sigTime) {
+        LogError("CMasternodeBroadcast::CheckAndUpdate - Bad sigTime %d for Masternode %20s %105s (existing broadcast "
+                 "is at %d)",
+                 sigTime, addr.ToString(), vin.ToString(), mn->sigTime);
+        return false;
+    }
+    if (!mn->IsEnabled())
+        return true;
+    if (mn->pubKeyCollateralAddress == pubKeyCollateralAddress && !mn->HasRecentBroadcast(MIN_UPDATE_SECONDS)) {
+        LogIfCategory("masternode", "mnb - Got updated entry for %s\n", vin.prevout.hash.ToString());
+        if (masternodeMan.ApplyNewerBroadcast(*this)) {
+            masternodeMan.CheckEntry(vin);
+            const std::optional<CMasternode> mnUpdated = masternodeMan.Find(vin);
+            if (mnUpdated && mnUpdated->IsEnabled())
+                Relay();
+        }
+        // LATER(mnsync): the hash is noted as received (AddedMasternodeList).
+    }
+    return true;
+}
+
+bool CMasternodeBroadcast::CheckCollateralAndAdd(int& nDos) const
+{
+    // LATER(activemasternode): our own broadcast (the local masternode's outpoint and key) answers true here.
+    if (!CheckPing(nDos))
+        return false;
+    if (const std::optional<CMasternode> mn = masternodeMan.Find(vin)) {
+        if (mn->IsEnabled())
+            return true;
+        masternodeMan.Remove(mn->vin);
+    }
+
+    switch (CheckCollateral(*this, nDos)) {
+    case CollateralCheck::OK:
+        break;
+    case CollateralCheck::BUSY:
+    case CollateralCheck::TOO_YOUNG:
+        // LATER(mnsync): the hash leaves the sync state's seen list as well.
+        masternodeMan.EraseSeenBroadcast(GetHash());
+        return false;
+    case CollateralCheck::REFUSED:
+    case CollateralCheck::BAD_SIGTIME:
+        return false;
+    }
+
+    LogIfCategory("masternode", "mnb - Got NEW Masternode entry - %s - %lli \n", vin.prevout.hash.ToString(), sigTime);
+    CMasternode mn(*this);
+    mn.nState = MASTERNODE_ENABLED;
+    masternodeMan.Add(mn);
+    // LATER(activemasternode): our own key at protocol 70916 enables the local masternode remotely.
+    if ((!addr.IsRFC1918() && !addr.IsLocal()) || Params().NetworkID() == CBaseChainParams::REGTEST)
+        Relay();
+    return true;
 }

@@ -45,6 +45,16 @@ public:
     bool Sign(const CKey& keyCollateralAddress);
     /** Whether the collateral key signed either text. */
     bool VerifySignature() const;
+    /** Checks a received broadcast: time, ping, version, empty collateral script, both
+     *  signatures (65 bytes each), port; a listed ENABLED entry with the same collateral
+     *  key takes it when its own broadcast is 300 s old. False for a refusal, nDos the
+     *  sender's score. */
+    bool CheckAndUpdate(int& nDos) const;
+    /** For a masternode not listed (or not ENABLED): the collateral test (cs_main only
+     *  tried), 20 confirmations with the 20th block not after sigTime; then the entry is
+     *  added and the broadcast relayed. Refusals that are not the sender's fault forget
+     *  the hash in the seen broadcasts, so it is examined again. */
+    bool CheckCollateralAndAdd(int& nDos) const;
     /** Announces it to every peer as inventory type 14. */
     void Relay() const;
 
@@ -54,6 +64,14 @@ public:
     /** The rule a received broadcast's port must pass: 37020 on the main network, anything
      *  but 37020 elsewhere. */
     static bool IsPortAllowed(const CService& addrIn);
+
+    /** Confirmations the collateral needs before its masternode is listed. */
+    static constexpr int MIN_CONFIRMATIONS = 20;
+
+private:
+    /** The broadcast's ping: present, of a time within the window, signed by this
+     *  broadcast's operating key (never a listed entry's older one). */
+    bool CheckPing(int& nDos) const;
 };
 
 #endif // ZELQUENT_MASTERNODE_MASTERNODEBROADCAST_H

@@ -5,7 +5,10 @@
 #include "chainstate.h"
 #include "hashwriter.h"
 #include "logging.h"
+#include "masternode/masternodebroadcast.h"
+#include "masternode/masternodeman.h"
 #include "masternode/obfuscationsigner.h"
+#include "masternode/paymentsprotocol.h"
 #include "networkclock.h"
 #include "protocol.h"
 #include "relay.h"
@@ -14,6 +17,26 @@
 namespace
 {
 const int MSG_MASTERNODE_PING = 15;
+/** How far sigTime may lie from adjusted now, either way. */
+const int64_t MAX_SIGTIME_DISTANCE = 3600;
+/** A masternode replaces its last ping at most once per this many seconds. */
+const int64_t MIN_PING_SECONDS = 540;
+/** A ping must name a block at most this far below the tip. */
+const int MAX_PING_BLOCK_DEPTH = 24;
+
+enum class BlockCheck { OK, TOO_OLD, UNKNOWN, BUSY };
+
+// Message handling only tries cs_main; the ping is examined again when it comes again.
+BlockCheck CheckPingBlock(const uint256& blockHash) NO_THREAD_SAFETY_ANALYSIS
+{
+    TRY_LOCK(cs_main, lockMain);
+    if (!lockMain)
+        return BlockCheck::BUSY;
+    const CBlockIndex* pindex = LookupBlockIndex(blockHash);
+    if (pindex == nullptr)
+        return BlockCheck::UNKNOWN;
+    return pindex->nHeight < chainActive.Height() - MAX_PING_BLOCK_DEPTH ? BlockCheck::TOO_OLD : BlockCheck::OK;
+}
 } // namespace
 
 CMasternodePing::CMasternodePing(const CTxIn& vinIn) : vin(vinIn), sigTime(GetAdjustedTime())
@@ -57,6 +80,89 @@ bool CMasternodePing::VerifySignature(const CPubKey& pubKeyMasternode, int& nDos
     LogError("CMasternodePing::VerifySignature - Got bad Masternode ping signature %s Error: %s", vin.ToString(),
              strError);
     return false;
+}
+
+bool CMasternodePing::CheckSigTime(int& nDos) const
+{
+    const int64_t nNow = GetAdjustedTime();
+    if (sigTime > nNow + MAX_SIGTIME_DISTANCE) {
+        LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - Signature rejected, too far into the future %s\n",
+                      vin.prevout.hash.ToString());
+        nDos = 1;
+        return false;
+    }
+    if (sigTime <= nNow - MAX_SIGTIME_DISTANCE) {
+        LogIfCategory("masternode",
+                      "CMasternodePing::CheckAndUpdate - Signature rejected, too far into the past %s - %d %d \n",
+                      vin.prevout.hash.ToString(), sigTime, nNow);
+        nDos = 1;
+        return false;
+    }
+    return true;
+}
+
+bool CMasternodePing::CheckAndUpdate(int& nDos, bool fRequireEnabled, bool* pfAskForEntry) const
+{
+    if (!CheckSigTime(nDos))
+        return false;
+    LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - New Ping - %s - %s - %lli\n", GetHash().ToString(),
+                  blockHash.ToString(), sigTime);
+    const std::optional<CMasternode> mn = masternodeMan.Find(vin);
+    if (!mn || mn->nProtocolVersion < GetMinPaymentsProtocol()) {
+        LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - Couldn't find compatible Masternode entry, vin: %s\n",
+                      vin.prevout.hash.ToString());
+        return false;
+    }
+    if (fRequireEnabled && !mn->IsEnabled())
+        return false;
+    if (mn->HasRecentPing(MIN_PING_SECONDS, sigTime)) {
+        LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - Masternode ping arrived too early, vin: %s\n",
+                      vin.prevout.hash.ToString());
+        return false;
+    }
+    int nDosSignature = 0;
+    if (!VerifySignature(mn->pubKeyMasternode, nDosSignature)) {
+        if (pfAskForEntry != nullptr)
+            *pfAskForEntry = true;
+        return false;
+    }
+    switch (CheckPingBlock(blockHash)) {
+    case BlockCheck::TOO_OLD:
+        LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - Masternode %s block hash %s is too old\n",
+                      vin.prevout.hash.ToString(), blockHash.ToString());
+        return false;
+    case BlockCheck::UNKNOWN:
+        LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - Masternode %s block hash %s is unknown\n",
+                      vin.prevout.hash.ToString(), blockHash.ToString());
+        return false;
+    case BlockCheck::BUSY:
+        return false;
+    case BlockCheck::OK:
+        break;
+    }
+
+    // Applied only to the entry whose key verified it: another thread may have refreshed
+    // the entry since the lookup.
+    bool fApplied = false;
+    uint256 hashBroadcast;
+    masternodeMan.Modify(vin, [&](CMasternode& entry) {
+        if (entry.pubKeyMasternode != mn->pubKeyMasternode)
+            return;
+        entry.lastPing = *this;
+        hashBroadcast = CMasternodeBroadcast(entry).GetHash();
+        fApplied = true;
+    });
+    if (!fApplied)
+        return false;
+    masternodeMan.UpdateSeenBroadcastPing(hashBroadcast, *this);
+    masternodeMan.CheckEntry(vin, true);
+    const std::optional<CMasternode> mnChecked = masternodeMan.Find(vin);
+    if (!mnChecked || !mnChecked->IsEnabled())
+        return false;
+    LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - Masternode ping accepted, vin: %s\n",
+                  vin.prevout.hash.ToString());
+    Relay();
+    return true;
 }
 
 void CMasternodePing::Relay() const

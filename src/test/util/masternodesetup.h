@@ -5,17 +5,23 @@
 // masternode layer (and the node layer above it).
 
 #include "chainlocks.h"
+#include "masternode/masternodeman.h"
+#include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/paymentvotes.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/scoreblockhashes.h"
 #include "masternode/spork.h"
 #include "masternode/sporkmanager.h"
 
-/** No spork known or signing key set, the pool as built, no score block cached, every
+/** No spork known or signing key set, the masternode list empty, the pool as built, no score block cached, every
  *  setting at its default. */
 inline void ResetMasternodeState()
 {
     sporkManager.Clear();
+    masternodeMan.Clear();
+    masternodeListHandoff.Clear();
+    SetPaymentVotes(nullptr);
     SetSporkSource(nullptr);
     mixingPool.Reset();
     {

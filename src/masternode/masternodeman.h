@@ -1,0 +1,190 @@
+#ifndef ZELQUENT_MASTERNODE_MASTERNODEMAN_H
+#define ZELQUENT_MASTERNODE_MASTERNODEMAN_H
+
+// The masternode list: one entry per collateral outpoint, in order of addition, with the
+// broadcasts and pings seen, and the ranks and counts the rest of the masternode network
+// asks for.
+//
+// Lookups answer copies; a change to a listed entry runs under the list's lock
+// (Modify). The entry checks' collateral test waits for mempool.cs, so it runs before the
+// lock is taken (order cs_main, mempool.cs, then cs): the public operations that check
+// entries must not be called while cs is held, which only the list itself can do.
+
+#include "chainlocks.h"
+#include "masternode/masternode.h"
+#include "masternode/masternodebroadcast.h"
+#include "masternode/masternodeping.h"
+#include "masternode/seenmap.h"
+#include "netbase.h"
+#include "primitives/transaction.h"
+#include "pubkey.h"
+#include "script/script.h"
+#include "sync.h"
+#include "uint256.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CMasternodeMan
+{
+public:
+    /** Seen broadcasts and pings are dropped this long after we received them. */
+    static constexpr int64_t SEEN_EXPIRY_SECONDS = 15600;
+    /** Caps of the seen records: several times what 5,000 masternodes send in the expiry
+     *  time (one broadcast each, a ping per 10 minutes). */
+    static constexpr size_t MAX_SEEN_BROADCASTS = 20000;
+    static constexpr size_t MAX_SEEN_PINGS = 200000;
+    static constexpr size_t MAX_REJECTED = 50000;
+
+    CMasternodeMan();
+
+    std::optional<CMasternode> Find(const CTxIn& vin) const LOCKS_EXCLUDED(cs);
+    std::optional<CMasternode> Find(const CPubKey& pubKeyMasternode) const LOCKS_EXCLUDED(cs);
+    std::optional<CMasternode> Find(const CScript& payee) const LOCKS_EXCLUDED(cs);
+    bool Has(const CTxIn& vin) const LOCKS_EXCLUDED(cs);
+    /** Runs fn(entry) under cs on the entry of vin's outpoint; false when none is listed.
+     *  fn must not check entries nor call back into the list's checking operations. */
+    template <typename F>
+    bool Modify(const CTxIn& vin, F fn) LOCKS_EXCLUDED(cs)
+    {
+        LOCK(cs);
+        CMasternode* pmn = FindLocked(vin.prevout);
+        if (pmn == nullptr)
+            return false;
+        fn(*pmn);
+        return true;
+    }
+
+    /** Appends a copy of an ENABLED entry whose outpoint is not listed; else false. */
+    bool Add(const CMasternode& mn) LOCKS_EXCLUDED(cs);
+    /** Removes the entry whose input matches in outpoint, script and sequence. */
+    void Remove(const CTxIn& vin) LOCKS_EXCLUDED(cs);
+    /** The state check of every entry, the collateral tests run outside cs. */
+    void Check(bool fForce = false) LOCKS_EXCLUDED(cs);
+    /** The state check of the entry of vin's outpoint only. */
+    void CheckEntry(const CTxIn& vin, bool fForce = false) LOCKS_EXCLUDED(cs);
+    /** The listed entry takes a broadcast newer than its own (false when none is listed or
+     *  the broadcast is not newer), then the broadcast's ping when it passes the ping check
+     *  against the entry as updated; that ping joins the seen pings. */
+    bool ApplyNewerBroadcast(const CMasternodeBroadcast& mnb) LOCKS_EXCLUDED(cs);
+    /** Drops entries in REMOVE or VIN_SPENT (EXPIRED when forced) or below the payments'
+     *  protocol, their seen broadcasts and asked-for records; expired asked-for records;
+     *  seen broadcasts and pings received more than SEEN_EXPIRY_SECONDS ago. */
+    void CheckAndRemove(bool fForceExpiredRemoval = false) LOCKS_EXCLUDED(cs);
+    void Clear() LOCKS_EXCLUDED(cs);
+
+    /** ENABLED entries at or above the protocol (-1: the payments' minimum), checked first. */
+    int CountEnabled(int nProtocolVersion = -1) LOCKS_EXCLUDED(cs);
+    size_t size() const LOCKS_EXCLUDED(cs);
+    /** Every entry, checked, as copies. */
+    std::vector<CMasternode> GetAllEntries() LOCKS_EXCLUDED(cs);
+    /** Every entry as it stands, unchecked, as copies. */
+    std::vector<CMasternode> GetEntries() const LOCKS_EXCLUDED(cs);
+
+    // Ranks order entries by their score for the height, largest first; equal scores by
+    // the outpoint, smallest first, so every node ranks alike.
+
+    /** The ENABLED entry at or above minProtocol with the best non-zero score. */
+    std::optional<CMasternode> FindTopScoring(int64_t nBlockHeight, int minProtocol)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main) LOCKS_EXCLUDED(cs);
+    /** The 1-based rank of vin's outpoint, -1 when it is not ranked or the height has no
+     *  score block. */
+    int GetRank(const CTxIn& vin, int64_t nBlockHeight, int minProtocol, bool fOnlyActive = true)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main) LOCKS_EXCLUDED(cs);
+    std::optional<CMasternode> GetByRank(int nRank, int64_t nBlockHeight, int minProtocol, bool fOnlyActive)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main) LOCKS_EXCLUDED(cs);
+    /** Every entry at or above minProtocol with its rank; entries not ENABLED after the
+     *  enabled ones. Empty when the height has no score block. */
+    std::vector<std::pair<int, CMasternode>> GetRanks(int64_t nBlockHeight, int minProtocol)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main) LOCKS_EXCLUDED(cs);
+
+    /** The next masternode to be paid at the height: of the ENABLED entries at the
+     *  payments' protocol, not scheduled for the next blocks, with a collateral as old as
+     *  the enabled count (and, filtering, announced long enough ago; fewer than a third
+     *  left drops the filter), the longest unpaid tenth, best scored for the height - 100.
+     *  nCount: the candidates. Works on copies: the collateral ages are read with the list
+     *  lock released. */
+    std::optional<CMasternode> SelectNextPayee(int nBlockHeight, bool fFilterSigTime, int& nCount)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main) LOCKS_EXCLUDED(cs);
+
+    /** A random ENABLED entry (as it stands, unchecked) at or above the protocol (-1: the
+     *  payments' minimum) whose outpoint is not excluded; none when the enabled count
+     *  does not exceed the exclusions. */
+    std::optional<CMasternode> FindRandomNotInVec(const std::vector<CTxIn>& vecToExclude, int nProtocolVersion = -1)
+        LOCKS_EXCLUDED(cs);
+    /** The same for a given draw from [0, enabled count - exclusions): draws 0 and 1 both
+     *  answer the first eligible entry. */
+    std::optional<CMasternode> FindNotInVec(const std::vector<CTxIn>& vecToExclude, int nProtocolVersion,
+                                            int nDraw) LOCKS_EXCLUDED(cs);
+
+    /** Seen broadcasts and pings, stamped with the local receive time; an existing hash
+     *  stays as it was (false). */
+    bool AddSeenBroadcast(const CMasternodeBroadcast& mnb) LOCKS_EXCLUDED(cs);
+    bool AddSeenPing(const CMasternodePing& mnp) LOCKS_EXCLUDED(cs);
+    bool HasSeenBroadcast(const uint256& hash) const LOCKS_EXCLUDED(cs);
+    bool HasSeenPing(const uint256& hash) const LOCKS_EXCLUDED(cs);
+    std::optional<CMasternodeBroadcast> GetSeenBroadcast(const uint256& hash) const LOCKS_EXCLUDED(cs);
+    std::optional<CMasternodePing> GetSeenPing(const uint256& hash) const LOCKS_EXCLUDED(cs);
+    void EraseSeenBroadcast(const uint256& hash) LOCKS_EXCLUDED(cs);
+    /** Sets the ping of the seen broadcast of that hash, when held. */
+    void UpdateSeenBroadcastPing(const uint256& hash, const CMasternodePing& mnp) LOCKS_EXCLUDED(cs);
+    /** Refused messages by the digest of their whole wire form (the seen hashes leave the
+     *  signatures out, so a forgery must not stand for the genuine message). Capped. */
+    void AddRejected(const uint256& hashMessage) LOCKS_EXCLUDED(cs);
+    bool IsRejected(const uint256& hashMessage) const LOCKS_EXCLUDED(cs);
+    size_t SeenBroadcastCount() const LOCKS_EXCLUDED(cs);
+    size_t SeenPingCount() const LOCKS_EXCLUDED(cs);
+
+    /** Asked-for records: times until which a peer may not ask us, we do not ask a peer,
+     *  and we do not ask for an entry again. */
+    void SetAskedUsForList(const CNetAddr& addr, int64_t nUntil) LOCKS_EXCLUDED(cs);
+    std::optional<int64_t> AskedUsForListUntil(const CNetAddr& addr) const LOCKS_EXCLUDED(cs);
+    void SetWeAskedForList(const CNetAddr& addr, int64_t nUntil) LOCKS_EXCLUDED(cs);
+    std::optional<int64_t> WeAskedForListUntil(const CNetAddr& addr) const LOCKS_EXCLUDED(cs);
+    void SetWeAskedForEntry(const COutPoint& outpoint, int64_t nUntil) LOCKS_EXCLUDED(cs);
+    std::optional<int64_t> WeAskedForEntryUntil(const COutPoint& outpoint) const LOCKS_EXCLUDED(cs);
+
+    /** The mixing-queue counter (kept, written and reset here). */
+    std::atomic<int64_t> nDsqCount{0};
+
+    std::string ToString() const LOCKS_EXCLUDED(cs);
+
+private:
+    /** Guards the entries and the maps; below cs_main and mempool.cs, see doc/lockorder.md. */
+    mutable CCriticalSection cs;
+    std::vector<CMasternode> vEntries GUARDED_BY(cs);
+    std::map<CNetAddr, int64_t> mapAskedUsForList GUARDED_BY(cs);
+    std::map<CNetAddr, int64_t> mapWeAskedForList GUARDED_BY(cs);
+    std::map<COutPoint, int64_t> mapWeAskedForEntry GUARDED_BY(cs);
+    CSeenMap<CMasternodeBroadcast> mapSeenBroadcast GUARDED_BY(cs);
+    CSeenMap<CMasternodePing> mapSeenPing GUARDED_BY(cs);
+    CSeenMap<bool> setRejected GUARDED_BY(cs);
+
+    CMasternode* FindLocked(const COutPoint& outpoint) EXCLUSIVE_LOCKS_REQUIRED(cs);
+    const CMasternode* FindLocked(const COutPoint& outpoint) const EXCLUSIVE_LOCKS_REQUIRED(cs);
+    int CountEnabledLocked(int nProtocolVersion) const EXCLUSIVE_LOCKS_REQUIRED(cs);
+    /** Every entry's check, or the entry of *pOnly's outpoint only. */
+    void CheckEntries(const COutPoint* pOnly, bool fForce) LOCKS_EXCLUDED(cs);
+
+    struct ScoredEntry {
+        uint256 score;
+        uint32_t nKey; // compact form of score, or a fixed key
+        const CMasternode* pmn;
+    };
+    /** Largest key first, then largest score, then the smallest outpoint. */
+    static void SortByScore(std::vector<ScoredEntry>& vScored);
+};
+
+/**
+ * The masternode list. Guard: its own cs. Owner: the masternode messages and the
+ * maintenance thread change it; payments, sync and RPC read it; the tests between cases
+ * clear it.
+ */
+extern CMasternodeMan masternodeMan;
+
+#endif // ZELQUENT_MASTERNODE_MASTERNODEMAN_H

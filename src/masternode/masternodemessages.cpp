@@ -1,0 +1,252 @@
+#include "masternode/masternodemessages.h"
+
+#include "addrman.h"
+#include "chainparams.h"
+#include "hashwriter.h"
+#include "logging.h"
+#include "masternode/masternodebroadcast.h"
+#include "masternode/masternodeman.h"
+#include "masternode/masternodeping.h"
+#include "masternode/masternodesettings.h"
+#include "masternode/obfuscationpool.h"
+#include "misbehaviour.h"
+#include "protocol.h"
+#include "utiltime.h"
+#include "version.h"
+
+#include <vector>
+
+CMasternodeListHandoff masternodeListHandoff;
+
+namespace
+{
+const int MSG_MASTERNODE_ANNOUNCE = 14;
+const int MSG_MASTERNODE_PING = 15;
+const int SYNC_ITEM_LIST = 2;
+const int64_t LIST_REQUEST_SECONDS = 3 * 60 * 60;
+const int64_t ENTRY_REQUEST_SECONDS = 600;
+/** Peers tracked for the single-entry limit; past it the stalest windows go. */
+const size_t MAX_TRACKED_PEERS = 1000;
+
+/** The digest of a message's whole wire form, signatures included. */
+template <typename T>
+uint256 MessageDigest(const T& obj)
+{
+    CHashWriter ss(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
+    ss << obj;
+    return ss.GetHash();
+}
+
+void Score(CNode* pfrom, int nDos)
+{
+    if (nDos > 0)
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
+}
+
+bool IsMainNetwork()
+{
+    return Params().NetworkID() == CBaseChainParams::MAIN;
+}
+
+bool IsRoutablePeer(const CNode* pnode)
+{
+    return !pnode->addr.IsRFC1918() && !pnode->addr.IsLocal();
+}
+} // namespace
+
+void CMasternodeListHandoff::ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)
+{
+    if (fLiteMode)
+        return;
+    // LATER(mnsync): nothing is handled while the block chain is not synced.
+    if (strCommand == "mnb")
+        ProcessBroadcast(pfrom, vRecv);
+    else if (strCommand == "mnp")
+        ProcessPing(pfrom, vRecv);
+    else if (strCommand == "mxeg")
+        ProcessListRequest(pfrom, vRecv);
+}
+
+void CMasternodeListHandoff::ProcessBroadcast(CNode* pfrom, CDataStream& vRecv)
+{
+    CMasternodeBroadcast mnb;
+    vRecv >> mnb;
+    const uint256 hash = mnb.GetHash();
+    if (masternodeMan.HasSeenBroadcast(hash)) {
+        // LATER(mnsync): the hash counts as a received list item (AddedMasternodeList).
+        return;
+    }
+    const uint256 hashMessage = MessageDigest(mnb);
+    if (masternodeMan.IsRejected(hashMessage))
+        return;
+
+    int nDos = 0;
+    if (!mnb.CheckAndUpdate(nDos)) {
+        masternodeMan.AddRejected(hashMessage);
+        Score(pfrom, nDos);
+        return;
+    }
+    if (!IsCollateralOfKey(mnb.vin, mnb.pubKeyCollateralAddress)) {
+        LogFormatted("CMasternodeMan::ProcessMessage() : mnb - Got mismatched pubkey and vin\n");
+        masternodeMan.AddRejected(hashMessage);
+        Score(pfrom, 33);
+        return;
+    }
+    // Signed by its collateral key: held from here, even when the collateral test refuses
+    // it; the test forgets it again when the refusal is not the sender's fault.
+    masternodeMan.AddSeenBroadcast(mnb);
+    nDos = 0;
+    if (mnb.CheckCollateralAndAdd(nDos)) {
+        GetAddrMan().Add(CAddress(mnb.addr, NODE_NETWORK), pfrom->addr, 2 * 60 * 60);
+        // LATER(mnsync): the hash counts as a received list item (AddedMasternodeList).
+    } else {
+        LogIfCategory("masternode", "mnb - Rejected Masternode entry %s\n", mnb.vin.prevout.hash.ToString());
+        Score(pfrom, nDos);
+    }
+}
+
+void CMasternodeListHandoff::ProcessPing(CNode* pfrom, CDataStream& vRecv)
+{
+    CMasternodePing mnp;
+    vRecv >> mnp;
+    LogIfCategory("masternode", "mnp - Masternode ping, vin: %s\n", mnp.vin.prevout.hash.ToString());
+    if (masternodeMan.HasSeenPing(mnp.GetHash()))
+        return;
+    const uint256 hashMessage = MessageDigest(mnp);
+    if (masternodeMan.IsRejected(hashMessage))
+        return;
+
+    int nDos = 0;
+    bool fAskForEntry = false;
+    if (mnp.vchSig.size() == 65 && mnp.CheckAndUpdate(nDos, true, &fAskForEntry)) {
+        masternodeMan.AddSeenPing(mnp);
+        return;
+    }
+    masternodeMan.AddRejected(hashMessage);
+    if (nDos > 0) {
+        Score(pfrom, nDos);
+    } else if (!fAskForEntry && masternodeMan.Has(mnp.vin)) {
+        return;
+    }
+    AskForMN(pfrom, mnp.vin);
+}
+
+bool CMasternodeListHandoff::TakeEntryRequest(NodeId id)
+{
+    const int64_t nNow = GetTimeOrMock();
+    LOCK(cs_entryRequests);
+    if (!mapEntryRequests.count(id) && mapEntryRequests.size() >= MAX_TRACKED_PEERS) {
+        auto itOldest = mapEntryRequests.begin();
+        for (auto it = mapEntryRequests.begin(); it != mapEntryRequests.end(); ++it)
+            if (it->second.nStart < itOldest->second.nStart)
+                itOldest = it;
+        mapEntryRequests.erase(itOldest);
+    }
+    RequestWindow& window = mapEntryRequests[id];
+    if (nNow - window.nStart >= ENTRY_REQUEST_WINDOW_SECONDS) {
+        window.nStart = nNow;
+        window.nCount = 0;
+    }
+    return ++window.nCount <= MAX_ENTRY_REQUESTS;
+}
+
+void CMasternodeListHandoff::ProcessListRequest(CNode* pfrom, CDataStream& vRecv)
+{
+    CTxIn vin;
+    vRecv >> vin;
+    const bool fWhole = vin == CTxIn();
+    const int64_t nNow = GetTimeOrMock();
+    if (fWhole) {
+        if (IsMainNetwork() && IsRoutablePeer(pfrom)) {
+            const std::optional<int64_t> nUntil = masternodeMan.AskedUsForListUntil(pfrom->addr);
+            if (nUntil && nNow < *nUntil) {
+                LogFormatted("CMasternodeMan::ProcessMessage() : mxeg - peer already asked me for the list\n");
+                Score(pfrom, 34);
+                return;
+            }
+            masternodeMan.SetAskedUsForList(pfrom->addr, nNow + LIST_REQUEST_SECONDS);
+        }
+        // The whole list costs a message per entry: once per connection.
+        if (pfrom->HasFulfilledRequest("mxeg-list-answered"))
+            return;
+        pfrom->FulfilledRequest("mxeg-list-answered");
+    } else if (!TakeEntryRequest(pfrom->GetId())) {
+        return;
+    }
+
+    int nCount = 0;
+    for (const CMasternode& mn : masternodeMan.GetEntries()) {
+        if (mn.addr.IsRFC1918() || !mn.IsEnabled())
+            continue;
+        LogIfCategory("masternode", "mxeg - Sending Masternode entry - %s \n", mn.vin.prevout.hash.ToString());
+        if (!fWhole && !(vin == mn.vin))
+            continue;
+        const CMasternodeBroadcast mnb(mn);
+        pfrom->PushInventory(CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash()));
+        nCount++;
+        masternodeMan.AddSeenBroadcast(mnb);
+        if (!fWhole) {
+            LogIfCategory("masternode", "mxeg - Sent 1 Masternode entry to peer %i\n", pfrom->GetId());
+            return;
+        }
+    }
+    if (fWhole) {
+        pfrom->PushMessage("ssc", SYNC_ITEM_LIST, nCount);
+        LogIfCategory("masternode", "mxeg - Sent %d Masternode entries to peer %i\n", nCount, pfrom->GetId());
+    }
+}
+
+bool CMasternodeListHandoff::AlreadyHave(const CInv& inv)
+{
+    if (inv.type == MSG_MASTERNODE_ANNOUNCE)
+        return masternodeMan.HasSeenBroadcast(inv.hash);
+    return masternodeMan.HasSeenPing(inv.hash);
+}
+
+bool CMasternodeListHandoff::ProcessGetData(CNode* pfrom, const CInv& inv)
+{
+    if (inv.type == MSG_MASTERNODE_ANNOUNCE) {
+        const std::optional<CMasternodeBroadcast> mnb = masternodeMan.GetSeenBroadcast(inv.hash);
+        if (!mnb)
+            return false;
+        pfrom->PushMessage("mnb", *mnb);
+        return true;
+    }
+    const std::optional<CMasternodePing> mnp = masternodeMan.GetSeenPing(inv.hash);
+    if (!mnp)
+        return false;
+    pfrom->PushMessage("mnp", *mnp);
+    return true;
+}
+
+void CMasternodeListHandoff::Clear()
+{
+    LOCK(cs_entryRequests);
+    mapEntryRequests.clear();
+}
+
+void AskForMN(CNode* pnode, const CTxIn& vin)
+{
+    const int64_t nNow = GetTimeOrMock();
+    const std::optional<int64_t> nUntil = masternodeMan.WeAskedForEntryUntil(vin.prevout);
+    if (nUntil && nNow < *nUntil)
+        return;
+    LogIfCategory("masternode", "CMasternodeMan::AskForMN - Asking node for missing entry, vin: %s\n",
+                  vin.prevout.hash.ToString());
+    pnode->PushMessage("mxeg", vin);
+    masternodeMan.SetWeAskedForEntry(vin.prevout, nNow + ENTRY_REQUEST_SECONDS);
+}
+
+void RequestList(CNode* pnode)
+{
+    const int64_t nNow = GetTimeOrMock();
+    if (IsMainNetwork() && IsRoutablePeer(pnode)) {
+        const std::optional<int64_t> nUntil = masternodeMan.WeAskedForListUntil(pnode->addr);
+        if (nUntil && nNow < *nUntil) {
+            LogIfCategory("masternode", "mxeg - we already asked peer %i for the list; skipping...\n", pnode->GetId());
+            return;
+        }
+    }
+    pnode->PushMessage("mxeg", CTxIn());
+    masternodeMan.SetWeAskedForList(pnode->addr, nNow + LIST_REQUEST_SECONDS);
+}

@@ -1,0 +1,26 @@
+#include "masternode/paymentvotes.h"
+
+#include "seam.h"
+
+namespace
+{
+class CNoPaymentVotes : public CPaymentVotes
+{
+public:
+    std::vector<CScript> PayeesWithVotes(int, int) const override { return {}; }
+    bool IsScheduled(const CScript&, int) const override { return false; }
+};
+
+const CNoPaymentVotes defaultVotes;
+CSeamSlot<const CPaymentVotes> slot(defaultVotes);
+} // namespace
+
+const CPaymentVotes& GetPaymentVotes()
+{
+    return slot.Get();
+}
+
+void SetPaymentVotes(const CPaymentVotes* pVotes)
+{
+    slot.Set(pVotes);
+}

@@ -1,0 +1,27 @@
+#ifndef ZELQUENT_MASTERNODE_PAYMENTVOTES_H
+#define ZELQUENT_MASTERNODE_PAYMENTVOTES_H
+
+// What the masternode list asks of the payment votes: the payees a height's votes name
+// and whether a payee is already elected for one of the next blocks. The vote store is
+// not built yet; until it is, the installed answer is that of a store holding no votes.
+
+#include "script/script.h"
+
+#include <vector>
+
+class CPaymentVotes
+{
+public:
+    virtual ~CPaymentVotes() = default;
+    /** The payee scripts with at least nMinVotes votes for the height. */
+    virtual std::vector<CScript> PayeesWithVotes(int nHeight, int nMinVotes) const = 0;
+    /** Whether the payee leads the tally of one of the tip's next 8 heights (the tip's
+     *  included), nNotBlockHeight left out. */
+    virtual bool IsScheduled(const CScript& payee, int nNotBlockHeight) const = 0;
+};
+
+/** The installed votes; null restores the default. Set before other threads run. */
+const CPaymentVotes& GetPaymentVotes();
+void SetPaymentVotes(const CPaymentVotes* pVotes);
+
+#endif // ZELQUENT_MASTERNODE_PAYMENTVOTES_H

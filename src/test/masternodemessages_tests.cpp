@@ -1,0 +1,167 @@
+#include "chainlocks.h"
+#include "chainstate.h"
+#include "masternode/masternodebroadcast.h"
+#include "masternode/masternodeman.h"
+#include "masternode/masternodemessages.h"
+#include "masternode/masternodeping.h"
+#include "networkclock.h"
+#include "p2pmessagetestutil.h"
+#include "test/util/masternodesetup.h"
+#include "utiltime.h"
+#include "version.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+/** A regression-test node with a tip and the masternode list's slot installed. */
+class MasternodeMessagesTest : public MessageHandlingTest
+{
+protected:
+    MasternodeMessagesTest() { AddProcessStateReset(&ResetMasternodeState); }
+
+    CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
+
+    void SetUp() override
+    {
+        MessageHandlingTest::SetUp();
+        SetMessageHandoff(HandoffSlot::MasternodeList, &masternodeListHandoff);
+        LOCK(cs_main);
+        chainActive.SetTip(AddHeader(nullptr));
+    }
+
+    template <typename T>
+    static bool Send(CNode& node, const char* pszCommand, const T& obj)
+    {
+        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+        ss << obj;
+        return ReceiveMessage(node, pszCommand, ss);
+    }
+
+    static std::vector<CInv> TakeInventory(CNode& node)
+    {
+        LOCK(node.cs_inventory);
+        std::vector<CInv> vInv;
+        vInv.swap(node.vInventoryToSend);
+        return vInv;
+    }
+
+    /** An ENABLED entry of that outpoint and address, as listed. */
+    static CMasternode Entry(const COutPoint& outpoint, const char* pszAddr = "8.8.4.4")
+    {
+        CMasternode mn;
+        mn.vin = CTxIn(outpoint);
+        mn.addr = CService(CNetAddr(pszAddr), 51476);
+        CKey key;
+        key.MakeNewKey(true);
+        mn.pubKeyCollateralAddress = key.GetPubKey();
+        mn.pubKeyMasternode = key.GetPubKey();
+        return mn;
+    }
+};
+
+TEST_F(MasternodeMessagesTest, TheWholeListIsAnnouncedOncePerConnection)
+{
+    const CMasternode listed = Entry(COutPoint(uint256(1), 0));
+    const CMasternode privateAddr = Entry(COutPoint(uint256(2), 0), "192.168.1.2");
+    CMasternode expired = Entry(COutPoint(uint256(3), 0));
+    ASSERT_TRUE(masternodeMan.Add(listed));
+    ASSERT_TRUE(masternodeMan.Add(privateAddr));
+    ASSERT_TRUE(masternodeMan.Add(expired));
+    masternodeMan.Modify(expired.vin, [](CMasternode& mn) { mn.nState = CMasternode::MASTERNODE_EXPIRED; });
+
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    TakeSent(*node);
+    ASSERT_TRUE(Send(*node, "mxeg", CTxIn()));
+    const uint256 hashListed = CMasternodeBroadcast(listed).GetHash();
+    const std::vector<CInv> vInv = TakeInventory(*node);
+    ASSERT_EQ(1u, vInv.size());
+    EXPECT_EQ(14, vInv[0].type);
+    EXPECT_EQ(hashListed, vInv[0].hash);
+    std::vector<SentMessage> vSent = TakeSent(*node);
+    ASSERT_EQ(1u, vSent.size());
+    EXPECT_EQ("ssc", vSent[0].strCommand);
+    int nItem = 0, nCount = 0;
+    vSent[0].payload >> nItem >> nCount;
+    EXPECT_EQ(2, nItem);
+    EXPECT_EQ(1, nCount);
+    {
+        LOCK(cs_main);
+        EXPECT_TRUE(masternodeListHandoff.AlreadyHave(CInv(14, hashListed)));
+        EXPECT_TRUE(masternodeListHandoff.ProcessGetData(node.get(), CInv(14, hashListed)));
+    }
+    vSent = TakeSent(*node);
+    ASSERT_EQ(1u, vSent.size());
+    EXPECT_EQ("mnb", vSent[0].strCommand);
+
+    ASSERT_TRUE(Send(*node, "mxeg", CTxIn()));
+    EXPECT_TRUE(TakeSent(*node).empty()) << "asked again on the same connection";
+    EXPECT_EQ(0, Score(*node)) << "not the main network";
+}
+
+TEST_F(MasternodeMessagesTest, SingleEntryRequestsMatchTheWholeInputAndAreLimited)
+{
+    const CMasternode listed = Entry(COutPoint(uint256(1), 0));
+    ASSERT_TRUE(masternodeMan.Add(listed));
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    TakeSent(*node);
+
+    CTxIn otherSequence = listed.vin;
+    otherSequence.nSequence = 7;
+    ASSERT_TRUE(Send(*node, "mxeg", otherSequence));
+    EXPECT_TRUE(TakeInventory(*node).empty());
+
+    for (int i = 1; i < CMasternodeListHandoff::MAX_ENTRY_REQUESTS; i++)
+        ASSERT_TRUE(Send(*node, "mxeg", listed.vin));
+    EXPECT_EQ(size_t(CMasternodeListHandoff::MAX_ENTRY_REQUESTS - 1), TakeInventory(*node).size());
+    ASSERT_TRUE(Send(*node, "mxeg", listed.vin));
+    EXPECT_TRUE(TakeInventory(*node).empty()) << "past the limit";
+    SetMockedTime(GetTimeOrMock() + CMasternodeListHandoff::ENTRY_REQUEST_WINDOW_SECONDS);
+    ASSERT_TRUE(Send(*node, "mxeg", listed.vin));
+    EXPECT_EQ(1u, TakeInventory(*node).size()) << "a new window";
+    EXPECT_TRUE(TakeSent(*node).empty()) << "no ssc for one entry";
+}
+
+TEST_F(MasternodeMessagesTest, RefusedMessagesAreRememberedWholeAndNotServed)
+{
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    TakeSent(*node);
+
+    // A ping of a masternode we do not list: we ask for its entry, once per 600 s.
+    CMasternodePing ping;
+    ping.vin = CTxIn(COutPoint(uint256(9), 1));
+    ping.sigTime = GetAdjustedTime();
+    ping.vchSig.assign(65, 1);
+    ASSERT_TRUE(Send(*node, "mnp", ping));
+    std::vector<SentMessage> vSent = TakeSent(*node);
+    ASSERT_EQ(1u, vSent.size());
+    EXPECT_EQ("mxeg", vSent[0].strCommand);
+    CTxIn vinAsked;
+    vSent[0].payload >> vinAsked;
+    EXPECT_EQ(ping.vin, vinAsked);
+    CMasternodePing other = ping;
+    other.sigTime++;
+    ASSERT_TRUE(Send(*node, "mnp", other));
+    EXPECT_TRUE(TakeSent(*node).empty()) << "asked within 600 s";
+    EXPECT_FALSE(masternodeMan.HasSeenPing(ping.GetHash()));
+
+    // A broadcast with a forged signature scores 100, once; it is neither held nor served.
+    CMasternodeBroadcast forged(Entry(COutPoint(uint256(10), 0)));
+    forged.vchSig.assign(65, 2);
+    forged.lastPing = ping;
+    forged.lastPing.vin = forged.vin;
+    CKey key;
+    key.MakeNewKey(true);
+    forged.pubKeyMasternode = key.GetPubKey();
+    ASSERT_TRUE(forged.lastPing.Sign(key, key.GetPubKey()));
+    ASSERT_TRUE(Send(*node, "mnb", forged));
+    EXPECT_EQ(100, Score(*node));
+    ASSERT_TRUE(Send(*node, "mnb", forged));
+    EXPECT_EQ(100, Score(*node)) << "a repeat costs no check";
+    LOCK(cs_main);
+    EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(14, forged.GetHash())));
+    EXPECT_FALSE(masternodeListHandoff.ProcessGetData(node.get(), CInv(14, forged.GetHash())));
+}
+
+} // namespace
