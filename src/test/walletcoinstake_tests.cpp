@@ -6,6 +6,7 @@
 #include "blockreward.h"
 #include "blocksignature.h"
 #include "chainstate.h"
+#include "miner.h"
 #include "pow.h"
 #include "utiltime.h"
 #include "wallet/wallet.h"
@@ -25,7 +26,11 @@ namespace {
 class WalletCoinStakeTest : public ActivationTest
 {
 protected:
-    WalletCoinStakeTest() { AddProcessStateReset(&ResetWalletState); }
+    WalletCoinStakeTest()
+    {
+        AddProcessStateReset(&ResetWalletState);
+        AddProcessStateReset(&ResetBlockProductionState);
+    }
 
     void SetUp() override
     {
@@ -115,6 +120,26 @@ TEST_F(WalletCoinStakeTest, ALockedWalletStakesNothingUntilUnlockedForStakingOnl
     ASSERT_TRUE(CreateCoinStake(txNew, nTime, nBits));
     ASSERT_EQ(txNew.vin.size(), 1u);
     EXPECT_FALSE(txNew.vin[0].scriptSig.empty());
+}
+
+TEST_F(WalletCoinStakeTest, AProofOfStakeTemplateIsAcceptedAsItIs)
+{
+    const CBlockIndex* pindexTip = Tip();
+    std::unique_ptr<CNewBlockTemplate> ptemplate;
+    for (int i = 0; i < 200 && !ptemplate; i++) {
+        SetMockedTime(pindexTip->GetBlockTime() + 61 + i * 60);
+        ptemplate = CreateNewBlock(CScript(), wallet.get(), true);
+    }
+    ASSERT_TRUE(ptemplate);
+    const CBlock& block = ptemplate->block;
+    ASSERT_TRUE(block.IsProofOfStake());
+    EXPECT_TRUE(block.vtx[0].vout[0].IsEmpty());
+    // Height, then the extra nonce 1.
+    EXPECT_EQ(block.vtx[0].vin[0].scriptSig, CScript().PushInt64(pindexTip->nHeight + 1) << CScriptNum(1).getvch());
+    EXPECT_EQ(ptemplate->vFeePerTx, std::vector<CAmount>{-1});
+    EXPECT_TRUE(CheckBlockSignature(block));
+    ASSERT_TRUE(Process(block)) << stateLast.GetRejectReason();
+    EXPECT_EQ(Tip()->GetBlockHash(), block.GetHash());
 }
 
 } // namespace

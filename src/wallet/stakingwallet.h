@@ -39,6 +39,9 @@ public:
     /** The stake split threshold in whole coins (2000 unless set). */
     virtual int64_t GetStakeSplitThreshold() const = 0;
 
+    /** The key store the coin-stake and the staked block are signed with. */
+    virtual const CKeyStore& GetStakingKeyStore() const = 0;
+
     /** Whether anything could stake now: an old enough output above the reserve balance
      *  or a mature version-2 mint. Takes cs_main, then the wallet's lock. */
     virtual bool MintableCoins() = 0;

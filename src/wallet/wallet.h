@@ -396,6 +396,7 @@ public:
 
     bool GetKey(const CKeyID& address, CKey& keyOut) const override;
     int64_t GetStakeSplitThreshold() const override;
+    const CKeyStore& GetStakingKeyStore() const override { return *this; }
     bool MintableCoins() override;
     bool CreateCoinStake(const CKeyStore& keystore, unsigned int nBits, int64_t nSearchInterval,
                          CMutableTransaction& txNew, unsigned int& nTxNewTime) override;
