@@ -51,7 +51,8 @@ public:
      * coin-stake into txNew, its time (the block's) into nTxNewTime. False, with the
      * reason logged, when nothing stakes now; it never sleeps for an empty selection,
      * so the caller decides how long to wait. nSearchInterval is not read. Takes cs_main,
-     * then the wallet's lock.
+     * then the wallet's lock, for the selection and again for the search and the signing
+     * (on regtest it waits 1 s between the two, unlocked, when the tip is under a minute old).
      */
     virtual bool CreateCoinStake(const CKeyStore& keystore, unsigned int nBits, int64_t nSearchInterval,
                                  CMutableTransaction& txNew, unsigned int& nTxNewTime) = 0;

@@ -137,25 +137,33 @@ bool CWallet::CreateCoinStake(const CKeyStore& keystore, unsigned int nBits, int
     txNew.vout.clear();
     txNew.vout.emplace_back(0, CScript());
 
-    // The selection, the search and the signing see one chain and one wallet.
-    LOCK2(cs_main, cs_wallet);
-    const CAmount nBalance = GetBalance();
-    const CAmount nReserve = nReserveBalance;
-    if (nBalance > 0 && nBalance <= nReserve)
-        return false;
-
     std::list<std::unique_ptr<CStakeInput>> listInputs;
-    SelectStakeCoins(listInputs, nBalance - nReserve, false);
-    if (listInputs.empty()) {
-        // The staking loop waits; an RPC caller answers at once.
-        LogIfCategory("staking", "CreateCoinStake(): listInputs empty\n");
-        return false;
+    bool fPace = false;
+    {
+        LOCK2(cs_main, cs_wallet);
+        const CAmount nBalance = GetBalance();
+        const CAmount nReserve = nReserveBalance;
+        if (nBalance > 0 && nBalance <= nReserve)
+            return false;
+        SelectStakeCoins(listInputs, nBalance - nReserve, false);
+        if (listInputs.empty()) {
+            // The staking loop waits; an RPC caller answers at once.
+            LogIfCategory("staking", "CreateCoinStake(): listInputs empty\n");
+            return false;
+        }
+        const CBlockIndex* pindexTip = chainActive.Tip();
+        fPace = IsRegTest() && pindexTip != nullptr && pindexTip->GetBlockTime() > GetAdjustedTime() - 60;
     }
-
-    const CBlockIndex* pindexTip = chainActive.Tip();
-    if (IsRegTest() && pindexTip != nullptr && pindexTip->GetBlockTime() > GetAdjustedTime() - 60)
+    // Regtest blocks less than a minute apart: paced, with neither lock held.
+    if (fPace)
         SleepMillis(1000);
 
+    // The search and the signing see one chain and one wallet (a selected output spent
+    // meanwhile makes a coin-stake the block's validity test refuses).
+    LOCK2(cs_main, cs_wallet);
+    const CBlockIndex* pindexTip = chainActive.Tip();
+    if (pindexTip == nullptr)
+        return false;
     int nAttempts = 0;
     bool fKernelFound = false;
     for (std::unique_ptr<CStakeInput>& stakeInput : listInputs) {
@@ -168,7 +176,6 @@ bool CWallet::CreateCoinStake(const CKeyStore& keystore, unsigned int nBits, int
         }
 
         nAttempts++;
-        pindexTip = chainActive.Tip();
         uint32_t nTryTime = static_cast<uint32_t>(GetAdjustedTime());
         uint256 hashProofOfStake;
         if (!CheckStakeKernelHash(stakeInput.get(), nBits, pindexFrom->nTime, nTryTime, hashProofOfStake))
