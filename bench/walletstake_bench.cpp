@@ -56,8 +56,8 @@ void CreateCoinStakeThousandOutputs(benchmark::State& state)
             const CBlock& block = chain.storage.mapBlocks[std::make_pair(0, pindexFunding->nDataPos)];
             pwallet->AddToWalletIfInvolvingMe(block.vtx[0], &block, true);
         }
+        SetMockedTime(chainActive.Tip()->GetBlockTime() + 2 * 3600);
     }
-    SetMockedTime(chainActive.Tip()->GetBlockTime() + 2 * 3600);
     const uint32_t nBitsNoHit = 0x03000001; // a target of 1
     double dMillis = 0;
     int nRuns = 0;
