@@ -1,6 +1,7 @@
 #include "miner.h"
 
 #include "blockreward.h"
+#include "blocksignature.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "chainstate.h"
@@ -24,6 +25,7 @@
 #include "util.h"
 #include "validationstate.h"
 #include "version.h"
+#include "wallet/stakingwallet.h"
 #include "zerocoin/bignum.h"
 #include "zzelq/accumulators.h"
 #include "zzelq/zerocoinblockstate.h"
@@ -35,6 +37,8 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+
+#include <boost/thread/thread.hpp>
 
 std::atomic<uint64_t> nLastTemplateSize{0};
 std::atomic<uint64_t> nLastTemplateTxCount{0};
@@ -68,6 +72,11 @@ const size_t EXTRA_NONCE_SCRIPT_MAX_SIZE = 100;
  *  (doc/lockorder.md). */
 CMutex csExtraNonce;
 uint256 hashExtraNoncePrevBlock GUARDED_BY(csExtraNonce);
+
+/** Around one stake search: the window (nLastStakeSearchTime to now) is read, searched
+ *  and moved on as one step, so two callers never search the same window. Taken before
+ *  cs_main and the wallet's lock (doc/lockorder.md). */
+CMutex csStakeSearch;
 
 /** A memory-pool transaction ready to be examined, with its selection keys. */
 struct CTxCandidate {
@@ -228,9 +237,53 @@ uint256 TemplateAccumulatorCheckpoint(const CBlockIndex* pindexPrev, int nHeight
     return cache.nCheckpoint;
 }
 
+/**
+ * The stake search of a proof-of-stake template whose nTime and nBits are set: the
+ * wallet's coin-stake over the window since the last search, when time has not gone
+ * back. On success the block takes the coin-stake's time, the coinbase (txNew) pays
+ * nothing and the coin-stake follows it.
+ */
+bool SearchStake(CStakingWallet& wallet, CBlock& block, CMutableTransaction& txNew)
+{
+    CMutableTransaction txCoinStake;
+    unsigned int nTxNewTime = 0;
+    bool fStakeFound = false;
+    {
+        LOCK(csStakeSearch);
+        const int64_t nSearchTime = block.nTime;
+        const int64_t nSearchFrom = nLastStakeSearchTime;
+        if (nSearchTime < nSearchFrom)
+            return false;
+        fStakeFound = wallet.CreateCoinStake(wallet.GetStakingKeyStore(), block.nBits, nSearchTime - nSearchFrom,
+                                             txCoinStake, nTxNewTime);
+        nLastStakeSearchSpan = nSearchTime - nSearchFrom;
+        nLastStakeSearchTime = nSearchTime;
+    }
+    if (!fStakeFound)
+        return false;
+    block.nTime = nTxNewTime;
+    txNew.vout[0].SetEmpty();
+    block.vtx[0] = CTransaction(txNew);
+    block.vtx.push_back(CTransaction(txCoinStake));
+    return true;
+}
+
+/** Signs a staked block with the key of its coin-stake. */
+bool SignStakedBlock(CBlock& block, const CStakingWallet& wallet)
+{
+    if (block.IsZerocoinStake()) {
+        // LATER(zwallet): the block is signed with the key of the staked mint's serial.
+        return LogError("%s: zerocoin stakes cannot be signed without the zerocoin wallet", "CreateNewBlock");
+    }
+    if (!SignBlock(block, wallet.GetStakingKeyStore())) {
+        LogFormatted("ZELQuentMiner(): Signing new block with UTXO key failed \n");
+        return false;
+    }
+    return true;
+}
 } // namespace
 
-std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn, CStakingWallet* /*pwallet*/,
+std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn, CStakingWallet* pwallet,
                                                   bool fProofOfStake)
 {
     const CChainParams& params = Params();
@@ -238,13 +291,15 @@ std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn,
     CBlock& block = pblocktemplate->block;
 
     int nHeightFirst = 0;
+    const CBlockIndex* pindexFirst = nullptr;
     {
         LOCK(cs_main);
-        if (chainActive.Tip() == nullptr) {
+        pindexFirst = chainActive.Tip();
+        if (pindexFirst == nullptr) {
             LogError("%s: no chain tip", "CreateNewBlock");
             return nullptr;
         }
-        nHeightFirst = chainActive.Height() + 1;
+        nHeightFirst = pindexFirst->nHeight + 1;
     }
 
     // Version 5 on every network: the header checks refuse anything lower from the first
@@ -266,9 +321,17 @@ std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn,
         nLastStakeSearchTime = GetAdjustedTime();
 
     if (fProofOfStake) {
-        // The coin-stake is the wallet's to build.
-        LogError("%s: proof-of-stake templates need the wallet", "CreateNewBlock");
-        return nullptr;
+        if (pwallet == nullptr) {
+            LogError("%s: proof-of-stake templates need the wallet", "CreateNewBlock");
+            return nullptr;
+        }
+        boost::this_thread::interruption_point();
+        block.nTime = static_cast<uint32_t>(GetAdjustedTime());
+        block.nBits = GetNextWorkRequired(pindexFirst, &block);
+        if (!SearchStake(*pwallet, block, txNew)) {
+            LogIfCategory("staking", "CreateNewBlock(): stake not found\n");
+            return nullptr;
+        }
     }
 
     const unsigned int nBlockMaxSize = std::max(
@@ -433,23 +496,27 @@ std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn,
 
     // The reward: the masternode or budget payee when one is known, else all of it to
     // scriptPubKeyIn.
-    FillBlockPayee(txNew, nFees, false);
-    if (txNew.vout.size() <= 1) {
-        txNew.vout[0].nValue = GetBlockValue(pindexPrev->nHeight) + nFees;
-    } else {
-        block.payee = txNew.vout[1].scriptPubKey;
+    if (!fProofOfStake) {
+        FillBlockPayee(txNew, nFees, false);
+        if (txNew.vout.size() <= 1) {
+            txNew.vout[0].nValue = GetBlockValue(pindexPrev->nHeight) + nFees;
+        } else {
+            block.payee = txNew.vout[1].scriptPubKey;
+        }
     }
 
     nLastTemplateTxCount = nBlockTx;
     nLastTemplateSize = nBlockSize;
     LogFormatted("CreateNewBlock(): total size %u\n", nBlockSize);
 
-    pblocktemplate->vFeePerTx[0] = -nFees;
+    if (!fProofOfStake)
+        pblocktemplate->vFeePerTx[0] = -nFees;
     txNew.vin[0].scriptSig = CScript().PushInt64(nHeight) << OP_0;
     block.vtx[0] = CTransaction(txNew);
 
     block.hashPrevBlock = pindexPrev->GetBlockHash();
-    UpdateTime(&block, pindexPrev);
+    if (!fProofOfStake)
+        UpdateTime(&block, pindexPrev);
     block.nBits = GetNextWorkRequired(pindexPrev, &block);
     block.nNonce = 0;
 
@@ -457,6 +524,14 @@ std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn,
         TemplateAccumulatorCheckpoint(pindexPrev, nHeight);
     block.nAccumulatorCheckpoint = cachedAccumulatorCheckpoint.nCheckpoint;
     pblocktemplate->vSigOpsPerTx[0] = GetLegacySigOpCount(block.vtx[0]);
+
+    if (fProofOfStake) {
+        unsigned int nExtraNonce = 0;
+        IncrementExtraNonce(&block, pindexPrev, nExtraNonce);
+        LogFormatted("CPUMiner : proof-of-stake block found %s \n", block.GetHash().ToString());
+        if (!SignStakedBlock(block, *pwallet))
+            return nullptr;
+    }
 
     // A tip that arrived meanwhile, or a pool transaction the chain no longer takes, makes
     // the template invalid; the pool stays as it is for the next template.

@@ -52,9 +52,14 @@ static const double BLOCK_ASSEMBLY_HIGH_PRIORITY = 576000000.0;
  * (the reason is logged). Takes cs_main and then mempool.cs and holds both from the
  * transaction selection to the end, the final validity test included.
  *
- * Proof-of-work templates only: the coin-stake comes from the wallet, which is not built,
- * so fProofOfStake gives null ("%s: proof-of-stake templates need the wallet"); pwallet
- * is not read on this path.
+ * A proof-of-stake template (fProofOfStake) asks pwallet, which must be set, for a
+ * coin-stake over the search window since the last search (nLastStakeSearchTime, moved
+ * on under a lock of its own whatever the answer): none gives null ("CreateNewBlock():
+ * stake not found\n" under "staking"). Its coinbase pays nothing, the coin-stake is
+ * vtx[1] (no entry in vFeePerTx or vSigOpsPerTx, and vFeePerTx[0] stays -1), the block
+ * time is the coin-stake's, the coinbase carries the extra nonce and the block is signed
+ * with the wallet's key of the stake; a zerocoin stake cannot be signed yet and gives
+ * null. scriptPubKeyIn is not used on that path; pwallet is not read on the other.
  *
  * A template the chain's validity test refuses is dropped and the memory pool is kept (a
  * tip that arrived while the template was built makes that routine); the refusal is

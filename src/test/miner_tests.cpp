@@ -8,6 +8,7 @@
 #include "txchecks.h"
 
 #include "test/spendpool.h"
+#include "test/stakingtestchain.h"
 #include "test/util/outputcapture.h"
 #include "test/util/regtestchainsetup.h"
 
@@ -330,4 +331,75 @@ TEST_F(MinerTest, ExtraNonceCountsPerPreviousBlock)
 
     IncrementExtraNonce(&blockOther, Tip(), nExtraNonce);
     EXPECT_EQ(nExtraNonce, 1u);
+}
+
+namespace {
+
+/** A staking wallet that records each search and answers with the coin-stake given. */
+class SearchRecordingWallet : public TestStakingWallet
+{
+public:
+    explicit SearchRecordingWallet(const CKeyStore& keystoreIn) : TestStakingWallet(keystoreIn) {}
+    bool CreateCoinStake(const CKeyStore&, unsigned int, int64_t nSearchInterval, CMutableTransaction& txNew,
+                         unsigned int& nTxNewTime) override
+    {
+        vIntervals.push_back(nSearchInterval);
+        if (!ptxAnswer)
+            return false;
+        txNew = *ptxAnswer;
+        nTxNewTime = static_cast<unsigned int>(GetAdjustedTime());
+        return true;
+    }
+
+    std::vector<int64_t> vIntervals;
+    std::unique_ptr<CMutableTransaction> ptxAnswer;
+};
+
+} // namespace
+
+TEST_F(MinerTest, EachStakeSearchCoversTheWindowSinceTheLastOne)
+{
+    SetLogCategories({"staking"});
+    SearchRecordingWallet wallet(keystore);
+    const int64_t nStart = Tip()->GetBlockTime() + 600;
+    const struct {
+        int64_t nTime;
+        bool fSearched;
+        int64_t nSpan;
+    } steps[] = {
+        {nStart, true, 0}, // the first request starts the clock
+        {nStart + 30, true, 30},
+        {nStart + 30, true, 0},
+        {nStart + 10, false, 0}, // the clock went back: no search, the window stays
+        {nStart + 45, true, 15},
+    };
+    size_t nSearches = 0;
+    for (const auto& s : steps) {
+        SetMockedTime(s.nTime);
+        const std::string strLog = CaptureLog([&] { EXPECT_EQ(CreateNewBlock(CScript(), &wallet, true), nullptr); });
+        EXPECT_NE(strLog.find("CreateNewBlock(): stake not found\n"), std::string::npos) << s.nTime;
+        nSearches += s.fSearched ? 1 : 0;
+        ASSERT_EQ(wallet.vIntervals.size(), nSearches) << s.nTime;
+        if (s.fSearched)
+            EXPECT_EQ(wallet.vIntervals.back(), s.nSpan) << s.nTime;
+        EXPECT_EQ(nLastStakeSearchSpan, s.nSpan) << s.nTime;
+        EXPECT_EQ(nLastStakeSearchTime, s.fSearched ? s.nTime : nStart + 30) << s.nTime;
+    }
+}
+
+TEST_F(MinerTest, AZerocoinStakeIsNotSigned)
+{
+    SearchRecordingWallet wallet(keystore);
+    CMutableTransaction tx;
+    tx.vin.emplace_back(COutPoint(uint256(), 0));
+    tx.vin[0].scriptSig = CScript() << OP_ZEROCOINSPEND;
+    tx.vout.emplace_back(0, CScript());
+    tx.vout.emplace_back(10 * COIN, RegtestCoinScript(0));
+    wallet.ptxAnswer.reset(new CMutableTransaction(tx));
+    SetMockedTime(Tip()->GetBlockTime() + 600);
+    const std::string strLog = CaptureLog([&] { EXPECT_EQ(CreateNewBlock(CScript(), &wallet, true), nullptr); });
+    EXPECT_EQ(wallet.vIntervals.size(), 1u);
+    EXPECT_NE(strLog.find("CreateNewBlock: zerocoin stakes cannot be signed without the zerocoin wallet"),
+              std::string::npos)
+        << strLog;
 }

@@ -58,6 +58,12 @@ public:
     explicit TestStakingWallet(const CKeyStore& keystoreIn) : keystore(keystoreIn) {}
     bool GetKey(const CKeyID& keyID, CKey& keyOut) const override { return keystore.GetKey(keyID, keyOut); }
     int64_t GetStakeSplitThreshold() const override { return nStakeSplitThreshold; }
+    const CKeyStore& GetStakingKeyStore() const override { return keystore; }
+    bool MintableCoins() override { return false; }
+    bool CreateCoinStake(const CKeyStore&, unsigned int, int64_t, CMutableTransaction&, unsigned int&) override
+    {
+        return false;
+    }
 
     int64_t nStakeSplitThreshold = 2000;
 

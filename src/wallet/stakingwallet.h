@@ -12,8 +12,10 @@
 #include <string>
 
 class CBlockIndex;
+class CKeyStore;
 class CTxIn;
 class CTxOut;
+struct CMutableTransaction;
 
 /**
  * What a stake input asks of the wallet that stakes it: the staking keys, the stake split
@@ -36,6 +38,24 @@ public:
 
     /** The stake split threshold in whole coins (2000 unless set). */
     virtual int64_t GetStakeSplitThreshold() const = 0;
+
+    /** The key store the coin-stake and the staked block are signed with. */
+    virtual const CKeyStore& GetStakingKeyStore() const = 0;
+
+    /** Whether anything could stake now: an old enough output above the reserve balance
+     *  or a mature version-2 mint. Takes cs_main, then the wallet's lock. */
+    virtual bool MintableCoins() = 0;
+
+    /**
+     * Searches the stakable outputs for a kernel meeting nBits and builds the signed
+     * coin-stake into txNew, its time (the block's) into nTxNewTime. False, with the
+     * reason logged, when nothing stakes now; it never sleeps for an empty selection,
+     * so the caller decides how long to wait. nSearchInterval is not read. Takes cs_main,
+     * then the wallet's lock, for the selection and again for the search and the signing
+     * (on regtest it waits 1 s between the two, unlocked, when the tip is under a minute old).
+     */
+    virtual bool CreateCoinStake(const CKeyStore& keystore, unsigned int nBits, int64_t nSearchInterval,
+                                 CMutableTransaction& txNew, unsigned int& nTxNewTime) = 0;
 
     /** The serial number of the wallet's mint with that stake hash; false for none. */
     virtual bool GetMintSerialFromStakeHash(const uint256& hashStake, CBigNum& bnSerial) const;

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -47,6 +48,7 @@ class CBlockIndex;
 class CCoinControl;
 class CDeterministicMint;
 class CReserveKey;
+class CStakeInput;
 class CTxMemPool;
 class CWalletDB;
 class CZerocoinMint;
@@ -394,6 +396,15 @@ public:
 
     bool GetKey(const CKeyID& address, CKey& keyOut) const override;
     int64_t GetStakeSplitThreshold() const override;
+    const CKeyStore& GetStakingKeyStore() const override { return *this; }
+    bool MintableCoins() override;
+    bool CreateCoinStake(const CKeyStore& keystore, unsigned int nBits, int64_t nSearchInterval,
+                         CMutableTransaction& txNew, unsigned int& nTxNewTime) override;
+    /** Appends to listInputs, in AvailableCoins order, the stakable outputs old and deep
+     *  enough whose running sum stays within nTargetAmount; nothing with -zelqstake off or
+     *  fPrecompute set. Always true. Takes cs_main, then cs_wallet. */
+    bool SelectStakeCoins(std::list<std::unique_ptr<CStakeInput>>& listInputs, CAmount nTargetAmount,
+                          bool fPrecompute);
 
     /** AddKeyPubKey writing the key and its metadata through the given handle (null: a
      *  handle of its own), the encrypted form too: a pool fill or a key import writes over
