@@ -366,6 +366,31 @@ public:
     void ReconsiderZerocoins(std::list<CZerocoinMint>& listMintsRestored,
                              std::list<CDeterministicMint>& listDMintsRestored) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+    // --- Zerocoin minting (mintzerocoin.cpp); callers hold cs_main and cs_wallet ----------
+
+    /** One mint output of the denomination from the next count, which is used up and
+     *  stored; false (logged) without a zerocoin wallet or when the count cannot be stored. */
+    bool CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMint, CDeterministicMint& dMint);
+    /**
+     * Appends to txNew the mint outputs of nValue, largest denomination first, and (not for
+     * the change of a zerocoin spend) the inputs, the change above CENT to the largest
+     * contributor's script, and the signatures. nFeeRet: the mint fee of the outputs.
+     */
+    bool CreateZerocoinMintTransaction(const CAmount nValue, CMutableTransaction& txNew,
+                                       std::vector<CDeterministicMint>& vDMints, CReserveKey* reservekey,
+                                       CAmount& nFeeRet, std::string& strFailReason, const CCoinControl* coinControl,
+                                       const bool isZCSpendChange);
+    /** Mints nValue, commits the transaction and tracks its mints; empty on success, else
+     *  the message for the user. vDMints keeps the records without their txid. */
+    std::string MintZerocoin(CAmount nValue, CWalletTx& wtxNew, std::vector<CDeterministicMint>& vDMints,
+                             const CCoinControl* coinControl = nullptr);
+    /** MintZerocoin funded from exactly the given outputs. */
+    std::string MintZerocoinFromOutputs(CAmount nValue, CWalletTx& wtxNew, std::vector<CDeterministicMint>& vDMints,
+                                        const std::vector<COutPoint>& vOutpts);
+    /** Tracks (and stores) a mint of a zerocoin stake; always true. */
+    bool RecordNewMint(const CDeterministicMint& dMint);
+    using CStakingWallet::RecordNewMint;
+
     // --- Address book and queries ---------------------------------------------------------
 
     bool SetAddressBook(const CDestination& address, const std::string& strName, const std::string& strPurpose);
