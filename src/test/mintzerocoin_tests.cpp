@@ -5,11 +5,8 @@
 #include "wallet/mintzerocoin.h"
 
 #include "chainparams.h"
-#include "peernetwork.h"
-#include "test/util/seamfakes.h"
-#include "test/util/seams.h"
+#include "test/util/mintwalletsetup.h"
 #include "test/util/setup.h"
-#include "test/util/walletspendsetup.h"
 #include "validationstate.h"
 #include "wallet/coincontrol.h"
 #include "wallet/deterministicmint.h"
@@ -26,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-const uint256 SEED = uint256(std::string("3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c07"));
 
 TEST(MintRules, DenominationOfEachRound)
 {
@@ -69,30 +64,9 @@ TEST_F(MintScriptTest, OnlyValuesOf128To255BytesFitAMintScript)
     }
 }
 
-class MintZerocoinTest : public WalletSpendTestingSetup
+class MintZerocoinTest : public MintWalletTestingSetup
 {
 protected:
-    FakePeerNetwork network;
-    ScopedSeam<CPeerNetwork> installNetwork{SetPeerNetwork, network};
-
-    void SetUp() override
-    {
-        WalletSpendTestingSetup::SetUp();
-        LOCK2(cs_main, wallet->cs_wallet);
-        zwallet.reset(new CzZELQWallet(*wallet));
-        ASSERT_TRUE(zwallet->SetMasterSeed(SEED, true));
-        wallet->zwalletMain = zwallet.get();
-        wallet->zzelqTracker = new CzZELQTracker("wallet.dat");
-        wallet->zzelqTracker->SetZerocoinWallet(zwallet.get());
-    }
-
-    void TearDown() override
-    {
-        wallet.reset();
-        zwallet.reset();
-        WalletSpendTestingSetup::TearDown();
-    }
-
     struct Assembly {
         bool fOk = false;
         CMutableTransaction tx;
@@ -120,7 +94,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<CzZELQWallet> zwallet;
 };
 
 TEST_F(MintZerocoinTest, SixteenMintsTenFiveOneAndTheChangeGoesBackToItsCoin)

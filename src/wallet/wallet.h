@@ -50,8 +50,16 @@ class CReserveKey;
 class CTxMemPool;
 class CWalletDB;
 class CZerocoinMint;
+class CZerocoinSpendReceipt;
 class CzZELQTracker;
 class CzZELQWallet;
+
+namespace zerocoin
+{
+class Accumulator;
+class CoinSpend;
+enum SpendType : uint8_t;
+} // namespace zerocoin
 
 /** Wallet file versions. A version is written ("minversion") only when above 40000. */
 enum WalletFeature {
@@ -390,6 +398,26 @@ public:
     /** Tracks (and stores) a mint of a zerocoin stake; always true. */
     bool RecordNewMint(const CDeterministicMint& dMint);
     using CStakingWallet::RecordNewMint;
+
+    // --- Zerocoin spend inputs (zerocoinspendinputs.cpp); callers hold cs_main and
+    //     cs_wallet ---------------------------------------------------------------------------
+
+    /** Appends a zero-knowledge spend input per mint, in the map's order, each committing
+     *  to hashTxOut, and its spend record to the receipt; the receipt's status says why not. */
+    bool MintsToInputVector(std::map<CBigNum, CZerocoinMint>& mapMintsSelected, const uint256& hashTxOut,
+                            std::vector<CTxIn>& vin, CZerocoinSpendReceipt& receipt, zerocoin::SpendType spendType,
+                            const CBlockIndex* pindexCheckpoint = nullptr);
+    /** The same with public spend inputs, each naming its mint's output on the chain. */
+    bool MintsToInputVectorPublicSpend(std::map<CBigNum, CZerocoinMint>& mapMintsSelected, const uint256& hashTxOut,
+                                       std::vector<CTxIn>& vin, CZerocoinSpendReceipt& receipt);
+    /** One input from one mint, public or zero-knowledge. */
+    bool MintToTxIn(CZerocoinMint mint, const uint256& hashTxOut, CTxIn& newTxIn, CZerocoinSpendReceipt& receipt,
+                    zerocoin::SpendType spendType, const CBlockIndex* pindexCheckpoint, bool fPublicSpend);
+    using CStakingWallet::MintToTxIn;
+    /** Whether a new coin spend verifies and (off regtest) its serial is new to the chain;
+     *  a known serial marks the tracked mint used. */
+    bool CheckCoinSpend(const zerocoin::CoinSpend& spend, const zerocoin::Accumulator& accumulator,
+                        CZerocoinSpendReceipt& receipt);
 
     // --- Address book and queries ---------------------------------------------------------
 
