@@ -2,6 +2,8 @@
 
 #include "chainlocks.h"
 #include "chainrules.h"
+#include "masternode/spork.h"
+#include "networkclock.h"
 #include "rpc/protocol.h"
 #include "sync.h"
 #include "txchecks.h"
@@ -99,4 +101,10 @@ uint32_t SumMultiSend()
     for (const auto& entry : wallet.vMultiSend)
         nSum += static_cast<uint32_t>(entry.second);
     return nSum;
+}
+
+void EnsureZerocoinNotInMaintenance()
+{
+    if (GetAdjustedTime() > GetSporkValue(SPORK_16_ZEROCOIN_MAINTENANCE_MODE))
+        throw JSONRPCError(RPC_WALLET_ERROR, "zZELQ is currently disabled due to maintenance.");
 }

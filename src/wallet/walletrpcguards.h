@@ -30,6 +30,10 @@ CWallet& RPCWallet();
  */
 void EnsureWalletIsUnlocked(bool fAllowAnonymizeOnly = false);
 
+/** Throws -4 "zZELQ is currently disabled due to maintenance." while the adjusted network
+ *  time is past the zerocoin maintenance spork's value. */
+void EnsureZerocoinNotInMaintenance();
+
 /** The help note of the commands that use keys; empty unless a loaded wallet is
  *  encrypted, so the same command's help changes with the wallet. */
 std::string HelpRequiringPassphrase();
