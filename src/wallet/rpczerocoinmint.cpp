@@ -7,7 +7,6 @@
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
 #include "sync.h"
-#include "utilstrencodings.h"
 #include "utiltime.h"
 #include "wallet/deterministicmint.h"
 #include "wallet/wallet.h"
@@ -79,21 +78,8 @@ UniValue mintzerocoin(const UniValue& params, bool fHelpOnly)
     if (params.size() == 2) {
         const UniValue& arrUtxos = params[1].get_array();
         std::vector<COutPoint> vOutpts;
-        for (size_t i = 0; i < arrUtxos.size(); i++) {
-            const UniValue& utxo = arrUtxos[i];
-            if (!utxo.isObject())
-                throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, expected object");
-            RPCTypeCheckObj(utxo, {{"txid", UniValue::VSTR}, {"vout", UniValue::VNUM}});
-            const std::string strTxid = find_value(utxo, "txid").get_str();
-            if (!IsHexString(strTxid))
-                throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, expected hex txid");
-            const int nOutput = find_value(utxo, "vout").get_int();
-            if (nOutput < 0)
-                throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, vout must be positive");
-            uint256 txid;
-            txid.SetHex(strTxid);
-            vOutpts.push_back(COutPoint(txid, static_cast<uint32_t>(nOutput)));
-        }
+        for (size_t i = 0; i < arrUtxos.size(); i++)
+            vOutpts.push_back(OutPointFromObject(arrUtxos[i]));
         strError = wallet.MintZerocoinFromOutputs(nAmount, wtx, vDMints, vOutpts);
     } else {
         strError = wallet.MintZerocoin(nAmount, wtx, vDMints);
