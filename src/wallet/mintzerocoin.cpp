@@ -173,6 +173,9 @@ std::string CWallet::MintZerocoin(CAmount nValue, CWalletTx& wtxNew, std::vector
 {
     if (nValue < 1)
         return TranslateText("Invalid amount");
+    // Without the tracker a committed mint would be recorded nowhere but in its count.
+    if (zwalletMain == nullptr || zzelqTracker == nullptr)
+        return TranslateText("Error: the zerocoin wallet is not loaded");
     const CAmount nMintFee = Params().ZerocoinMintFee();
     const CAmount nBalance = GetBalance();
     if (nBalance < nValue + nMintFee) {
