@@ -1,5 +1,6 @@
-// Zerocoin spend inputs: the empty selection, and the public builder's refusals of a mint
-// it cannot place on the chain, each with its receipt status.
+// Zerocoin spend inputs: the empty selection, the public builder's refusals of a mint it
+// cannot place on the chain, and a zero-knowledge input without a witness, each with its
+// receipt status.
 
 #include "wallet/zerocoinspendinputs.h"
 
@@ -82,6 +83,18 @@ TEST_F(SpendInputsTest, PublicInputsNeedTheMintOnTheChain)
         EXPECT_TRUE(r.GetSpends().empty());
         EXPECT_TRUE(in.scriptSig.empty());
     }
+}
+
+TEST_F(SpendInputsTest, AZeroKnowledgeInputNeedsAnAccumulatorWitness)
+{
+    // The test chain has no accumulator checkpoints to build a witness on.
+    const CZerocoinMint mint = MintInTx(1);
+    LOCK2(cs_main, wallet->cs_wallet);
+    CTxIn in;
+    EXPECT_FALSE(wallet->MintToTxIn(mint, uint256(1), in, receipt, zerocoin::SPEND, nullptr, false));
+    EXPECT_EQ(receipt.GetStatus(), SPEND_WITNESS_FAILED);
+    EXPECT_EQ(receipt.GetStatusMessage(), "Couldn't generate the accumulator witness");
+    EXPECT_TRUE(receipt.GetSpends().empty());
 }
 
 } // namespace
