@@ -7,11 +7,13 @@
 #include "test/util/lockheldelsewhere.h"
 #include "test/util/walletsetup.h"
 #include "chainparams.h"
+#include "masternode/spork.h"
 #include "wallet/deterministicmint.h"
 #include "wallet/walletdb.h"
 #include "wallet/zerocoinmint.h"
 #include "wallet/zerocoinspendrecord.h"
 #include "test/onetxmempool.h"
+#include "test/util/seamfakes.h"
 #include "test/util/seams.h"
 #include "zerocoindb.h"
 #include "zerocoin/coin.h"
@@ -316,6 +318,49 @@ TEST_F(ZerocoinWalletRPCTest, ResetspentzerocoinResetsOnlyRefusedSpendsAndKeepsO
         EXPECT_TRUE(wallet->zzelqTracker->Get(ZerocoinValueHash(CBigNum(103))).isUsed);
     }
     EXPECT_EQ(CWalletDB("wallet.dat").ListSpentSerials().size(), 1u);
+}
+
+TEST_F(ZerocoinWalletRPCTest, MintzerocoinIsRefusedOffTheRegressionTestNetworkBeforeItsArguments)
+{
+    ExpectCallError("mintzerocoin", "[10]", RPC_WALLET_ERROR, "zZELQ minting is DISABLED");
+    ExpectCallError("mintzerocoin", "[\"ten\", 5]", RPC_WALLET_ERROR, "zZELQ minting is DISABLED");
+}
+
+class ZerocoinMintRPCTest : public ZerocoinWalletRPCTest
+{
+protected:
+    CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
+};
+
+TEST_F(ZerocoinMintRPCTest, MintzerocoinChecksItsArgumentsAndPassesTheWalletsRefusals)
+{
+    const struct {
+        std::string strParams;
+        int nCode;
+        std::string strMessage;
+    } cases[] = {
+        {"[0]", RPC_WALLET_ERROR, "Invalid amount"},
+        {"[10]", RPC_WALLET_ERROR, "Insufficient funds"},
+        {"[10, []]", RPC_WALLET_ERROR, "Error: No valid utxo!"},
+        {"[10, [5]]", RPC_INVALID_PARAMETER, "Invalid parameter, expected object"},
+        {"[10, [{\"txid\": \"xyz\", \"vout\": 0}]]", RPC_INVALID_PARAMETER, "Invalid parameter, expected hex txid"},
+        {"[10, [{\"txid\": \"ab\", \"vout\": -1}]]", RPC_INVALID_PARAMETER,
+         "Invalid parameter, vout must be positive"},
+        // A vout of 0 is an outpoint; the wallet holds no such output.
+        {"[10, [{\"txid\": \"ab\", \"vout\": 0}]]", RPC_WALLET_ERROR, "Insufficient funds"},
+    };
+    for (const auto& c : cases)
+        ExpectCallError("mintzerocoin", c.strParams, c.nCode, c.strMessage);
+    EXPECT_EQ(zwallet->GetCountLastUsed(), 0u);
+    // Three arguments: the help.
+    const UniValue help = CallError(DaemonRPCTable(), "mintzerocoin", Params("[1, [], 3]"));
+    ASSERT_TRUE(help.isObject());
+    EXPECT_EQ(find_value(help, "message").get_str().rfind("mintzerocoin amount ( utxos )\n", 0), 0u);
+
+    FakeSporkSource sporks;
+    sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 0;
+    ScopedSeam<CSporkSource> installSporks(SetSporkSource, sporks);
+    ExpectCallError("mintzerocoin", "[10]", RPC_WALLET_ERROR, "zZELQ is currently disabled due to maintenance.");
 }
 
 } // namespace

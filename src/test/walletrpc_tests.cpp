@@ -155,6 +155,8 @@ const std::vector<CommandCase>& CommandCases()
         {"searchdzzelq", 3, true, HelpState::ALWAYS, "[1, 1, 1]"},
         {"dzzelqstate", 0, true, HelpState::ALWAYS, ""},
         {"clearspendcache", 0, true, HelpState::ALWAYS, "[]"},
+        // Refused off the regression-test network before its unlock guard.
+        {"mintzerocoin", 2, true, HelpState::ALWAYS, ""},
     };
     return cases;
 }

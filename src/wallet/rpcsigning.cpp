@@ -9,31 +9,12 @@
 #include "utilstrencodings.h"
 #include "wallet/wallet.h"
 #include "wallet/walletbackup.h"
+#include "wallet/walletbackupsource.h"
 #include "wallet/walletrpcguards.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace {
-
-/** The wallet as the backup sees it. */
-class WalletBackupSource : public CWalletBackupSource
-{
-public:
-    explicit WalletBackupSource(CWallet& walletIn) : wallet(walletIn) {}
-    bool IsFileBacked() const override { return wallet.fFileBacked; }
-    std::string GetWalletFile() const override { return wallet.strWalletFile; }
-    void NotifyWalletBacked(bool fSuccess, const std::string& strMessage) override
-    {
-        wallet.NotifyWalletBacked(fSuccess, strMessage);
-    }
-
-private:
-    CWallet& wallet;
-};
-
-} // namespace
 
 UniValue signmessage(const UniValue& params, bool fHelpOnly)
 {

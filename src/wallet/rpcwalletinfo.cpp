@@ -1,11 +1,10 @@
 #include "wallet/rpcwalletinfo.h"
 
 #include "chainlocks.h"
+#include "primitives/transaction.h"
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
 #include "sync.h"
-#include "uint256.h"
-#include "utilstrencodings.h"
 #include "wallet/wallet.h"
 #include "wallet/walletrelock.h"
 #include "wallet/walletrpcguards.h"
@@ -68,20 +67,7 @@ UniValue lockunspent(const UniValue& params, bool fHelpOnly)
 
     const UniValue& outputs = params[1].get_array();
     for (size_t i = 0; i < outputs.size(); i++) {
-        const UniValue& output = outputs[i];
-        if (!output.isObject())
-            throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, expected object");
-        RPCTypeCheckObj(output, {{"txid", UniValue::VSTR}, {"vout", UniValue::VNUM}});
-        const std::string strTxid = find_value(output, "txid").get_str();
-        if (!IsHexString(strTxid))
-            throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, expected hex txid");
-        const int nOutput = find_value(output, "vout").get_int();
-        if (nOutput < 0)
-            throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, vout must be positive");
-
-        uint256 txid;
-        txid.SetHex(strTxid);
-        const COutPoint outpoint(txid, static_cast<uint32_t>(nOutput));
+        const COutPoint outpoint = OutPointFromObject(outputs[i]);
         if (fUnlock)
             wallet.UnlockCoin(outpoint);
         else

@@ -52,8 +52,16 @@ class CStakeInput;
 class CTxMemPool;
 class CWalletDB;
 class CZerocoinMint;
+class CZerocoinSpendReceipt;
 class CzZELQTracker;
 class CzZELQWallet;
+
+namespace zerocoin
+{
+class Accumulator;
+class CoinSpend;
+enum SpendType : uint8_t;
+} // namespace zerocoin
 
 /** Wallet file versions. A version is written ("minversion") only when above 40000. */
 enum WalletFeature {
@@ -367,6 +375,51 @@ public:
     /** Brings back the archived mints the active chain holds; appends every one found. */
     void ReconsiderZerocoins(std::list<CZerocoinMint>& listMintsRestored,
                              std::list<CDeterministicMint>& listDMintsRestored) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+    // --- Zerocoin minting (mintzerocoin.cpp); callers hold cs_main and cs_wallet ----------
+
+    /** One mint output of the denomination from the next count, which is used up and
+     *  stored; false (logged) without a zerocoin wallet or when the count cannot be stored. */
+    bool CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMint, CDeterministicMint& dMint);
+    /**
+     * Appends to txNew the mint outputs of nValue, largest denomination first, and (not for
+     * the change of a zerocoin spend) the inputs, the change above CENT to the largest
+     * contributor's script, and the signatures. nFeeRet: the mint fee of the outputs.
+     */
+    bool CreateZerocoinMintTransaction(const CAmount nValue, CMutableTransaction& txNew,
+                                       std::vector<CDeterministicMint>& vDMints, CReserveKey* reservekey,
+                                       CAmount& nFeeRet, std::string& strFailReason, const CCoinControl* coinControl,
+                                       const bool isZCSpendChange);
+    /** Mints nValue, commits the transaction and tracks its mints; empty on success, else
+     *  the message for the user. vDMints keeps the records without their txid. */
+    std::string MintZerocoin(CAmount nValue, CWalletTx& wtxNew, std::vector<CDeterministicMint>& vDMints,
+                             const CCoinControl* coinControl = nullptr);
+    /** MintZerocoin funded from exactly the given outputs. */
+    std::string MintZerocoinFromOutputs(CAmount nValue, CWalletTx& wtxNew, std::vector<CDeterministicMint>& vDMints,
+                                        const std::vector<COutPoint>& vOutpts);
+    /** Tracks (and stores) a mint of a zerocoin stake; always true. */
+    bool RecordNewMint(const CDeterministicMint& dMint);
+    using CStakingWallet::RecordNewMint;
+
+    // --- Zerocoin spend inputs (zerocoinspendinputs.cpp); callers hold cs_main and
+    //     cs_wallet ---------------------------------------------------------------------------
+
+    /** Appends a zero-knowledge spend input per mint, in the map's order, each committing
+     *  to hashTxOut, and its spend record to the receipt; the receipt's status says why not. */
+    bool MintsToInputVector(std::map<CBigNum, CZerocoinMint>& mapMintsSelected, const uint256& hashTxOut,
+                            std::vector<CTxIn>& vin, CZerocoinSpendReceipt& receipt, zerocoin::SpendType spendType,
+                            const CBlockIndex* pindexCheckpoint = nullptr);
+    /** The same with public spend inputs, each naming its mint's output on the chain. */
+    bool MintsToInputVectorPublicSpend(std::map<CBigNum, CZerocoinMint>& mapMintsSelected, const uint256& hashTxOut,
+                                       std::vector<CTxIn>& vin, CZerocoinSpendReceipt& receipt);
+    /** One input from one mint, public or zero-knowledge. */
+    bool MintToTxIn(CZerocoinMint mint, const uint256& hashTxOut, CTxIn& newTxIn, CZerocoinSpendReceipt& receipt,
+                    zerocoin::SpendType spendType, const CBlockIndex* pindexCheckpoint, bool fPublicSpend);
+    using CStakingWallet::MintToTxIn;
+    /** Whether a new coin spend verifies and (off regtest) its serial is new to the chain;
+     *  a known serial marks the tracked mint used. */
+    bool CheckCoinSpend(const zerocoin::CoinSpend& spend, const zerocoin::Accumulator& accumulator,
+                        CZerocoinSpendReceipt& receipt);
 
     // --- Address book and queries ---------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "wallet/rpcwalletinfo.h"
 #include "wallet/rpczerocoinexport.h"
 #include "wallet/rpczerocoinlists.h"
+#include "wallet/rpczerocoinmint.h"
 #include "wallet/rpczerocoinseed.h"
 
 std::vector<CRPCCommand> WalletLayerCommandRows()
@@ -80,6 +81,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"zerocoin",  "searchdzzelq",           &searchdzzelq,           false,     false,       true},
         {"zerocoin",  "dzzelqstate",            &dzzelqstate,            false,     false,       true},
         {"zerocoin",  "clearspendcache",        &clearspendcache,        false,     false,       true},
+        {"zerocoin",  "mintzerocoin",           &mintzerocoin,           false,     false,       true},
     };
     // clang-format on
 }

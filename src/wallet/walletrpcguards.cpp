@@ -2,9 +2,15 @@
 
 #include "chainlocks.h"
 #include "chainrules.h"
+#include "masternode/spork.h"
+#include "networkclock.h"
+#include "primitives/transaction.h"
 #include "rpc/protocol.h"
+#include "rpc/valuehelpers.h"
 #include "sync.h"
 #include "txchecks.h"
+#include "uint256.h"
+#include "utilstrencodings.h"
 #include "wallet/wallet.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletload.h"
@@ -99,4 +105,26 @@ uint32_t SumMultiSend()
     for (const auto& entry : wallet.vMultiSend)
         nSum += static_cast<uint32_t>(entry.second);
     return nSum;
+}
+
+void EnsureZerocoinNotInMaintenance()
+{
+    if (GetAdjustedTime() > GetSporkValue(SPORK_16_ZEROCOIN_MAINTENANCE_MODE))
+        throw JSONRPCError(RPC_WALLET_ERROR, "zZELQ is currently disabled due to maintenance.");
+}
+
+COutPoint OutPointFromObject(const UniValue& value)
+{
+    if (!value.isObject())
+        throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, expected object");
+    RPCTypeCheckObj(value, {{"txid", UniValue::VSTR}, {"vout", UniValue::VNUM}});
+    const std::string strTxid = find_value(value, "txid").get_str();
+    if (!IsHexString(strTxid))
+        throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, expected hex txid");
+    const int nOutput = find_value(value, "vout").get_int();
+    if (nOutput < 0)
+        throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, vout must be positive");
+    uint256 txid;
+    txid.SetHex(strTxid);
+    return COutPoint(txid, static_cast<uint32_t>(nOutput));
 }

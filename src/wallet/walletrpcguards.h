@@ -13,6 +13,7 @@
 
 #include <univalue.h>
 
+class COutPoint;
 class CWallet;
 class CWalletDB;
 
@@ -29,6 +30,14 @@ CWallet& RPCWallet();
  * anonymization only unless fAllowAnonymizeOnly. Takes only the key store's lock.
  */
 void EnsureWalletIsUnlocked(bool fAllowAnonymizeOnly = false);
+
+/** Throws -4 "zZELQ is currently disabled due to maintenance." while the adjusted network
+ *  time is past the zerocoin maintenance spork's value. */
+void EnsureZerocoinNotInMaintenance();
+
+/** The outpoint of an object {"txid": hex, "vout": n}: -8 "Invalid parameter, expected
+ *  object", "... expected hex txid" or "... vout must be positive" (0 is one). */
+COutPoint OutPointFromObject(const UniValue& value);
 
 /** The help note of the commands that use keys; empty unless a loaded wallet is
  *  encrypted, so the same command's help changes with the wallet. */
