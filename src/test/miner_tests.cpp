@@ -380,8 +380,9 @@ TEST_F(MinerTest, EachStakeSearchCoversTheWindowSinceTheLastOne)
         EXPECT_NE(strLog.find("CreateNewBlock(): stake not found\n"), std::string::npos) << s.nTime;
         nSearches += s.fSearched ? 1 : 0;
         ASSERT_EQ(wallet.vIntervals.size(), nSearches) << s.nTime;
-        if (s.fSearched)
+        if (s.fSearched) {
             EXPECT_EQ(wallet.vIntervals.back(), s.nSpan) << s.nTime;
+        }
         EXPECT_EQ(nLastStakeSearchSpan, s.nSpan) << s.nTime;
         EXPECT_EQ(nLastStakeSearchTime, s.fSearched ? s.nTime : nStart + 30) << s.nTime;
     }

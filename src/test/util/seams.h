@@ -7,9 +7,11 @@
 #include "alertstore.h"
 #include "masternode/blockhooks.h"
 #include "masternode/blockpayee.h"
+#include "masternode/budgetpayments.h"
 #include "masternode/instantlocks.h"
 #include "masternode/lockrequests.h"
 #include "masternode/masternodepayments.h"
+#include "masternode/masternodesyncstate.h"
 #include "masternode/mixingbroadcasts.h"
 #include "masternode/spork.h"
 #include "networkclock.h"
@@ -31,9 +33,11 @@ inline void ResetSeams()
     SetAlertStore(nullptr);
     SetMasternodeBlockHooks(nullptr);
     SetBlockPayeeFiller(nullptr);
+    SetBudgetPayments(nullptr);
     SetLockedOutpoints(nullptr);
     SetLockRequestService(nullptr);
     SetMasternodePaymentRules(nullptr);
+    SetMasternodeSyncState(nullptr);
     SetMixingBroadcasts(nullptr);
     SetSporkSource(nullptr);
     SetPeerNetwork(nullptr);
