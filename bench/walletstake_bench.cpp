@@ -41,7 +41,7 @@ void CreateCoinStakeThousandOutputs(benchmark::State& state)
     std::unique_ptr<CWallet> pwallet(new CWallet("stake.dat"));
     const uint32_t nTimeFrom = 1600000060;
     {
-        LOCK(cs_main);
+        LOCK2(cs_main, pwallet->cs_wallet);
         chain.AddPowBlock(1600000000);
         const CScript script = GetScriptForDestination(pwallet->GenerateNewKey().GetID());
         // range(0) 0: one funding transaction of nOutputs outputs (the kernel benchmark's

@@ -39,7 +39,7 @@ protected:
         CWalletDB("wallet.dat", "cr+");
         wallet.reset(new CWallet("wallet.dat"));
         AddRegtestCoinKeys(*wallet);
-        LOCK(cs_main);
+        LOCK2(cs_main, wallet->cs_wallet);
         for (int h = 1; h <= chainActive.Height(); h++) {
             CBlock block;
             ASSERT_TRUE(ReadBlockFromDisk(block, chainActive[h]));
@@ -83,13 +83,14 @@ TEST_F(WalletCoinStakeTest, TheWalletsCoinStakeMakesAnAcceptedBlock)
     const CTransaction txCoinStake(txNew);
     ASSERT_TRUE(txCoinStake.IsCoinStake());
     ASSERT_EQ(txCoinStake.vin.size(), 1u);
+    const int nHeight = Height();
     {
         LOCK(wallet->cs_wallet);
         const CWalletTx* pwtxFrom = wallet->GetWalletTx(txCoinStake.vin[0].prevout.hash);
         ASSERT_NE(pwtxFrom, nullptr);
         // The stake comes back with the reward, to the staked key itself.
         const CTxOut& outFrom = pwtxFrom->vout[txCoinStake.vin[0].prevout.n];
-        EXPECT_EQ(txCoinStake.GetValueOut(), outFrom.nValue + GetBlockValue(Height() + 1));
+        EXPECT_EQ(txCoinStake.GetValueOut(), outFrom.nValue + GetBlockValue(nHeight + 1));
         EXPECT_TRUE(wallet->IsMine(txCoinStake.vout[1]));
     }
 
