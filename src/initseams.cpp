@@ -4,6 +4,7 @@
 #include "blockrecords.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/masternodemessages.h"
+#include "masternode/masternodesignedtxs.h"
 #include "masternode/sporkmessages.h"
 #include "nodepeernetwork.h"
 #include "peersyncstate.h"
@@ -38,8 +39,10 @@ void InstallSeams()
     SetMessageHandoff(HandoffSlot::Sporks, &sporkHandoff);
     // Masternode broadcasts, pings and list requests reach the list.
     SetMessageHandoff(HandoffSlot::MasternodeList, &masternodeListHandoff);
-    // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests,
-    // locked outpoints and mixing broadcasts.
+    // Memory-pool acceptance favours the transactions that listed masternodes signed.
+    SetMixingBroadcasts(&masternodeSignedTxs);
+    // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests and
+    // locked outpoints.
     // Commands and validation reach the wallet through its seam; phase 5 enables it and
     // publishes the wallet once loaded.
     SetWalletInterface(&walletSeam);

@@ -44,6 +44,7 @@ bool HandoffSlotOfType(int nType, HandoffSlot& slot)
         return true;
     case 14: // mn announce
     case 15: // mn ping
+    case 16: // mxtx
         slot = HandoffSlot::MasternodeList;
         return true;
     default:

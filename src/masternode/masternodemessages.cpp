@@ -8,6 +8,7 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodeping.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodesignedtxs.h"
 #include "masternode/obfuscationpool.h"
 #include "misbehaviour.h"
 #include "protocol.h"
@@ -22,6 +23,7 @@ namespace
 {
 const int MSG_MASTERNODE_ANNOUNCE = 14;
 const int MSG_MASTERNODE_PING = 15;
+const int MSG_MASTERNODE_SIGNED_TX = 16;
 const int SYNC_ITEM_LIST = 2;
 const int64_t LIST_REQUEST_SECONDS = 3 * 60 * 60;
 const int64_t ENTRY_REQUEST_SECONDS = 600;
@@ -198,6 +200,8 @@ void CMasternodeListHandoff::ProcessListRequest(CNode* pfrom, CDataStream& vRecv
 
 bool CMasternodeListHandoff::AlreadyHave(const CInv& inv)
 {
+    if (inv.type == MSG_MASTERNODE_SIGNED_TX)
+        return masternodeSignedTxs.IsMixingBroadcastTx(inv.hash);
     if (inv.type == MSG_MASTERNODE_ANNOUNCE)
         return masternodeMan.HasSeenBroadcast(inv.hash);
     return masternodeMan.HasSeenPing(inv.hash);
@@ -205,6 +209,13 @@ bool CMasternodeListHandoff::AlreadyHave(const CInv& inv)
 
 bool CMasternodeListHandoff::ProcessGetData(CNode* pfrom, const CInv& inv)
 {
+    if (inv.type == MSG_MASTERNODE_SIGNED_TX) {
+        const std::optional<CMasternodeSignedTx> record = masternodeSignedTxs.Get(inv.hash);
+        if (!record)
+            return false;
+        pfrom->PushMessage("mxtx", record->tx, record->sig.vin, record->sig.vchSig, record->sig.nSigTime);
+        return true;
+    }
     if (inv.type == MSG_MASTERNODE_ANNOUNCE) {
         const std::optional<CMasternodeBroadcast> mnb = masternodeMan.GetSeenBroadcast(inv.hash);
         if (!mnb)
@@ -217,6 +228,16 @@ bool CMasternodeListHandoff::ProcessGetData(CNode* pfrom, const CInv& inv)
         return false;
     pfrom->PushMessage("mnp", *mnp);
     return true;
+}
+
+MasternodeTxCheck CMasternodeListHandoff::CheckMasternodeTx(const CTransaction& tx, const CMasternodeTxSignature& sig)
+{
+    return masternodeSignedTxs.Check(tx, sig);
+}
+
+void CMasternodeListHandoff::MasternodeTxAccepted(const CTransaction& tx, const CMasternodeTxSignature& sig)
+{
+    masternodeSignedTxs.Accepted(tx, sig);
 }
 
 void CMasternodeListHandoff::Clear()

@@ -4,7 +4,8 @@
 // The masternode list's peer messages through the masternode-list hand-off slot: "mnb"
 // (a broadcast), "mnp" (a ping), "mxeg" (a request for the list or one entry, answered
 // with inventory type 14 and, for the list, "ssc" with id 2), and the data requests of
-// inventory types 14 and 15, served from the seen broadcasts and pings.
+// inventory types 14 and 15, served from the seen broadcasts and pings; and the masternode
+// steps of "mxtx", with inventory type 16 served from the masternode-signed transactions.
 //
 // Only checked objects are stored and served; refused messages are remembered by the
 // digest of their whole wire form, so a repeat costs no check. The whole list is served
@@ -30,6 +31,8 @@ public:
     void ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv) override;
     bool AlreadyHave(const CInv& inv) override;
     bool ProcessGetData(CNode* pfrom, const CInv& inv) override;
+    MasternodeTxCheck CheckMasternodeTx(const CTransaction& tx, const CMasternodeTxSignature& sig) override;
+    void MasternodeTxAccepted(const CTransaction& tx, const CMasternodeTxSignature& sig) override;
     void Clear();
 
 private:

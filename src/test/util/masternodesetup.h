@@ -8,6 +8,7 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodesignedtxs.h"
 #include "masternode/paymentvotes.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/scoreblockhashes.h"
@@ -21,6 +22,7 @@ inline void ResetMasternodeState()
     sporkManager.Clear();
     masternodeMan.Clear();
     masternodeListHandoff.Clear();
+    masternodeSignedTxs.Clear();
     SetPaymentVotes(nullptr);
     SetSporkSource(nullptr);
     mixingPool.Reset();
