@@ -38,6 +38,7 @@
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodewallet.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/sporkmanager.h"
 #include "messagesignals.h"
@@ -260,23 +261,9 @@ bool AppInitLockAndThreads(const StartupParameters& params)
     return true;
 }
 
-/**
- * The masternode options of phase 6: transaction indexing for any masternode use, then,
- * with -masternode, the announced address and the masternode key. The key's text is taken
- * out of the option tables whatever the mode, and decoded once into locked memory.
- */
-bool InitMasternodeOptions()
+/** With -masternode: the announced address and the masternode key, kept for the process. */
+bool InitLocalMasternodeKey(const LockedString& strKey)
 {
-    if ((fMasterNode || masternodeConfig.getCount() >= 0) && !fTxIndex)
-        return StartupError("Enabling Masternode support requires turning on transaction indexing.Please add "
-                            "txindex=1 to your configuration and start with -reindex");
-    const LockedString strKey = TakeSecretArg("-masternodeprivkey");
-    if (fMasternodeKeyOnCommandLine)
-        StartupWarning(TranslateText("The masternode key was given on the command line, where other local users "
-                                     "can read it; set masternodeprivkey in the configuration file instead."));
-    if (!fMasterNode)
-        return true;
-
     LogFormatted("IS MASTER NODE\n");
     strMasterNodeAddr = GetArgString("-masternodeaddr", "");
     LogFormatted(" addr %s\n", strMasterNodeAddr);
@@ -294,6 +281,41 @@ bool InitMasternodeOptions()
     activeMasternode.SetPubKeyMasternode(pubKeyMasternode);
     if (fLiteMode)
         return StartupError("You can not start a masternode in litemode");
+    return true;
+}
+
+/**
+ * The masternode options of phase 6: transaction indexing for any masternode use, then,
+ * with -masternode, the announced address and the masternode key. The key's text is taken
+ * out of the option tables whatever the mode, and decoded once into locked memory.
+ */
+bool InitMasternodeOptions()
+{
+    if ((fMasterNode || masternodeConfig.getCount() >= 0) && !fTxIndex)
+        return StartupError("Enabling Masternode support requires turning on transaction indexing.Please add "
+                            "txindex=1 to your configuration and start with -reindex");
+    const LockedString strKey = TakeSecretArg("-masternodeprivkey");
+    if (fMasternodeKeyOnCommandLine)
+        StartupWarning(TranslateText("The masternode key was given on the command line, where other local users "
+                                     "can read it; set masternodeprivkey in the configuration file instead."));
+    if (fMasterNode && !InitLocalMasternodeKey(strKey))
+        return false;
+
+    // The configured collaterals stay out of coin selection and staking. A bad index ends
+    // start-up through the exception report.
+    CMasternodeWallet& wallet = GetMasternodeWallet();
+    if (GetArgBool("-mnconflock", true) && wallet.HasWallet()) {
+        LogFormatted("Locking Masternodes:\n");
+        for (const CMasternodeEntry& e : masternodeConfig.getEntries()) {
+            LogFormatted("  %s %s\n", e.getTxHash(), e.getOutputIndex());
+            uint256 txHash;
+            txHash.SetHex(e.getTxHash());
+            const unsigned long nIndex = std::stoul(e.getOutputIndex());
+            if (nIndex > 0xffffffffUL)
+                throw std::out_of_range("stoul");
+            wallet.LockCoin(COutPoint(txHash, static_cast<uint32_t>(nIndex)));
+        }
+    }
     return true;
 }
 

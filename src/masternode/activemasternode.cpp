@@ -498,12 +498,9 @@ std::vector<CWalletCollateralOutput> CActiveMasternode::SelectCoinsMasternode()
     std::vector<COutPoint> vConfLocked;
     if (GetArgBool("-mnconflock", true)) {
         for (const CMasternodeEntry& e : masternodeConfig.getEntries()) {
-            int nIndex = 0;
-            if (!e.castOutputIndex(nIndex))
-                continue;
-            uint256 txHash;
-            txHash.SetHex(e.getTxHash());
-            vConfLocked.emplace_back(txHash, static_cast<uint32_t>(nIndex));
+            COutPoint outpoint;
+            if (e.GetCollateralOutpoint(outpoint))
+                vConfLocked.push_back(outpoint);
         }
     }
     std::vector<CWalletCollateralOutput> vCollaterals;

@@ -102,6 +102,17 @@ bool CMasternodeEntry::castOutputIndex(int& n) const
     return true;
 }
 
+bool CMasternodeEntry::GetCollateralOutpoint(COutPoint& outpoint) const
+{
+    int nIndex = 0;
+    if (!castOutputIndex(nIndex))
+        return false;
+    uint256 hash;
+    hash.SetHex(txHash);
+    outpoint = COutPoint(hash, static_cast<uint32_t>(nIndex));
+    return true;
+}
+
 void CMasternodeConfig::add(const std::string& alias, const std::string& ip, const std::string& privKey,
                             const std::string& txHash, const std::string& outputIndex)
 {

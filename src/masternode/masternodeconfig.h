@@ -7,6 +7,8 @@
 // start and status commands, the local masternode's collateral selection and start-up's
 // coin locks read the list afterwards.
 
+#include "primitives/transaction.h"
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ public:
     /** The index as a number (leading blanks, a sign, digits; the rest ignored). No digits
      *  or beyond 32 bits: one log line, n unchanged, false. */
     bool castOutputIndex(int& n) const;
+    /** The collateral outpoint the entry names: the hash read as hex, the index as
+     *  castOutputIndex reads it (false, logged, when it does not convert). */
+    bool GetCollateralOutpoint(COutPoint& outpoint) const;
 
 private:
     std::string alias;

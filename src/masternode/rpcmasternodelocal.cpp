@@ -126,13 +126,10 @@ UniValue listmasternodeconf(const UniValue& params, bool fHelpOnly)
     const std::vector<CMasternodeEntry> vEntries = masternodeConfig.getEntries();
     UniValue ret(UniValue::VARR);
     for (const CMasternodeEntry& e : vEntries) {
-        int nIndex = 0;
-        if (!e.castOutputIndex(nIndex))
+        COutPoint outpoint;
+        if (!e.GetCollateralOutpoint(outpoint))
             continue;
-        uint256 txHash;
-        txHash.SetHex(e.getTxHash());
-        const CTxIn vin(COutPoint(txHash, static_cast<uint32_t>(nIndex)));
-        const std::optional<CMasternode> mn = masternodeMan.Find(vin);
+        const std::optional<CMasternode> mn = masternodeMan.Find(CTxIn(outpoint));
         const std::string strStatus = mn ? mn->StatusText() : "MISSING";
         if (!strFilter.empty() && e.getAlias().find(strFilter) == std::string::npos &&
             e.getIp().find(strFilter) == std::string::npos && e.getTxHash().find(strFilter) == std::string::npos &&

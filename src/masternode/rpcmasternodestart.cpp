@@ -204,12 +204,10 @@ UniValue startmasternode(const UniValue& params, bool fHelpOnly)
         // LATER(mnsync): "missing" and "disabled" fail with "You can't use this command until masternode
         // list is synced\n" while RequestedMasternodeAssets is 2 or below, or 998.
         for (const CMasternodeEntry& e : masternodeConfig.getEntries()) {
-            int nIndex = 0;
-            if (!e.castOutputIndex(nIndex))
+            COutPoint outpoint;
+            if (!e.GetCollateralOutpoint(outpoint))
                 continue;
-            uint256 txHash;
-            txHash.SetHex(e.getTxHash());
-            const std::optional<CMasternode> mn = masternodeMan.Find(CTxIn(COutPoint(txHash, nIndex)));
+            const std::optional<CMasternode> mn = masternodeMan.Find(CTxIn(outpoint));
             if (mn && (strCommand == "missing" || (strCommand == "disabled" && mn->IsEnabled())))
                 continue;
 

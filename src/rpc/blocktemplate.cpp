@@ -42,6 +42,8 @@ struct CTemplateCache {
     unsigned int nTransactionsUpdatedLast = 0;
     int64_t nStart = 0;
     std::unique_ptr<CNewBlockTemplate> ptemplate;
+    // The template's "transactions", which only a rebuild changes.
+    UniValue transactions;
 };
 CTemplateCache templateCache GUARDED_BY(cs_main);
 
@@ -127,11 +129,13 @@ void RefreshTemplate() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     cache.nTransactionsUpdatedLast = nUpdated;
     cache.nStart = GetTimeOrMock();
     cache.ptemplate.reset();
+    cache.transactions = UniValue(UniValue::VARR);
     // OP_TRUE: the miner replaces the coinbase's script with its own.
     const CScript scriptDummy = CScript() << OP_TRUE;
     cache.ptemplate = CreateNewBlock(scriptDummy, nullptr, false);
     if (!cache.ptemplate)
         throw JSONRPCError(RPC_OUT_OF_MEMORY, "Out of memory");
+    cache.transactions = BlockTemplateTransactions(*cache.ptemplate);
     cache.pindexPrev = pindexTip;
 }
 
@@ -154,7 +158,7 @@ UniValue TemplateReply(const CBlockIndex* pindexPrev) EXCLUSIVE_LOCKS_REQUIRED(c
     result.pushKV("capabilities", aCaps);
     result.pushKV("version", block.nVersion);
     result.pushKV("previousblockhash", block.hashPrevBlock.GetHex());
-    result.pushKV("transactions", BlockTemplateTransactions(tmpl));
+    result.pushKV("transactions", templateCache.transactions);
     result.pushKV("coinbaseaux", aux);
     result.pushKV("coinbasevalue", static_cast<int64_t>(block.vtx[0].GetValueOut()));
     result.pushKV("longpollid",

@@ -107,6 +107,16 @@ protected:
         return secret.ToString();
     }
 
+    /** A collateral of the wallet at outpoint, paying a new key of the wallet; the key. */
+    CKey FundCollateral(const COutPoint& outpoint)
+    {
+        CKey key;
+        key.MakeNewKey(true);
+        wallet.keys.AddKey(key);
+        wallet.vOutputs = {Output(outpoint, MASTERNODE_COLLATERAL, GetScriptForDestination(key.GetPubKey().GetID()))};
+        return key;
+    }
+
     /** An address on the network's default port. */
     static std::string DefaultPortService()
     {
@@ -256,12 +266,8 @@ TEST_F(ActiveMasternodeTest, CollateralSelectionKeepsExactAmountsAndAsksForTheCo
 
 TEST_F(ActiveMasternodeTest, BroadcastFromTextsIsSignedByBothKeys)
 {
-    CKey keyCollateral;
-    keyCollateral.MakeNewKey(true);
-    wallet.keys.AddKey(keyCollateral);
     const COutPoint outpoint(uint256(0x22), 0);
-    wallet.vOutputs = {Output(outpoint, MASTERNODE_COLLATERAL,
-                              GetScriptForDestination(keyCollateral.GetPubKey().GetID()))};
+    const CKey keyCollateral = FundCollateral(outpoint);
     const std::string strKey = SecretText(keyMasternode);
     const std::string strService = DefaultPortService();
 
@@ -391,12 +397,8 @@ TEST_F(ActiveMasternodeTest, StartCommandParameters)
 
 TEST_F(ActiveMasternodeTest, BroadcastTextRoundTripAndRelayChecks)
 {
-    CKey keyCollateral;
-    keyCollateral.MakeNewKey(true);
-    wallet.keys.AddKey(keyCollateral);
     const COutPoint outpoint(uint256(0x22), 0);
-    wallet.vOutputs = {Output(outpoint, MASTERNODE_COLLATERAL,
-                              GetScriptForDestination(keyCollateral.GetPubKey().GetID()))};
+    const CKey keyCollateral = FundCollateral(outpoint);
     masternodeConfig.add("mn1", DefaultPortService(), SecretText(keyMasternode), outpoint.hash.GetHex(), "0");
 
     const UniValue created = createmasternodebroadcast(ArrayOf({"alias", "mn1"}), false);
