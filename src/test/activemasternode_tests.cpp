@@ -12,6 +12,8 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/obfuscationpool.h"
+#include "masternode/obfuscationsigner.h"
+#include "masternode/spork.h"
 #include "masternode/rpcmasternodelocal.h"
 #include "masternode/rpcmasternodestart.h"
 #include "networkclock.h"
@@ -20,10 +22,12 @@
 #include "utilstrencodings.h"
 #include "utiltime.h"
 
+#include "test/p2ppeertestutil.h"
 #include "test/rpccalls.h"
 #include "test/util/chainsetup.h"
 #include "test/util/masternodesetup.h"
 #include "test/util/outputcapture.h"
+#include "test/util/seamfakes.h"
 #include "test/util/seams.h"
 
 #include <gtest/gtest.h>
@@ -437,4 +441,48 @@ TEST_F(ActiveMasternodeTest, BroadcastTextRoundTripAndRelayChecks)
     CaptureLog([&] { strError = CommandError([&] { relaymasternodebroadcast(ArrayOf({strHex}), false); }); });
     EXPECT_EQ(strError.rfind("-8 Masternode broadcast refused", 0), 0u) << strError;
     EXPECT_EQ(masternodeMan.size(), 0u);
+}
+
+TEST_F(ActiveMasternodeTest, LegacyPingGoesToEveryPeerUntilSporkTen)
+{
+    fMasterNode = true;
+    const COutPoint outpoint(uint256(9), 1);
+    CMasternode mn = OwnEntry(outpoint);
+    ASSERT_TRUE(masternodeMan.Add(mn));
+    ASSERT_TRUE(activeMasternode.EnableHotColdMasterNode(mn.vin, mn.addr));
+    CNode* pnode = new CNode(INVALID_SOCKET, CAddress(CService("10.0.0.1:1"), NODE_NETWORK));
+    {
+        LOCK(cs_vNodes);
+        vNodes.push_back(pnode);
+    }
+    std::string strError;
+    EXPECT_TRUE(activeMasternode.SendMasternodePing(strError)) << strError;
+    std::vector<SentMessage> vSent = TakeSentMessages(*pnode);
+    ASSERT_EQ(vSent.size(), 1u);
+    EXPECT_EQ(vSent[0].strCommand, "mxeep");
+    CTxIn vin;
+    std::vector<unsigned char> vchSig;
+    int64_t nTime = 0;
+    bool fStop = true;
+    vSent[0].payload >> vin >> vchSig >> nTime >> fStop;
+    EXPECT_TRUE(vSent[0].payload.empty());
+    EXPECT_EQ(vin.prevout, outpoint);
+    EXPECT_EQ(nTime, GetAdjustedTime());
+    EXPECT_FALSE(fStop);
+    EXPECT_TRUE(CObfuScationSigner::VerifyMessage(keyMasternode.GetPubKey(), vchSig,
+                                                  mn.addr.ToString() + std::to_string(nTime) + "0", strError));
+
+    // Once spork 10 is active only the new-style relay remains: inventory, queued for the
+    // peer's next send rather than pushed as a message.
+    FakeSporkSource sporks;
+    sporks.mapValues[SPORK_10_MASTERNODE_PAY_UPDATED_NODES] = 0;
+    ScopedSeam<CSporkSource> installSporks(SetSporkSource, sporks);
+    SetMockedTime(NOW + 300);
+    EXPECT_TRUE(activeMasternode.SendMasternodePing(strError)) << strError;
+    EXPECT_TRUE(TakeSentMessages(*pnode).empty());
+    {
+        LOCK(cs_vNodes);
+        vNodes.clear();
+    }
+    delete pnode;
 }
