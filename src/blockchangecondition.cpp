@@ -2,3 +2,4 @@
 
 CMutex csBestBlock;
 boost::condition_variable_any cvBlockChange;
+uint64_t nBlockChangeCount = 0;

@@ -6,6 +6,8 @@
 
 #include <boost/thread/condition_variable.hpp>
 
+#include <cstdint>
+
 /**
  * The chain's block-change condition: the tip update notifies it (all waiters) whenever
  * the tip changes, the long-polling block-template command waits on it while RPC runs,
@@ -17,5 +19,9 @@
 extern CMutex csBestBlock ACQUIRED_AFTER(cs_main);
 /** Wait under WAIT_LOCK(csBestBlock), so that waits stay interruption points. */
 extern boost::condition_variable_any cvBlockChange;
+/** Counts the tip changes, moved by the tip update before it notifies: a waiter that read
+ *  it together with the tip under cs_main misses no change that came before it slept.
+ *  Only ever grows, never reset. */
+extern uint64_t nBlockChangeCount GUARDED_BY(csBestBlock);
 
 #endif // ZELQUENT_BLOCKCHANGECONDITION_H

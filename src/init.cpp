@@ -34,7 +34,11 @@
 #include "localaddresses.h"
 #include "logging.h"
 #include "logsetup.h"
+#include "masternode/activemasternode.h"
+#include "masternode/masternodeconfig.h"
+#include "masternode/masternodekey.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodewallet.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/sporkmanager.h"
 #include "messagesignals.h"
@@ -109,6 +113,8 @@ std::unique_ptr<boost::interprocess::file_lock> pDataDirectoryLock;
 bool fRPCPasswordOnCommandLine = false;
 /** -sporkkey was given on the command line (seen before the configuration file is read). */
 bool fSporkKeyOnCommandLine = false;
+/** -masternodeprivkey was given on the command line (seen before the configuration file is read). */
+bool fMasternodeKeyOnCommandLine = false;
 /** The ZeroMQ publishers, registered as a validation listener while they exist; null without. */
 std::unique_ptr<CZMQNotificationInterface> pzmqNotificationInterface;
 
@@ -255,6 +261,64 @@ bool AppInitLockAndThreads(const StartupParameters& params)
     return true;
 }
 
+/** With -masternode: the announced address and the masternode key, kept for the process. */
+bool InitLocalMasternodeKey(const LockedString& strKey)
+{
+    LogFormatted("IS MASTER NODE\n");
+    strMasterNodeAddr = GetArgString("-masternodeaddr", "");
+    LogFormatted(" addr %s\n", strMasterNodeAddr);
+    if (!strMasterNodeAddr.empty() && !CService(strMasterNodeAddr).IsValid())
+        return StartupError("Invalid -masternodeaddr address: " + strMasterNodeAddr);
+    if (strKey.empty())
+        return StartupError(
+            TranslateText("You must specify a masternodeprivkey in the configuration. Please see documentation for help."));
+    std::string strError;
+    if (!SetMasternodeKey(strKey.c_str(), strError))
+        return StartupError(TranslateText("Invalid masternodeprivkey. Please see documenation."));
+    CKey keyMasternode;
+    CPubKey pubKeyMasternode;
+    GetMasternodeKey(keyMasternode, pubKeyMasternode);
+    activeMasternode.SetPubKeyMasternode(pubKeyMasternode);
+    if (fLiteMode)
+        return StartupError("You can not start a masternode in litemode");
+    return true;
+}
+
+/**
+ * The masternode options of phase 6: transaction indexing for any masternode use, then,
+ * with -masternode, the announced address and the masternode key. The key's text is taken
+ * out of the option tables whatever the mode, and decoded once into locked memory.
+ */
+bool InitMasternodeOptions()
+{
+    if ((fMasterNode || masternodeConfig.getCount() >= 0) && !fTxIndex)
+        return StartupError("Enabling Masternode support requires turning on transaction indexing.Please add "
+                            "txindex=1 to your configuration and start with -reindex");
+    const LockedString strKey = TakeSecretArg("-masternodeprivkey");
+    if (fMasternodeKeyOnCommandLine)
+        StartupWarning(TranslateText("The masternode key was given on the command line, where other local users "
+                                     "can read it; set masternodeprivkey in the configuration file instead."));
+    if (fMasterNode && !InitLocalMasternodeKey(strKey))
+        return false;
+
+    // The configured collaterals stay out of coin selection and staking. A bad index ends
+    // start-up through the exception report.
+    CMasternodeWallet& wallet = GetMasternodeWallet();
+    if (GetArgBool("-mnconflock", true) && wallet.HasWallet()) {
+        LogFormatted("Locking Masternodes:\n");
+        for (const CMasternodeEntry& e : masternodeConfig.getEntries()) {
+            LogFormatted("  %s %s\n", e.getTxHash(), e.getOutputIndex());
+            uint256 txHash;
+            txHash.SetHex(e.getTxHash());
+            const unsigned long nIndex = std::stoul(e.getOutputIndex());
+            if (nIndex > 0xffffffffUL)
+                throw std::out_of_range("stoul");
+            wallet.LockCoin(COutPoint(txHash, static_cast<uint32_t>(nIndex)));
+        }
+    }
+    return true;
+}
+
 bool ChainHasTip()
 {
     LOCK(cs_main);
@@ -285,6 +349,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
 
     // LATER(masternode): the masternode, budget and payment caches; the instant-lock options
     // and the mixing denominations.
+    if (!InitMasternodeOptions())
+        return false;
     InitMixingCollateral(mixingPool);
     // LATER(wallet): the zerocoin-minting options.
 
@@ -422,6 +488,7 @@ bool AppInit(int argc, char* argv[])
     ParseCommandLineOptions(argc, argv);
     fRPCPasswordOnCommandLine = IsArgSet("-rpcpassword");
     fSporkKeyOnCommandLine = IsArgSet("-sporkkey");
+    fMasternodeKeyOnCommandLine = IsArgSet("-masternodeprivkey");
 
     // Only the command line counts here: the configuration file is not read yet.
     if (HelpOrVersionRequested()) {
@@ -449,7 +516,14 @@ bool AppInit(int argc, char* argv[])
             return false;
         }
         SelectParams(network);
-        // LATER(masternode): masternode.conf is read here.
+        // After the network: its data directory and port rule apply.
+        {
+            std::string strErr;
+            if (!masternodeConfig.read(strErr)) {
+                std::fprintf(stderr, "Error reading masternode configuration file: %s\n", strErr.c_str());
+                return false;
+            }
+        }
         // From here on the log writes to debug.log in the network's data directory.
         SetDebugLogPath(DebugLogPathInDataDirectory());
 

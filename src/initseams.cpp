@@ -12,6 +12,8 @@
 #include "rpccommandlist.h"
 #include "timedata.h"
 #include "txmempool.h"
+#include "masternode/masternodewallet.h"
+#include "wallet/walletmasternode.h"
 #include "wallet/walletseam.h"
 #include "zzelq/zerocoinchainstate.h"
 
@@ -46,4 +48,6 @@ void InstallSeams()
     // Commands and validation reach the wallet through its seam; phase 5 enables it and
     // publishes the wallet once loaded.
     SetWalletInterface(&walletSeam);
+    // The local masternode finds its collateral and keys in the published wallet.
+    SetMasternodeWallet(&walletMasternode);
 }

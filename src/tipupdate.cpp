@@ -70,6 +70,7 @@ void UpdateTip(CBlockIndex* pindexNew)
         pcoinsTip != nullptr ? pcoinsTip->GetCacheSize() : 0u);
     {
         LOCK(csBestBlock);
+        ++nBlockChangeCount;
         cvBlockChange.notify_all();
     }
 

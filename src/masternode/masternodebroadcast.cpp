@@ -7,7 +7,9 @@
 #include "hashwriter.h"
 #include "logging.h"
 #include "blockrecords.h"
+#include "masternode/activemasternode.h"
 #include "masternode/masternodeman.h"
+#include "masternode/masternodesettings.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/obfuscationsigner.h"
 #include "masternode/paymentsprotocol.h"
@@ -233,7 +235,10 @@ bool CMasternodeBroadcast::CheckAndUpdate(int& nDos) const
 
 bool CMasternodeBroadcast::CheckCollateralAndAdd(int& nDos) const
 {
-    // LATER(activemasternode): our own broadcast (the local masternode's outpoint and key) answers true here.
+    // Our own broadcast.
+    if (fMasterNode && vin.prevout == activeMasternode.GetVin().prevout &&
+        pubKeyMasternode == activeMasternode.GetPubKeyMasternode())
+        return true;
     if (!CheckPing(nDos))
         return false;
     if (const std::optional<CMasternode> mn = masternodeMan.Find(vin)) {
@@ -259,7 +264,10 @@ bool CMasternodeBroadcast::CheckCollateralAndAdd(int& nDos) const
     CMasternode mn(*this);
     mn.nState = MASTERNODE_ENABLED;
     masternodeMan.Add(mn);
-    // LATER(activemasternode): our own key at protocol 70916 enables the local masternode remotely.
+    // Started from elsewhere: the local masternode runs from now on.
+    if (pubKeyMasternode == activeMasternode.GetPubKeyMasternode() &&
+        nProtocolVersion == ACTIVE_MASTERNODE_PROTOCOL_VERSION)
+        activeMasternode.EnableHotColdMasterNode(vin, addr);
     if ((!addr.IsRFC1918() && !addr.IsLocal()) || Params().NetworkID() == CBaseChainParams::REGTEST)
         Relay();
     return true;

@@ -1,5 +1,7 @@
 #include "masternode/masternodecommandrows.h"
 
+#include "masternode/rpcmasternodelocal.h"
+#include "masternode/rpcmasternodestart.h"
 #include "masternode/rpcspork.h"
 
 std::vector<CRPCCommand> MasternodeLayerCommandRows()
@@ -8,6 +10,17 @@ std::vector<CRPCCommand> MasternodeLayerCommandRows()
     return {
         //  category   name     handler  safe mode  thread safe  needs wallet
         {"zelquent",   "spork", &spork,  true,      true,        false},
+        {"zelquent",   "masternodeconnect",         &masternodeconnect,         true, true, false},
+        {"zelquent",   "masternodedebug",           &masternodedebug,           true, true, false},
+        {"zelquent",   "createmasternodekey",       &createmasternodekey,       true, true, false},
+        {"zelquent",   "getmasternodeoutputs",      &getmasternodeoutputs,      true, true, false},
+        {"zelquent",   "listmasternodeconf",        &listmasternodeconf,        true, true, false},
+        {"zelquent",   "getmasternodestatus",       &getmasternodestatus,       true, true, false},
+        {"zelquent",   "getpoolinfo",               &getpoolinfo,               true, true, false},
+        {"zelquent",   "createmasternodebroadcast", &createmasternodebroadcast, true, true, false},
+        {"zelquent",   "decodemasternodebroadcast", &decodemasternodebroadcast, true, true, false},
+        {"zelquent",   "relaymasternodebroadcast",  &relaymasternodebroadcast,  true, true, false},
+        {"zelquent",   "startmasternode",           &startmasternode,           true, true, false},
     };
     // clang-format on
 }

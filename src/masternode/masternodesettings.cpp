@@ -3,3 +3,4 @@
 std::atomic<bool> fLiteMode{false};
 std::atomic<bool> fMasterNode{false};
 std::atomic<bool> fEnableZeromint{true};
+std::string strMasterNodeAddr;

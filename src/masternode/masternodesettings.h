@@ -6,6 +6,7 @@
 // the values below.
 
 #include <atomic>
+#include <string>
 
 /** -litemode: the node runs none of the masternode network (its message handlers ignore
  *  every command). Default false. */
@@ -14,5 +15,10 @@ extern std::atomic<bool> fLiteMode;
 extern std::atomic<bool> fMasterNode;
 /** -enablezeromint: automatic zerocoin minting. Default true. */
 extern std::atomic<bool> fEnableZeromint;
+
+/** -masternodeaddr: the address and port this masternode announces; empty for none.
+ *  Guard: constant after start-up, which sets it before the network threads run; the
+ *  tests between cases empty it. */
+extern std::string strMasterNodeAddr;
 
 #endif // ZELQUENT_MASTERNODE_MASTERNODESETTINGS_H

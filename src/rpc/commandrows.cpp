@@ -5,6 +5,7 @@
 #include "rpc/bans.h"
 #include "rpc/blockchain.h"
 #include "rpc/blockstats.h"
+#include "rpc/blocktemplate.h"
 #include "rpc/blockwait.h"
 #include "rpc/chainmaintenance.h"
 #include "rpc/coinset.h"
@@ -65,6 +66,7 @@ std::vector<CRPCCommand> RPCLayerCommandRows()
         {"blockchain",       "verifychain",           &verifychain,            true,      false,       false},
 
         /* Mining */
+        {"mining",           "getblocktemplate",      &getblocktemplate,       true,      false,       false},
         {"mining",           "getmininginfo",         &getmininginfo,          true,      false,       false},
         {"mining",           "getnetworkhashps",      &getnetworkhashps,       true,      false,       false},
         {"mining",           "prioritisetransaction", &prioritisetransaction,  true,      false,       false},

@@ -28,9 +28,11 @@ enum RPCErrorCode {
     RPC_TYPE_ERROR = -3,
     RPC_WALLET_ERROR = -4,
     RPC_INVALID_ADDRESS_OR_KEY = -5,
+    RPC_OUT_OF_MEMORY = -7,
     RPC_INVALID_PARAMETER = -8,
     // Also "Shutting down": a long command stopped for the node's shutdown.
     RPC_CLIENT_NOT_CONNECTED = -9,
+    RPC_CLIENT_IN_INITIAL_DOWNLOAD = -10,
     RPC_DATABASE_ERROR = -20,
     RPC_DESERIALIZATION_ERROR = -22,
     // The network commands: the added-node list, bans and peers.

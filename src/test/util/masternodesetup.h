@@ -5,6 +5,9 @@
 // masternode layer (and the node layer above it).
 
 #include "chainlocks.h"
+#include "masternode/activemasternode.h"
+#include "masternode/masternodeconfig.h"
+#include "masternode/masternodekey.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
@@ -33,6 +36,12 @@ inline void ResetMasternodeState()
     fLiteMode = false;
     fMasterNode = false;
     fEnableZeromint = true;
+    // No masternode key kept, no masternode.conf entry.
+    ClearMasternodeKey();
+    masternodeConfig.clear();
+    strMasterNodeAddr.clear();
+    activeMasternode.Reset();
+    SetMasternodeWallet(nullptr);
 }
 
 #endif // ZELQUENT_TEST_UTIL_MASTERNODESETUP_H

@@ -5,6 +5,7 @@
 
 #include "miner.h"
 #include "rpc/blockchange.h"
+#include "rpc/blocktemplate.h"
 #include "rpc/server.h"
 #include "rpc/timer.h"
 #include "rpc/warmup.h"
@@ -13,7 +14,7 @@
 
 /** The RPC layer's process-wide state as at start: no table installed, in warm-up with
  *  its first text, no block announced to the block-wait commands, the running flag clear,
- *  no timer and no timer factory. */
+ *  no timer and no timer factory, no cached block template. */
 inline void ResetRPCState()
 {
     SetRPCTable(nullptr);
@@ -25,6 +26,8 @@ inline void ResetRPCState()
     InterruptRPC();
     DeleteAllRPCTimers();
     SetRPCTimerFactory(nullptr);
+    LOCK(cs_main);
+    ResetBlockTemplateCache();
 }
 
 /** Adds the resets of every layer from the seams up to the RPC layer. */
