@@ -1,7 +1,8 @@
 // Zerocoin spending up to its inputs: the refusals before anything is built, the mature,
 // this-seed list the selection gets, the spend limit, a caller's mints cut at the amount;
-// and what a spend refused at its commit leaves behind. Building the inputs needs the
-// mints' transactions in block files, which the daemon tests have.
+// what a spend refused at its commit leaves behind; and a zerocoin stake's questions to
+// the wallet. Building the inputs needs the mints' transactions in block files, which the
+// daemon tests have.
 
 #include "wallet/spendzerocoin.h"
 
@@ -17,6 +18,7 @@
 #include "wallet/zerocoinspendinputs.h"
 #include "wallet/zerocoinspendrecord.h"
 #include "wallet/zzelqtracker.h"
+#include "wallet/zzelqwallet.h"
 #include "zerocoindb.h"
 #include "zzelq/zerocoinrecords.h"
 
@@ -237,6 +239,47 @@ TEST_F(SpendZerocoinTest, ARefusedSpendForgetsOnlyWhatItWrote)
     EXPECT_FALSE(zerocoinDB->ReadCoinSpendBySerial(mintA.GetSerialNumber(), txid));
     ASSERT_TRUE(zerocoinDB->ReadCoinSpendBySerial(mintB.GetSerialNumber(), txid));
     EXPECT_EQ(txid, txidOther);
+}
+
+TEST_F(SpendZerocoinTest, AStakesMintsAreRecordedByTheNameTheirOutputGave)
+{
+    CStakingWallet& staking = *wallet;
+    CTxOut out;
+    uint256 hashMint;
+    ASSERT_TRUE(staking.CreateZerocoinOutput(ZQ_ONE, out, hashMint));
+    EXPECT_TRUE(out.IsZerocoinMint());
+    EXPECT_EQ(out.nValue, COIN);
+    EXPECT_FALSE(wallet->zzelqTracker->HasPubcoinHash(hashMint));
+    EXPECT_FALSE(staking.RecordNewMint(uint256(0x42)));
+    ASSERT_TRUE(staking.RecordNewMint(hashMint));
+    EXPECT_TRUE(wallet->zzelqTracker->HasPubcoinHash(hashMint));
+    // Recorded once: the name is used up.
+    EXPECT_FALSE(staking.RecordNewMint(hashMint));
+
+    const CZerocoinMint mint = Track(ZQ_FIVE);
+    const uint256 hashStake = SerialStakeHash(mint.GetSerialNumber());
+    CBigNum bnSerial;
+    ASSERT_TRUE(staking.GetMintSerialFromStakeHash(hashStake, bnSerial));
+    EXPECT_EQ(bnSerial, mint.GetSerialNumber());
+    uint256 hashPubcoin;
+    ASSERT_TRUE(staking.GetPubcoinHashFromStakeHash(hashStake, hashPubcoin));
+    EXPECT_EQ(hashPubcoin, GetPubCoinHash(mint.GetValue()));
+    EXPECT_FALSE(staking.GetPubcoinHashFromStakeHash(uint256(0x43), hashPubcoin));
+    CKey key;
+    ASSERT_TRUE(staking.GetZerocoinKey(bnSerial, key));
+    EXPECT_TRUE(key.IsValid());
+
+    ASSERT_TRUE(staking.SetPubcoinUsed(hashPubcoin, uint256(0x44)));
+    EXPECT_TRUE(wallet->zzelqTracker->GetMetaFromPubcoin(hashPubcoin).isUsed);
+    EXPECT_FALSE(staking.SetPubcoinUsed(uint256(0x45), uint256(0x44)));
+
+    // The stake's input: the mint's transaction is not in block files here.
+    CTxIn in;
+    std::string strStatus;
+    EXPECT_FALSE(staking.MintToTxIn(uint256(0x46), uint256(1), in, strStatus, 1, nullptr, true));
+    EXPECT_EQ(strStatus, "failed to find the mint of the stake");
+    EXPECT_FALSE(staking.MintToTxIn(hashStake, uint256(1), in, strStatus, 1, nullptr, true));
+    EXPECT_EQ(strStatus.rfind("Unable to find transaction containing mint ", 0), 0u);
 }
 
 } // namespace

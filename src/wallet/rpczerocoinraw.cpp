@@ -10,6 +10,7 @@
 #include "sync.h"
 #include "utilstrencodings.h"
 #include "wallet/deterministicmint.h"
+#include "wallet/rpczerocoinspend.h"
 #include "wallet/wallet.h"
 #include "wallet/walletrpcguards.h"
 #include "wallet/zerocoinmint.h"
@@ -21,30 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace
-{
-
-/** Parameter 1: the serial hash of one of the wallet's mints. */
-std::string SerialHashParam(const UniValue& param)
-{
-    const std::string strSerialHash = param.get_str();
-    if (!IsHexString(strSerialHash))
-        throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, expected hex serial hash");
-    return strSerialHash;
-}
-
-CZerocoinMint MintOfSerialHash(CWallet& wallet, const std::string& strSerialHash)
-{
-    uint256 hashSerial;
-    hashSerial.SetHex(strSerialHash);
-    CZerocoinMint mint;
-    if (!wallet.GetMint(hashSerial, mint))
-        throw JSONRPCError(RPC_WALLET_ERROR, "Failed to fetch mint associated with serial hash " + strSerialHash);
-    return mint;
-}
-
-} // namespace
 
 UniValue createrawzerocoinstake(const UniValue& params, bool fHelpOnly)
 {

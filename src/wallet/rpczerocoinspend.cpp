@@ -67,6 +67,24 @@ UniValue OutputsToJSON(const CTransaction& tx, CAmount& nValueOut)
 
 } // namespace
 
+std::string SerialHashParam(const UniValue& param)
+{
+    const std::string strSerialHash = param.get_str();
+    if (!IsHexString(strSerialHash))
+        throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, expected hex serial hash");
+    return strSerialHash;
+}
+
+CZerocoinMint MintOfSerialHash(CWallet& wallet, const std::string& strSerialHash)
+{
+    uint256 hashSerial;
+    hashSerial.SetHex(strSerialHash);
+    CZerocoinMint mint;
+    if (!wallet.GetMint(hashSerial, mint))
+        throw JSONRPCError(RPC_WALLET_ERROR, "Failed to fetch mint associated with serial hash " + strSerialHash);
+    return mint;
+}
+
 std::string ChecksumHex(uint32_t nChecksum)
 {
     const unsigned char bytes[4] = {
@@ -214,14 +232,7 @@ UniValue spendzerocoinmints(const UniValue& params, bool fHelpOnly)
     CAmount nAmount = 0;
     std::vector<CZerocoinMint> vMintsSelected;
     for (size_t i = 0; i < arrMints.size(); i++) {
-        const std::string strSerialHash = arrMints[i].get_str();
-        if (!IsHexString(strSerialHash))
-            throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid parameter, expected hex serial hash");
-        uint256 hashSerial;
-        hashSerial.SetHex(strSerialHash);
-        CZerocoinMint mint;
-        if (!wallet.GetMint(hashSerial, mint))
-            throw JSONRPCError(RPC_WALLET_ERROR, "Failed to fetch mint associated with serial hash " + strSerialHash);
+        const CZerocoinMint mint = MintOfSerialHash(wallet, SerialHashParam(arrMints[i]));
         vMintsSelected.push_back(mint);
         nAmount += ZerocoinDenominationToAmount(mint.GetDenomination());
     }

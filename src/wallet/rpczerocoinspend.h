@@ -26,6 +26,11 @@ UniValue SpendZerocoinAndReport(CWallet& wallet, CAmount nAmount, bool fMintChan
                                 std::vector<CZerocoinMint>& vMintsSelected, const std::string& strAddress,
                                 bool fPublicSpend) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+/** A serial hash parameter: hex text, else -8. */
+std::string SerialHashParam(const UniValue& param);
+/** The wallet's mint of the serial hash text, else -4 naming it. */
+CZerocoinMint MintOfSerialHash(CWallet& wallet, const std::string& strSerialHash);
+
 /** The accumulator checksum as shown: its four bytes least significant first. */
 std::string ChecksumHex(uint32_t nChecksum);
 
