@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Zerocoins on real regtest nodes, past the zerocoin start (300) and the public-spend
-height (350), the blocks past 250 staked: mintzerocoin 16 gives 10, 5 and 1 (all of one
-txid); once mature the wallet spends 10 publicly to B, which receives it in the next
-block; a new wallet given A's seed finds A's mints (searchdzzelq) and A's zerocoin
-balance; A's export imported on another node gives the same balance; the spend commands'
-refusals: the old spend and minted change off regtest are not tested here, the limit of
-spendzerocoinmints, an unknown serial hash, an invalid address, denomination 7 of
-spendrawzerocoin and a key that is no key."""
+height (350), the blocks past 250 staked an hour apart: mintzerocoin 16 gives 10, 5 and 1
+(all of one txid); once mature the wallet spends 10 publicly to B, which receives it in
+the next block; a new wallet given A's seed finds A's mints (searchdzzelq) and A's
+zerocoin balance; A's export imported on another node gives the same balance. Before the
+spend, the spend commands' refusals: more than 7 serial hashes, an unknown serial hash,
+an empty list, an invalid address, change without an address, an amount above the
+balance, a key that is no key and denomination 7 of spendrawzerocoin.
+"""
 
 import time
 from decimal import Decimal
