@@ -3,7 +3,8 @@
 height (350), the blocks past 250 staked an hour apart: mintzerocoin 16 gives 10, 5 and 1
 (all of one txid); once mature the wallet spends 10 publicly to B, which receives it in
 the next block; a new wallet given A's seed finds A's mints (searchdzzelq) and A's
-zerocoin balance; A's export imported on another node gives the same balance. Before the
+zerocoin balance; A's export imported on another node gives the same balance; the raw public spend and
+the raw stake of a mature 5 pay 5 and 0, 5, 1, 1, 1, and neither is relayed. Before the
 spend, the spend commands' refusals: more than 7 serial hashes, an unknown serial hash,
 an empty list, an invalid address, change without an address, an amount above the
 balance, a key that is no key and denomination 7 of spendrawzerocoin.
@@ -118,6 +119,18 @@ def run(env):
     imported = d.rpc("importzerocoins", exported)
     check_equal((imported["added"], amount(imported["value"])), (5, 22), "the import")
     check_equal(amount(d.rpc("getzerocoinbalance")["Total"]), 22, "the imported balance")
+    # The raw commands on a mature 5 of A: built, neither stored nor relayed.
+    five = [m for m in a.rpc("listmintedzerocoins", True, True) if m["denomination"] == 5][0]
+    raw = a.rpc("createrawzerocoinpublicspend", five["serial hash"], address_b)
+    decoded = a.rpc("decoderawtransaction", raw)
+    check_equal((len(decoded["vin"]), [amount(o["value"]) for o in decoded["vout"]]), (1, [5]), "the raw spend")
+    check_equal(a.rpc("getrawmempool"), [], "the raw spend is not relayed")
+    stake = a.rpc("createrawzerocoinstake", five["serial hash"])
+    check_equal(list(stake), ["hex", "private-key"], "the raw stake's keys")
+    check_equal(len(stake["private-key"]), 64, "the staked mint's key")
+    decoded = a.rpc("decoderawtransaction", stake["hex"])
+    check_equal((len(decoded["vin"]), [amount(o["value"]) for o in decoded["vout"]]), (1, [0, 5, 1, 1, 1]),
+                "the raw stake")
     for node in (a, b, c, d):
         node.stop()
 
