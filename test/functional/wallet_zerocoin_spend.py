@@ -3,11 +3,11 @@
 height (350), the blocks past 250 staked an hour apart: mintzerocoin 16 gives 10, 5 and 1
 (all of one txid); once mature the wallet spends 10 publicly to B, which receives it in
 the next block; a new wallet given A's seed finds A's mints (searchdzzelq) and A's
-zerocoin balance; A's export imported on another node gives the same balance; the raw public spend and
-the raw stake of a mature 5 pay 5 and 0, 5, 1, 1, 1, and neither is relayed. Before the
-spend, the spend commands' refusals: more than 7 serial hashes, an unknown serial hash,
-an empty list, an invalid address, change without an address, an amount above the
-balance, a key that is no key and denomination 7 of spendrawzerocoin.
+zerocoin balance; A's export imported on another node gives the same balance; the raw
+public spend and the raw stake of a mature 5 pay 5 and 0, 5, 1, 1, 1, and neither is
+relayed. Before the spend, the spend commands' refusals: more than 7 serial hashes, an
+unknown serial hash, an empty list, an invalid address, change without an address, an
+amount above the balance, a key that is no key and denomination 7 of spendrawzerocoin.
 """
 
 import time
