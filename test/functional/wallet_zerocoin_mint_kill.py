@@ -1,25 +1,18 @@
 #!/usr/bin/env python3
-"""SIGKILL during a mint, 20 times at random moments on a regtest node: after every restart the next count is beyond the count of every mint the wallet
-holds, every mint whose command answered is still held, and no two held mints share a
-pubcoin; a mint after the last restart uses a new count and a new pubcoin."""
+"""SIGKILL during a mint, 20 times at random moments on a regtest node: after every
+restart the next count never goes back and is beyond the count of every mint the wallet
+holds, and no two held mints share a pubcoin; every mint whose command answered is still
+held at the end, and a mint after the last restart uses a new count and a new pubcoin."""
 
 import random
 import threading
 import time
 
-from daemon import RPCError, check, check_equal, main
+from daemon import check, check_equal, main
 
 RUNS = 20
 # A mint takes a few tenths of a second here, its start-up on a busy machine longer.
 KILL_WINDOW = 0.6
-
-
-def held_counts(node, count_of_serial):
-    """The counts of the held mints (from their serials), and their pubcoins."""
-    exported = node.rpc("exportzerocoins", True)
-    counts = [count_of_serial[m["s"]] for m in exported]
-    pubcoins = [m["p"] for m in exported]
-    return counts, pubcoins
 
 
 def run(env):
@@ -49,7 +42,8 @@ def run(env):
         def mint():
             try:
                 replies.extend(node.rpc("mintzerocoin", 1))
-            except (RPCError, OSError, Exception):
+            except Exception:
+                # The kill breaks the connection, or the command fails: no mint answered.
                 pass
 
         worker = threading.Thread(target=mint)
