@@ -3,10 +3,13 @@
 //   GenerateMintPool of 20 counts                  at most 2 s
 //   SelectMintsFromList over 1,000 mints           at most 10 ms
 //   ListMints over 1,000 mints                     at most 100 ms
+//   a public spend of 7 mints: inputs built in value order, then checked (reported)
 
 #include <benchmark/benchmark.h>
 
 #include <list>
+#include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 
@@ -19,7 +22,13 @@
 #include "wallet/wallet.h"
 #include "wallet/walletdb.h"
 #include "wallet/zzelqtracker.h"
+#include "script/standard.h"
+#include "wallet/mintzerocoin.h"
+#include "wallet/zerocoinmint.h"
 #include "wallet/zzelqwallet.h"
+#include "zerocoin/coin.h"
+#include "zzelq/publiccoinspend.h"
+#include "zzelq/zerocoinlookups.h"
 #include "walletbenchdir.h"
 
 namespace {
@@ -121,5 +130,55 @@ void BM_ListMints1000(benchmark::State& state)
         benchmark::DoNotOptimize(tracker.ListMints(true, false, false));
 }
 BENCHMARK(BM_ListMints1000)->Unit(benchmark::kMillisecond);
+
+
+// The spend flow's own work for 7 mints, from the outputs hash to inputs a node accepts:
+// one public spend input per mint in ascending order of coin value, then each input
+// parsed and checked against its mint output as a verifier does. The mint transactions'
+// look-up (the transaction index) is left out.
+void BM_PublicSpendOfSevenMints(benchmark::State& state)
+{
+    ZerocoinBenchWallet bench("zwallet_spend.dat");
+    std::map<CBigNum, CZerocoinMint> mapMints;
+    std::map<CBigNum, CTxOut> mapMintOutputs;
+    {
+        LOCK2(cs_main, bench.wallet->cs_wallet);
+        while (mapMints.size() < 7) {
+            zerocoin::PrivateCoin coin(Params().GetZerocoinParams(false), ZQ_TEN, false);
+            CDeterministicMint dMint;
+            CZerocoinMint mint;
+            if (!bench.zwallet->GenerateNextMint(ZQ_TEN, coin, dMint) || !bench.zwallet->RegenerateMint(dMint, mint))
+                throw std::runtime_error("no mint derived");
+            bench.zwallet->IncrementCount();
+            if (!MintScriptHoldsValue(mint.GetValue()))
+                continue;
+            mapMintOutputs[mint.GetValue()] = CTxOut(10 * COIN, zzelq::ZerocoinMintScript(mint.GetValue()));
+            mapMints[mint.GetValue()] = mint;
+        }
+    }
+    CKey keyPayee;
+    keyPayee.MakeNewKey(true);
+    for (auto _ : state) {
+        CMutableTransaction txNew;
+        txNew.vout.push_back(CTxOut(70 * COIN, GetScriptForDestination(keyPayee.GetPubKey().GetID())));
+        const uint256 hashTxOut = txNew.GetHash();
+        for (const auto& entry : mapMints) {
+            CTxIn in;
+            if (!zzelq::createInput(in, entry.second, hashTxOut))
+                throw std::runtime_error("no public spend input");
+            txNew.vin.push_back(in);
+        }
+        const CTransaction tx(txNew);
+        size_t i = 0;
+        for (const auto& entry : mapMintOutputs) {
+            PublicCoinSpend publicSpend(Params().GetZerocoinParams(false));
+            if (!zzelq::validateInput(tx.vin[i++], entry.second, tx, publicSpend))
+                throw std::runtime_error("public spend input does not check");
+        }
+        benchmark::DoNotOptimize(tx);
+    }
+    state.SetItemsProcessed(state.iterations() * 7);
+}
+BENCHMARK(BM_PublicSpendOfSevenMints)->Unit(benchmark::kMillisecond);
 
 } // namespace

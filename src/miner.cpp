@@ -10,6 +10,7 @@
 #include "feerate.h"
 #include "inputchecks.h"
 #include "invalid.h"
+#include "key.h"
 #include "logging.h"
 #include "masternode/blockpayee.h"
 #include "masternode/spork.h"
@@ -17,6 +18,7 @@
 #include "saturatingmath.h"
 #include "script/interpreter.h"
 #include "serialize.h"
+#include "stakeinput.h"
 #include "sync.h"
 #include "networkclock.h"
 #include "txmempool.h"
@@ -29,6 +31,7 @@
 #include "zerocoin/bignum.h"
 #include "zzelq/accumulators.h"
 #include "zzelq/zerocoinblockstate.h"
+#include "zzelq/zerocoinchain.h"
 #include "zzelq/zerocoinchecks.h"
 
 #include <algorithm>
@@ -272,8 +275,23 @@ bool SearchStake(CStakingWallet& wallet, CBlock& block, CMutableTransaction& txN
 bool SignStakedBlock(CBlock& block, const CStakingWallet& wallet)
 {
     if (block.IsZerocoinStake()) {
-        // LATER(zwallet): the block is signed with the key of the staked mint's serial.
-        return LogError("%s: zerocoin stakes cannot be signed without the zerocoin wallet", "CreateNewBlock");
+        // The key of the staked mint's serial signs, as the block signature check reads
+        // its public key from the coin-stake's spend.
+        int nHeight = 0;
+        {
+            LOCK(cs_main);
+            nHeight = chainActive.Height();
+        }
+        CParsedCoinSpend spend;
+        std::string strError;
+        if (ParseStakeSpend(block.vtx[1].vin[0], nHeight, spend, strError) != StakeSpendParse::OK)
+            return LogError("%s: failed to read the zerocoin stake's spend: %s", "CreateNewBlock", strError);
+        CKey key;
+        if (!wallet.GetZerocoinKey(spend.bnSerial, key) || key.GetPubKey() != spend.pubkey)
+            return LogError("%s: no key of the staked zerocoin", "CreateNewBlock");
+        if (!SignBlockWithKey(block, key))
+            return LogError("%s: signing new block with zZELQ key failed", "CreateNewBlock");
+        return true;
     }
     if (!SignBlock(block, wallet.GetStakingKeyStore())) {
         LogFormatted("ZELQuentMiner(): Signing new block with UTXO key failed \n");

@@ -3,14 +3,18 @@
 #include "blockconnect.h"
 #include "blockreward.h"
 #include "chainstate.h"
+#include "key.h"
 #include "masternode/blockpayee.h"
 #include "masternode/spork.h"
 #include "txchecks.h"
+#include "zzelq/zerocoinchain.h"
 
 #include "test/spendpool.h"
 #include "test/stakingtestchain.h"
 #include "test/util/outputcapture.h"
 #include "test/util/regtestchainsetup.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 
 #include <gtest/gtest.h>
 
@@ -388,19 +392,51 @@ TEST_F(MinerTest, EachStakeSearchCoversTheWindowSinceTheLastOne)
     }
 }
 
-TEST_F(MinerTest, AZerocoinStakeIsNotSigned)
+TEST_F(MinerTest, AZerocoinStakeIsSignedOnlyWithTheKeyItsSpendNames)
 {
-    SearchRecordingWallet wallet(keystore);
+    CKey keySpend;
+    keySpend.MakeNewKey(true);
+    CKey keyOther;
+    keyOther.MakeNewKey(true);
+    class ZerocoinKeyWallet : public SearchRecordingWallet
+    {
+    public:
+        using SearchRecordingWallet::SearchRecordingWallet;
+        bool GetZerocoinKey(const CBigNum&, CKey& key) const override
+        {
+            key = key_;
+            return key_.IsValid();
+        }
+        CKey key_;
+    };
+    ZerocoinKeyWallet wallet(keystore);
     CMutableTransaction tx;
     tx.vin.emplace_back(COutPoint(uint256(), 0));
-    tx.vin[0].scriptSig = CScript() << OP_ZEROCOINSPEND;
+    tx.vin[0].scriptSig = CScript() << OP_ZEROCOINSPEND << std::vector<unsigned char>(8, 0x11);
     tx.vout.emplace_back(0, CScript());
     tx.vout.emplace_back(10 * COIN, RegtestCoinScript(0));
     wallet.ptxAnswer.reset(new CMutableTransaction(tx));
-    SetMockedTime(Tip()->GetBlockTime() + 600);
-    const std::string strLog = CaptureLog([&] { EXPECT_EQ(CreateNewBlock(CScript(), &wallet, true), nullptr); });
-    EXPECT_EQ(wallet.vIntervals.size(), 1u);
-    EXPECT_NE(strLog.find("CreateNewBlock: zerocoin stakes cannot be signed without the zerocoin wallet"),
-              std::string::npos)
-        << strLog;
+
+    FakeZerocoinChain chain;
+    chain.spend.pubkey = keySpend.GetPubKey();
+    ScopedSeam<CZerocoinChainSource> installChain(SetZerocoinChainSource, chain);
+    const struct {
+        bool fParses;
+        CKey key;
+        std::string strLog;
+    } cases[] = {
+        {false, keySpend, "CreateNewBlock: failed to read the zerocoin stake's spend"},
+        {true, CKey(), "CreateNewBlock: no key of the staked zerocoin"},
+        {true, keyOther, "CreateNewBlock: no key of the staked zerocoin"},
+    };
+    int64_t nTime = Tip()->GetBlockTime();
+    for (const auto& c : cases) {
+        chain.fParseSpends = c.fParses;
+        wallet.key_ = c.key;
+        nTime += 600;
+        SetMockedTime(nTime);
+        const std::string strLog =
+            CaptureLog([&] { EXPECT_EQ(CreateNewBlock(CScript(), &wallet, true), nullptr); });
+        EXPECT_NE(strLog.find(c.strLog), std::string::npos) << strLog;
+    }
 }

@@ -6,11 +6,14 @@
 #include "test/rpccalls.h"
 #include "test/util/lockheldelsewhere.h"
 #include "test/util/walletsetup.h"
+#include "base58.h"
 #include "chainparams.h"
+#include "key.h"
 #include "masternode/spork.h"
 #include "wallet/deterministicmint.h"
 #include "wallet/walletdb.h"
 #include "wallet/zerocoinmint.h"
+#include "wallet/rpczerocoinspend.h"
 #include "wallet/zerocoinspendrecord.h"
 #include "test/onetxmempool.h"
 #include "test/util/seamfakes.h"
@@ -361,6 +364,79 @@ TEST_F(ZerocoinMintRPCTest, MintzerocoinChecksItsArgumentsAndPassesTheWalletsRef
     sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 0;
     ScopedSeam<CSporkSource> installSporks(SetSporkSource, sporks);
     ExpectCallError("mintzerocoin", "[10]", RPC_WALLET_ERROR, "zZELQ is currently disabled due to maintenance.");
+}
+
+} // namespace
+
+namespace {
+
+std::string KeyText()
+{
+    CKey key;
+    key.MakeNewKey(true);
+    CBase58Secret secret;
+    secret.SetKey(key);
+    return secret.ToString();
+}
+
+TEST_F(ZerocoinWalletRPCTest, SpendCommandsCheckTheirArgumentsBeforeTheWallet)
+{
+    const std::string strHash = "[[\"" + std::string(64, 'a') + "\"]]";
+    std::string strEight = "[[";
+    for (int i = 0; i < 8; i++)
+        strEight += std::string(i ? "," : "") + "\"" + std::string(64, 'b') + "\"";
+    strEight += "]]";
+    const std::string strKey = KeyText();
+    const struct {
+        std::string strMethod;
+        std::string strParams;
+        int nCode;
+        std::string strMessage;
+    } cases[] = {
+        // Off the regression-test network: no minted change, no old spend.
+        {"spendzerocoin", "[10, true, false]", RPC_WALLET_ERROR, "zZELQ minting is DISABLED, cannot mint change"},
+        {"spendzerocoin", "[10, false, false, \"\", false]", RPC_WALLET_ERROR,
+         "zZELQ old spend only available in regtest for tests purposes"},
+        {"spendzerocoin", "[10, false, false, \"\", true]", RPC_WALLET_ERROR,
+         "You don't have enough Zerocoins in your wallet"},
+        {"spendzerocoin", "[10, false, false, \"notanaddress\"]", RPC_INVALID_ADDRESS_OR_KEY,
+         "Invalid ZELQuent address"},
+        {"spendzerocoinmints", "[[]]", RPC_WALLET_ERROR, "No zerocoin selected"},
+        {"spendzerocoinmints", strEight, RPC_WALLET_ERROR, "Too many mints included. Maximum zerocoins per spend: 7"},
+        {"spendzerocoinmints", "[[\"xyz\"]]", RPC_INVALID_PARAMETER, "Invalid parameter, expected hex serial hash"},
+        {"spendzerocoinmints", strHash, RPC_WALLET_ERROR,
+         "Failed to fetch mint associated with serial hash " + std::string(64, 'a')},
+        // Denomination 7 is no denomination: a spend of nothing.
+        {"spendrawzerocoin", "[\"ab\", \"cd\", 7, \"" + strKey + "\"]", RPC_WALLET_ERROR,
+         "Value is below the smallest available denomination (= 1) of zZELQ"},
+        {"spendrawzerocoin", "[\"ab\", \"cd\", 10, \"" + strKey.substr(1) + "\"]", RPC_INVALID_ADDRESS_OR_KEY,
+         "privkey is not valid"},
+        {"createrawzerocoinstake", "[\"abc\"]", RPC_INVALID_PARAMETER, "Invalid parameter, expected hex serial hash"},
+        {"createrawzerocoinstake", "[\"" + std::string(64, 'a') + "\"]", RPC_WALLET_ERROR,
+         "Failed to fetch mint associated with serial hash " + std::string(64, 'a')},
+        {"createrawzerocoinpublicspend", "[\"a-\"]", RPC_INVALID_PARAMETER,
+         "Invalid parameter, expected hex serial hash"},
+        {"createrawzerocoinpublicspend", "[\"ab\", \"notanaddress\"]", RPC_INVALID_ADDRESS_OR_KEY,
+         "Invalid ZELQuent address"},
+        {"createrawzerocoinpublicspend", "[\"ab\"]", RPC_WALLET_ERROR,
+         "Failed to fetch mint associated with serial hash ab"},
+    };
+    for (const auto& c : cases)
+        ExpectCallError(c.strMethod, c.strParams, c.nCode, c.strMessage);
+
+    // The maintenance spork refuses before any argument is read.
+    FakeSporkSource sporks;
+    sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 0;
+    ScopedSeam<CSporkSource> installSporks(SetSporkSource, sporks);
+    for (const char* pszMethod : {"spendzerocoin", "createrawzerocoinstake"})
+        ExpectCallError(pszMethod, std::string(pszMethod) == "spendzerocoin" ? "[\"x\", 1, 2]" : "[5]",
+                        RPC_WALLET_ERROR, "zZELQ is currently disabled due to maintenance.");
+}
+
+TEST(ZerocoinSpendReport, TheChecksumShowsItsLeastSignificantByteFirst)
+{
+    EXPECT_EQ(ChecksumHex(0x12345678), "78563412");
+    EXPECT_EQ(ChecksumHex(0), "00000000");
 }
 
 } // namespace

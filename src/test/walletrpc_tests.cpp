@@ -157,6 +157,11 @@ const std::vector<CommandCase>& CommandCases()
         {"clearspendcache", 0, true, HelpState::ALWAYS, "[]"},
         // Refused off the regression-test network before its unlock guard.
         {"mintzerocoin", 2, true, HelpState::ALWAYS, ""},
+        {"spendzerocoin", 5, true, HelpState::ALWAYS, "[1, false, false]"},
+        {"spendzerocoinmints", 2, true, HelpState::ALWAYS, "[[]]"},
+        {"spendrawzerocoin", 5, false, HelpState::ALWAYS, "[\"ab\", \"cd\", 1, \"x\"]"},
+        {"createrawzerocoinstake", 1, true, HelpState::ALWAYS, "[\"ab\"]"},
+        {"createrawzerocoinpublicspend", 2, true, HelpState::ALWAYS, "[\"ab\"]"},
     };
     return cases;
 }

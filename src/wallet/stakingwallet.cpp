@@ -41,3 +41,8 @@ bool CStakingWallet::SetPubcoinUsed(const uint256&, const uint256&)
 {
     return ZerocoinWalletUnavailable("SetPubcoinUsed");
 }
+
+bool CStakingWallet::GetZerocoinKey(const CBigNum&, CKey&) const
+{
+    return ZerocoinWalletUnavailable("GetZerocoinKey");
+}

@@ -82,6 +82,10 @@ public:
 
     /** Marks the tracked mint used, with txid as its pending spend. */
     virtual bool SetPubcoinUsed(const uint256& hashPubcoin, const uint256& txid);
+
+    /** The key of the wallet's version-2 mint with that serial: the key a zerocoin-staked
+     *  block is signed with. False when the wallet has none. */
+    virtual bool GetZerocoinKey(const CBigNum& bnSerial, CKey& key) const;
 };
 
 #endif // ZELQUENT_WALLET_STAKINGWALLET_H

@@ -25,6 +25,7 @@
 #include "wallet/coinselection.h"
 #include "wallet/crypter.h"
 #include "wallet/cryptokeystore.h"
+#include "wallet/deterministicmint.h"
 #include "wallet/ismine.h"
 #include "wallet/keyrecords.h"
 #include "wallet/stakingwallet.h"
@@ -124,6 +125,9 @@ public:
     bool fBackupMints;
     /** The zerocoin mint tracker, owned; null until start-up builds it. */
     CzZELQTracker* zzelqTracker;
+    /** Mints made for a coin-stake by CreateZerocoinOutput, by pubcoin hash, until
+     *  RecordNewMint tracks them. */
+    std::map<uint256, CDeterministicMint> mapStakeMints;
 
     std::set<int64_t> setKeyPool;
     std::map<CKeyID, CKeyMetadata> mapKeyMetadata;
@@ -364,7 +368,7 @@ public:
     bool GetMint(const uint256& hashSerial, CZerocoinMint& mint) const;
     bool GetMintFromStakeHash(const uint256& hashStake, CZerocoinMint& mint) const;
     /** The key of a version-2 mint of the wallet (the key a zerocoin stake signs with). */
-    bool GetZerocoinKey(const CBigNum& bnSerial, CKey& key) const;
+    bool GetZerocoinKey(const CBigNum& bnSerial, CKey& key) const override;
     bool IsMyZerocoinSpend(const CBigNum& bnSerial) const;
     /** Marks the mint unused again and drops its pending spend (a disconnected spend). */
     bool SetMintUnspent(const CBigNum& bnSerial);
@@ -420,6 +424,47 @@ public:
      *  a known serial marks the tracked mint used. */
     bool CheckCoinSpend(const zerocoin::CoinSpend& spend, const zerocoin::Accumulator& accumulator,
                         CZerocoinSpendReceipt& receipt);
+
+    // --- Zerocoin spending (spendzerocoin.cpp); callers hold cs_main and cs_wallet ---------
+
+    /**
+     * Spends nValue of zerocoins: the given mints, or (vMintsSelected empty) mints the
+     * tracker selects; builds, commits and relays the transaction into wtxNew and marks the
+     * mints used. Change is minted (fMintChange) or paid to a new key; without an address
+     * the payment goes to a new key too. The receipt's status says why not.
+     */
+    bool SpendZerocoin(CAmount nValue, CWalletTx& wtxNew, CZerocoinSpendReceipt& receipt,
+                       std::vector<CZerocoinMint>& vMintsSelected, bool fMintChange, bool fMinimizeChange,
+                       const CBase58Address* addressTo, bool fPublicSpend);
+    /** Builds (not commits) the spend; its spend records are stored under "zcserial" with
+     *  the transaction's id. vNewMints receives the change mints. */
+    bool CreateZerocoinSpendTransaction(CAmount nValue, CWalletTx& wtxNew, CReserveKey& reserveKey,
+                                        CZerocoinSpendReceipt& receipt, std::vector<CZerocoinMint>& vSelectedMints,
+                                        std::vector<CDeterministicMint>& vNewMints, bool fMintChange,
+                                        bool fMinimizeChange, const CBase58Address* addressTo, bool fPublicSpend);
+    /** The unused, mature mints of this seed per denomination, every denomination present. */
+    std::map<ZerocoinDenomination, int64_t> CountMatureMintsByDenomination();
+    /**
+     * Undoes what a spend refused at its commit left behind: the mints unused again, its
+     * "zcserial" and change-mint records erased, and a spend record of the zerocoin
+     * database erased only where it names txidRefused (a record naming another transaction
+     * is the chain's and stays).
+     */
+    void ForgetRefusedZerocoinSpend(const uint256& txidRefused, const CZerocoinSpendReceipt& receipt,
+                                    const std::vector<CZerocoinMint>& vMintsSelected,
+                                    const std::vector<CDeterministicMint>& vNewMints);
+
+    // --- Zerocoin stakes (walletzerocoinstake.cpp): the stake input's questions, by stake
+    //     hash; each takes cs_main, then cs_wallet ---------------------------------------------
+
+    bool GetMintSerialFromStakeHash(const uint256& hashStake, CBigNum& bnSerial) const override;
+    bool MintToTxIn(const uint256& hashStake, const uint256& hashTxOut, CTxIn& txIn, std::string& strStatus,
+                    uint8_t nSpendType, const CBlockIndex* pindexCheckpoint, bool fPublicSpend) override;
+    /** A new mint output; its record waits, named by its pubcoin hash, for RecordNewMint. */
+    bool CreateZerocoinOutput(ZerocoinDenomination denomination, CTxOut& out, uint256& hashMint) override;
+    bool RecordNewMint(const uint256& hashMint) override;
+    bool GetPubcoinHashFromStakeHash(const uint256& hashStake, uint256& hashPubcoin) const override;
+    bool SetPubcoinUsed(const uint256& hashPubcoin, const uint256& txid) override;
 
     // --- Address book and queries ---------------------------------------------------------
 

@@ -14,6 +14,8 @@
 #include "wallet/rpczerocoinexport.h"
 #include "wallet/rpczerocoinlists.h"
 #include "wallet/rpczerocoinmint.h"
+#include "wallet/rpczerocoinraw.h"
+#include "wallet/rpczerocoinspend.h"
 #include "wallet/rpczerocoinseed.h"
 
 std::vector<CRPCCommand> WalletLayerCommandRows()
@@ -82,6 +84,11 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"zerocoin",  "dzzelqstate",            &dzzelqstate,            false,     false,       true},
         {"zerocoin",  "clearspendcache",        &clearspendcache,        false,     false,       true},
         {"zerocoin",  "mintzerocoin",           &mintzerocoin,           false,     false,       true},
+        {"zerocoin",  "spendzerocoin",          &spendzerocoin,          false,     false,       true},
+        {"zerocoin",  "spendzerocoinmints",     &spendzerocoinmints,     false,     false,       true},
+        {"zerocoin",  "spendrawzerocoin",       &spendrawzerocoin,       true,      false,       true},
+        {"zerocoin",  "createrawzerocoinstake", &createrawzerocoinstake, false,     false,       true},
+        {"zerocoin",  "createrawzerocoinpublicspend", &createrawzerocoinpublicspend, false, false,   true},
     };
     // clang-format on
 }

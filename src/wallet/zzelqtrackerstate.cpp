@@ -254,7 +254,11 @@ bool CzZELQTracker::UpdateStatusInternal(const std::set<uint256>& setMempool, CM
 
     uint256 hashBlock;
     CTransaction tx;
+    // A mint the wallet still has to hand back to the memory pool (start-up syncs before
+    // it re-accepts its transactions) is pending, not gone.
     if (!IsInitialBlockDownload() && !GetTransaction(mint.txid, tx, hashBlock, true)) {
+        if (pzwallet != nullptr && pzwallet->HoldsPendingTransaction(mint.txid))
+            return false;
         LogFormatted("%s : Failed to find tx for mint txid=%s\n", "UpdateStatusInternal", mint.txid.GetHex());
         mint.isArchived = true;
         Archive(mint);

@@ -409,3 +409,11 @@ bool CzZELQWallet::RegenerateMint(const CDeterministicMint& dMint, CZerocoinMint
     mint.SetHeight(dMint.GetHeight());
     return true;
 }
+
+bool CzZELQWallet::HoldsPendingTransaction(const uint256& txid) const
+{
+    LOCK(wallet.cs_wallet);
+    const auto it = wallet.mapWallet.find(txid);
+    const CBlockIndex* pindex = nullptr;
+    return it != wallet.mapWallet.end() && it->second.GetDepthInMainChainInternal(pindex) == 0;
+}

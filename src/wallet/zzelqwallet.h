@@ -18,6 +18,7 @@
 // their own copies of the seed and hand their entries over after the join).
 
 #include "allocators.h"
+#include "chainlocks.h"
 #include "uint256.h"
 #include "wallet/mintpool.h"
 #include "wallet/zerocoinseedinterface.h"
@@ -119,6 +120,10 @@ public:
     void SyncWithChain(bool fGenerateMintPool = true);
 
     const std::string& GetWalletFile() const { return strWalletFile; }
+    /** Whether the wallet holds the transaction and it is not on the active chain: one
+     *  the memory pool is to take back, which after a restart the pool holds only once the
+     *  wallet has re-accepted it. The caller holds cs_main. */
+    bool HoldsPendingTransaction(const uint256& txid) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 private:
     /** The highest count of a deterministic mint record (active or archived) of the seed. */
