@@ -13,6 +13,7 @@
 #include "validationinterface.h"
 #include "wallet/db.h"
 #include "wallet/walletdb.h"
+#include "wallet/precompute.h"
 #include "wallet/walletflush.h"
 #include "wallet/walletload.h"
 #include "wallet/walletrelock.h"
@@ -264,6 +265,10 @@ void StartWalletThreads(boost::thread_group& threadGroup, const std::string& str
         return;
     pwalletMain->ReacceptWalletTransactions();
     threadGroup.create_thread([strWalletFile] { ThreadFlushWallet(strWalletFile); });
+    if (GetArgBool("-precompute", false)) {
+        CWallet* const pwallet = pwalletMain;
+        threadGroup.create_thread([pwallet] { ThreadPrecomputeSpends(pwallet); });
+    }
 }
 
 void FlushWalletAtShutdown()

@@ -157,6 +157,11 @@ const std::vector<CommandCase>& CommandCases()
         {"clearspendcache", 0, true, HelpState::ALWAYS, "[]"},
         // Refused off the regression-test network before its unlock guard.
         {"mintzerocoin", 2, true, HelpState::ALWAYS, ""},
+        // Reads its first parameter as a boolean before it counts them.
+        {"autocombinerewards", ANY_COUNT, false, HelpState::ALWAYS, ""},
+        {"getstakesplitthreshold", 0, false, HelpState::ALWAYS, ""},
+        {"setstakesplitthreshold", 1, true, HelpState::ALWAYS, "[10]"},
+        {"multisend", 2, false, HelpState::ALWAYS, ""},
     };
     return cases;
 }

@@ -8,7 +8,9 @@
 #include "wallet/rpclisting.h"
 #include "wallet/rpcreceived.h"
 #include "wallet/rpcsend.h"
+#include "wallet/rpcmultisend.h"
 #include "wallet/rpcsigning.h"
+#include "wallet/rpcstakesettings.h"
 #include "wallet/rpcunspent.h"
 #include "wallet/rpcwalletinfo.h"
 #include "wallet/rpczerocoinexport.h"
@@ -82,6 +84,11 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"zerocoin",  "dzzelqstate",            &dzzelqstate,            false,     false,       true},
         {"zerocoin",  "clearspendcache",        &clearspendcache,        false,     false,       true},
         {"zerocoin",  "mintzerocoin",           &mintzerocoin,           false,     false,       true},
+        {"wallet",    "autocombinerewards",     &autocombinerewards,     false,     false,       true},
+        {"wallet",    "getstakesplitthreshold", &getstakesplitthreshold, false,     false,       true},
+        {"wallet",    "setstakesplitthreshold", &setstakesplitthreshold, false,     false,       true},
+        {"mining",    "reservebalance",         &reservebalance,         true,      true,        false},
+        {"wallet",    "multisend",              &multisend,              false,     false,       true},
     };
     // clang-format on
 }
