@@ -56,7 +56,7 @@ class Staker:
 
 
 def sends_to(node, address):
-    return [e for e in node.rpc("listtransactions", "*", 10000) if e["category"] == "send" and e["address"] == address]
+    return [e for e in node.rpc("listtransactions", "*", 10000) if e["category"] == "send" and e.get("address") == address]
 
 
 def decoded(node, txid):
