@@ -7,6 +7,7 @@
 #include "chainstate.h"
 #include "primitives/transaction.h"
 #include "test/util/outputcapture.h"
+#include "test/util/setup.h"
 #include "test/util/walletspendsetup.h"
 #include "utiltime.h"
 #include "wallet/multisend.h"
@@ -331,7 +332,9 @@ TEST_F(AutoCombineDustTest, OutputsByAddressKeepTheListingOrderAndTheLimit)
     EXPECT_EQ(wallet->AvailableCoinsByAddress(true, 0)[CBase58Address(AddressOf(script1))].size(), 3u);
 }
 
-TEST(MultiSendLimits, SharesAndThresholds)
+typedef BasicTestingSetup MultiSendLimits;
+
+TEST_F(MultiSendLimits, SharesAndThresholds)
 {
     const struct {
         int64_t nSum;

@@ -11,31 +11,11 @@ import time
 from decimal import Decimal
 
 from daemon import check, check_equal, main, wait_until
-
-B58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
-
-
-def b58decode(text):
-    n = 0
-    for ch in text:
-        n = n * 58 + B58.index(ch)
-    raw = n.to_bytes(25, "big")
-    check_equal(hashlib.sha256(hashlib.sha256(raw[:21]).digest()).digest()[:4], raw[21:], "address checksum")
-    return raw[:21]
-
-
-def b58encode(payload):
-    raw = payload + hashlib.sha256(hashlib.sha256(payload).digest()).digest()[:4]
-    n = int.from_bytes(raw, "big")
-    text = ""
-    while n:
-        n, r = divmod(n, 58)
-        text = B58[r] + text
-    return "1" * (len(raw) - len(raw.lstrip(b"\0"))) + text
+from support.regtest import base58check, unbase58check
 
 
 def p2pkh_hex(address):
-    return "76a914" + b58decode(address)[1:].hex() + "88ac"
+    return "76a914" + unbase58check(address)[1:].hex() + "88ac"
 
 
 class Staker:
@@ -56,7 +36,8 @@ class Staker:
 
 
 def sends_to(node, address):
-    return [e for e in node.rpc("listtransactions", "*", 10000) if e["category"] == "send" and e.get("address") == address]
+    entries = node.rpc("listtransactions", "*", 10000)
+    return [e for e in entries if e["category"] == "send" and e.get("address") == address]
 
 
 def decoded(node, txid):
@@ -134,8 +115,8 @@ def run(env):
     staker = Staker(a)
 
     # An address of nobody: the version byte of one of A's, another key hash.
-    version = b58decode(a.rpc("getnewaddress"))[:1]
-    address_b = b58encode(version + hashlib.sha256(b"B").digest()[:20])
+    version = unbase58check(a.rpc("getnewaddress"))[:1]
+    address_b = base58check(version + hashlib.sha256(b"B").digest()[:20])
     check_multisend(a, staker, address_b)
 
     dust_txid, target = make_dust(a, staker)
