@@ -226,7 +226,7 @@ bool ReadRecordByType(CWallet* pwallet, const std::string& strType, CDataStream&
         ssKey >> i;
         std::pair<std::string, int> pMultiSend;
         ssValue >> pMultiSend;
-        // Shares that would take the sum past 100 % are not forwarded.
+        // Only shares of 1 to 100 % that keep the sum within 100 % are loaded.
         const bool fValidAddress = CBase58Address(pMultiSend.first).IsValid();
         if (fValidAddress && MultiSendShareFits(SumMultiSendShares(pwallet->vMultiSend), pMultiSend.second))
             pwallet->vMultiSend.push_back(pMultiSend);
