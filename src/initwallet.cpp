@@ -12,6 +12,7 @@
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "wallet/db.h"
+#include "wallet/precompute.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletflush.h"
 #include "wallet/walletload.h"
@@ -264,6 +265,10 @@ void StartWalletThreads(boost::thread_group& threadGroup, const std::string& str
         return;
     pwalletMain->ReacceptWalletTransactions();
     threadGroup.create_thread([strWalletFile] { ThreadFlushWallet(strWalletFile); });
+    if (GetArgBool("-precompute", false)) {
+        CWallet* const pwallet = pwalletMain;
+        threadGroup.create_thread([pwallet] { ThreadPrecomputeSpends(pwallet); });
+    }
 }
 
 void FlushWalletAtShutdown()

@@ -4,6 +4,7 @@
 #include "wallet/walletload.h"
 
 #include "base58.h"
+#include "chainparams.h"
 #include "clientversion.h"
 #include "hash.h"
 #include "key.h"
@@ -228,13 +229,41 @@ TEST_F(WalletLoadTest, SettingsRecordsAndAnInvalidMultisendAddressIsDropped)
     ASSERT_TRUE(db->WriteOrderPosNext(9));
     EXPECT_EQ(Load(), LOAD_OK);
     EXPECT_EQ(wallet->vMultiSend, (std::vector<std::pair<std::string, int>>{{strValid, 10}}));
-    EXPECT_EQ(wallet->nStakeSplitThreshold, 500u);
+    EXPECT_EQ(wallet->nStakeSplitThreshold.load(), 500);
     EXPECT_TRUE(wallet->fCombineDust);
-    EXPECT_EQ(wallet->nAutoCombineThreshold, 7 * COIN);
+    EXPECT_EQ(wallet->nAutoCombineThreshold.load(), 7 * COIN);
     EXPECT_TRUE(wallet->fMultiSendStake);
     EXPECT_FALSE(wallet->fMultiSendMasternodeReward);
     EXPECT_EQ(wallet->nLastMultiSendHeight, 42);
     EXPECT_EQ(wallet->nOrderPosNext, 9);
+}
+
+TEST_F(WalletLoadTest, SettingsOutsideTheirLimitsAreNotLoaded)
+{
+    std::vector<std::string> vAddresses;
+    for (int i = 0; i < 5; i++) {
+        CKey key;
+        key.MakeNewKey(true);
+        vAddresses.push_back(CBase58Address(key.GetPubKey().GetID()).ToString());
+    }
+    // 60 + 50 passes 100 %, so 50 is left out and 40 then fits; 0 % and 101 % never fit.
+    ASSERT_TRUE(db->WriteMultiSend(
+        {{vAddresses[0], 60}, {vAddresses[1], 50}, {vAddresses[2], 40}, {vAddresses[3], 0}, {vAddresses[4], 101}}));
+    ASSERT_TRUE(db->WriteStakeSplitThreshold(1000000));
+    ASSERT_TRUE(db->WriteAutoCombineSettings(true, Params().MaxMoneyOut() / COIN + 1));
+    EXPECT_EQ(Load(), LOAD_OK);
+    EXPECT_EQ(wallet->vMultiSend, (std::vector<std::pair<std::string, int>>{{vAddresses[0], 60}, {vAddresses[2], 40}}));
+    EXPECT_EQ(wallet->nStakeSplitThreshold.load(), 2000);
+    EXPECT_FALSE(wallet->fCombineDust);
+    EXPECT_EQ(wallet->nAutoCombineThreshold.load(), 0);
+
+    // The limits themselves load.
+    db.reset(new CWalletDB(FILE_NAME, "r+"));
+    ASSERT_TRUE(db->WriteStakeSplitThreshold(999999));
+    ASSERT_TRUE(db->WriteAutoCombineSettings(true, Params().MaxMoneyOut() / COIN));
+    EXPECT_EQ(Load(), LOAD_OK);
+    EXPECT_EQ(wallet->nStakeSplitThreshold.load(), 999999);
+    EXPECT_TRUE(wallet->fCombineDust);
 }
 
 TEST_F(WalletLoadTest, ReorderGivesUnorderedItemsPositionsByTime)

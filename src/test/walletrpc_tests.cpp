@@ -162,6 +162,11 @@ const std::vector<CommandCase>& CommandCases()
         {"spendrawzerocoin", 5, false, HelpState::ALWAYS, "[\"ab\", \"cd\", 1, \"x\"]"},
         {"createrawzerocoinstake", 1, true, HelpState::ALWAYS, "[\"ab\"]"},
         {"createrawzerocoinpublicspend", 2, true, HelpState::ALWAYS, "[\"ab\"]"},
+        // Reads its first parameter as a boolean before it counts them.
+        {"autocombinerewards", ANY_COUNT, false, HelpState::ALWAYS, ""},
+        {"getstakesplitthreshold", 0, false, HelpState::ALWAYS, ""},
+        {"setstakesplitthreshold", 1, true, HelpState::ALWAYS, "[10]"},
+        {"multisend", 2, false, HelpState::ALWAYS, ""},
     };
     return cases;
 }

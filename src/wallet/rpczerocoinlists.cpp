@@ -11,6 +11,7 @@
 #include "utilmoneystr.h"
 #include "utiltime.h"
 #include "wallet/deterministicmint.h"
+#include "wallet/precompute.h"
 #include "wallet/wallet.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletrpcguards.h"
@@ -45,11 +46,16 @@ bool TryClearSpendCache(CzZELQTracker& tracker, bool& fCleared) NO_THREAD_SAFETY
 {
     // Tried, never waited for: the spend builders may hold it for long.
     TRY_LOCK(tracker.cs_spendcache, lockCache);
-    if (!lockCache)
+    if (!lockCache) {
+        // Asks the precomputer to let go of it.
+        fReleaseSpendCacheLock = true;
         return false;
+    }
     fCleared = tracker.ClearWitnessCache();
-    if (fCleared)
+    if (fCleared) {
+        fSpendCacheClearRequested = true;
         CWalletDB("precomputes.dat", "cr+").EraseAllPrecomputes();
+    }
     return true;
 }
 

@@ -137,16 +137,21 @@ public:
     unsigned int nMasterKeyMaxID;
 
     unsigned int nHashInterval;
-    uint64_t nStakeSplitThreshold;
+    // The reward settings: the staking thread and block processing read the atomic ones
+    // without the lock; every change is made under cs_wallet.
+    /** Whole coins; 0 to 999,999. */
+    std::atomic<int64_t> nStakeSplitThreshold;
+    /** Each share 1 to 100 %, together at most 100 % (checked when loaded and set). */
     std::vector<std::pair<std::string, int>> vMultiSend;
-    bool fMultiSendStake;
-    bool fMultiSendMasternodeReward;
+    std::atomic<bool> fMultiSendStake;
+    std::atomic<bool> fMultiSendMasternodeReward;
     bool fMultiSendNotify;
     std::string strMultiSendChangeAddress;
     int nLastMultiSendHeight;
     std::vector<std::string> vDisabledAddresses;
-    bool fCombineDust;
-    CAmount nAutoCombineThreshold;
+    std::atomic<bool> fCombineDust;
+    /** Whole coins, within the money range once multiplied by a coin. */
+    std::atomic<CAmount> nAutoCombineThreshold;
 
     std::map<uint256, CWalletTx> mapWallet;
     /** Accounting entries; the list keeps its elements' addresses, wtxOrdered points in. */
@@ -503,6 +508,23 @@ public:
      *  fPrecompute set. Always true. Takes cs_main, then cs_wallet. */
     bool SelectStakeCoins(std::list<std::unique_ptr<CStakeInput>>& listInputs, CAmount nTargetAmount,
                           bool fPrecompute);
+
+    // --- Multisend and dust combining (multisend.cpp): block processing's turn after a new
+    //     block; each takes cs_main, then cs_wallet, and reports through the log only ------
+
+    /** The unspent outputs (AvailableCoins) of at most maxCoinValue (0: any) paying one
+     *  address, by address, each list in listing order. Takes cs_main, then cs_wallet. */
+    std::map<CBase58Address, std::vector<COutput>> AvailableCoinsByAddress(bool fConfirmed, CAmount maxCoinValue);
+    /** Forwards the entries' shares of the rewards maturing in this block: once per
+     *  coin-stake, a masternode reward's shares from its own output; false when nothing
+     *  could be sent (no entries, a disabled source, a fee that does not fit, a failure). */
+    bool MultiSend();
+    /** Per address, combines its small outputs up to the threshold into one. */
+    void AutoCombineDust();
+
+    /** The precomputer's body (precompute.cpp): holds precomputes.dat open and asks the
+     *  stake selection in its precompute mode every 5 s; ends only by an interruption. */
+    void PrecomputeSpends();
 
     /** AddKeyPubKey writing the key and its metadata through the given handle (null: a
      *  handle of its own), the encrypted form too: a pool fill or a key import writes over

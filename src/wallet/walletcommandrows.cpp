@@ -8,7 +8,9 @@
 #include "wallet/rpclisting.h"
 #include "wallet/rpcreceived.h"
 #include "wallet/rpcsend.h"
+#include "wallet/rpcmultisend.h"
 #include "wallet/rpcsigning.h"
+#include "wallet/rpcstakesettings.h"
 #include "wallet/rpcunspent.h"
 #include "wallet/rpcwalletinfo.h"
 #include "wallet/rpczerocoinexport.h"
@@ -89,6 +91,11 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"zerocoin",  "spendrawzerocoin",       &spendrawzerocoin,       true,      false,       true},
         {"zerocoin",  "createrawzerocoinstake", &createrawzerocoinstake, false,     false,       true},
         {"zerocoin",  "createrawzerocoinpublicspend", &createrawzerocoinpublicspend, false, false,   true},
+        {"wallet",    "autocombinerewards",     &autocombinerewards,     false,     false,       true},
+        {"wallet",    "getstakesplitthreshold", &getstakesplitthreshold, false,     false,       true},
+        {"wallet",    "setstakesplitthreshold", &setstakesplitthreshold, false,     false,       true},
+        {"mining",    "reservebalance",         &reservebalance,         true,      true,        false},
+        {"wallet",    "multisend",              &multisend,              false,     false,       true},
     };
     // clang-format on
 }

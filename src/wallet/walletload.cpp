@@ -11,6 +11,7 @@
 #include "validationstate.h"
 #include "wallet/crypter.h"
 #include "wallet/keyrecords.h"
+#include "wallet/multisend.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletrecordcheck.h"
 
@@ -212,14 +213,25 @@ bool ReadRecordByType(CWallet* pwallet, const std::string& strType, CDataStream&
     } else if (strType == "orderposnext") {
         ssValue >> pwallet->nOrderPosNext;
     } else if (strType == "stakeSplitThreshold") {
-        ssValue >> pwallet->nStakeSplitThreshold;
+        int64_t nThreshold;
+        ssValue >> nThreshold;
+        // A value the command could not have set keeps the default.
+        if (nThreshold >= 0 && nThreshold <= STAKE_SPLIT_THRESHOLD_MAX)
+            pwallet->nStakeSplitThreshold = nThreshold;
+        else
+            LogFormatted("LoadWallet: stake split threshold %d out of range, kept %d\n", nThreshold,
+                         pwallet->nStakeSplitThreshold.load());
     } else if (strType == "multisend") {
         unsigned int i;
         ssKey >> i;
         std::pair<std::string, int> pMultiSend;
         ssValue >> pMultiSend;
-        if (CBase58Address(pMultiSend.first).IsValid())
+        // Only shares of 1 to 100 % that keep the sum within 100 % are loaded.
+        const bool fValidAddress = CBase58Address(pMultiSend.first).IsValid();
+        if (fValidAddress && MultiSendShareFits(SumMultiSendShares(pwallet->vMultiSend), pMultiSend.second))
             pwallet->vMultiSend.push_back(pMultiSend);
+        else if (fValidAddress)
+            LogFormatted("LoadWallet: multisend entry %u of %d %% left out\n", i, pMultiSend.second);
     } else if (strType == "msettingsv2") {
         std::pair<std::pair<bool, bool>, int> pSettings;
         ssValue >> pSettings;
@@ -233,8 +245,13 @@ bool ReadRecordByType(CWallet* pwallet, const std::string& strType, CDataStream&
     } else if (strType == "autocombinesettings") {
         std::pair<bool, CAmount> pSettings;
         ssValue >> pSettings;
-        pwallet->fCombineDust = pSettings.first;
-        pwallet->nAutoCombineThreshold = pSettings.second;
+        // Combining stays off unless its threshold is an amount.
+        if (CoinThresholdInRange(pSettings.second)) {
+            pwallet->fCombineDust = pSettings.first;
+            pwallet->nAutoCombineThreshold = pSettings.second;
+        } else {
+            LogFormatted("LoadWallet: dust combining threshold %d out of range, combining off\n", pSettings.second);
+        }
     } else if (strType == "destdata") {
         std::string strAddress;
         std::string strKey;

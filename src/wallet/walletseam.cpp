@@ -133,3 +133,29 @@ void CWalletSeam::UpdateMint(const CBigNum& bnValue, int nHeight, const uint256&
     LOCK2(cs_main, pwallet->cs_wallet);
     pwallet->UpdateMint(bnValue, nHeight, txid, ZerocoinDenominationFromInt(nDenomination));
 }
+
+bool CWalletSeam::IsMultiSendEnabled() const
+{
+    CWallet* const pwallet = GetWallet();
+    return pwallet != nullptr && (pwallet->fMultiSendStake || pwallet->fMultiSendMasternodeReward);
+}
+
+void CWalletSeam::MultiSend()
+{
+    CWallet* const pwallet = GetWallet();
+    if (pwallet != nullptr)
+        pwallet->MultiSend();
+}
+
+bool CWalletSeam::IsAutoCombineDustEnabled() const
+{
+    CWallet* const pwallet = GetWallet();
+    return pwallet != nullptr && pwallet->fCombineDust;
+}
+
+void CWalletSeam::AutoCombineDust()
+{
+    CWallet* const pwallet = GetWallet();
+    if (pwallet != nullptr)
+        pwallet->AutoCombineDust();
+}

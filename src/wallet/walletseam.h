@@ -25,6 +25,10 @@ public:
     bool SetMintUnspent(const CBigNum& bnSerial) override;
     bool IsMyMint(const CBigNum& bnValue) override;
     void UpdateMint(const CBigNum& bnValue, int nHeight, const uint256& txid, int nDenomination) override;
+    bool IsMultiSendEnabled() const override;
+    void MultiSend() override;
+    bool IsAutoCombineDustEnabled() const override;
+    void AutoCombineDust() override;
 
     /** Whether start-up will load a wallet (not -disablewallet); set before the servers
      *  start. */
