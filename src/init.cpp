@@ -34,6 +34,7 @@
 #include "localaddresses.h"
 #include "logging.h"
 #include "logsetup.h"
+#include "masternode/budgetmanager.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/sporkmanager.h"
@@ -221,6 +222,7 @@ bool AppInitLockAndThreads(const StartupParameters& params)
     fLiteMode = GetArgBool("-litemode", false);
     fMasterNode = GetArgBool("-masternode", false);
     fEnableZeromint = GetArgBool("-enablezeromint", true);
+    budgetVoteMode = GetArgString("-budgetvotemode", "auto");
     if (IsArgSet("-sporkkey")) {
         // Decoded once into locked memory and gone from the option tables; neither the key
         // nor a decoding error text is logged.

@@ -2,6 +2,8 @@
 
 #include "alert.h"
 #include "blockrecords.h"
+#include "masternode/budgetmanager.h"
+#include "masternode/budgetmessages.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/sporkmessages.h"
@@ -38,6 +40,10 @@ void InstallSeams()
     SetMessageHandoff(HandoffSlot::Sporks, &sporkHandoff);
     // Masternode broadcasts, pings and list requests reach the list.
     SetMessageHandoff(HandoffSlot::MasternodeList, &masternodeListHandoff);
+    // The payment rules ask the budget manager about superblocks.
+    SetBudgetPayments(&budgetManager);
+    // Budget proposals, votes and requests reach the budget manager.
+    SetMessageHandoff(HandoffSlot::Budgets, &budgetHandoff);
     // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests,
     // locked outpoints and mixing broadcasts.
     // Commands and validation reach the wallet through its seam; phase 5 enables it and

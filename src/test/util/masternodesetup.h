@@ -5,6 +5,9 @@
 // masternode layer (and the node layer above it).
 
 #include "chainlocks.h"
+#include "masternode/budgetcollateral.h"
+#include "masternode/budgetcollateralwallet.h"
+#include "masternode/budgetmanager.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
@@ -31,6 +34,10 @@ inline void ResetMasternodeState()
     fLiteMode = false;
     fMasterNode = false;
     fEnableZeromint = true;
+    budgetManager.Clear();
+    budgetVoteMode = "auto";
+    SetBudgetCollateralSource(nullptr);
+    SetBudgetCollateralWallet(nullptr);
 }
 
 #endif // ZELQUENT_TEST_UTIL_MASTERNODESETUP_H
