@@ -287,6 +287,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
 
     // LATER(masternode): the masternode, budget and payment caches; the instant-lock options
     // and the mixing denominations.
+    // LATER(mnpayments): "Loading budget cache..." and LoadBudgetCache() after the
+    // masternode cache, before the payment cache.
     InitMixingCollateral(mixingPool);
     // LATER(wallet): the zerocoin-minting options.
 
@@ -521,6 +523,8 @@ void PrepareShutdown()
         lightWitnessWorker.Stop();
     StopNode();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
+    // LATER(mnpayments): DumpBudgetCache() after the masternode cache, before the payment
+    // cache.
     UnregisterNodeSignals(GetNodeSignals());
 
     // Nothing below may run while a thread of start-up still uses it.

@@ -13,6 +13,7 @@
 #include "rpccommandlist.h"
 #include "timedata.h"
 #include "txmempool.h"
+#include "wallet/walletbudgetcollateral.h"
 #include "wallet/walletseam.h"
 #include "zzelq/zerocoinchainstate.h"
 
@@ -44,6 +45,8 @@ void InstallSeams()
     SetBudgetPayments(&budgetManager);
     // Budget proposals, votes and requests reach the budget manager.
     SetMessageHandoff(HandoffSlot::Budgets, &budgetHandoff);
+    // A finalized budget this node submits pays its fee from the wallet, when there is one.
+    SetBudgetCollateralWallet(&walletBudgetCollateral);
     // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests,
     // locked outpoints and mixing broadcasts.
     // Commands and validation reach the wallet through its seam; phase 5 enables it and

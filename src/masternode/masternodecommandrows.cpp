@@ -1,5 +1,7 @@
 #include "masternode/masternodecommandrows.h"
 
+#include "masternode/rpcbudget.h"
+#include "masternode/rpcbudgetvote.h"
 #include "masternode/rpcspork.h"
 
 std::vector<CRPCCommand> MasternodeLayerCommandRows()
@@ -8,6 +10,15 @@ std::vector<CRPCCommand> MasternodeLayerCommandRows()
     return {
         //  category   name     handler  safe mode  thread safe  needs wallet
         {"zelquent",   "spork", &spork,  true,      true,        false},
+        {"zelquent",   "submitbudget",        &submitbudget,        true, true, false},
+        {"zelquent",   "getbudgetvotes",      &getbudgetvotes,      true, true, false},
+        {"zelquent",   "getnextsuperblock",   &getnextsuperblock,   true, true, false},
+        {"zelquent",   "getbudgetprojection", &getbudgetprojection, true, true, false},
+        {"zelquent",   "getbudgetinfo",       &getbudgetinfo,       true, true, false},
+        {"zelquent",   "checkbudgets",        &checkbudgets,        true, true, false},
+        {"zelquent",   "mnbudgetvote",        &mnbudgetvote,        true, true, false},
+        {"zelquent",   "mnbudgetrawvote",     &mnbudgetrawvote,     true, true, false},
+        {"zelquent",   "mnfinalbudget",       &mnfinalbudget,       true, true, false},
     };
     // clang-format on
 }

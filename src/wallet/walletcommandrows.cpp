@@ -4,6 +4,7 @@
 #include "wallet/rpcbalance.h"
 #include "wallet/rpcdumpfile.h"
 #include "wallet/rpcencryption.h"
+#include "wallet/rpcpreparebudget.h"
 #include "wallet/rpckeys.h"
 #include "wallet/rpclisting.h"
 #include "wallet/rpcreceived.h"
@@ -82,6 +83,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"zerocoin",  "dzzelqstate",            &dzzelqstate,            false,     false,       true},
         {"zerocoin",  "clearspendcache",        &clearspendcache,        false,     false,       true},
         {"zerocoin",  "mintzerocoin",           &mintzerocoin,           false,     false,       true},
+        {"zelquent",  "preparebudget",          &preparebudget,          true,      true,        true},
     };
     // clang-format on
 }
