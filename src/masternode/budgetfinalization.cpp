@@ -47,8 +47,9 @@ bool TryTipHeight(int& nHeight) NO_THREAD_SAFETY_ANALYSIS
 std::vector<CBudgetProposal*> CBudgetManager::GetBudget()
 {
     std::vector<std::pair<const CBudgetProposal*, int>> vRanked;
+    const std::set<COutPoint> setListed = ListedMasternodes();
     for (auto& entry : mapProposals) {
-        entry.second.RecheckVotes(false);
+        entry.second.RecheckVotes(setListed);
         vRanked.emplace_back(&entry.second, entry.second.GetYeas() - entry.second.GetNays());
     }
     std::sort(vRanked.begin(), vRanked.end(), ProposalRanksBefore);
@@ -113,7 +114,9 @@ void CBudgetManager::CheckAndRemove()
         }
         if (budget.fValid) {
             budget.AutoCheck();
-            mapFinalizedBudgetsNew.emplace(budget.GetHash(), budget);
+            const uint256 nHash = budget.GetHash();
+            // The old map is dropped below: the rebuilt entry takes its contents over.
+            mapFinalizedBudgetsNew.emplace(nHash, std::move(budget));
         }
     }
 
@@ -129,8 +132,10 @@ void CBudgetManager::CheckAndRemove()
             LogIfCategory("mnbudget", "CBudgetManager::CheckAndRemove - Found valid budget proposal: %s %s\n",
                           proposal.strProposalName, proposal.nFeeTXHash.ToString());
         }
-        if (proposal.fValid)
-            mapProposalsNew.emplace(proposal.GetHash(), proposal);
+        if (proposal.fValid) {
+            const uint256 nHash = proposal.GetHash();
+            mapProposalsNew.emplace(nHash, std::move(proposal));
+        }
     }
 
     mapFinalizedBudgets.swap(mapFinalizedBudgetsNew);

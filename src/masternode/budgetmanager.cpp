@@ -1,6 +1,7 @@
 #include "masternode/budgetmanager.h"
 
 #include "logging.h"
+#include "masternode/masternodeman.h"
 #include "masternode/masternodesyncstate.h"
 #include "net.h"
 #include "utiltime.h"
@@ -28,6 +29,14 @@ void CBudgetManager::Clear()
     setRejectedBudgetItems.Clear();
     mapBudgetPaymentHeights.clear();
     nSubmittedHeight = 0;
+}
+
+std::set<COutPoint> CBudgetManager::ListedMasternodes()
+{
+    std::set<COutPoint> setListed;
+    for (const CMasternode& mn : masternodeMan.GetAllEntries())
+        setListed.insert(mn.vin.prevout);
+    return setListed;
 }
 
 CBudgetProposal* CBudgetManager::FindProposal(const uint256& nHash)
@@ -58,8 +67,9 @@ CFinalizedBudget* CBudgetManager::FindFinalizedBudget(const uint256& nHash)
 std::vector<CBudgetProposal*> CBudgetManager::GetAllProposals()
 {
     std::vector<CBudgetProposal*> vProposals;
+    const std::set<COutPoint> setListed = ListedMasternodes();
     for (auto& entry : mapProposals) {
-        entry.second.RecheckVotes(false);
+        entry.second.RecheckVotes(setListed);
         vProposals.push_back(&entry.second);
     }
     return vProposals;

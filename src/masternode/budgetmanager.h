@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ public:
     CBudgetManager(const CBudgetManager&) = delete;
     CBudgetManager& operator=(const CBudgetManager&) = delete;
 
+    /** The collateral outpoints of the listed masternodes, taken once: a vote's check
+     *  without signature is only this membership, and the list's own look-up is linear. */
+    static std::set<COutPoint> ListedMasternodes();
+
     /** Empties every map (start-up state). */
     void Clear();
 
@@ -116,8 +121,8 @@ public:
     CAmount GetLargestDuePayment(int nBlockHeight) override LOCKS_EXCLUDED(csBudgets);
 
 private:
-    void ProcessProposal(CNode* pfrom, CBudgetProposalBroadcast& proposal) EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
-    void ProcessFinalizedBudget(CNode* pfrom, CFinalizedBudgetBroadcast& budget)
+    void ProcessProposal(CBudgetProposalBroadcast& proposal) EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
+    void ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
         EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     /** The vote's outcome for the peer's score: 20 for a bad signature once synced. */
     int ProcessProposalVote(CNode* pfrom, CBudgetVote& vote) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);

@@ -85,7 +85,7 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
         CBudgetProposalBroadcast proposal;
         vRecv >> proposal;
         LOCK2(cs_main, csBudgets);
-        ProcessProposal(pfrom, proposal);
+        ProcessProposal(proposal);
     } else if (strCommand == "mvote") {
         CBudgetVote vote;
         vRecv >> vote;
@@ -96,7 +96,7 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
         CFinalizedBudgetBroadcast budget;
         vRecv >> budget;
         LOCK2(cs_main, csBudgets);
-        ProcessFinalizedBudget(pfrom, budget);
+        ProcessFinalizedBudget(budget);
     } else if (strCommand == "fbvote") {
         CFinalizedBudgetVote vote;
         vRecv >> vote;
@@ -127,7 +127,7 @@ bool CheckStructure(const CFinalizedBudget& budget)
 }
 } // namespace
 
-void CBudgetManager::ProcessProposal(CNode* pfrom, CBudgetProposalBroadcast& proposal)
+void CBudgetManager::ProcessProposal(CBudgetProposalBroadcast& proposal)
 {
     const uint256 nHash = proposal.GetHash();
     if (mapSeenProposalBroadcasts.count(nHash)) {
@@ -160,7 +160,7 @@ void CBudgetManager::ProcessProposal(CNode* pfrom, CBudgetProposalBroadcast& pro
     CheckOrphanVotes();
 }
 
-void CBudgetManager::ProcessFinalizedBudget(CNode* pfrom, CFinalizedBudgetBroadcast& budget)
+void CBudgetManager::ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
 {
     const uint256 nHash = budget.GetHash();
     if (mapSeenFinalizedBroadcasts.count(nHash)) {
@@ -368,13 +368,14 @@ void CBudgetManager::NewBlockLocked()
     mapOrphanFinalizedVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
     setRejectedBudgetItems.EraseReceivedBefore(nNow - REJECTED_EXPIRY_SECONDS, ignore);
 
+    const std::set<COutPoint> setListed = ListedMasternodes();
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapProposals cleanup - size: %d\n", mapProposals.size());
     for (auto& entry : mapProposals)
-        entry.second.RecheckVotes(false);
+        entry.second.RecheckVotes(setListed);
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapFinalizedBudgets cleanup - size: %d\n",
                   mapFinalizedBudgets.size());
     for (auto& entry : mapFinalizedBudgets)
-        entry.second.RecheckVotes(false);
+        entry.second.RecheckVotes(setListed);
 
     RetryImmature();
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - PASSED\n");

@@ -22,7 +22,7 @@ public:
 };
 
 /**
- * The budgets' hand-off. Stateless (the manager holds the state). Owner: start-up installs
+ * The budgets' hand-off. Stateless, so constant: the manager holds the state under its lock. Owner: start-up installs
  * it in the budgets slot before the network threads run; the tests reset the slots.
  */
 extern CBudgetHandoff budgetHandoff;

@@ -43,6 +43,14 @@ CBudgetProposal::CBudgetProposal(const CBudgetProposal& other)
 {
 }
 
+CBudgetProposal::CBudgetProposal(CBudgetProposal&& other) noexcept
+    : strProposalName(std::move(other.strProposalName)), strURL(std::move(other.strURL)),
+      nBlockStart(other.nBlockStart), nBlockEnd(other.nBlockEnd), nAmount(other.nAmount),
+      payee(std::move(other.payee)), nTime(other.nTime), nFeeTXHash(other.nFeeTXHash),
+      mapVotes(std::move(other.mapVotes))
+{
+}
+
 CBudgetProposal& CBudgetProposal::operator=(const CBudgetProposal& other)
 {
     if (this == &other)
@@ -198,6 +206,12 @@ void CBudgetProposal::RecheckVotes(bool fSignatureCheck)
 {
     for (auto& entry : mapVotes)
         entry.second.fValid = entry.second.SignatureValid(fSignatureCheck);
+}
+
+void CBudgetProposal::RecheckVotes(const std::set<COutPoint>& setListed)
+{
+    for (auto& entry : mapVotes)
+        entry.second.fValid = setListed.count(entry.second.vin.prevout) != 0;
 }
 
 void CBudgetProposal::Relay() const

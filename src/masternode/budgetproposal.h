@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 class CBlockIndex;
@@ -51,6 +52,8 @@ public:
 
     CBudgetProposal() = default;
     CBudgetProposal(const CBudgetProposal& other);
+    /** As the copy, taking the votes over (the prune's rebuild). */
+    CBudgetProposal(CBudgetProposal&& other) noexcept;
     CBudgetProposal& operator=(const CBudgetProposal& other);
 
     uint256 GetHash() const;
@@ -71,6 +74,8 @@ public:
     bool IsValid(std::string& strError, bool fCheckCollateral = true) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool AddOrUpdateVote(const CBudgetVote& vote, std::string& strError);
     void RecheckVotes(bool fSignatureCheck);
+    /** RecheckVotes(false) against a snapshot of the listed collateral outpoints. */
+    void RecheckVotes(const std::set<COutPoint>& setListed);
     void Relay() const;
 
     /** The full record of budget.dat. */

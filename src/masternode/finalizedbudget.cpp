@@ -41,6 +41,13 @@ CFinalizedBudget::CFinalizedBudget(const CFinalizedBudget& other)
 {
 }
 
+CFinalizedBudget::CFinalizedBudget(CFinalizedBudget&& other) noexcept
+    : strBudgetName(std::move(other.strBudgetName)), nBlockStart(other.nBlockStart),
+      vecBudgetPayments(std::move(other.vecBudgetPayments)), mapVotes(std::move(other.mapVotes)),
+      nFeeTXHash(other.nFeeTXHash), nTime(other.nTime)
+{
+}
+
 CFinalizedBudget& CFinalizedBudget::operator=(const CFinalizedBudget& other)
 {
     if (this == &other)
@@ -264,6 +271,12 @@ void CFinalizedBudget::RecheckVotes(bool fSignatureCheck)
 {
     for (auto& entry : mapVotes)
         entry.second.fValid = entry.second.SignatureValid(fSignatureCheck);
+}
+
+void CFinalizedBudget::RecheckVotes(const std::set<COutPoint>& setListed)
+{
+    for (auto& entry : mapVotes)
+        entry.second.fValid = setListed.count(entry.second.vin.prevout) != 0;
 }
 
 void CFinalizedBudget::SubmitVote()

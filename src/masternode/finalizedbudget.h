@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
 
     CFinalizedBudget() = default;
     CFinalizedBudget(const CFinalizedBudget& other);
+    /** As the copy, taking the payments and votes over (the prune's rebuild). */
+    CFinalizedBudget(CFinalizedBudget&& other) noexcept;
     CFinalizedBudget& operator=(const CFinalizedBudget& other);
 
     uint256 GetHash() const;
@@ -91,6 +94,8 @@ public:
     BudgetPaymentStatus IsTransactionValid(const CTransaction& txNew, int nBlockHeight);
     bool AddOrUpdateVote(const CFinalizedBudgetVote& vote, std::string& strError);
     void RecheckVotes(bool fSignatureCheck);
+    /** RecheckVotes(false) against a snapshot of the listed collateral outpoints. */
+    void RecheckVotes(const std::set<COutPoint>& setListed);
     /** The local masternode's approval: signed, applied and relayed. */
     void SubmitVote();
     /** On a masternode in "auto" vote mode, about one call in four: votes for this budget

@@ -12,7 +12,8 @@ public:
     bool CommitFinalizationCollateral(const uint256& nBudgetHash, uint256& txidRet, std::string& strError) override;
 };
 
-/** Stateless. Owner: start-up installs it as the budgets' collateral wallet. */
+/** Stateless, so constant; the wallet it reaches guards itself with its lock. Owner: start-up
+ *  installs it as the budgets' collateral wallet. */
 extern CWalletBudgetCollateral walletBudgetCollateral;
 
 #endif // ZELQUENT_WALLET_WALLETBUDGETCOLLATERAL_H
