@@ -26,13 +26,13 @@ uint32_t Low32(const uint256& hash)
     return static_cast<uint32_t>(hash.begin()[0]) | static_cast<uint32_t>(hash.begin()[1]) << 8 |
            static_cast<uint32_t>(hash.begin()[2]) << 16 | static_cast<uint32_t>(hash.begin()[3]) << 24;
 }
+} // namespace
 
-std::string AddressText(const CScript& script)
+std::string PayeeAddressText(const CScript& script)
 {
     CDestination dest;
     return ExtractDestination(script, dest) ? CBase58Address(dest).ToString() : std::string();
 }
-} // namespace
 
 CFinalizedBudget::CFinalizedBudget(const CFinalizedBudget& other)
     : strBudgetName(other.strBudgetName), nBlockStart(other.nBlockStart),
@@ -257,7 +257,7 @@ BudgetPaymentStatus CFinalizedBudget::IsTransactionValid(const CTransaction& txN
     }
     if (status == BudgetPaymentStatus::Invalid)
         LogIfCategory("mnbudget", "CFinalizedBudget::IsTransactionValid - Missing required payment - %s: %d c: %d\n",
-                      AddressText(due.payee), due.nAmount, n);
+                      PayeeAddressText(due.payee), due.nAmount, n);
     return status;
 }
 

@@ -5,14 +5,12 @@
 // these with cs_main held; they never take it.
 
 #include "activeprotocol.h"
-#include "base58.h"
 #include "blockreward.h"
 #include "chain.h"
 #include "chainstate.h"
 #include "logging.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodeman.h"
-#include "script/standard.h"
 
 #include <algorithm>
 
@@ -23,10 +21,14 @@ bool Covers(const CFinalizedBudget& budget, int64_t nHeight)
     return budget.GetBlockStart() <= nHeight && nHeight <= budget.GetBlockEnd();
 }
 
-std::string AddressText(const CScript& script)
+/** The most votes among the finalized budgets covering the height, or nNone. */
+int HighestVoteCount(const std::map<uint256, CFinalizedBudget>& mapBudgets, int nHeight, int nNone)
 {
-    CDestination dest;
-    return ExtractDestination(script, dest) ? CBase58Address(dest).ToString() : std::string();
+    int nHighestCount = nNone;
+    for (const auto& entry : mapBudgets)
+        if (entry.second.GetVoteCount() > nHighestCount && Covers(entry.second, nHeight))
+            nHighestCount = entry.second.GetVoteCount();
+    return nHighestCount;
 }
 
 // The tip height, or -1; the caller may or may not hold cs_main.
@@ -41,11 +43,7 @@ bool CBudgetManager::IsBudgetPaymentBlock(int nBlockHeight)
 {
     const int nFivePercent = masternodeMan.CountEnabled(ActiveProtocol()) / 20;
     LOCK(csBudgets);
-    int nHighestCount = -1;
-    for (const auto& entry : mapFinalizedBudgets) {
-        if (entry.second.GetVoteCount() > nHighestCount && Covers(entry.second, nBlockHeight))
-            nHighestCount = entry.second.GetVoteCount();
-    }
+    const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, -1);
     LogIfCategory("mnbudget",
                   "CBudgetManager::IsBudgetPaymentBlock() - nHighestCount: %lli, 5%% of Masternodes: %lli. Number of "
                   "finalized budgets: %lli\n",
@@ -80,7 +78,7 @@ void CBudgetManager::FillBlockPayee(CMutableTransaction& txNew, CAmount, bool fP
         if (nHighestCount > 0) {
             txNew.vout.emplace_back(nAmount, payee);
             LogIfCategory("mnbudget", "CBudgetManager::FillBlockPayee - Budget payment to %s for %lld, nHighestCount = %d\n",
-                          AddressText(payee), nAmount, nHighestCount);
+                          PayeeAddressText(payee), nAmount, nHighestCount);
         } else {
             LogIfCategory("mnbudget", "CBudgetManager::FillBlockPayee - No Budget payment, nHighestCount = %d\n",
                           nHighestCount);
@@ -94,7 +92,7 @@ void CBudgetManager::FillBlockPayee(CMutableTransaction& txNew, CAmount, bool fP
         txNew.vout.resize(2);
         txNew.vout[1].scriptPubKey = payee;
         txNew.vout[1].nValue = nAmount;
-        LogIfCategory("mnbudget", "CBudgetManager::FillBlockPayee - Budget payment to %s for %lld\n", AddressText(payee),
+        LogIfCategory("mnbudget", "CBudgetManager::FillBlockPayee - Budget payment to %s for %lld\n", PayeeAddressText(payee),
                       nAmount);
     }
 }
@@ -106,11 +104,7 @@ BudgetPaymentStatus CBudgetManager::IsTransactionValid(const CTransaction& txNew
     LOCK(csBudgets);
     LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - checking %lli finalized budgets\n",
                   mapFinalizedBudgets.size());
-    int nHighestCount = 0;
-    for (const auto& entry : mapFinalizedBudgets) {
-        if (entry.second.GetVoteCount() > nHighestCount && Covers(entry.second, nBlockHeight))
-            nHighestCount = entry.second.GetVoteCount();
-    }
+    const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, 0);
     LogIfCategory("mnbudget",
                   "CBudgetManager::IsTransactionValid() - nHighestCount: %lli, 5%% of Masternodes: %lli "
                   "mapFinalizedBudgets.size(): %ld\n",
@@ -180,11 +174,7 @@ CAmount CBudgetManager::GetLargestDuePayment(int nBlockHeight)
     // ten-percent margin of the leader, covering the height.
     const int nMasternodes = masternodeMan.CountEnabled(ActiveProtocol());
     LOCK(csBudgets);
-    int nHighestCount = 0;
-    for (const auto& entry : mapFinalizedBudgets) {
-        if (entry.second.GetVoteCount() > nHighestCount && Covers(entry.second, nBlockHeight))
-            nHighestCount = entry.second.GetVoteCount();
-    }
+    const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, 0);
     if (nHighestCount < nMasternodes / 20)
         return 0;
     const int nCountThreshold = nHighestCount - nMasternodes / 10;
