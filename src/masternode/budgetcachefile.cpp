@@ -86,6 +86,49 @@ bool CBudgetCacheFile::Write(CBudgetManager& manager, CFileReplaceSteps& steps)
     return true;
 }
 
+BudgetCacheReadResult ReadBudgetCacheData(const std::vector<char>& vchFile, CBudgetManager& manager,
+                                          const std::string& strMagicText) NO_THREAD_SAFETY_ANALYSIS
+{
+    AssertLockHeld(manager.csBudgets);
+    if (vchFile.size() < 32) {
+        LogError("%s : Deserialize or I/O error - %s", "Read", "CAutoFile::read: end of file");
+        return ReadIoFailed;
+    }
+    const size_t nData = vchFile.size() - 32;
+    const uint256 hashComputed = Hash(vchFile.begin(), vchFile.begin() + nData);
+    if (memcmp(hashComputed.begin(), &vchFile[nData], 32) != 0) {
+        LogError("%s : Checksum mismatch, data corrupted", "Read");
+        return ReadChecksumMismatch;
+    }
+    CDataStream ss(vchFile.data(), vchFile.data() + nData, SER_TYPE_DISK, nClientVersionNumber);
+    try {
+        std::string strMagicRead;
+        ss >> strMagicRead;
+        if (strMagicRead != strMagicText) {
+            LogError("%s : Invalid masternode cache magic message", "Read");
+            return ReadMagicTextMismatch;
+        }
+        MessageStartChars pchMsgTmp;
+        ss.read(reinterpret_cast<char*>(pchMsgTmp), sizeof(pchMsgTmp));
+        if (memcmp(pchMsgTmp, Params().MessageStart(), sizeof(pchMsgTmp)) != 0) {
+            LogError("%s : Invalid network magic number", "Read");
+            return ReadNetworkMismatch;
+        }
+        const int64_t nNow = GetTimeOrMock();
+        ss >> manager.mapSeenProposalBroadcasts >> manager.mapSeenProposalVotes >> manager.mapSeenFinalizedBroadcasts >>
+            manager.mapSeenFinalizedVotes;
+        ReadSeenMap(ss, manager.mapOrphanProposalVotes, nNow);
+        ReadSeenMap(ss, manager.mapOrphanFinalizedVotes, nNow);
+        ss >> manager.mapProposals >> manager.mapFinalizedBudgets;
+    } catch (const std::exception& e) {
+        ClearSavedMaps(manager);
+        LogFormatted("Budget object cleared\n");
+        LogError("%s : Deserialize or I/O error - %s", "Read", e.what());
+        return ReadFormatError;
+    }
+    return ReadOk;
+}
+
 BudgetCacheReadResult CBudgetCacheFile::Read(CBudgetManager& manager, bool fCheckOnly)
 {
     const int64_t nStart = GetTimeMilliseconds();
@@ -96,43 +139,14 @@ BudgetCacheReadResult CBudgetCacheFile::Read(CBudgetManager& manager, bool fChec
             LogError("%s : Failed to open file %s", "Read", pathCache.string());
             return ReadOpenFailed;
         }
-        std::vector<char> vchFile((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (file.bad() || vchFile.size() < 32) {
-            LogError("%s : Deserialize or I/O error - %s", "Read", "CAutoFile::read: end of file");
+        const std::vector<char> vchFile((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.bad()) {
+            LogError("%s : Deserialize or I/O error - %s", "Read", "read failed");
             return ReadIoFailed;
         }
-        const size_t nData = vchFile.size() - 32;
-        const uint256 hashComputed = Hash(vchFile.begin(), vchFile.begin() + nData);
-        if (memcmp(hashComputed.begin(), &vchFile[nData], 32) != 0) {
-            LogError("%s : Checksum mismatch, data corrupted", "Read");
-            return ReadChecksumMismatch;
-        }
-        CDataStream ss(vchFile.data(), vchFile.data() + nData, SER_TYPE_DISK, nClientVersionNumber);
-        try {
-            std::string strMagicRead;
-            ss >> strMagicRead;
-            if (strMagicRead != strMagicText) {
-                LogError("%s : Invalid masternode cache magic message", "Read");
-                return ReadMagicTextMismatch;
-            }
-            MessageStartChars pchMsgTmp;
-            ss.read(reinterpret_cast<char*>(pchMsgTmp), sizeof(pchMsgTmp));
-            if (memcmp(pchMsgTmp, Params().MessageStart(), sizeof(pchMsgTmp)) != 0) {
-                LogError("%s : Invalid network magic number", "Read");
-                return ReadNetworkMismatch;
-            }
-            const int64_t nNow = GetTimeOrMock();
-            ss >> manager.mapSeenProposalBroadcasts >> manager.mapSeenProposalVotes >>
-                manager.mapSeenFinalizedBroadcasts >> manager.mapSeenFinalizedVotes;
-            ReadSeenMap(ss, manager.mapOrphanProposalVotes, nNow);
-            ReadSeenMap(ss, manager.mapOrphanFinalizedVotes, nNow);
-            ss >> manager.mapProposals >> manager.mapFinalizedBudgets;
-        } catch (const std::exception& e) {
-            ClearSavedMaps(manager);
-            LogFormatted("Budget object cleared\n");
-            LogError("%s : Deserialize or I/O error - %s", "Read", e.what());
-            return ReadFormatError;
-        }
+        const BudgetCacheReadResult result = ReadBudgetCacheData(vchFile, manager, strMagicText);
+        if (result != ReadOk)
+            return result;
         LogIfCategory("mnbudget", "Loaded info from budget.dat  %dms\n", GetTimeMilliseconds() - nStart);
     }
     LogIfCategory("mnbudget", "  %s\n", manager.ToString());

@@ -18,6 +18,7 @@
 #include "checksumfile.h"
 
 #include <string>
+#include <vector>
 
 #include <boost/filesystem/path.hpp>
 
@@ -48,6 +49,11 @@ public:
      *  fCheckOnly, a load is followed by the manager's prune (which takes cs_main). */
     BudgetCacheReadResult Read(CBudgetManager& manager, bool fCheckOnly = false);
 };
+
+/** The checks and the parse of Read over a whole file's bytes, without the prune; the
+ *  caller holds the manager's lock. */
+BudgetCacheReadResult ReadBudgetCacheData(const std::vector<char>& vchFile, CBudgetManager& manager,
+                                          const std::string& strMagicText = "MasternodeBudget");
 
 /** Start-up: loads budget.dat into the live manager, logs a refusal, then marks every
  *  vote unsynced and empties the seen maps. */
