@@ -83,7 +83,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"zerocoin",  "dzzelqstate",            &dzzelqstate,            false,     false,       true},
         {"zerocoin",  "clearspendcache",        &clearspendcache,        false,     false,       true},
         {"zerocoin",  "mintzerocoin",           &mintzerocoin,           false,     false,       true},
-        {"zelquent",  "preparebudget",          &preparebudget,          true,      true,        true},
+        {"zelquent",  "preparebudget",          &preparebudget,          true,      true,        false},
     };
     // clang-format on
 }
