@@ -35,6 +35,7 @@
 #include "logging.h"
 #include "logsetup.h"
 #include "masternode/activemasternode.h"
+#include "masternode/budgetmanager.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
 #include "masternode/masternodesettings.h"
@@ -227,6 +228,7 @@ bool AppInitLockAndThreads(const StartupParameters& params)
     fLiteMode = GetArgBool("-litemode", false);
     fMasterNode = GetArgBool("-masternode", false);
     fEnableZeromint = GetArgBool("-enablezeromint", true);
+    budgetVoteMode = GetArgString("-budgetvotemode", "auto");
     if (IsArgSet("-sporkkey")) {
         // Decoded once into locked memory and gone from the option tables; neither the key
         // nor a decoding error text is logged.
@@ -351,6 +353,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     // and the mixing denominations.
     if (!InitMasternodeOptions())
         return false;
+    // LATER(mnpayments): "Loading budget cache..." and LoadBudgetCache() after the
+    // masternode cache, before the payment cache.
     InitMixingCollateral(mixingPool);
     // LATER(wallet): the zerocoin-minting options.
 
@@ -593,6 +597,8 @@ void PrepareShutdown()
         lightWitnessWorker.Stop();
     StopNode();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
+    // LATER(mnpayments): DumpBudgetCache() after the masternode cache, before the payment
+    // cache.
     UnregisterNodeSignals(GetNodeSignals());
 
     // Nothing below may run while a thread of start-up still uses it.

@@ -2,9 +2,12 @@
 
 #include "alert.h"
 #include "blockrecords.h"
-#include "masternode/sporkmanager.h"
+#include "masternode/budgetmanager.h"
+#include "masternode/budgetmessages.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodesignedtxs.h"
+#include "masternode/masternodewallet.h"
+#include "masternode/sporkmanager.h"
 #include "masternode/sporkmessages.h"
 #include "nodepeernetwork.h"
 #include "peersyncstate.h"
@@ -12,7 +15,7 @@
 #include "rpccommandlist.h"
 #include "timedata.h"
 #include "txmempool.h"
-#include "masternode/masternodewallet.h"
+#include "wallet/walletbudgetcollateral.h"
 #include "wallet/walletmasternode.h"
 #include "wallet/walletseam.h"
 #include "zzelq/zerocoinchainstate.h"
@@ -45,6 +48,12 @@ void InstallSeams()
     SetMixingBroadcasts(&masternodeSignedTxs);
     // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests and
     // locked outpoints.
+    // The payment rules ask the budget manager about superblocks.
+    SetBudgetPayments(&budgetManager);
+    // Budget proposals, votes and requests reach the budget manager.
+    SetMessageHandoff(HandoffSlot::Budgets, &budgetHandoff);
+    // A finalized budget this node submits pays its fee from the wallet, when there is one.
+    SetBudgetCollateralWallet(&walletBudgetCollateral);
     // Commands and validation reach the wallet through its seam; phase 5 enables it and
     // publishes the wallet once loaded.
     SetWalletInterface(&walletSeam);

@@ -2,6 +2,8 @@
 
 #include "masternode/rpcmasternodelocal.h"
 #include "masternode/rpcmasternodestart.h"
+#include "masternode/rpcbudget.h"
+#include "masternode/rpcbudgetvote.h"
 #include "masternode/rpcspork.h"
 
 std::vector<CRPCCommand> MasternodeLayerCommandRows()
@@ -21,6 +23,15 @@ std::vector<CRPCCommand> MasternodeLayerCommandRows()
         {"zelquent",   "decodemasternodebroadcast", &decodemasternodebroadcast, true, true, false},
         {"zelquent",   "relaymasternodebroadcast",  &relaymasternodebroadcast,  true, true, false},
         {"zelquent",   "startmasternode",           &startmasternode,           true, true, false},
+        {"zelquent",   "submitbudget",        &submitbudget,        true, true, false},
+        {"zelquent",   "getbudgetvotes",      &getbudgetvotes,      true, true, false},
+        {"zelquent",   "getnextsuperblock",   &getnextsuperblock,   true, true, false},
+        {"zelquent",   "getbudgetprojection", &getbudgetprojection, true, true, false},
+        {"zelquent",   "getbudgetinfo",       &getbudgetinfo,       true, true, false},
+        {"zelquent",   "checkbudgets",        &checkbudgets,        true, true, false},
+        {"zelquent",   "mnbudgetvote",        &mnbudgetvote,        true, true, false},
+        {"zelquent",   "mnbudgetrawvote",     &mnbudgetrawvote,     true, true, false},
+        {"zelquent",   "mnfinalbudget",       &mnfinalbudget,       true, true, false},
     };
     // clang-format on
 }

@@ -4,6 +4,7 @@
 #include "wallet/rpcbalance.h"
 #include "wallet/rpcdumpfile.h"
 #include "wallet/rpcencryption.h"
+#include "wallet/rpcpreparebudget.h"
 #include "wallet/rpckeys.h"
 #include "wallet/rpclisting.h"
 #include "wallet/rpcreceived.h"
@@ -96,6 +97,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "setstakesplitthreshold", &setstakesplitthreshold, false,     false,       true},
         {"mining",    "reservebalance",         &reservebalance,         true,      true,        false},
         {"wallet",    "multisend",              &multisend,              false,     false,       true},
+        {"zelquent",  "preparebudget",          &preparebudget,          true,      true,        false},
     };
     // clang-format on
 }

@@ -8,6 +8,9 @@
 #include "masternode/activemasternode.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
+#include "masternode/budgetcollateral.h"
+#include "masternode/budgetcollateralwallet.h"
+#include "masternode/budgetmanager.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
@@ -42,6 +45,10 @@ inline void ResetMasternodeState()
     strMasterNodeAddr.clear();
     activeMasternode.Reset();
     SetMasternodeWallet(nullptr);
+    budgetManager.Clear();
+    budgetVoteMode = "auto";
+    SetBudgetCollateralSource(nullptr);
+    SetBudgetCollateralWallet(nullptr);
 }
 
 #endif // ZELQUENT_TEST_UTIL_MASTERNODESETUP_H

@@ -1,0 +1,250 @@
+// Goals: "mvote" handling at least 5,000 votes/s on one core with 5,000 masternodes; the
+// per-block upkeep's hold of the budget lock with 100 proposals x 5,000 votes at most
+// 50 ms; budget.dat of that size written and read in at most 1 s each; the superblock
+// payment check at most 100 us.
+
+#include "chain.h"
+#include "chainlocks.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "curve_contexts.h"
+#include "key.h"
+#include "masternode/budgetcachefile.h"
+#include "masternode/budgetcollateral.h"
+#include "masternode/budgetmanager.h"
+#include "masternode/budgetmessages.h"
+#include "masternode/masternodeman.h"
+#include "net.h"
+#include "script/standard.h"
+#include "util.h"
+#include "utiltime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+const int CHAIN_LENGTH = 1400; // a multiple of 14: the upkeep runs in full
+const int64_t NOW = 1700000000;
+
+class BenchCollateralSource : public CBudgetCollateralSource
+{
+public:
+    std::map<uint256, std::pair<CTransaction, uint256>> mapTxs;
+    bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) override
+    {
+        const auto it = mapTxs.find(hash);
+        if (it == mapTxs.end())
+            return false;
+        tx = it->second.first;
+        hashBlock = it->second.second;
+        return true;
+    }
+    int GetTransactionLockDepth(const uint256&) override { return 0; }
+};
+
+// A regression-test chain, nMasternodes enabled masternodes with their keys, and
+// nProposals proposals held by the manager, their fees confirmed.
+class BudgetFixture
+{
+public:
+    BudgetFixture(int nMasternodes, int nProposals)
+    {
+        EnsureCurveContexts();
+        SelectParams(CBaseChainParams::REGTEST);
+        SetMockedTime(NOW);
+        vIndex.resize(CHAIN_LENGTH + 1);
+        for (int i = 0; i <= CHAIN_LENGTH; i++) {
+            vHashes.push_back(uint256(1000 + i) << 128 | uint256(i));
+            vIndex[i].nHeight = i;
+            vIndex[i].nTime = static_cast<unsigned int>(NOW - 60 * (CHAIN_LENGTH - i));
+            vIndex[i].pprev = i ? &vIndex[i - 1] : nullptr;
+            vIndex[i].phashBlock = &vHashes.back();
+            vIndex[i].BuildSkip();
+        }
+        {
+            LOCK(cs_main);
+            for (CBlockIndex& index : vIndex)
+                mapBlockIndex.emplace(index.GetBlockHash(), &index);
+            chainActive.SetTip(&vIndex.back());
+        }
+        SetBudgetCollateralSource(&source);
+        masternodeMan.Clear();
+        budgetManager.Clear();
+        for (int i = 0; i < nMasternodes; i++) {
+            CKey key;
+            key.MakeNewKey(true);
+            CMasternode mn;
+            mn.vin = CTxIn(COutPoint(uint256(i + 1) << 64, 0));
+            mn.pubKeyCollateralAddress = key.GetPubKey();
+            mn.pubKeyMasternode = key.GetPubKey();
+            mn.fSkipCollateralTest = true;
+            mn.nProtocolVersion = 70916;
+            mn.sigTime = NOW - 20000;
+            mn.lastPing.vin = mn.vin;
+            mn.lastPing.blockHash = uint256(1);
+            mn.lastPing.sigTime = NOW;
+            masternodeMan.Add(mn);
+            vKeys.emplace_back(mn.vin, key);
+        }
+        const int nCycle = Params().BudgetCycleBlocks();
+        for (int i = 0; i < nProposals; i++) {
+            CBudgetProposalBroadcast p("p" + std::to_string(i), "https://example.org", 3,
+                                       GetScriptForDestination(vKeys[0].second.GetPubKey().GetID()), 10 * COIN,
+                                       CHAIN_LENGTH - CHAIN_LENGTH % nCycle + nCycle, uint256());
+            CMutableTransaction mtx;
+            mtx.vin.emplace_back(COutPoint(uint256(i + 7), 0));
+            mtx.vout.emplace_back(PROPOSAL_FEE_TX, BudgetCommitmentScript(p.GetHash()));
+            const CTransaction tx(mtx);
+            source.mapTxs[tx.GetHash()] = {tx, vIndex[CHAIN_LENGTH - 10].GetBlockHash()};
+            p.nFeeTXHash = tx.GetHash();
+            LOCK2(cs_main, budgetManager.csBudgets);
+            CBudgetProposal proposal(p);
+            budgetManager.AddProposal(proposal);
+            budgetManager.mapSeenProposalBroadcasts.emplace(p.GetHash(), p);
+            vProposals.push_back(p.GetHash());
+        }
+    }
+    ~BudgetFixture()
+    {
+        budgetManager.Clear();
+        masternodeMan.Clear();
+        SetBudgetCollateralSource(nullptr);
+        LOCK(cs_main);
+        for (CBlockIndex& index : vIndex)
+            mapBlockIndex.erase(index.GetBlockHash());
+        chainActive.SetTip(nullptr);
+        SetMockedTime(0);
+    }
+
+    /** Every masternode's unsigned yes vote on every proposal, held directly. */
+    void HoldVotes()
+    {
+        LOCK(budgetManager.csBudgets);
+        for (const uint256& nHash : vProposals) {
+            CBudgetProposal* pProposal = budgetManager.FindProposal(nHash);
+            for (const auto& mn : vKeys) {
+                CBudgetVote vote(mn.first, nHash, CBudgetVote::VOTE_YES);
+                pProposal->mapVotes.emplace(mn.first.prevout.GetHash(), vote);
+                budgetManager.mapSeenProposalVotes.emplace(vote.GetHash(), vote);
+            }
+        }
+    }
+
+    BenchCollateralSource source;
+    std::vector<std::pair<CTxIn, CKey>> vKeys;
+    std::vector<uint256> vProposals;
+
+private:
+    std::deque<uint256> vHashes;
+    std::vector<CBlockIndex> vIndex;
+};
+
+void BudgetProposalVotes(benchmark::State& state)
+{
+    BudgetFixture fixture(static_cast<int>(state.range(0)), 1);
+    std::vector<CDataStream> vMessages;
+    for (const auto& mn : fixture.vKeys) {
+        CBudgetVote vote(mn.first, fixture.vProposals[0], CBudgetVote::VOTE_YES);
+        vote.Sign(mn.second, mn.second.GetPubKey());
+        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+        ss << vote;
+        vMessages.push_back(ss);
+    }
+    CNode peer(INVALID_SOCKET, CAddress(CService(CNetAddr("1.2.3.4"), 37020), NODE_NETWORK), "", true);
+    for (auto _ : state) {
+        for (const CDataStream& message : vMessages) {
+            CDataStream ss = message;
+            budgetHandoff.ProcessMessage(&peer, "mvote", ss);
+        }
+        state.PauseTiming();
+        {
+            LOCK(budgetManager.csBudgets);
+            budgetManager.mapSeenProposalVotes.clear();
+            budgetManager.FindProposal(fixture.vProposals[0])->mapVotes.clear();
+        }
+        {
+            LOCK(peer.cs_inventory);
+            peer.vInventoryToSend.clear();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(vMessages.size()));
+}
+BENCHMARK(BudgetProposalVotes)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BudgetNewBlock(benchmark::State& state)
+{
+    BudgetFixture fixture(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
+    fixture.HoldVotes();
+    for (auto _ : state)
+        budgetManager.NewBlock();
+}
+BENCHMARK(BudgetNewBlock)->Args({10, 100})->Args({100, 5000})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+boost::filesystem::path BenchCachePath()
+{
+    return boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zelq-budget-bench-%%%%%%%%.dat");
+}
+
+void BudgetCacheWrite(benchmark::State& state)
+{
+    BudgetFixture fixture(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
+    fixture.HoldVotes();
+    CBudgetCacheFile file(BenchCachePath());
+    for (auto _ : state)
+        file.Write(budgetManager);
+    state.counters["bytes"] = static_cast<double>(boost::filesystem::file_size(file.pathCache));
+    boost::filesystem::remove(file.pathCache);
+}
+BENCHMARK(BudgetCacheWrite)->Args({10, 100})->Args({100, 5000})->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BudgetCacheRead(benchmark::State& state)
+{
+    BudgetFixture fixture(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
+    fixture.HoldVotes();
+    CBudgetCacheFile file(BenchCachePath());
+    file.Write(budgetManager);
+    for (auto _ : state) {
+        auto read = std::make_unique<CBudgetManager>();
+        file.Read(*read, true);
+        state.PauseTiming(); // the scratch manager's release is not the read
+        read.reset();
+        state.ResumeTiming();
+    }
+    boost::filesystem::remove(file.pathCache);
+}
+BENCHMARK(BudgetCacheRead)->Args({10, 100})->Args({100, 5000})->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BudgetSuperblockCheck(benchmark::State& state)
+{
+    BudgetFixture fixture(static_cast<int>(state.range(0)), 1);
+    const int nStart = CHAIN_LENGTH - CHAIN_LENGTH % Params().BudgetCycleBlocks() + Params().BudgetCycleBlocks();
+    CFinalizedBudgetBroadcast budget("main", nStart,
+                                     {CBudgetPayment(fixture.vProposals[0], GetScriptForDestination(
+                                                                                fixture.vKeys[0].second.GetPubKey().GetID()),
+                                                     10 * COIN)},
+                                     uint256(5));
+    for (int i = 0; i < 100 && i < static_cast<int>(fixture.vKeys.size()); i++) {
+        CFinalizedBudgetVote vote(fixture.vKeys[i].first, budget.GetHash());
+        budget.mapVotes.emplace(vote.vin.prevout.GetHash(), vote);
+    }
+    {
+        LOCK(budgetManager.csBudgets);
+        budgetManager.mapFinalizedBudgets.emplace(budget.GetHash(), budget);
+    }
+    CMutableTransaction mtx;
+    mtx.vout.emplace_back(500 * COIN, CScript() << OP_TRUE);
+    mtx.vout.emplace_back(budget.vecBudgetPayments[0].nAmount, budget.vecBudgetPayments[0].payee);
+    const CTransaction tx(mtx);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(budgetManager.IsTransactionValid(tx, nStart));
+}
+BENCHMARK(BudgetSuperblockCheck)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
+} // namespace

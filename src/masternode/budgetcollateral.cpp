@@ -1,0 +1,112 @@
+#include "masternode/budgetcollateral.h"
+
+#include "blockrecords.h"
+#include "chain.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "getdata.h"
+#include "logging.h"
+#include "seam.h"
+#include "textformat.h"
+
+namespace
+{
+class CChainCollateralSource : public CBudgetCollateralSource
+{
+public:
+    bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) override
+    {
+        return ::GetTransaction(hash, tx, hashBlock, true);
+    }
+    int GetTransactionLockDepth(const uint256& hash) override { return ::GetTransactionLockDepth(hash); }
+};
+
+CChainCollateralSource chainSource;
+CSeamSlot<CBudgetCollateralSource> slot(chainSource);
+
+bool Fail(const std::string& strError)
+{
+    LogIfCategory("mnbudget", "CBudgetProposalBroadcast::IsBudgetCollateralValid - %s\n", strError);
+    return false;
+}
+} // namespace
+
+CBudgetCollateralSource& GetBudgetCollateralSource()
+{
+    return slot.Get();
+}
+
+void SetBudgetCollateralSource(CBudgetCollateralSource* pSource)
+{
+    slot.Set(pSource);
+}
+
+CScript BudgetCommitmentScript(const uint256& nExpectedHash)
+{
+    CScript script;
+    script << OP_RETURN << std::vector<unsigned char>(nExpectedHash.begin(), nExpectedHash.end());
+    return script;
+}
+
+int CollateralConfirmations(const uint256& nTxCollateralHash, const uint256& nBlockHash, int64_t& nTime)
+{
+    int nConfirmations = GetBudgetCollateralSource().GetTransactionLockDepth(nTxCollateralHash);
+    if (nBlockHash != uint256()) {
+        const CBlockIndex* pindex = LookupBlockIndex(nBlockHash);
+        if (pindex != nullptr && chainActive.Contains(pindex)) {
+            nConfirmations += chainActive.Height() + 1 - pindex->nHeight;
+            nTime = pindex->GetBlockTime();
+        }
+    }
+    return nConfirmations;
+}
+
+bool IsBudgetCollateralValid(const uint256& nTxCollateralHash, const uint256& nExpectedHash, std::string& strError,
+                             int64_t& nTime, int& nConf, bool fBudgetFinalization)
+{
+    CBudgetCollateralSource& source = GetBudgetCollateralSource();
+    CTransaction txCollateral;
+    uint256 nBlockHash;
+    if (!source.GetTransaction(nTxCollateralHash, txCollateral, nBlockHash)) {
+        strError = FormatToString("Can't find collateral tx %s", CTransaction().ToString());
+        return Fail(strError);
+    }
+    if (txCollateral.vout.empty() || txCollateral.nLockTime != 0)
+        return false;
+
+    const CScript findScript = BudgetCommitmentScript(nExpectedHash);
+    const char* pszKind = fBudgetFinalization ? "Final Budget" : "Normal Budget";
+    const CAmount nFee = fBudgetFinalization ? BUDGET_FEE_TX : PROPOSAL_FEE_TX;
+    bool fFound = false;
+    for (const CTxOut& o : txCollateral.vout) {
+        if (!o.scriptPubKey.IsPayToPublicKeyHash() && !(!o.scriptPubKey.empty() && o.scriptPubKey[0] == OP_RETURN)) {
+            strError = FormatToString("Invalid Script %s", txCollateral.ToString());
+            return Fail(strError);
+        }
+        LogIfCategory("mnbudget", "%s: o.scriptPubKey(%s) == findScript(%s) ?\n", pszKind, o.scriptPubKey.ToString(),
+                      findScript.ToString());
+        if (o.scriptPubKey == findScript) {
+            LogIfCategory("mnbudget", fBudgetFinalization ? "%s: o.nValue(%ld) >= BUDGET_FEE_TX(%ld) ?\n"
+                                                          : "%s: o.nValue(%ld) >= PROPOSAL_FEE_TX(%ld) ?\n",
+                          pszKind, o.nValue, nFee);
+            if (o.nValue >= nFee)
+                fFound = true;
+        }
+    }
+    if (!fFound) {
+        strError = FormatToString("Couldn't find opReturn %s in %s", nExpectedHash.ToString(), txCollateral.ToString());
+        return Fail(strError);
+    }
+
+    const int nConfirmations = CollateralConfirmations(nTxCollateralHash, nBlockHash, nTime);
+    nConf = nConfirmations;
+    const int nRequired = static_cast<int>(Params().BudgetFeeConfirmations());
+    if (nConfirmations < nRequired) {
+        strError = FormatToString("Collateral requires at least %d confirmations - %d confirmations", nRequired,
+                                  nConfirmations);
+        LogIfCategory("mnbudget", "CBudgetProposalBroadcast::IsBudgetCollateralValid - %s - %d confirmations\n",
+                      strError, nConfirmations);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+#ifndef ZELQUENT_MASTERNODE_BUDGETCOLLATERAL_H
+#define ZELQUENT_MASTERNODE_BUDGETCOLLATERAL_H
+
+// The fee (collateral) transaction that puts a proposal or a finalized budget before the
+// network: an output of OP_RETURN, push(32) and the object's hash (stored byte order)
+// holding at least the fee, every other output pay-to-public-key-hash or OP_RETURN, lock
+// time 0, and the network's fee confirmations.
+
+#include "amount.h"
+#include "chainlocks.h"
+#include "primitives/transaction.h"
+#include "script/script.h"
+#include "uint256.h"
+
+#include <cstdint>
+#include <string>
+
+/** Least value of the committing output of a proposal's and of a finalized budget's fee. */
+static constexpr CAmount PROPOSAL_FEE_TX = 50 * COIN;
+static constexpr CAmount BUDGET_FEE_TX = 5 * COIN;
+
+/**
+ * Where the collateral check finds fee transactions. The installed default asks the
+ * memory pool, the transaction index and the block files (slow lookup allowed) and the
+ * instant locks; tests install a fake.
+ */
+class CBudgetCollateralSource
+{
+public:
+    virtual ~CBudgetCollateralSource() = default;
+    /** The transaction and the hash of its block (zero when unconfirmed). */
+    virtual bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) = 0;
+    virtual int GetTransactionLockDepth(const uint256& hash) = 0;
+};
+CBudgetCollateralSource& GetBudgetCollateralSource();
+/** Null reinstalls the default. */
+void SetBudgetCollateralSource(CBudgetCollateralSource* pSource);
+
+/** OP_RETURN, push(32), the hash's 32 bytes. */
+CScript BudgetCommitmentScript(const uint256& nExpectedHash);
+
+/** The instant-lock depth of the fee transaction plus the depth of its block (nBlockHash,
+ *  zero when unconfirmed) on the active chain; nTime becomes that block's time. */
+int CollateralConfirmations(const uint256& nTxCollateralHash, const uint256& nBlockHash, int64_t& nTime)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/**
+ * Whether nTxCollateralHash names a fee transaction committing to nExpectedHash with
+ * enough confirmations (the finalized-budget fee when fBudgetFinalization, else the
+ * proposal fee). nTime becomes the fee block's time once that block is on the active
+ * chain; nConf the confirmations counted (the instant-lock depth plus the block depth).
+ * Failures set strError, except a transaction without outputs or with a lock time.
+ */
+bool IsBudgetCollateralValid(const uint256& nTxCollateralHash, const uint256& nExpectedHash, std::string& strError,
+                             int64_t& nTime, int& nConf, bool fBudgetFinalization) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+#endif // ZELQUENT_MASTERNODE_BUDGETCOLLATERAL_H

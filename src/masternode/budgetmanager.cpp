@@ -1,0 +1,234 @@
+#include "masternode/budgetmanager.h"
+
+#include "logging.h"
+#include "masternode/masternodeman.h"
+#include "masternode/masternodesyncstate.h"
+#include "net.h"
+#include "utiltime.h"
+
+#include <algorithm>
+
+CBudgetManager budgetManager;
+int nSubmittedHeight = 0;
+
+void CBudgetManager::Clear()
+{
+    LOCK(csBudgets);
+    mapFinalizationCollateral.clear();
+    mapProposals.clear();
+    mapFinalizedBudgets.clear();
+    mapSeenProposalBroadcasts.clear();
+    mapSeenProposalVotes.clear();
+    mapOrphanProposalVotes.Clear();
+    mapSeenFinalizedBroadcasts.clear();
+    mapSeenFinalizedVotes.clear();
+    mapOrphanFinalizedVotes.Clear();
+    askedForSourceProposalOrBudget.Clear();
+    vecImmatureBudgetProposals.Clear();
+    vecImmatureFinalizedBudgets.Clear();
+    setRejectedBudgetItems.Clear();
+    mapBudgetPaymentHeights.clear();
+    nSubmittedHeight = 0;
+}
+
+std::set<COutPoint> CBudgetManager::ListedMasternodes()
+{
+    std::set<COutPoint> setListed;
+    for (const CMasternode& mn : masternodeMan.GetAllEntries())
+        setListed.insert(mn.vin.prevout);
+    return setListed;
+}
+
+CBudgetProposal* CBudgetManager::FindProposal(const uint256& nHash)
+{
+    const auto it = mapProposals.find(nHash);
+    return it == mapProposals.end() ? nullptr : &it->second;
+}
+
+CBudgetProposal* CBudgetManager::FindProposal(const std::string& strName)
+{
+    int nYesCount = -99999;
+    CBudgetProposal* pBest = nullptr;
+    for (auto& entry : mapProposals) {
+        if (entry.second.strProposalName == strName && entry.second.GetYeas() > nYesCount) {
+            pBest = &entry.second;
+            nYesCount = pBest->GetYeas();
+        }
+    }
+    return pBest;
+}
+
+CFinalizedBudget* CBudgetManager::FindFinalizedBudget(const uint256& nHash)
+{
+    const auto it = mapFinalizedBudgets.find(nHash);
+    return it == mapFinalizedBudgets.end() ? nullptr : &it->second;
+}
+
+std::vector<CBudgetProposal*> CBudgetManager::GetAllProposals()
+{
+    std::vector<CBudgetProposal*> vProposals;
+    const std::set<COutPoint> setListed = ListedMasternodes();
+    for (auto& entry : mapProposals) {
+        entry.second.RecheckVotes(setListed);
+        vProposals.push_back(&entry.second);
+    }
+    return vProposals;
+}
+
+std::vector<CFinalizedBudget*> CBudgetManager::ListFinalizedBudgets()
+{
+    std::vector<std::pair<const CFinalizedBudget*, int>> vRanked;
+    for (const auto& entry : mapFinalizedBudgets)
+        vRanked.emplace_back(&entry.second, entry.second.GetVoteCount());
+    std::sort(vRanked.begin(), vRanked.end(), FinalizedBudgetRanksBefore);
+    std::vector<CFinalizedBudget*> vBudgets;
+    for (const auto& ranked : vRanked)
+        vBudgets.push_back(const_cast<CFinalizedBudget*>(ranked.first));
+    return vBudgets;
+}
+
+bool CBudgetManager::AddProposal(CBudgetProposal& budgetProposal)
+{
+    LOCK(csBudgets);
+    std::string strError;
+    if (!budgetProposal.IsValid(strError, true)) {
+        LogIfCategory("mnbudget", "CBudgetManager::AddProposal - invalid budget proposal - %s\n", strError);
+        return false;
+    }
+    const uint256 nHash = budgetProposal.GetHash();
+    if (mapProposals.count(nHash))
+        return false;
+    mapProposals.emplace(nHash, budgetProposal);
+    LogIfCategory("mnbudget", "CBudgetManager::AddProposal - proposal %s added\n", budgetProposal.strProposalName);
+    return true;
+}
+
+bool CBudgetManager::AddFinalizedBudget(CFinalizedBudget& finalizedBudget)
+{
+    std::string strError;
+    if (!finalizedBudget.IsValid(strError, true))
+        return false;
+    const uint256 nHash = finalizedBudget.GetHash();
+    if (mapFinalizedBudgets.count(nHash))
+        return false;
+    mapFinalizedBudgets.emplace(nHash, finalizedBudget);
+    return true;
+}
+
+void CBudgetManager::AskForSource(CNode* pfrom, const uint256& nHash)
+{
+    if (askedForSourceProposalOrBudget.Has(nHash))
+        return;
+    pfrom->PushMessage("mnvs", nHash);
+    const int64_t nNow = GetTimeOrMock();
+    askedForSourceProposalOrBudget.Insert(nHash, nNow, nNow);
+}
+
+bool CBudgetManager::UpdateProposal(const CBudgetVote& vote, CNode* pfrom, std::string& strError)
+{
+    LOCK(csBudgets);
+    CBudgetProposal* pProposal = FindProposal(vote.nProposalHash);
+    if (pProposal != nullptr)
+        return pProposal->AddOrUpdateVote(vote, strError);
+    if (pfrom == nullptr) {
+        strError = "Proposal not found!";
+        return false;
+    }
+    if (!GetMasternodeSyncState().IsSynced())
+        return false;
+    LogIfCategory("mnbudget", "CBudgetManager::UpdateProposal - Unknown proposal %d, asking for source proposal\n",
+                  vote.nProposalHash.ToString());
+    mapOrphanProposalVotes.Erase(vote.nProposalHash);
+    mapOrphanProposalVotes.Insert(vote.nProposalHash, vote, GetTimeOrMock());
+    AskForSource(pfrom, vote.nProposalHash);
+    strError = "Proposal not found!";
+    return false;
+}
+
+bool CBudgetManager::UpdateFinalizedBudget(const CFinalizedBudgetVote& vote, CNode* pfrom, std::string& strError)
+{
+    LOCK(csBudgets);
+    CFinalizedBudget* pBudget = FindFinalizedBudget(vote.nBudgetHash);
+    if (pBudget != nullptr) {
+        LogIfCategory("mnbudget", "CBudgetManager::UpdateFinalizedBudget - Finalized Proposal %s added\n",
+                      vote.nBudgetHash.ToString());
+        return pBudget->AddOrUpdateVote(vote, strError);
+    }
+    if (pfrom != nullptr) {
+        if (!GetMasternodeSyncState().IsSynced())
+            return false;
+        LogIfCategory("mnbudget",
+                      "CBudgetManager::UpdateFinalizedBudget - Unknown Finalized Proposal %s, asking for source budget\n",
+                      vote.nBudgetHash.ToString());
+        mapOrphanFinalizedVotes.Erase(vote.nBudgetHash);
+        mapOrphanFinalizedVotes.Insert(vote.nBudgetHash, vote, GetTimeOrMock());
+        AskForSource(pfrom, vote.nBudgetHash);
+    }
+    strError = "Finalized Budget " + vote.nBudgetHash.ToString() + " not found!";
+    return false;
+}
+
+void CBudgetManager::CheckOrphanVotes()
+{
+    LOCK(csBudgets);
+    std::string strError;
+    const auto activate = [&](auto& mapOrphans, auto update) {
+        std::vector<uint256> vActivated;
+        mapOrphans.ForEach([&](const uint256& nHash, const auto& vote) {
+            if (update(vote)) {
+                LogIfCategory("mnbudget", "CBudgetManager::CheckOrphanVotes - Proposal/Budget is known, activating and "
+                                          "removing orphan vote\n");
+                vActivated.push_back(nHash);
+            }
+        });
+        for (const uint256& nHash : vActivated)
+            mapOrphans.Erase(nHash);
+    };
+    activate(mapOrphanProposalVotes, [&](const CBudgetVote& vote) { return UpdateProposal(vote, nullptr, strError); });
+    activate(mapOrphanFinalizedVotes,
+             [&](const CFinalizedBudgetVote& vote) { return UpdateFinalizedBudget(vote, nullptr, strError); });
+    LogIfCategory("mnbudget", "CBudgetManager::CheckOrphanVotes - Done\n");
+}
+
+template <typename Fn>
+void CBudgetManager::ForEachSeenVote(Fn fn)
+{
+    for (const auto& entry : mapSeenProposalBroadcasts) {
+        CBudgetProposal* pProposal = FindProposal(entry.first);
+        if (pProposal != nullptr && pProposal->fValid)
+            for (auto& vote : pProposal->mapVotes)
+                fn(vote.second);
+    }
+    for (const auto& entry : mapSeenFinalizedBroadcasts) {
+        CFinalizedBudget* pBudget = FindFinalizedBudget(entry.first);
+        if (pBudget != nullptr && pBudget->fValid)
+            for (auto& vote : pBudget->mapVotes)
+                fn(vote.second);
+    }
+}
+
+void CBudgetManager::ResetSync()
+{
+    LOCK(csBudgets);
+    ForEachSeenVote([](auto& vote) { vote.fSynced = false; });
+}
+
+void CBudgetManager::MarkSynced()
+{
+    LOCK(csBudgets);
+    ForEachSeenVote([](auto& vote) {
+        if (vote.fValid)
+            vote.fSynced = true;
+    });
+}
+
+std::string CBudgetManager::ToString() const
+{
+    LOCK(csBudgets);
+    return "Proposals: " + std::to_string(mapProposals.size()) +
+           ", Budgets: " + std::to_string(mapFinalizedBudgets.size()) +
+           ", Seen Budgets: " + std::to_string(mapSeenProposalBroadcasts.size()) +
+           ", Seen Budget Votes: " + std::to_string(mapSeenProposalVotes.size()) +
+           ", Seen Final Budgets: " + std::to_string(mapSeenFinalizedBroadcasts.size()) +
+           ", Seen Final Budget Votes: " + std::to_string(mapSeenFinalizedVotes.size());
+}

@@ -1,0 +1,188 @@
+// The budget manager's superblock answers to the masternode payment rules: which heights
+// pay a budget payment, what a new block pays, whether a block pays it. A finalized budget
+// covers the heights from its start to its end; among those covering a height, the one
+// with the most votes rules, and the tie goes to the lower hash. The block checks call
+// these with cs_main held; they never take it.
+
+#include "activeprotocol.h"
+#include "blockreward.h"
+#include "chain.h"
+#include "chainstate.h"
+#include "logging.h"
+#include "masternode/budgetmanager.h"
+#include "masternode/masternodeman.h"
+
+#include <algorithm>
+
+namespace
+{
+bool Covers(const CFinalizedBudget& budget, int64_t nHeight)
+{
+    return budget.GetBlockStart() <= nHeight && nHeight <= budget.GetBlockEnd();
+}
+
+/** The most votes among the finalized budgets covering the height, or nNone. */
+int HighestVoteCount(const std::map<uint256, CFinalizedBudget>& mapBudgets, int nHeight, int nNone)
+{
+    int nHighestCount = nNone;
+    for (const auto& entry : mapBudgets)
+        if (entry.second.GetVoteCount() > nHighestCount && Covers(entry.second, nHeight))
+            nHighestCount = entry.second.GetVoteCount();
+    return nHighestCount;
+}
+
+// The tip height, or -1; the caller may or may not hold cs_main.
+int TipHeightForBlock() NO_THREAD_SAFETY_ANALYSIS
+{
+    LOCK(cs_main);
+    return chainActive.Tip() == nullptr ? -1 : chainActive.Height();
+}
+} // namespace
+
+bool CBudgetManager::IsBudgetPaymentBlock(int nBlockHeight)
+{
+    const int nFivePercent = masternodeMan.CountEnabled(ActiveProtocol()) / 20;
+    LOCK(csBudgets);
+    const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, -1);
+    LogIfCategory("mnbudget",
+                  "CBudgetManager::IsBudgetPaymentBlock() - nHighestCount: %lli, 5%% of Masternodes: %lli. Number of "
+                  "finalized budgets: %lli\n",
+                  nHighestCount, nFivePercent, mapFinalizedBudgets.size());
+    return nHighestCount > nFivePercent;
+}
+
+void CBudgetManager::FillBlockPayee(CMutableTransaction& txNew, CAmount, bool fProofOfStake)
+{
+    const int nTipHeight = TipHeightForBlock();
+    if (nTipHeight < 0)
+        return;
+    const int nBlockHeight = nTipHeight + 1;
+    int nHighestCount = 0;
+    CScript payee;
+    CAmount nAmount = 0;
+    {
+        LOCK(csBudgets);
+        for (const auto& entry : mapFinalizedBudgets) {
+            const CFinalizedBudget& budget = entry.second;
+            CBudgetPayment payment;
+            if (budget.GetVoteCount() > nHighestCount && Covers(budget, nBlockHeight) &&
+                budget.GetBudgetPaymentByBlock(nBlockHeight, payment)) {
+                nHighestCount = budget.GetVoteCount();
+                payee = payment.payee;
+                nAmount = payment.nAmount;
+            }
+        }
+    }
+    const CAmount blockValue = GetBlockValue(nTipHeight);
+    if (fProofOfStake) {
+        if (nHighestCount > 0) {
+            txNew.vout.emplace_back(nAmount, payee);
+            LogIfCategory("mnbudget", "CBudgetManager::FillBlockPayee - Budget payment to %s for %lld, nHighestCount = %d\n",
+                          PayeeAddressText(payee), nAmount, nHighestCount);
+        } else {
+            LogIfCategory("mnbudget", "CBudgetManager::FillBlockPayee - No Budget payment, nHighestCount = %d\n",
+                          nHighestCount);
+        }
+        return;
+    }
+    if (txNew.vout.empty())
+        txNew.vout.resize(1);
+    txNew.vout[0].nValue = blockValue;
+    if (nHighestCount > 0) {
+        txNew.vout.resize(2);
+        txNew.vout[1].scriptPubKey = payee;
+        txNew.vout[1].nValue = nAmount;
+        LogIfCategory("mnbudget", "CBudgetManager::FillBlockPayee - Budget payment to %s for %lld\n", PayeeAddressText(payee),
+                      nAmount);
+    }
+}
+
+BudgetPaymentStatus CBudgetManager::IsTransactionValid(const CTransaction& txNew, int nBlockHeight)
+{
+    const int nMasternodes = masternodeMan.CountEnabled(ActiveProtocol());
+    const int nFivePercent = nMasternodes / 20;
+    LOCK(csBudgets);
+    LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - checking %lli finalized budgets\n",
+                  mapFinalizedBudgets.size());
+    const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, 0);
+    LogIfCategory("mnbudget",
+                  "CBudgetManager::IsTransactionValid() - nHighestCount: %lli, 5%% of Masternodes: %lli "
+                  "mapFinalizedBudgets.size(): %ld\n",
+                  nHighestCount, nFivePercent, mapFinalizedBudgets.size());
+    if (nHighestCount < nFivePercent)
+        return BudgetPaymentStatus::Invalid;
+
+    const int nCountThreshold = nHighestCount - nMasternodes / 10;
+    bool fThreshold = false;
+    BudgetPaymentStatus status = BudgetPaymentStatus::Invalid;
+    for (auto& entry : mapFinalizedBudgets) {
+        CFinalizedBudget& budget = entry.second;
+        // The proposal names cost a look-up per payment: only for the log.
+        if (LogCategoryEnabled("mnbudget"))
+            LogIfCategory("mnbudget",
+                          "CBudgetManager::IsTransactionValid - checking budget (%s) with blockstart %lli, blockend "
+                          "%lli, nBlockHeight %lli, votes %lli, nCountThreshold %lli\n",
+                          budget.GetProposals(), budget.GetBlockStart(), budget.GetBlockEnd(), nBlockHeight,
+                          budget.GetVoteCount(), nCountThreshold);
+        if (budget.GetVoteCount() <= nCountThreshold)
+            continue;
+        fThreshold = true;
+        LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - GetVoteCount() > nCountThreshold passed\n");
+        if (!Covers(budget, nBlockHeight)) {
+            LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - GetBlockStart() failed, budget is outside "
+                                      "current payment cycle and will be ignored.\n");
+            continue;
+        }
+        LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - GetBlockStart() passed\n");
+        status = budget.IsTransactionValid(txNew, nBlockHeight);
+        if (status == BudgetPaymentStatus::Valid) {
+            LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - pfinalizedBudget->IsTransactionValid() "
+                                      "passed\n");
+            return BudgetPaymentStatus::Valid;
+        }
+        LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - pfinalizedBudget->IsTransactionValid() error\n");
+    }
+    return fThreshold ? status : BudgetPaymentStatus::VoteThreshold;
+}
+
+std::string CBudgetManager::GetRequiredPaymentsString(int nBlockHeight)
+{
+    LOCK(csBudgets);
+    std::string ret = "unknown-budget";
+    for (const auto& entry : mapFinalizedBudgets) {
+        const CFinalizedBudget& budget = entry.second;
+        if (!Covers(budget, nBlockHeight))
+            continue;
+        CBudgetPayment payment;
+        if (!budget.GetBudgetPaymentByBlock(nBlockHeight, payment)) {
+            LogIfCategory("mnbudget",
+                          "CBudgetManager::GetRequiredPaymentsString - Couldn't find budget payment for block %d\n",
+                          nBlockHeight);
+            continue;
+        }
+        if (ret == "unknown-budget")
+            ret = payment.nProposalHash.ToString();
+        else
+            ret += "," + payment.nProposalHash.ToString();
+    }
+    return ret;
+}
+
+CAmount CBudgetManager::GetLargestDuePayment(int nBlockHeight)
+{
+    // The budgets IsTransactionValid would try: past the five-percent floor, within the
+    // ten-percent margin of the leader, covering the height.
+    const int nMasternodes = masternodeMan.CountEnabled(ActiveProtocol());
+    LOCK(csBudgets);
+    const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, 0);
+    if (nHighestCount < nMasternodes / 20)
+        return 0;
+    const int nCountThreshold = nHighestCount - nMasternodes / 10;
+    CAmount nLargest = 0;
+    for (const auto& entry : mapFinalizedBudgets) {
+        CBudgetPayment payment;
+        if (entry.second.GetVoteCount() > nCountThreshold && entry.second.GetBudgetPaymentByBlock(nBlockHeight, payment))
+            nLargest = std::max(nLargest, payment.nAmount);
+    }
+    return nLargest;
+}

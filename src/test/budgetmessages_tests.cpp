@@ -1,0 +1,178 @@
+#include "budgettestutil.h"
+#include "masternode/budgetmessages.h"
+#include "net.h"
+#include "p2ppeertestutil.h"
+#include "utiltime.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+// The budget messages through the budgets slot, from an in-process peer.
+class BudgetMessagesTest : public BudgetTest
+{
+protected:
+    std::unique_ptr<CNode> peer = std::make_unique<CNode>(
+        INVALID_SOCKET, CAddress(CService(CNetAddr("1.2.3.4"), 37020), NODE_NETWORK), "", true);
+
+    template <typename T>
+    void Send(const char* pszCommand, const T& obj)
+    {
+        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+        ss << obj;
+        budgetHandoff.ProcessMessage(peer.get(), pszCommand, ss);
+    }
+
+    std::vector<CInv> TakeInventory()
+    {
+        LOCK(peer->cs_inventory);
+        std::vector<CInv> vInv;
+        vInv.swap(peer->vInventoryToSend);
+        return vInv;
+    }
+
+    /** The "ssc" counts sent since the last call, in order. */
+    std::vector<std::pair<int, int>> TakeSyncCounts()
+    {
+        std::vector<std::pair<int, int>> vCounts;
+        for (SentMessage& msg : TakeSentMessages(*peer)) {
+            if (msg.strCommand != "ssc")
+                continue;
+            int nId = 0, nCount = 0;
+            msg.payload >> nId >> nCount;
+            vCounts.emplace_back(nId, nCount);
+        }
+        return vCounts;
+    }
+
+    CBudgetProposalBroadcast Proposal(const std::string& strName, int nConfirmations)
+    {
+        CBudgetProposalBroadcast p(strName, "https://example.org", 2, PayeeScript(0x42), 10 * COIN, Cycle(),
+                                   uint256());
+        p.nFeeTXHash = AddFee(p.GetHash(), PROPOSAL_FEE_TX, nConfirmations);
+        return p;
+    }
+
+    CBudgetVote SignedVote(const uint256& nProposalHash, int i = 0)
+    {
+        CBudgetVote vote(vMasternodes[i].first, nProposalHash, CBudgetVote::VOTE_YES);
+        EXPECT_TRUE(vote.Sign(vMasternodes[i].second, vMasternodes[i].second.GetPubKey()));
+        return vote;
+    }
+};
+
+TEST_F(BudgetMessagesTest, AProposalAndItsVoteAreStoredServedAndAnnounced)
+{
+    AddMasternodes(1);
+    const CBudgetProposalBroadcast proposal = Proposal("one", Params().BudgetFeeConfirmations());
+    Send("mprop", proposal);
+    const CBudgetVote vote = SignedVote(proposal.GetHash());
+    Send("mvote", vote);
+    {
+        LOCK(budgetManager.csBudgets);
+        ASSERT_NE(nullptr, budgetManager.FindProposal(proposal.GetHash()));
+        EXPECT_EQ(1, budgetManager.FindProposal(proposal.GetHash())->GetYeas());
+        EXPECT_EQ(1u, budgetManager.mapSeenProposalVotes.size());
+    }
+    {
+        LOCK(cs_main);
+        EXPECT_TRUE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_PROPOSAL, proposal.GetHash())));
+        EXPECT_TRUE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_VOTE, vote.GetHash())));
+        EXPECT_FALSE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_FINALIZED, proposal.GetHash())));
+        TakeSentMessages(*peer);
+        EXPECT_TRUE(budgetHandoff.ProcessGetData(peer.get(), CInv(MSG_BUDGET_VOTE, vote.GetHash())));
+        EXPECT_FALSE(budgetHandoff.ProcessGetData(peer.get(), CInv(MSG_BUDGET_FINALIZED_VOTE, vote.GetHash())));
+    }
+    std::vector<SentMessage> vSent = TakeSentMessages(*peer);
+    ASSERT_EQ(1u, vSent.size());
+    EXPECT_EQ("mvote", vSent[0].strCommand);
+    CBudgetVote served;
+    vSent[0].payload >> served;
+    EXPECT_EQ(vote.GetHash(), served.GetHash());
+
+    // The whole list once per connection; one object whenever asked.
+    TakeInventory();
+    Send("mnvs", uint256());
+    EXPECT_EQ(2u, TakeInventory().size());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
+    Send("mnvs", uint256());
+    EXPECT_TRUE(TakeSyncCounts().empty()) << "a second full request is not answered";
+    Send("mnvs", proposal.GetHash());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
+    Send("mnvs", ArithHash(5));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 0}, {11, 0}}), TakeSyncCounts());
+}
+
+TEST_F(BudgetMessagesTest, VotesAreHeldOnlyOnceTheirSignatureVerifies)
+{
+    AddMasternodes(2);
+    const CBudgetProposalBroadcast proposal = Proposal("one", Params().BudgetFeeConfirmations());
+    Send("mprop", proposal);
+
+    CBudgetVote rewrapped = SignedVote(proposal.GetHash());
+    rewrapped.vin.scriptSig = CScript() << std::vector<unsigned char>(1000, 0x51);
+    Send("mvote", rewrapped);
+    CBudgetVote forged = SignedVote(proposal.GetHash(), 1);
+    forged.vin = vMasternodes[0].first; // signed by the other masternode's key
+    Send("mvote", forged);
+    CBudgetVote unknown = SignedVote(proposal.GetHash());
+    unknown.vin = CTxIn(COutPoint(ArithHash(42), 0));
+    Send("mvote", unknown);
+    {
+        LOCK(budgetManager.csBudgets);
+        EXPECT_TRUE(budgetManager.mapSeenProposalVotes.empty());
+        EXPECT_EQ(0, budgetManager.FindProposal(proposal.GetHash())->GetYeas());
+        EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(forged.GetHash()));
+        EXPECT_FALSE(budgetManager.setRejectedBudgetItems.Has(rewrapped.GetHash())) << "not even hashed into a map";
+    }
+    LOCK(cs_main);
+    EXPECT_TRUE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_VOTE, forged.GetHash()))) << "not requested again";
+}
+
+TEST_F(BudgetMessagesTest, YoungFeesWaitAndUnconfirmedOnesAreDropped)
+{
+    const CBudgetProposalBroadcast young = Proposal("young", 1);
+    const CBudgetProposalBroadcast unconfirmed = Proposal("pool", 0);
+    Send("mprop", young);
+    Send("mprop", unconfirmed);
+    {
+        LOCK(budgetManager.csBudgets);
+        EXPECT_TRUE(budgetManager.mapSeenProposalBroadcasts.empty());
+        EXPECT_EQ(1u, budgetManager.vecImmatureBudgetProposals.size());
+        EXPECT_TRUE(budgetManager.vecImmatureBudgetProposals.Has(young.GetHash()));
+    }
+    // The first upkeep at a multiple of 14 once the fee has its confirmations.
+    ExtendTo(111);
+    budgetManager.NewBlock();
+    {
+        LOCK(budgetManager.csBudgets);
+        EXPECT_EQ(nullptr, budgetManager.FindProposal(young.GetHash())) << "height 111: no upkeep";
+    }
+    ExtendTo(112);
+    budgetManager.NewBlock();
+    LOCK(budgetManager.csBudgets);
+    EXPECT_NE(nullptr, budgetManager.FindProposal(young.GetHash()));
+    EXPECT_EQ(0u, budgetManager.vecImmatureBudgetProposals.size());
+    EXPECT_EQ(0u, budgetManager.mapSeenProposalBroadcasts.count(young.GetHash())) << "not seen on this path";
+}
+
+TEST_F(BudgetMessagesTest, AFloodOfBroadcastsAndVotesStaysWithinTheCaps)
+{
+    AddMasternodes(1);
+    // Broadcasts whose fee is young, each distinct: the waiting list keeps the newest.
+    for (size_t i = 0; i < CBudgetManager::MAX_IMMATURE + 10; i++)
+        Send("mprop", Proposal("flood" + std::to_string(i), 1));
+    // Votes for proposals nobody has, from a listed masternode.
+    for (size_t i = 0; i < CBudgetManager::MAX_ORPHAN_VOTES + 10; i++)
+        Send("mvote", SignedVote(ArithHash(100000 + i)));
+    TakeSentMessages(*peer);
+    LOCK(budgetManager.csBudgets);
+    EXPECT_EQ(CBudgetManager::MAX_IMMATURE, budgetManager.vecImmatureBudgetProposals.size());
+    EXPECT_EQ(CBudgetManager::MAX_ORPHAN_VOTES, budgetManager.mapOrphanProposalVotes.size());
+    EXPECT_LE(budgetManager.askedForSourceProposalOrBudget.size(), CBudgetManager::MAX_ASKED_FOR);
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#ifndef ZELQUENT_TEST_BUDGETTESTUTIL_H
+#define ZELQUENT_TEST_BUDGETTESTUTIL_H
+
+// The budget tests' ground: the unit-test network's in-memory chain (ValidationFixture,
+// cycle 900) or the regression-test network's (cycle 144), fee transactions served by a
+// fake collateral source from blocks of that chain, and enabled masternodes whose keys
+// the tests hold.
+
+#include "chain.h"
+#include "chainlocks.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "masternode/budgetcollateral.h"
+#include "masternode/budgetmanager.h"
+#include "masternode/masternodeman.h"
+#include "masternode/masternodesyncstate.h"
+#include "networkclock.h"
+#include "script/standard.h"
+#include "test/util/masternodesetup.h"
+#include "test/util/validationsetup.h"
+#include "version.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+/** Fee transactions by id with the block that holds them (zero: unconfirmed). */
+class FakeCollateralSource : public CBudgetCollateralSource
+{
+public:
+    std::map<uint256, std::pair<CTransaction, uint256>> mapTxs;
+    int nLockDepth = 0;
+
+    bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) override
+    {
+        const auto it = mapTxs.find(hash);
+        if (it == mapTxs.end())
+            return false;
+        tx = it->second.first;
+        hashBlock = it->second.second;
+        return true;
+    }
+    int GetTransactionLockDepth(const uint256&) override { return nLockDepth; }
+};
+
+class FakeSyncState : public CMasternodeSyncState
+{
+public:
+    bool fSynced = true;
+    bool IsSynced() const override { return fSynced; }
+};
+
+class BudgetTest : public ValidationFixture
+{
+protected:
+    FakeCollateralSource source;
+    FakeSyncState syncState;
+    std::vector<std::pair<CTxIn, CKey>> vMasternodes;
+    uint32_t nFeeCounter = 0;
+
+    BudgetTest() { AddProcessStateReset(&ResetMasternodeState); }
+
+    void SetUp() override
+    {
+        ValidationFixture::SetUp();
+        SetBudgetCollateralSource(&source);
+        SetMasternodeSyncState(&syncState);
+    }
+
+    void TearDown() override
+    {
+        SetMasternodeSyncState(nullptr);
+        ValidationFixture::TearDown();
+    }
+
+    static int Cycle() { return Params().BudgetCycleBlocks(); }
+
+    static CScript PayeeScript(unsigned char c)
+    {
+        return GetScriptForDestination(CKeyID(uint160(std::vector<unsigned char>(20, c))));
+    }
+
+    /** A fee transaction committing nAmount to nHash, with nConfirmations (0: in the pool
+     *  only), and further outputs. */
+    uint256 AddFee(const uint256& nHash, CAmount nAmount, int nConfirmations, std::vector<CTxOut> vExtra = {},
+                   uint32_t nLockTime = 0)
+    {
+        CMutableTransaction mtx;
+        mtx.vin.emplace_back(COutPoint(ArithHash(5000000 + nFeeCounter++), 0));
+        mtx.vout.emplace_back(nAmount, BudgetCommitmentScript(nHash));
+        for (const CTxOut& out : vExtra)
+            mtx.vout.push_back(out);
+        mtx.nLockTime = nLockTime;
+        const CTransaction tx(mtx);
+        uint256 hashBlock;
+        if (nConfirmations > 0) {
+            LOCK(cs_main);
+            hashBlock = chainActive[chainActive.Height() + 1 - nConfirmations]->GetBlockHash();
+        }
+        source.mapTxs[tx.GetHash()] = {tx, hashBlock};
+        return tx.GetHash();
+    }
+
+    /** n more enabled masternodes at the current protocol. */
+    void AddMasternodes(int n)
+    {
+        for (int i = 0; i < n; i++) {
+            CMasternode mn;
+            mn.vin = CTxIn(COutPoint(ArithHash(7000000 + vMasternodes.size()), 0));
+            mn.fSkipCollateralTest = true;
+            mn.nProtocolVersion = NETWORK_PROTOCOL_VERSION;
+            mn.sigTime = GetAdjustedTime() - 10000;
+            mn.lastPing.vin = mn.vin;
+            mn.lastPing.blockHash = uint256(1);
+            mn.lastPing.sigTime = GetAdjustedTime();
+            CKey keyMn;
+            keyMn.MakeNewKey(true);
+            mn.pubKeyMasternode = keyMn.GetPubKey();
+            mn.pubKeyCollateralAddress = keyMn.GetPubKey();
+            ASSERT_TRUE(masternodeMan.Add(mn));
+            vMasternodes.emplace_back(mn.vin, keyMn);
+        }
+    }
+
+    void ExtendTo(int nHeight)
+    {
+        LOCK(cs_main);
+        ExtendChain(nHeight - chainActive.Height());
+    }
+};
+
+class RegtestBudgetTest : public BudgetTest
+{
+protected:
+    CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
+};
+
+#endif // ZELQUENT_TEST_BUDGETTESTUTIL_H
