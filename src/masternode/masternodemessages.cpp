@@ -10,6 +10,7 @@
 #include "masternode/masternodesettings.h"
 #include "masternode/obfuscationpool.h"
 #include "misbehaviour.h"
+#include "nodelist.h"
 #include "protocol.h"
 #include "utiltime.h"
 #include "version.h"
@@ -249,4 +250,21 @@ void RequestList(CNode* pnode)
     }
     pnode->PushMessage("mxeg", CTxIn());
     masternodeMan.SetWeAskedForList(pnode->addr, nNow + LIST_REQUEST_SECONDS);
+}
+
+void ReleaseMasternodeConnections()
+{
+    if (Params().NetworkID() == CBaseChainParams::REGTEST)
+        return;
+    // The pool submits to no masternode until mixing sessions exist, so no peer is kept
+    // for a session here.
+    LOCK(cs_vNodes);
+    for (CNode* pnode : vNodes) {
+        if (!pnode->fMasternodeConnection)
+            continue;
+        LogIfCategory("masternode", "Closing Masternode connection peer=%i \n", pnode->GetId());
+        pnode->fMasternodeConnection = false;
+        if (pnode->GetRefCount() > 0)
+            pnode->Release();
+    }
 }
