@@ -169,8 +169,9 @@ TEST_F(MasternodeListCommandsTest, TheCurrentWinnerAndTheScoresPerHeight)
             continue;
         const UniValue scores = getmasternodescores(Args({c.arg}), false);
         EXPECT_LE(scores.size(), c.nMaxKeys) << c.arg.write();
-        if (c.nMaxKeys > 0)
+        if (c.nMaxKeys > 0) {
             EXPECT_GT(scores.size(), 0u) << c.arg.write();
+        }
     }
     const UniValue scores = getmasternodescores(Args({"0"}), false);
     ASSERT_TRUE(scores.exists("29"));
