@@ -661,10 +661,13 @@ std::optional<int64_t> CMasternodeMan::WeAskedForListUntil(const CNetAddr& addr)
     return Until(mapWeAskedForList, addr);
 }
 
-void CMasternodeMan::SetWeAskedForEntry(const COutPoint& outpoint, int64_t nUntil)
+bool CMasternodeMan::SetWeAskedForEntry(const COutPoint& outpoint, int64_t nUntil)
 {
     LOCK(cs);
+    if (mapWeAskedForEntry.size() >= MAX_ASKED_FOR_ENTRIES && !mapWeAskedForEntry.count(outpoint))
+        return false;
     mapWeAskedForEntry[outpoint] = nUntil;
+    return true;
 }
 
 std::optional<int64_t> CMasternodeMan::WeAskedForEntryUntil(const COutPoint& outpoint) const

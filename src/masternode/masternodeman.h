@@ -42,6 +42,8 @@ public:
     static constexpr size_t MAX_SEEN_BROADCASTS = 20000;
     static constexpr size_t MAX_SEEN_PINGS = 200000;
     static constexpr size_t MAX_REJECTED = 50000;
+    /** Outpoints whose entries we asked for and do not ask again for yet. */
+    static constexpr size_t MAX_ASKED_FOR_ENTRIES = 20000;
 
     CMasternodeMan();
 
@@ -164,7 +166,9 @@ public:
     std::optional<int64_t> AskedUsForListUntil(const CNetAddr& addr) const LOCKS_EXCLUDED(cs);
     void SetWeAskedForList(const CNetAddr& addr, int64_t nUntil) LOCKS_EXCLUDED(cs);
     std::optional<int64_t> WeAskedForListUntil(const CNetAddr& addr) const LOCKS_EXCLUDED(cs);
-    void SetWeAskedForEntry(const COutPoint& outpoint, int64_t nUntil) LOCKS_EXCLUDED(cs);
+    /** False, nothing stored, when MAX_ASKED_FOR_ENTRIES outpoints are held and this is
+     *  not one of them: peers name the outpoints. */
+    bool SetWeAskedForEntry(const COutPoint& outpoint, int64_t nUntil) LOCKS_EXCLUDED(cs);
     std::optional<int64_t> WeAskedForEntryUntil(const COutPoint& outpoint) const LOCKS_EXCLUDED(cs);
 
     /** The mixing-queue counter (kept, written and reset here). */

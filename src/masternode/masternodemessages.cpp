@@ -232,10 +232,12 @@ void AskForMN(CNode* pnode, const CTxIn& vin)
     const std::optional<int64_t> nUntil = masternodeMan.WeAskedForEntryUntil(vin.prevout);
     if (nUntil && nNow < *nUntil)
         return;
+    // Peers name the outpoints: past the cap of the asked-for record we ask for none.
+    if (!masternodeMan.SetWeAskedForEntry(vin.prevout, nNow + ENTRY_REQUEST_SECONDS))
+        return;
     LogIfCategory("masternode", "CMasternodeMan::AskForMN - Asking node for missing entry, vin: %s\n",
                   vin.prevout.hash.ToString());
     pnode->PushMessage("mxeg", vin);
-    masternodeMan.SetWeAskedForEntry(vin.prevout, nNow + ENTRY_REQUEST_SECONDS);
 }
 
 void RequestList(CNode* pnode)

@@ -421,4 +421,17 @@ TEST_F(MasternodeListTest, TheStoredFormRoundTripsWithLoadTimeAsReceiveTime)
     EXPECT_EQ(0u, masternodeMan.SeenPingCount());
 }
 
+TEST_F(MasternodeListTest, TheAskedForEntryRecordIsCapped)
+{
+    for (size_t i = 0; i < CMasternodeMan::MAX_ASKED_FOR_ENTRIES; i++)
+        ASSERT_TRUE(masternodeMan.SetWeAskedForEntry(COutPoint(uint256(i + 1), 0), NOW + 600));
+    EXPECT_FALSE(masternodeMan.SetWeAskedForEntry(COutPoint(uint256(1), 1), NOW + 600)) << "a new outpoint";
+    EXPECT_FALSE(masternodeMan.WeAskedForEntryUntil(COutPoint(uint256(1), 1)));
+    EXPECT_TRUE(masternodeMan.SetWeAskedForEntry(COutPoint(uint256(1), 0), NOW + 900)) << "a held one";
+    EXPECT_EQ(NOW + 900, masternodeMan.WeAskedForEntryUntil(COutPoint(uint256(1), 0)));
+    SetMockedTime(NOW + 601);
+    masternodeMan.CheckAndRemove();
+    EXPECT_TRUE(masternodeMan.SetWeAskedForEntry(COutPoint(uint256(1), 1), NOW + 1200)) << "expired ones make room";
+}
+
 } // namespace

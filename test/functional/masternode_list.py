@@ -10,51 +10,10 @@ confirmations is refused and forgotten: examined again after one more block, and
 once signed after its 20th confirmation's block."""
 
 import struct
-from decimal import Decimal
 
 from daemon import check, check_equal, connect_nodes, handshaken_peer, main, require_chain, sync_blocks, wait_until
 from support import masternodes
-
-FEE = Decimal("0.01")
-
-
-def fund(node, address):
-    """A 5,000-ZELQ output to address, from the node's coins, made with the raw-transaction
-    commands; its txid and output index."""
-    inputs, total = [], Decimal(0)
-    for coin in sorted(node.rpc("listunspent"), key=lambda c: -Decimal(str(c["amount"]))):
-        inputs.append({"txid": coin["txid"], "vout": coin["vout"]})
-        total += Decimal(str(coin["amount"]))
-        if total >= 5000 + FEE:
-            break
-    check(total >= 5000 + FEE, "node%d has 5,000 ZELQ to spend" % node.index)
-    outputs = {address: 5000}
-    if total - 5000 - FEE > 0:
-        outputs[node.rpc("getrawchangeaddress")] = float(total - 5000 - FEE)
-    raw = node.rpc("createrawtransaction", inputs, outputs)
-    signed = node.rpc("signrawtransaction", raw)
-    check(signed["complete"], "the collateral transaction is signed")
-    txid = node.rpc("sendrawtransaction", signed["hex"])
-    for vout in node.rpc("decoderawtransaction", signed["hex"])["vout"]:
-        if vout["scriptPubKey"].get("addresses") == [address]:
-            return txid, vout["n"]
-    raise AssertionError("no output to %s" % address)
-
-
-class Masternode:
-    def __init__(self, node, port):
-        self.keys = masternodes.MasternodeKeys()
-        self.txid, self.index = fund(node, self.keys.collateral_address)
-        self.port = port
-
-    def ping(self, block_hash, sig_time, **kwargs):
-        return masternodes.ping_bytes(self.keys, self.txid, self.index, block_hash, sig_time, **kwargs)
-
-    def broadcast(self, block_hash, sig_time, **kwargs):
-        ping = self.ping(block_hash, sig_time + 600)
-        return masternodes.broadcast_bytes(self.keys, self.txid, self.index, "127.0.0.1", self.port, sig_time, ping,
-                                           **kwargs)
-
+from support.masternodes import Masternode
 
 def statuses(node):
     return {entry["txhash"]: entry["status"] for entry in node.rpc("listmasternodes")}

@@ -23,6 +23,7 @@ import hashlib
 import ipaddress
 import secrets
 import struct
+from decimal import Decimal
 
 from support import regtest
 
@@ -151,3 +152,50 @@ def broadcast_bytes(keys, txid_hex, index, ip, port, sig_time, ping, protocol=PR
     return (ser_txin(txid_hex, index) + ser_service(ip, port) + regtest.ser_string(keys.collateral_pubkey) +
             regtest.ser_string(keys.operator_pubkey) + regtest.ser_string(signature) + struct.pack("<q", sig_time) +
             struct.pack("<i", protocol) + ping + struct.pack("<q", 0))
+
+
+# --- Collaterals on a node ------------------------------------------------------------------
+
+FEE = Decimal("0.01")
+
+
+def fund_collateral(node, address):
+    """A 5,000-ZELQ output to address from the node's coins, made with the raw-transaction
+    commands and sent (not mined); its txid and output index."""
+    inputs, total = [], Decimal(0)
+    for coin in sorted(node.rpc("listunspent"), key=lambda c: -Decimal(str(c["amount"]))):
+        inputs.append({"txid": coin["txid"], "vout": coin["vout"]})
+        total += Decimal(str(coin["amount"]))
+        if total >= 5000 + FEE:
+            break
+    if total < 5000 + FEE:
+        raise AssertionError("node%d has no 5,000 ZELQ to spend" % node.index)
+    outputs = {address: 5000}
+    if total - 5000 - FEE > 0:
+        outputs[node.rpc("getrawchangeaddress")] = float(total - 5000 - FEE)
+    signed = node.rpc("signrawtransaction", node.rpc("createrawtransaction", inputs, outputs))
+    if not signed["complete"]:
+        raise AssertionError("the collateral transaction is not signed")
+    txid = node.rpc("sendrawtransaction", signed["hex"])
+    for vout in node.rpc("decoderawtransaction", signed["hex"])["vout"]:
+        if vout["scriptPubKey"].get("addresses") == [address]:
+            return txid, vout["n"]
+    raise AssertionError("no output to %s" % address)
+
+
+class Masternode:
+    """A masternode whose keys the test holds, its collateral sent from node's coins, its
+    address 127.0.0.1:port."""
+
+    def __init__(self, node, port):
+        self.keys = MasternodeKeys()
+        self.txid, self.index = fund_collateral(node, self.keys.collateral_address)
+        self.port = port
+
+    def ping(self, block_hash, sig_time, **kwargs):
+        return ping_bytes(self.keys, self.txid, self.index, block_hash, sig_time, **kwargs)
+
+    def broadcast(self, block_hash, sig_time, **kwargs):
+        """Signed at sig_time, carrying a ping 600 s later (so that the entry is enabled)."""
+        ping = self.ping(block_hash, sig_time + 600)
+        return broadcast_bytes(self.keys, self.txid, self.index, "127.0.0.1", self.port, sig_time, ping, **kwargs)
