@@ -1,9 +1,9 @@
 #include "masternode/masternodeman.h"
 
+#include "activeprotocol.h"
 #include "chain.h"
 #include "chainstate.h"
 #include "logging.h"
-#include "activeprotocol.h"
 #include "masternode/paymentsprotocol.h"
 #include "masternode/paymentvotes.h"
 #include "masternode/scoreblockhashes.h"
