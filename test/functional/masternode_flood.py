@@ -12,8 +12,7 @@ import os
 import threading
 import time
 
-from daemon import (SkipTest, check, check_equal, connect_nodes, handshaken_peer, main, require_chain, sync_blocks,
-                    wait_until)
+from daemon import SkipTest, check, check_equal, handshaken_peer, main, sync_blocks, wait_until
 from support import masternodes, p2p, regtest
 
 JUNK_PINGS_UNKNOWN = 149990  # unscored: one connection takes them all
@@ -109,25 +108,15 @@ def scored_junk(now, i):
 
 
 def test(env):
-    a = env.add_node()
-    b = env.add_node()
-    c = env.add_node()
-    nodes = (a, b, c)
-    for node in nodes:
-        require_chain(node)
-    connect_nodes(a, b)
-    connect_nodes(b, c)
-    now = a.rpc("getblock", a.rpc("getbestblockhash"))["time"] + 60
-    for node in nodes:
-        node.rpc("setmocktime", now)
+    nodes, now = masternodes.linked_nodes(env)
+    a = nodes[0]
     a.rpc("generate", 110)
     genuine = masternodes.Masternode(a, 51600)
     a.rpc("generate", 20)
     sync_blocks(nodes)
     signed = max(now, a.rpc("getblock", a.rpc("getbestblockhash"))["time"]) + 60
     now = signed + 600
-    for node in nodes:
-        node.rpc("setmocktime", now)
+    masternodes.set_mock_time(nodes, now)
 
     start = time.monotonic()
     rss_before = resident_bytes(a)
@@ -171,7 +160,7 @@ def test(env):
 
     # A genuine broadcast after the flood reaches all three.
     with handshaken_peer(a) as peer:
-        peer.send_message("mnb", genuine.broadcast(a.rpc("getblockhash", a.rpc("getblockcount") - 12), signed))
+        peer.send_message("mnb", genuine.broadcast(masternodes.ping_block(a), signed))
         for node in nodes:
             wait_until(lambda: [e["status"] for e in node.rpc("listmasternodes")] == ["ENABLED"],
                        what="node%d to list the genuine masternode" % node.index)

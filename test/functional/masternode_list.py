@@ -11,34 +11,17 @@ once signed after its 20th confirmation's block."""
 
 import struct
 
-from daemon import check, check_equal, connect_nodes, handshaken_peer, main, require_chain, sync_blocks, wait_until
+from daemon import check, check_equal, handshaken_peer, main, sync_blocks, wait_until
 from support import masternodes
-from support.masternodes import Masternode
+from support.masternodes import Masternode, set_mock_time
 
 def statuses(node):
     return {entry["txhash"]: entry["status"] for entry in node.rpc("listmasternodes")}
 
 
-def set_time(nodes, now):
-    for node in nodes:
-        node.rpc("setmocktime", now)
-
-
-def ping_block(node):
-    return node.rpc("getblockhash", node.rpc("getblockcount") - 12)
-
-
 def test(env):
-    a = env.add_node(["-debug=masternode"])
-    b = env.add_node()
-    c = env.add_node()
-    nodes = (a, b, c)
-    for node in nodes:
-        require_chain(node)
-    connect_nodes(a, b)
-    connect_nodes(b, c)
-    now = a.rpc("getblock", a.rpc("getbestblockhash"))["time"] + 60
-    set_time(nodes, now)
+    nodes, now = masternodes.linked_nodes(env, ["-debug=masternode"])
+    a, b, c = nodes
     a.rpc("generate", 125)  # 25 mature coinbases of 1,000 ZELQ
 
     listed = [Masternode(a, 51500 + i) for i in range(3)]
@@ -53,8 +36,8 @@ def test(env):
     tip_time = a.rpc("getblock", a.rpc("getbestblockhash"))["time"]
     signed = max(now, tip_time) + 60
     now = signed + 600
-    set_time(nodes, now)
-    block = ping_block(a)
+    set_mock_time(nodes, now)
+    block = masternodes.ping_block(a)
     with handshaken_peer(a) as peer:
         for mn in listed:
             peer.send_message("mnb", mn.broadcast(block, signed))
@@ -88,8 +71,8 @@ def test(env):
 
         # Pings 600 s later keep two ENABLED; a replay changes nothing.
         now += 600
-        set_time(nodes, now)
-        block = ping_block(a)
+        set_mock_time(nodes, now)
+        block = masternodes.ping_block(a)
         pings = [mn.ping(block, now) for mn in listed[:2]]
         for ping in pings:
             peer.send_message("mnp", ping)
@@ -120,7 +103,7 @@ def test(env):
         sync_blocks(nodes)
         peer.send_message("mnb", young_mnb)
         a.wait_for_log("mnb - Bad sigTime %d" % signed, what="A to examine the young broadcast again")
-        peer.send_message("mnb", young.broadcast(ping_block(a), now))
+        peer.send_message("mnb", young.broadcast(masternodes.ping_block(a), now))
         for node in nodes:
             wait_until(lambda: statuses(node).get(young.txid) == "ENABLED",
                        what="node%d to list the collateral of 20 confirmations" % node.index)
@@ -128,8 +111,8 @@ def test(env):
     # 7,201 s after the third's last ping: it expires, the others pinged again stay. (A new
     # wire peer: the jump of the clock times the silent one out.)
     now = signed + 600 + 7201
-    set_time(nodes, now)
-    block = ping_block(a)
+    set_mock_time(nodes, now)
+    block = masternodes.ping_block(a)
     with handshaken_peer(a) as peer:
         for mn in listed[:2] + [young]:
             peer.send_message("mnp", mn.ping(block, now))

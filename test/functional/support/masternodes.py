@@ -199,3 +199,29 @@ class Masternode:
         """Signed at sig_time, carrying a ping 600 s later (so that the entry is enabled)."""
         ping = self.ping(block_hash, sig_time + 600)
         return broadcast_bytes(self.keys, self.txid, self.index, "127.0.0.1", self.port, sig_time, ping, **kwargs)
+
+
+# --- Daemons ---------------------------------------------------------------------------------
+
+def linked_nodes(env, first_args=()):
+    """Daemons A-B-C, A linked to B and B to C, their clocks mocked a minute after the tip;
+    the three and the mocked time."""
+    from daemon import connect_nodes, require_chain  # daemon imports nothing of this module
+    nodes = (env.add_node(list(first_args)), env.add_node(), env.add_node())
+    for node in nodes:
+        require_chain(node)
+    connect_nodes(nodes[0], nodes[1])
+    connect_nodes(nodes[1], nodes[2])
+    now = nodes[0].rpc("getblock", nodes[0].rpc("getbestblockhash"))["time"] + 60
+    set_mock_time(nodes, now)
+    return nodes, now
+
+
+def set_mock_time(nodes, now):
+    for node in nodes:
+        node.rpc("setmocktime", now)
+
+
+def ping_block(node):
+    """The hash of the block 12 below the tip, as a masternode's ping names it."""
+    return node.rpc("getblockhash", node.rpc("getblockcount") - 12)
