@@ -1,6 +1,7 @@
 #include "rpccommandlist.h"
 
 #include "masternode/masternodecommandrows.h"
+#include "nodecommandrows.h"
 #include "rpc/commandrows.h"
 #include "wallet/walletcommandrows.h"
 
@@ -98,6 +99,7 @@ std::vector<CRPCCommand> OrderRPCCommandRows(const std::vector<std::vector<CRPCC
 const CRPCTable& DaemonRPCTable()
 {
     static const CRPCTable table(
-        OrderRPCCommandRows({RPCLayerCommandRows(), MasternodeLayerCommandRows(), WalletLayerCommandRows()}));
+        OrderRPCCommandRows({RPCLayerCommandRows(), MasternodeLayerCommandRows(), WalletLayerCommandRows(),
+                             NodeLayerCommandRows()}));
     return table;
 }

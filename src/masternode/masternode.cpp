@@ -219,7 +219,11 @@ int64_t CMasternode::LastPaidTime(int nEnabled) const
 {
     if (chainActive.Tip() == nullptr)
         return 0;
-    const std::map<CScript, int64_t> mapLastPaid = LastPaidBlockTimes(PaidWalkLength(nEnabled));
+    return LastPaidTime(LastPaidBlockTimes(PaidWalkLength(nEnabled)));
+}
+
+int64_t CMasternode::LastPaidTime(const std::map<CScript, int64_t>& mapLastPaid) const
+{
     const auto it = mapLastPaid.find(GetScriptForDestination(pubKeyCollateralAddress.GetID()));
     return it == mapLastPaid.end() ? 0 : it->second + PaidTimeOffset();
 }
@@ -233,10 +237,19 @@ int64_t CMasternode::TimeSincePaid(int nEnabled) const
 
 int64_t CMasternode::TimeSincePaid(const std::map<CScript, int64_t>& mapLastPaid) const
 {
-    const auto it = mapLastPaid.find(GetScriptForDestination(pubKeyCollateralAddress.GetID()));
-    const int64_t nLastPaid = it == mapLastPaid.end() ? 0 : it->second + PaidTimeOffset();
-    const int64_t nSince = GetAdjustedTime() - nLastPaid;
+    const int64_t nSince = GetAdjustedTime() - LastPaidTime(mapLastPaid);
     if (nSince < PAID_HORIZON_SECONDS)
         return nSince;
     return PAID_HORIZON_SECONDS + PaidTimeHash(*this);
+}
+
+Network AddressNetwork(const CService& addr)
+{
+    int nPort = 0;
+    std::string strHost;
+    SplitHostPort(addr.ToString(), nPort, strHost);
+    CNetAddr addrHost;
+    if (!ParseNumericAddress(strHost, addrHost))
+        return NET_UNROUTABLE;
+    return addrHost.GetNetwork();
 }

@@ -111,6 +111,8 @@ public:
     /** The block time (plus the offset) of the latest of the last nEnabled * 1.25 blocks
      *  whose votes give this entry's collateral key at least 2 votes; 0 when none. */
     int64_t LastPaidTime(int nEnabled) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** The same from a walk's result (LastPaidBlockTimes of nEnabled * 1.25 blocks). */
+    int64_t LastPaidTime(const std::map<CScript, int64_t>& mapLastPaid) const;
     /** Seconds since LastPaidTime; from 30 days on a fixed per-entry value above that. */
     int64_t TimeSincePaid(int nEnabled) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     /** The same from a walk's result (LastPaidBlockTimes), for many entries at once. */
@@ -133,6 +135,10 @@ private:
 /** Per payee script, the time of the latest of the last nBlocks active-chain blocks whose
  *  votes give it at least 2 votes: one walk of the chain for the whole list. */
 std::map<CScript, int64_t> LastPaidBlockTimes(int nBlocks) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/** The network class of the address's host, read back from its text without any name
+ *  lookup (private and local addresses are unroutable). */
+Network AddressNetwork(const CService& addr);
 
 /** Whether the memory pool would accept a spend of the collateral to the mixing
  *  collateral script; no answer while cs_main is busy (only tried). Takes mempool.cs. */

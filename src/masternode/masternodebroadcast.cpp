@@ -35,16 +35,15 @@ const int64_t MIN_UPDATE_SECONDS = 300;
 const int BAD_SIGNATURE_SCORED_VERSION = 70913;
 const size_t COMPACT_SIGNATURE_SIZE = 65;
 
-enum class CollateralCheck { OK, REFUSED, BUSY, TOO_YOUNG, BAD_SIGTIME };
+enum class CollateralCheck { OK, REFUSED, TOO_YOUNG, BAD_SIGTIME };
 
-// Message handling only tries cs_main: busy, the broadcast is forgotten and examined again
-// when it comes again.
-CollateralCheck CheckCollateral(const CMasternodeBroadcast& mnb, int& nDos) NO_THREAD_SAFETY_ANALYSIS
+// Waits for cs_main (then mempool.cs): no list lock is held here, and a broadcast refused
+// only because an RPC reader held the lock would reach this node no more (it is relayed
+// once).
+CollateralCheck CheckCollateral(const CMasternodeBroadcast& mnb, int& nDos) LOCKS_EXCLUDED(cs_main)
 {
     const CTransaction tx(mixingPool.CollateralTestTransaction(mnb.vin));
-    TRY_LOCK(cs_main, lockMain);
-    if (!lockMain)
-        return CollateralCheck::BUSY;
+    LOCK(cs_main);
     CValidationState state;
     if (!AcceptableInputs(mempool, state, tx, false, nullptr)) {
         int nDosState = 0;
@@ -250,7 +249,6 @@ bool CMasternodeBroadcast::CheckCollateralAndAdd(int& nDos) const
     switch (CheckCollateral(*this, nDos)) {
     case CollateralCheck::OK:
         break;
-    case CollateralCheck::BUSY:
     case CollateralCheck::TOO_YOUNG:
         // LATER(mnsync): the hash leaves the sync state's seen list as well.
         masternodeMan.EraseSeenBroadcast(GetHash());

@@ -50,8 +50,8 @@ public:
      *  key takes it when its own broadcast is 300 s old. False for a refusal, nDos the
      *  sender's score. */
     bool CheckAndUpdate(int& nDos) const;
-    /** For a masternode not listed (or not ENABLED): the collateral test (cs_main only
-     *  tried), 20 confirmations with the 20th block not after sigTime; then the entry is
+    /** For a masternode not listed (or not ENABLED): the collateral test (under cs_main,
+     *  which it takes), 20 confirmations with the 20th block not after sigTime; then the entry is
      *  added and the broadcast relayed. Refusals that are not the sender's fault forget
      *  the hash in the seen broadcasts, so it is examined again. */
     bool CheckCollateralAndAdd(int& nDos) const;

@@ -1,9 +1,10 @@
 #include "masternode/masternodecommandrows.h"
 
-#include "masternode/rpcmasternodelocal.h"
-#include "masternode/rpcmasternodestart.h"
 #include "masternode/rpcbudget.h"
 #include "masternode/rpcbudgetvote.h"
+#include "masternode/rpcmasternodelist.h"
+#include "masternode/rpcmasternodelocal.h"
+#include "masternode/rpcmasternodestart.h"
 #include "masternode/rpcspork.h"
 
 std::vector<CRPCCommand> MasternodeLayerCommandRows()
@@ -32,6 +33,11 @@ std::vector<CRPCCommand> MasternodeLayerCommandRows()
         {"zelquent",   "mnbudgetvote",        &mnbudgetvote,        true, true, false},
         {"zelquent",   "mnbudgetrawvote",     &mnbudgetrawvote,     true, true, false},
         {"zelquent",   "mnfinalbudget",       &mnfinalbudget,       true, true, false},
+        {"zelquent", "listmasternodes", &listmasternodes, true, true, false},
+        {"zelquent", "getmasternodecount", &getmasternodecount, true, true, false},
+        {"zelquent", "masternodecurrent", &masternodecurrent, true, true, false},
+        {"zelquent", "getmasternodescores", &getmasternodescores, true, true, false},
+        {"zelquent", "getmasternodewinners", &getmasternodewinners, true, true, false},
     };
     // clang-format on
 }

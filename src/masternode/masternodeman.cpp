@@ -1,5 +1,6 @@
 #include "masternode/masternodeman.h"
 
+#include "activeprotocol.h"
 #include "chain.h"
 #include "chainstate.h"
 #include "logging.h"
@@ -13,7 +14,9 @@
 #include "utiltime.h"
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
+#include <tuple>
 
 CMasternodeMan masternodeMan;
 
@@ -88,6 +91,7 @@ bool CMasternodeMan::Add(const CMasternode& mn)
     LogIfCategory("masternode", "CMasternodeMan: Adding new Masternode %s - %i now\n",
                   mn.vin.prevout.hash.ToString(), vEntries.size() + 1);
     vEntries.push_back(mn);
+    ListChanged();
     return true;
 }
 
@@ -99,6 +103,7 @@ void CMasternodeMan::Remove(const CTxIn& vin)
             LogIfCategory("masternode", "CMasternodeMan: Removing Masternode %s - %i now\n",
                           it->vin.prevout.hash.ToString(), vEntries.size() - 1);
             vEntries.erase(it);
+            ListChanged();
             return;
         }
     }
@@ -119,9 +124,17 @@ void CMasternodeMan::CheckEntries(const COutPoint* pOnly, bool fForce)
     std::vector<CTxIn> vToTest;
     {
         LOCK(cs);
-        for (CMasternode& mn : vEntries)
-            if ((pOnly == nullptr || mn.vin.prevout == *pOnly) && mn.CheckPings(fForce))
+        bool fChanged = false;
+        for (CMasternode& mn : vEntries) {
+            if (pOnly != nullptr && mn.vin.prevout != *pOnly)
+                continue;
+            const int nStateBefore = mn.nState;
+            if (mn.CheckPings(fForce))
                 vToTest.push_back(mn.vin);
+            fChanged |= mn.nState != nStateBefore;
+        }
+        if (fChanged)
+            ListChanged();
     }
     // The collateral tests wait for mempool.cs, which ranks above the list's lock.
     std::vector<std::pair<COutPoint, bool>> vResults;
@@ -134,9 +147,14 @@ void CMasternodeMan::CheckEntries(const COutPoint* pOnly, bool fForce)
     if (vResults.empty())
         return;
     LOCK(cs);
-    for (const auto& result : vResults)
-        if (CMasternode* pmn = FindLocked(result.first))
+    for (const auto& result : vResults) {
+        if (CMasternode* pmn = FindLocked(result.first)) {
+            const int nStateBefore = pmn->nState;
             pmn->ApplyCollateralTest(result.second);
+            if (pmn->nState != nStateBefore)
+                ListChanged();
+        }
+    }
 }
 
 bool CMasternodeMan::ApplyNewerBroadcast(const CMasternodeBroadcast& mnb)
@@ -178,6 +196,7 @@ void CMasternodeMan::CheckAndRemove(bool fForceExpiredRemoval)
                                  [](const uint256&, const CMasternodeBroadcast&) {});
         mapWeAskedForEntry.erase(vin.prevout);
         it = vEntries.erase(it);
+        ListChanged();
     }
 
     const int64_t nNow = GetTimeOrMock();
@@ -200,6 +219,7 @@ void CMasternodeMan::Clear()
 {
     LOCK(cs);
     vEntries.clear();
+    ListChanged();
     mapAskedUsForList.clear();
     mapWeAskedForList.clear();
     mapWeAskedForEntry.clear();
@@ -207,6 +227,19 @@ void CMasternodeMan::Clear()
     mapSeenPing.Clear();
     setRejected.Clear();
     nDsqCount = 0;
+}
+
+void CMasternodeMan::UpdateMasternodeList(const CMasternodeBroadcast& mnb)
+{
+    AddSeenPing(mnb.lastPing);
+    AddSeenBroadcast(mnb);
+    // LATER(mnsync): the broadcast's hash goes to the sync state's AddedMasternodeList.
+    LogIfCategory("masternode", "CMasternodeMan::UpdateMasternodeList() -- masternode=%s\n",
+                  mnb.vin.prevout.ToString());
+    if (Has(mnb.vin))
+        ApplyNewerBroadcast(mnb);
+    else
+        Add(CMasternode(mnb));
 }
 
 int CMasternodeMan::CountEnabledLocked(int nProtocolVersion) const
@@ -224,6 +257,37 @@ int CMasternodeMan::CountEnabled(int nProtocolVersion)
     Check();
     LOCK(cs);
     return CountEnabledLocked(nProtocolVersion);
+}
+
+int CMasternodeMan::CountMatureEnabled()
+{
+    const int nProtocol = ActiveProtocol();
+    const bool fEnforcement = IsSporkActive(SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT);
+    Check();
+    const int64_t nNow = GetAdjustedTime();
+    LOCK(cs);
+    int nCount = 0;
+    for (const CMasternode& mn : vEntries) {
+        if (mn.nProtocolVersion < nProtocol || (fEnforcement && nNow - mn.sigTime < MIN_RANK_AGE_SECONDS))
+            continue;
+        if (mn.IsEnabled())
+            nCount++;
+    }
+    return nCount;
+}
+
+void CMasternodeMan::CountByNetwork(int& nIPv4, int& nIPv6, int& nOnion)
+{
+    Check();
+    LOCK(cs);
+    for (const CMasternode& mn : vEntries) {
+        switch (AddressNetwork(mn.addr)) {
+        case NET_IPV4: nIPv4++; break;
+        case NET_IPV6: nIPv6++; break;
+        case NET_ONION: nOnion++; break;
+        default: break;
+        }
+    }
 }
 
 size_t CMasternodeMan::size() const
@@ -277,55 +341,100 @@ std::optional<CMasternode> CMasternodeMan::FindTopScoring(int64_t nBlockHeight, 
     return *vScored.front().pmn;
 }
 
-int CMasternodeMan::GetRank(const CTxIn& vin, int64_t nBlockHeight, int minProtocol, bool fOnlyActive)
+bool CMasternodeMan::RankingKey::operator<(const RankingKey& other) const
 {
-    uint256 hash;
-    if (!GetBlockHashForScore(hash, nBlockHeight))
-        return -1;
-    if (fOnlyActive)
-        Check();
-    const bool fEnforcement = IsSporkActive(SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT);
-    const int64_t nNow = GetAdjustedTime();
-    LOCK(cs);
+    return std::tie(nBlockHeight, minProtocol, fOnlyActive, fAgeFilter, hashScoreBlock, hashTip) <
+           std::tie(other.nBlockHeight, other.minProtocol, other.fOnlyActive, other.fAgeFilter, other.hashScoreBlock,
+                    other.hashTip);
+}
+
+bool CMasternodeMan::MakeRankingKey(RankingKey& key, int64_t nBlockHeight, int minProtocol, bool fOnlyActive,
+                                    bool fAgeFilter, bool fNeedScoreBlock)
+{
+    uint256 hashScoreBlock;
+    if (!GetBlockHashForScore(hashScoreBlock, nBlockHeight) && fNeedScoreBlock)
+        return false;
+    const CBlockIndex* pindexTip = chainActive.Tip();
+    key = {nBlockHeight, minProtocol, fOnlyActive, fAgeFilter, hashScoreBlock,
+           pindexTip ? pindexTip->GetBlockHash() : uint256()};
+    return true;
+}
+
+const CMasternodeMan::Ranking& CMasternodeMan::GetRanking(const RankingKey& key, int64_t nNow)
+{
+    auto it = rankCache.find(key);
+    if (it != rankCache.end() && it->second.nBuiltTime <= nNow && nNow < it->second.nValidUntil)
+        return it->second;
+    if (it == rankCache.end() && rankCache.size() >= MAX_CACHED_RANKINGS)
+        rankCache.clear();
+
+    Ranking ranking;
+    ranking.nBuiltTime = nNow;
+    ranking.nValidUntil = std::numeric_limits<int64_t>::max();
     std::vector<ScoredEntry> vScored;
     for (const CMasternode& mn : vEntries) {
-        if (mn.nProtocolVersion < minProtocol) {
-            LogIfCategory("masternode", "Skipping Masternode with obsolete version %d\n", mn.nProtocolVersion);
+        if (mn.nProtocolVersion < key.minProtocol) {
+            if (key.fAgeFilter)
+                LogIfCategory("masternode", "Skipping Masternode with obsolete version %d\n", mn.nProtocolVersion);
             continue;
         }
-        if (fEnforcement && nNow - mn.sigTime < MIN_RANK_AGE_SECONDS) {
+        if (key.fAgeFilter && nNow - mn.sigTime < MIN_RANK_AGE_SECONDS) {
             LogIfCategory("masternode", "Skipping just activated Masternode. Age: %ld\n", nNow - mn.sigTime);
+            ranking.nValidUntil = std::min(ranking.nValidUntil, mn.sigTime + MIN_RANK_AGE_SECONDS);
             continue;
         }
-        if (fOnlyActive && !mn.IsEnabled())
+        if (key.fOnlyActive && !mn.IsEnabled())
             continue;
-        const uint256 score = mn.CalculateScore(nBlockHeight);
+        const uint256 score = mn.CalculateScore(key.nBlockHeight);
         vScored.push_back({score, score.GetCompact(), &mn});
     }
     SortByScore(vScored);
-    for (size_t i = 0; i < vScored.size(); i++)
-        if (vScored[i].pmn->vin.prevout == vin.prevout)
-            return static_cast<int>(i + 1);
-    return -1;
+    ranking.vOrder.reserve(vScored.size());
+    for (size_t i = 0; i < vScored.size(); i++) {
+        ranking.vOrder.push_back(vScored[i].pmn->vin.prevout);
+        ranking.mapRank.emplace(vScored[i].pmn->vin.prevout, static_cast<int>(i + 1));
+    }
+    nRankingsBuilt++;
+    Ranking& stored = rankCache[key];
+    stored = std::move(ranking);
+    return stored;
+}
+
+int CMasternodeMan::GetRank(const CTxIn& vin, int64_t nBlockHeight, int minProtocol, bool fOnlyActive)
+{
+    const bool fEnforcement = IsSporkActive(SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT);
+    RankingKey key;
+    if (!MakeRankingKey(key, nBlockHeight, minProtocol, fOnlyActive, fEnforcement, true))
+        return -1;
+    if (fOnlyActive)
+        Check();
+    const int64_t nNow = GetAdjustedTime();
+    LOCK(cs);
+    const Ranking& ranking = GetRanking(key, nNow);
+    const auto it = ranking.mapRank.find(vin.prevout);
+    return it == ranking.mapRank.end() ? -1 : it->second;
 }
 
 std::optional<CMasternode> CMasternodeMan::GetByRank(int nRank, int64_t nBlockHeight, int minProtocol,
                                                      bool fOnlyActive)
 {
+    RankingKey key;
+    MakeRankingKey(key, nBlockHeight, minProtocol, fOnlyActive, false, false);
     if (fOnlyActive)
         Check();
+    const int64_t nNow = GetAdjustedTime();
     LOCK(cs);
-    std::vector<ScoredEntry> vScored;
-    for (const CMasternode& mn : vEntries) {
-        if (mn.nProtocolVersion < minProtocol || (fOnlyActive && !mn.IsEnabled()))
-            continue;
-        const uint256 score = mn.CalculateScore(nBlockHeight);
-        vScored.push_back({score, score.GetCompact(), &mn});
-    }
-    if (nRank < 1 || static_cast<size_t>(nRank) > vScored.size())
+    const Ranking& ranking = GetRanking(key, nNow);
+    if (nRank < 1 || static_cast<size_t>(nRank) > ranking.vOrder.size())
         return std::nullopt;
-    SortByScore(vScored);
-    return *vScored[nRank - 1].pmn;
+    const CMasternode* pmn = FindLocked(ranking.vOrder[nRank - 1]);
+    return pmn ? std::optional<CMasternode>(*pmn) : std::nullopt;
+}
+
+uint64_t CMasternodeMan::RankingsBuilt() const
+{
+    LOCK(cs);
+    return nRankingsBuilt;
 }
 
 std::vector<std::pair<int, CMasternode>> CMasternodeMan::GetRanks(int64_t nBlockHeight, int minProtocol)
@@ -552,10 +661,13 @@ std::optional<int64_t> CMasternodeMan::WeAskedForListUntil(const CNetAddr& addr)
     return Until(mapWeAskedForList, addr);
 }
 
-void CMasternodeMan::SetWeAskedForEntry(const COutPoint& outpoint, int64_t nUntil)
+bool CMasternodeMan::SetWeAskedForEntry(const COutPoint& outpoint, int64_t nUntil)
 {
     LOCK(cs);
+    if (mapWeAskedForEntry.size() >= MAX_ASKED_FOR_ENTRIES && !mapWeAskedForEntry.count(outpoint))
+        return false;
     mapWeAskedForEntry[outpoint] = nUntil;
+    return true;
 }
 
 std::optional<int64_t> CMasternodeMan::WeAskedForEntryUntil(const COutPoint& outpoint) const

@@ -19,8 +19,10 @@
 #include "primitives/transaction.h"
 #include "pubkey.h"
 #include "script/script.h"
+#include "serialize.h"
 #include "sync.h"
 #include "uint256.h"
+#include "utiltime.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,6 +42,8 @@ public:
     static constexpr size_t MAX_SEEN_BROADCASTS = 20000;
     static constexpr size_t MAX_SEEN_PINGS = 200000;
     static constexpr size_t MAX_REJECTED = 50000;
+    /** Outpoints whose entries we asked for and do not ask again for yet. */
+    static constexpr size_t MAX_ASKED_FOR_ENTRIES = 20000;
 
     CMasternodeMan();
 
@@ -56,7 +60,11 @@ public:
         CMasternode* pmn = FindLocked(vin.prevout);
         if (pmn == nullptr)
             return false;
+        const RankedFields before = RankedFieldsOf(*pmn);
         fn(*pmn);
+        // A ping alone leaves the ranks as they are; only what they read drops them.
+        if (!(RankedFieldsOf(*pmn) == before))
+            ListChanged();
         return true;
     }
 
@@ -78,8 +86,19 @@ public:
     void CheckAndRemove(bool fForceExpiredRemoval = false) LOCKS_EXCLUDED(cs);
     void Clear() LOCKS_EXCLUDED(cs);
 
+    /** Takes a broadcast the caller has accepted (a local start or relay): its ping and
+     *  itself join the seen records, then the listed entry takes it as newer or a new
+     *  entry is added. */
+    void UpdateMasternodeList(const CMasternodeBroadcast& mnb) LOCKS_EXCLUDED(cs);
+
     /** ENABLED entries at or above the protocol (-1: the payments' minimum), checked first. */
     int CountEnabled(int nProtocolVersion = -1) LOCKS_EXCLUDED(cs);
+    /** ENABLED entries at or above the active protocol and, while payment enforcement is
+     *  on, announced at least 8,000 s ago; checked first. */
+    int CountMatureEnabled() LOCKS_EXCLUDED(cs);
+    /** Adds every entry, checked, to the counter of its address host's network class;
+     *  other classes are not counted. */
+    void CountByNetwork(int& nIPv4, int& nIPv6, int& nOnion) LOCKS_EXCLUDED(cs);
     size_t size() const LOCKS_EXCLUDED(cs);
     /** Every entry, checked, as copies. */
     std::vector<CMasternode> GetAllEntries() LOCKS_EXCLUDED(cs);
@@ -87,7 +106,8 @@ public:
     std::vector<CMasternode> GetEntries() const LOCKS_EXCLUDED(cs);
 
     // Ranks order entries by their score for the height, largest first; equal scores by
-    // the outpoint, smallest first, so every node ranks alike.
+    // the outpoint, smallest first, so every node ranks alike. GetRank and GetByRank keep
+    // their rankings for the same height, score block and tip until the list changes.
 
     /** The ENABLED entry at or above minProtocol with the best non-zero score. */
     std::optional<CMasternode> FindTopScoring(int64_t nBlockHeight, int minProtocol)
@@ -146,13 +166,54 @@ public:
     std::optional<int64_t> AskedUsForListUntil(const CNetAddr& addr) const LOCKS_EXCLUDED(cs);
     void SetWeAskedForList(const CNetAddr& addr, int64_t nUntil) LOCKS_EXCLUDED(cs);
     std::optional<int64_t> WeAskedForListUntil(const CNetAddr& addr) const LOCKS_EXCLUDED(cs);
-    void SetWeAskedForEntry(const COutPoint& outpoint, int64_t nUntil) LOCKS_EXCLUDED(cs);
+    /** False, nothing stored, when MAX_ASKED_FOR_ENTRIES outpoints are held and this is
+     *  not one of them: peers name the outpoints. */
+    bool SetWeAskedForEntry(const COutPoint& outpoint, int64_t nUntil) LOCKS_EXCLUDED(cs);
     std::optional<int64_t> WeAskedForEntryUntil(const COutPoint& outpoint) const LOCKS_EXCLUDED(cs);
 
     /** The mixing-queue counter (kept, written and reset here). */
     std::atomic<int64_t> nDsqCount{0};
 
     std::string ToString() const LOCKS_EXCLUDED(cs);
+
+    /** Rankings built since the list was made, for the rank cache's tests and benchmark. */
+    uint64_t RankingsBuilt() const LOCKS_EXCLUDED(cs);
+
+    // The stored form (mncache.dat's body): the entries, the three asked-for maps,
+    // nDsqCount, then the seen broadcasts and pings, each by its hash. Receive times are
+    // not stored: a loaded object counts as received at the load; each is filed under the
+    // hash it has, whatever hash the file gives, and the caps hold.
+    template <typename Stream>
+    void Serialize(Stream& s) const LOCKS_EXCLUDED(cs)
+    {
+        LOCK(cs);
+        s << vEntries << mapAskedUsForList << mapWeAskedForList << mapWeAskedForEntry << nDsqCount.load();
+        SerializeSeen(s, mapSeenBroadcast);
+        SerializeSeen(s, mapSeenPing);
+    }
+    template <typename Stream>
+    void Unserialize(Stream& s) LOCKS_EXCLUDED(cs)
+    {
+        std::vector<CMasternode> vEntriesIn;
+        std::map<CNetAddr, int64_t> mapAskedUsIn, mapWeAskedIn;
+        std::map<COutPoint, int64_t> mapWeAskedEntryIn;
+        int64_t nDsqCountIn = 0;
+        s >> vEntriesIn >> mapAskedUsIn >> mapWeAskedIn >> mapWeAskedEntryIn >> nDsqCountIn;
+        const int64_t nNow = GetTimeOrMock();
+        CSeenMap<CMasternodeBroadcast> mapSeenBroadcastIn(MAX_SEEN_BROADCASTS);
+        CSeenMap<CMasternodePing> mapSeenPingIn(MAX_SEEN_PINGS);
+        UnserializeSeen(s, mapSeenBroadcastIn, nNow);
+        UnserializeSeen(s, mapSeenPingIn, nNow);
+        LOCK(cs);
+        vEntries = std::move(vEntriesIn);
+        mapAskedUsForList = std::move(mapAskedUsIn);
+        mapWeAskedForList = std::move(mapWeAskedIn);
+        mapWeAskedForEntry = std::move(mapWeAskedEntryIn);
+        nDsqCount = nDsqCountIn;
+        mapSeenBroadcast = std::move(mapSeenBroadcastIn);
+        mapSeenPing = std::move(mapSeenPingIn);
+        ListChanged();
+    }
 
 private:
     /** Guards the entries and the maps; below cs_main and mempool.cs, see doc/lockorder.md. */
@@ -170,6 +231,67 @@ private:
     int CountEnabledLocked(int nProtocolVersion) const EXCLUSIVE_LOCKS_REQUIRED(cs);
     /** Every entry's check, or the entry of *pOnly's outpoint only. */
     void CheckEntries(const COutPoint* pOnly, bool fForce) LOCKS_EXCLUDED(cs);
+
+    template <typename Stream, typename T>
+    static void SerializeSeen(Stream& s, const CSeenMap<T>& map)
+    {
+        WriteCompactSize(s, map.size());
+        map.ForEach([&s](const uint256& hash, const T& value) { s << hash << value; });
+    }
+    template <typename Stream, typename T>
+    static void UnserializeSeen(Stream& s, CSeenMap<T>& map, int64_t nReceived)
+    {
+        const uint64_t nCount = ReadCompactSize(s);
+        for (uint64_t i = 0; i < nCount; i++) {
+            uint256 hash;
+            T value;
+            s >> hash >> value;
+            map.Insert(value.GetHash(), value, nReceived);
+        }
+    }
+
+    /** The fields of an entry the rankings read. */
+    struct RankedFields {
+        int32_t nState;
+        int64_t sigTime;
+        int32_t nProtocolVersion;
+        bool operator==(const RankedFields& other) const
+        {
+            return nState == other.nState && sigTime == other.sigTime && nProtocolVersion == other.nProtocolVersion;
+        }
+    };
+    static RankedFields RankedFieldsOf(const CMasternode& mn) { return {mn.nState, mn.sigTime, mn.nProtocolVersion}; }
+
+    /** Every change of an entry or of the entries' order drops the cached rankings. */
+    void ListChanged() EXCLUSIVE_LOCKS_REQUIRED(cs) { rankCache.clear(); }
+
+    /** What a ranking depends on besides the list itself. */
+    struct RankingKey {
+        int64_t nBlockHeight;
+        int minProtocol;
+        bool fOnlyActive;
+        bool fAgeFilter;
+        uint256 hashScoreBlock;
+        uint256 hashTip;
+        bool operator<(const RankingKey& other) const;
+    };
+    struct Ranking {
+        std::vector<COutPoint> vOrder;
+        std::map<COutPoint, int> mapRank;
+        /** Valid while the adjusted time is in [nBuiltTime, nValidUntil): at nValidUntil
+         *  an entry left out for its age becomes old enough. */
+        int64_t nBuiltTime = 0;
+        int64_t nValidUntil = 0;
+    };
+    static constexpr size_t MAX_CACHED_RANKINGS = 8;
+    /** The ranking for the key, built when the cache has none valid at nNow. */
+    const Ranking& GetRanking(const RankingKey& key, int64_t nNow) EXCLUSIVE_LOCKS_REQUIRED(cs, cs_main);
+    /** The key of the height's ranking; false when the height has no score block and
+     *  fNeedScoreBlock is set. */
+    static bool MakeRankingKey(RankingKey& key, int64_t nBlockHeight, int minProtocol, bool fOnlyActive,
+                               bool fAgeFilter, bool fNeedScoreBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    std::map<RankingKey, Ranking> rankCache GUARDED_BY(cs);
+    uint64_t nRankingsBuilt GUARDED_BY(cs) = 0;
 
     struct ScoredEntry {
         uint256 score;

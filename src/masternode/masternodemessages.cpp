@@ -11,6 +11,7 @@
 #include "masternode/masternodesignedtxs.h"
 #include "masternode/obfuscationpool.h"
 #include "misbehaviour.h"
+#include "nodelist.h"
 #include "protocol.h"
 #include "utiltime.h"
 #include "version.h"
@@ -252,10 +253,12 @@ void AskForMN(CNode* pnode, const CTxIn& vin)
     const std::optional<int64_t> nUntil = masternodeMan.WeAskedForEntryUntil(vin.prevout);
     if (nUntil && nNow < *nUntil)
         return;
+    // Peers name the outpoints: past the cap of the asked-for record we ask for none.
+    if (!masternodeMan.SetWeAskedForEntry(vin.prevout, nNow + ENTRY_REQUEST_SECONDS))
+        return;
     LogIfCategory("masternode", "CMasternodeMan::AskForMN - Asking node for missing entry, vin: %s\n",
                   vin.prevout.hash.ToString());
     pnode->PushMessage("mxeg", vin);
-    masternodeMan.SetWeAskedForEntry(vin.prevout, nNow + ENTRY_REQUEST_SECONDS);
 }
 
 void RequestList(CNode* pnode)
@@ -270,4 +273,21 @@ void RequestList(CNode* pnode)
     }
     pnode->PushMessage("mxeg", CTxIn());
     masternodeMan.SetWeAskedForList(pnode->addr, nNow + LIST_REQUEST_SECONDS);
+}
+
+void ReleaseMasternodeConnections()
+{
+    if (Params().NetworkID() == CBaseChainParams::REGTEST)
+        return;
+    // The pool submits to no masternode until mixing sessions exist, so no peer is kept
+    // for a session here.
+    LOCK(cs_vNodes);
+    for (CNode* pnode : vNodes) {
+        if (!pnode->fMasternodeConnection)
+            continue;
+        LogIfCategory("masternode", "Closing Masternode connection peer=%i \n", pnode->GetId());
+        pnode->fMasternodeConnection = false;
+        if (pnode->GetRefCount() > 0)
+            pnode->Release();
+    }
 }

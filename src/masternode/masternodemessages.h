@@ -55,6 +55,9 @@ void AskForMN(CNode* pnode, const CTxIn& vin);
 /** Asks the peer for the whole list; on the main network at most once per 3 hours per
  *  routable address. */
 void RequestList(CNode* pnode);
+/** Off regtest, lets go of every peer connected to a masternode for mixing (its mark
+ *  cleared, the connection's reference released). */
+void ReleaseMasternodeConnections();
 
 /**
  * The masternode list's hand-off. Guard: its own cs_entryRequests. Owner: start-up

@@ -24,14 +24,13 @@ const int64_t MIN_PING_SECONDS = 540;
 /** A ping must name a block at most this far below the tip. */
 const int MAX_PING_BLOCK_DEPTH = 24;
 
-enum class BlockCheck { OK, TOO_OLD, UNKNOWN, BUSY };
+enum class BlockCheck { OK, TOO_OLD, UNKNOWN };
 
-// Message handling only tries cs_main; the ping is examined again when it comes again.
-BlockCheck CheckPingBlock(const uint256& blockHash) NO_THREAD_SAFETY_ANALYSIS
+// Waits for cs_main: no list lock is held here, and a genuine ping refused only because an
+// RPC reader held the lock would be lost (its hash is remembered, and it is relayed once).
+BlockCheck CheckPingBlock(const uint256& blockHash) LOCKS_EXCLUDED(cs_main)
 {
-    TRY_LOCK(cs_main, lockMain);
-    if (!lockMain)
-        return BlockCheck::BUSY;
+    LOCK(cs_main);
     const CBlockIndex* pindex = LookupBlockIndex(blockHash);
     if (pindex == nullptr)
         return BlockCheck::UNKNOWN;
@@ -134,8 +133,6 @@ bool CMasternodePing::CheckAndUpdate(int& nDos, bool fRequireEnabled, bool* pfAs
     case BlockCheck::UNKNOWN:
         LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - Masternode %s block hash %s is unknown\n",
                       vin.prevout.hash.ToString(), blockHash.ToString());
-        return false;
-    case BlockCheck::BUSY:
         return false;
     case BlockCheck::OK:
         break;

@@ -55,7 +55,7 @@ public:
      *  takes it as its last ping, and so does the entry's seen broadcast, and is checked
      *  in full; true, relayed, when the entry is then ENABLED. Refused pings change
      *  nothing. A bad signature scores nothing (our copy of the key may be stale): it
-     *  sets *pfAskForEntry instead. Only tries cs_main (busy: false). */
+     *  sets *pfAskForEntry instead. Takes cs_main for the block check. */
     bool CheckAndUpdate(int& nDos, bool fRequireEnabled = true, bool* pfAskForEntry = nullptr) const;
     /** Announces it to every peer as inventory type 15. */
     void Relay() const;

@@ -7,6 +7,7 @@
 
 #include "script/script.h"
 
+#include <string>
 #include <vector>
 
 class CPaymentVotes
@@ -18,6 +19,10 @@ public:
     /** Whether the payee leads the tally of one of the tip's next 8 heights (the tip's
      *  included), nNotBlockHeight left out. */
     virtual bool IsScheduled(const CScript& payee, int nNotBlockHeight) const = 0;
+    /** The height's payee text for the commands: "Unknown" without a recorded payee, else
+     *  "address:votes" items joined by ", " (at a superblock height the budget's text).
+     *  Here: as a store without votes. */
+    virtual std::string GetRequiredPaymentsString(int /*nBlockHeight*/) const { return "Unknown"; }
 };
 
 /** The installed votes; null restores the default. Set before other threads run. */

@@ -6,8 +6,11 @@
 #include "masternode/seenmap.h"
 #include "masternode/spork.h"
 #include "networkclock.h"
+#include "netbase.h"
 #include "random.h"
+#include "streams.h"
 #include "script/standard.h"
+#include "test/masternodelisttestutil.h"
 #include "test/util/chainsetup.h"
 #include "test/util/masternodesetup.h"
 #include "test/util/seamfakes.h"
@@ -18,47 +21,10 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace
 {
-
-const int64_t NOW = 1700000000;
-
-class MasternodeListTest : public BlockTreeTest
-{
-protected:
-    MasternodeListTest()
-    {
-        AddProcessStateReset(&ResetMasternodeState);
-        SetMockedTime(NOW);
-    }
-
-    /** An active chain of nBlocks blocks (heights 0 to nBlocks - 1). */
-    void Chain(int nBlocks) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
-    {
-        CBlockIndex* pindex = nullptr;
-        for (int i = 0; i < nBlocks; i++)
-            pindex = AddHeader(pindex);
-        chainActive.SetTip(pindex);
-    }
-
-    /** An ENABLED entry of that outpoint, announced nAge seconds ago, pinged now. */
-    static CMasternode Entry(const COutPoint& outpoint, int64_t nAge = 10000)
-    {
-        CMasternode mn;
-        mn.vin = CTxIn(outpoint);
-        mn.fSkipCollateralTest = true;
-        mn.sigTime = GetAdjustedTime() - nAge;
-        mn.lastPing.vin = mn.vin;
-        mn.lastPing.blockHash = uint256(1);
-        mn.lastPing.sigTime = GetAdjustedTime();
-        CKey key;
-        key.MakeNewKey(true);
-        mn.pubKeyMasternode = key.GetPubKey();
-        mn.pubKeyCollateralAddress = key.GetPubKey();
-        return mn;
-    }
-};
 
 TEST_F(MasternodeListTest, AddFindAndRemoveGoByTheOutpoint)
 {
@@ -283,6 +249,189 @@ TEST_F(MasternodeListTest, CollateralTestsRunOutsideTheListLock)
     LOCK2(cs_main, mempool.cs);
     masternodeMan.Check(true);
     EXPECT_EQ(1, masternodeMan.CountEnabled());
+}
+
+// The cache answers as a fresh ranking would: it holds across pings, and goes with a list
+// change, a new tip, and the time at which a young entry comes of age.
+TEST_F(MasternodeListTest, CachedRanksFollowListChangesNewTipsAndAgeing)
+{
+    LOCK(cs_main);
+    Chain(30);
+    const CMasternode first = Entry(COutPoint(uint256(21), 0));
+    const CMasternode second = Entry(COutPoint(uint256(22), 0));
+    ASSERT_TRUE(masternodeMan.Add(first));
+    ASSERT_TRUE(masternodeMan.Add(second));
+    const int nFirst = masternodeMan.GetRank(first.vin, 20, 0);
+    const uint64_t nBuilt = masternodeMan.RankingsBuilt();
+    EXPECT_EQ(nFirst, masternodeMan.GetRank(first.vin, 20, 0));
+    EXPECT_EQ(3 - nFirst, masternodeMan.GetRank(second.vin, 20, 0));
+    masternodeMan.Modify(first.vin, [](CMasternode& mn) { mn.lastPing.sigTime++; });
+    EXPECT_EQ(nFirst, masternodeMan.GetRank(first.vin, 20, 0));
+    EXPECT_EQ(nBuilt, masternodeMan.RankingsBuilt()) << "one ranking for the same height and tip";
+
+    // The check expires the entry: the state change drops the ranking.
+    masternodeMan.Modify(first.vin, [](CMasternode& mn) {
+        mn.lastPing.sigTime = NOW - CMasternode::EXPIRATION_SECONDS - 1;
+        mn.ClearLastCheckTime();
+    });
+    EXPECT_EQ(-1, masternodeMan.GetRank(first.vin, 20, 0));
+    EXPECT_EQ(CMasternode::MASTERNODE_EXPIRED, masternodeMan.Find(first.vin)->nState);
+    EXPECT_NE(-1, masternodeMan.GetRank(first.vin, 20, 0, false)) << "listed, ranked among all";
+    EXPECT_EQ(1, masternodeMan.GetRank(second.vin, 20, 0));
+    const CMasternode third = Entry(COutPoint(uint256(23), 0));
+    ASSERT_TRUE(masternodeMan.Add(third));
+    EXPECT_NE(-1, masternodeMan.GetRank(third.vin, 20, 0));
+    masternodeMan.Remove(third.vin);
+    EXPECT_EQ(-1, masternodeMan.GetRank(third.vin, 20, 0));
+    EXPECT_EQ(second.vin.prevout, masternodeMan.GetByRank(1, 20, 0, true)->vin.prevout);
+
+    const uint64_t nBeforeTip = masternodeMan.RankingsBuilt();
+    chainActive.SetTip(AddHeader(chainActive.Tip()));
+    EXPECT_EQ(1, masternodeMan.GetRank(second.vin, 20, 0));
+    EXPECT_EQ(nBeforeTip + 1, masternodeMan.RankingsBuilt()) << "a new tip builds anew";
+
+    FakeSporkSource sporks;
+    ScopedSeam installSporks(SetSporkSource, sporks);
+    sporks.mapValues[SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT] = NOW - 1;
+    const CMasternode young = Entry(COutPoint(uint256(24), 0), 7000);
+    ASSERT_TRUE(masternodeMan.Add(young));
+    EXPECT_EQ(-1, masternodeMan.GetRank(young.vin, 20, 0));
+    SetMockedTime(NOW + 999);
+    EXPECT_EQ(-1, masternodeMan.GetRank(young.vin, 20, 0));
+    SetMockedTime(NOW + 1000);
+    EXPECT_NE(-1, masternodeMan.GetRank(young.vin, 20, 0)) << "8,000 s old now";
+}
+
+TEST_F(MasternodeListTest, MatureAndPerNetworkCounts)
+{
+    FakeSporkSource sporks;
+    ScopedSeam installSporks(SetSporkSource, sporks);
+    sporks.mapValues[SPORK_15_NEW_PROTOCOL_ENFORCEMENT_2] = NOW - 1; // active protocol 70916
+    struct Case {
+        const char* pszAddr;
+        int64_t nAge;
+        int nProtocol;
+        int64_t nPingAge;
+    };
+    const std::vector<Case> vCases = {
+        {"1.2.3.4:37017", 10000, 70916, 0},                // mature, ipv4
+        {"[2a00:1450::1]:37017", 7999, 70916, 0},           // young, ipv6
+        {"pg6mmjiyjmcrsslv.onion:37017", 10000, 70915, 0}, // below the active protocol
+        {"10.0.0.5:37017", 10000, 70916, 0},               // private: no network
+        {"127.0.0.1:37017", 10000, 70916, 0},              // local: no network
+        {"5.6.7.8:37017", 10000, 70916, 7300},             // EXPIRED: counted by network only
+    };
+    for (size_t i = 0; i < vCases.size(); i++) {
+        CMasternode mn = Entry(COutPoint(uint256(100 + i), 0), vCases[i].nAge);
+        ASSERT_TRUE(LookupNumeric(vCases[i].pszAddr, mn.addr)) << vCases[i].pszAddr;
+        mn.nProtocolVersion = vCases[i].nProtocol;
+        mn.lastPing.sigTime -= vCases[i].nPingAge;
+        ASSERT_TRUE(masternodeMan.Add(mn));
+    }
+    EXPECT_EQ(4, masternodeMan.CountMatureEnabled()) << "no age rule without enforcement";
+    sporks.mapValues[SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT] = NOW - 1;
+    EXPECT_EQ(3, masternodeMan.CountMatureEnabled());
+
+    int nIPv4 = 1, nIPv6 = 0, nOnion = 0;
+    masternodeMan.CountByNetwork(nIPv4, nIPv6, nOnion);
+    EXPECT_EQ(3, nIPv4) << "added to, not reset";
+    EXPECT_EQ(1, nIPv6);
+    EXPECT_EQ(1, nOnion);
+}
+
+TEST_F(MasternodeListTest, UpdateMasternodeListAddsOrTakesTheNewerBroadcast)
+{
+    CMasternodeBroadcast mnb(Entry(COutPoint(uint256(31), 0)));
+    masternodeMan.UpdateMasternodeList(mnb);
+    ASSERT_TRUE(masternodeMan.Has(mnb.vin));
+    EXPECT_TRUE(masternodeMan.HasSeenBroadcast(mnb.GetHash()));
+    EXPECT_TRUE(masternodeMan.HasSeenPing(mnb.lastPing.GetHash()));
+
+    CMasternodeBroadcast newer = mnb;
+    CKey key;
+    key.MakeNewKey(true);
+    newer.pubKeyMasternode = key.GetPubKey();
+    newer.sigTime = mnb.sigTime + 1;
+    newer.lastPing = CMasternodePing();
+    masternodeMan.UpdateMasternodeList(newer);
+    EXPECT_EQ(1u, masternodeMan.size());
+    EXPECT_EQ(key.GetPubKey(), masternodeMan.Find(mnb.vin)->pubKeyMasternode);
+    EXPECT_TRUE(masternodeMan.HasSeenBroadcast(newer.GetHash()));
+}
+
+TEST_F(MasternodeListTest, TheStoredFormRoundTripsWithLoadTimeAsReceiveTime)
+{
+    {
+        // The layout: entries, the three asked-for maps, nDsqCount, seen broadcasts, pings.
+        masternodeMan.SetWeAskedForEntry(COutPoint(uint256(5), 7), 0x0102);
+        masternodeMan.nDsqCount = 3;
+        CDataStream ss(SER_TYPE_DISK, NETWORK_PROTOCOL_VERSION);
+        ss << masternodeMan;
+        CDataStream expected(SER_TYPE_DISK, NETWORK_PROTOCOL_VERSION);
+        expected << uint8_t(0) << uint8_t(0) << uint8_t(0) << uint8_t(1) << uint256(5) << uint32_t(7)
+                 << int64_t(0x0102) << int64_t(3) << uint8_t(0) << uint8_t(0);
+        EXPECT_EQ(std::string(expected.begin(), expected.end()), std::string(ss.begin(), ss.end()));
+        masternodeMan.Clear();
+    }
+
+    CMasternode mn = Entry(COutPoint(uint256(41), 2));
+    ASSERT_TRUE(LookupNumeric("1.2.3.4:37017", mn.addr));
+    mn.nCachedAge = 25;
+    ASSERT_TRUE(masternodeMan.Add(mn));
+    CNetAddr peer;
+    ASSERT_TRUE(ParseNumericAddress("5.6.7.8", peer));
+    masternodeMan.SetAskedUsForList(peer, NOW + 10);
+    masternodeMan.SetWeAskedForList(peer, NOW + 20);
+    masternodeMan.SetWeAskedForEntry(mn.vin.prevout, NOW + 30);
+    masternodeMan.nDsqCount = 9;
+    const CMasternodeBroadcast mnb(mn);
+    ASSERT_TRUE(masternodeMan.AddSeenBroadcast(mnb));
+    ASSERT_TRUE(masternodeMan.AddSeenPing(mn.lastPing));
+    masternodeMan.AddRejected(uint256(99));
+
+    CDataStream ss(SER_TYPE_DISK, NETWORK_PROTOCOL_VERSION);
+    ss << masternodeMan;
+    const std::string strBefore = masternodeMan.ToString();
+    masternodeMan.Clear();
+    SetMockedTime(NOW + 1000);
+    ss >> masternodeMan;
+    EXPECT_TRUE(ss.empty());
+    EXPECT_EQ(strBefore, masternodeMan.ToString());
+    const std::optional<CMasternode> loaded = masternodeMan.Find(mn.vin);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(mn.addr, loaded->addr);
+    EXPECT_EQ(mn.pubKeyMasternode, loaded->pubKeyMasternode);
+    EXPECT_EQ(25, loaded->nCachedAge);
+    EXPECT_EQ(mn.lastPing.GetHash(), loaded->lastPing.GetHash());
+    EXPECT_EQ(NOW + 30, masternodeMan.WeAskedForEntryUntil(mn.vin.prevout));
+    EXPECT_EQ(NOW + 10, masternodeMan.AskedUsForListUntil(peer));
+    EXPECT_EQ(NOW + 20, masternodeMan.WeAskedForListUntil(peer));
+    ASSERT_TRUE(masternodeMan.GetSeenBroadcast(mnb.GetHash()));
+    EXPECT_EQ(mnb.vchSig, masternodeMan.GetSeenBroadcast(mnb.GetHash())->vchSig);
+    EXPECT_TRUE(masternodeMan.HasSeenPing(mn.lastPing.GetHash()));
+    EXPECT_FALSE(masternodeMan.IsRejected(uint256(99))) << "the reject set is not stored";
+
+    // Received at the load: still held 15,600 s after the first receipt, gone 15,600 s
+    // after the load.
+    SetMockedTime(NOW + CMasternodeMan::SEEN_EXPIRY_SECONDS);
+    masternodeMan.CheckAndRemove();
+    EXPECT_EQ(1u, masternodeMan.SeenPingCount());
+    SetMockedTime(NOW + 1001 + CMasternodeMan::SEEN_EXPIRY_SECONDS);
+    masternodeMan.CheckAndRemove();
+    EXPECT_EQ(0u, masternodeMan.SeenPingCount());
+}
+
+TEST_F(MasternodeListTest, TheAskedForEntryRecordIsCapped)
+{
+    for (size_t i = 0; i < CMasternodeMan::MAX_ASKED_FOR_ENTRIES; i++)
+        ASSERT_TRUE(masternodeMan.SetWeAskedForEntry(COutPoint(uint256(i + 1), 0), NOW + 600));
+    EXPECT_FALSE(masternodeMan.SetWeAskedForEntry(COutPoint(uint256(1), 1), NOW + 600)) << "a new outpoint";
+    EXPECT_FALSE(masternodeMan.WeAskedForEntryUntil(COutPoint(uint256(1), 1)));
+    EXPECT_TRUE(masternodeMan.SetWeAskedForEntry(COutPoint(uint256(1), 0), NOW + 900)) << "a held one";
+    EXPECT_EQ(NOW + 900, masternodeMan.WeAskedForEntryUntil(COutPoint(uint256(1), 0)));
+    SetMockedTime(NOW + 601);
+    masternodeMan.CheckAndRemove();
+    EXPECT_TRUE(masternodeMan.SetWeAskedForEntry(COutPoint(uint256(1), 1), NOW + 1200)) << "expired ones make room";
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodeping.h"
 #include "networkclock.h"
+#include "nodelist.h"
 #include "p2pmessagetestutil.h"
 #include "test/util/masternodesetup.h"
 #include "utiltime.h"
 #include "version.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -162,6 +165,31 @@ TEST_F(MasternodeMessagesTest, RefusedMessagesAreRememberedWholeAndNotServed)
     LOCK(cs_main);
     EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(14, forged.GetHash())));
     EXPECT_FALSE(masternodeListHandoff.ProcessGetData(node.get(), CInv(14, forged.GetHash())));
+}
+
+// Off regtest the mixing connections to masternodes are let go: the mark cleared, the
+// connection's reference released; other peers keep theirs.
+TEST_F(MessageHandlingTest, MasternodeConnectionsAreReleasedOffRegtest)
+{
+    std::unique_ptr<CNode> mixing = NewPeer(false, "5.6.7.8");
+    std::unique_ptr<CNode> other = NewPeer(false, "5.6.7.9");
+    mixing->fMasternodeConnection = true;
+    {
+        LOCK(cs_vNodes);
+        mixing->AddRef();
+        other->AddRef();
+        vNodes.push_back(mixing.get());
+        vNodes.push_back(other.get());
+    }
+    ReleaseMasternodeConnections();
+    LOCK(cs_vNodes);
+    EXPECT_FALSE(mixing->fMasternodeConnection);
+    EXPECT_EQ(0, mixing->GetRefCount());
+    EXPECT_EQ(1, other->GetRefCount());
+    vNodes.erase(std::remove_if(vNodes.begin(), vNodes.end(),
+                                [&](CNode* pnode) { return pnode == mixing.get() || pnode == other.get(); }),
+                 vNodes.end());
+    other->Release();
 }
 
 } // namespace

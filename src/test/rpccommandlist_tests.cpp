@@ -1,6 +1,7 @@
 #include "rpccommandlist.h"
 
 #include "masternode/masternodecommandrows.h"
+#include "nodecommandrows.h"
 #include "rpc/commandrows.h"
 #include "rpc/server.h"
 #include "wallet/walletcommandrows.h"
@@ -146,9 +147,9 @@ TEST(RPCCommandList, BuiltRowsFollowTheList)
 {
     const std::vector<ListedRow> vList = CompleteList();
     const std::vector<CRPCCommand>& vRows = DaemonRPCTable().Rows();
-    // Every row the RPC, masternode and wallet layers export is in the daemon's table.
-    EXPECT_EQ(vRows.size(),
-              RPCLayerCommandRows().size() + MasternodeLayerCommandRows().size() + WalletLayerCommandRows().size());
+    // Every row the RPC, masternode, wallet and node layers export is in the daemon's table.
+    EXPECT_EQ(vRows.size(), RPCLayerCommandRows().size() + MasternodeLayerCommandRows().size() +
+                                WalletLayerCommandRows().size() + NodeLayerCommandRows().size());
     size_t nNext = 0;
     std::map<RPCHandlerFn, std::string> mapHandlerNames;
     for (const CRPCCommand& cmd : vRows) {

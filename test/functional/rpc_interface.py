@@ -9,7 +9,7 @@ from daemon import basic_auth, check, check_equal, main
 
 # The command list: groups "== Category ==" of usage lines in category order, the control
 # group among them; the groups grow as commands are built.
-HELP_CONTROL = "== Control ==\nhelp ( \"command\" )\nstop"
+HELP_CONTROL = "== Control ==\ngetinfo\nhelp ( \"command\" )\nstop"
 
 
 class HelpList:
