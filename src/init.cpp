@@ -35,6 +35,7 @@
 #include "logging.h"
 #include "logsetup.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodemaintenance.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/sporkmanager.h"
 #include "messagesignals.h"
@@ -286,6 +287,7 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     // LATER(masternode): the masternode, budget and payment caches; the instant-lock options
     // and the mixing denominations.
     InitMixingCollateral(mixingPool);
+    StartMasternodeMaintenance();
     // LATER(wallet): the zerocoin-minting options.
 
     if (!CheckDiskSpace(0))
@@ -518,6 +520,8 @@ void PrepareShutdown()
     if (nLocalServices & NODE_BLOOM_LIGHT_ZC)
         lightWitnessWorker.Stop();
     StopNode();
+    // Joined before the caches are written: it changes the list they hold.
+    StopMasternodeMaintenance();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
     UnregisterNodeSignals(GetNodeSignals());
 

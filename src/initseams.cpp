@@ -4,6 +4,8 @@
 #include "blockrecords.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/masternodemessages.h"
+#include "masternode/masternodeblockhooks.h"
+#include "masternode/masternodesync.h"
 #include "masternode/sporkmessages.h"
 #include "nodepeernetwork.h"
 #include "peersyncstate.h"
@@ -38,6 +40,11 @@ void InstallSeams()
     SetMessageHandoff(HandoffSlot::Sporks, &sporkHandoff);
     // Masternode broadcasts, pings and list requests reach the list.
     SetMessageHandoff(HandoffSlot::MasternodeList, &masternodeListHandoff);
+    // The staking thread and the block hooks read the masternode synchronisation; peers'
+    // "ssc" reach it through the sync slot.
+    SetMasternodeSyncState(&masternodeSync);
+    SetMessageHandoff(HandoffSlot::Sync, &masternodeSyncHandoff);
+    SetMasternodeBlockHooks(&MasternodeLayerBlockHooks());
     // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests,
     // locked outpoints and mixing broadcasts.
     // Commands and validation reach the wallet through its seam; phase 5 enables it and

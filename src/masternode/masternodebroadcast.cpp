@@ -8,6 +8,7 @@
 #include "logging.h"
 #include "blockrecords.h"
 #include "masternode/masternodeman.h"
+#include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/obfuscationsigner.h"
 #include "masternode/paymentsprotocol.h"
@@ -226,7 +227,7 @@ bool CMasternodeBroadcast::CheckAndUpdate(int& nDos) const
             if (mnUpdated && mnUpdated->IsEnabled())
                 Relay();
         }
-        // LATER(mnsync): the hash is noted as received (AddedMasternodeList).
+        masternodeSync.AddedMasternodeList(GetHash());
     }
     return true;
 }
@@ -247,8 +248,8 @@ bool CMasternodeBroadcast::CheckCollateralAndAdd(int& nDos) const
         break;
     case CollateralCheck::BUSY:
     case CollateralCheck::TOO_YOUNG:
-        // LATER(mnsync): the hash leaves the sync state's seen list as well.
         masternodeMan.EraseSeenBroadcast(GetHash());
+        masternodeSync.EraseSeenListItem(GetHash());
         return false;
     case CollateralCheck::REFUSED:
     case CollateralCheck::BAD_SIGTIME:

@@ -7,6 +7,7 @@
 #include "chainlocks.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
+#include "masternode/masternodesync.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/paymentvotes.h"
 #include "masternode/obfuscationpool.h"
@@ -21,6 +22,7 @@ inline void ResetMasternodeState()
     sporkManager.Clear();
     masternodeMan.Clear();
     masternodeListHandoff.Clear();
+    masternodeSync.Clear();
     SetPaymentVotes(nullptr);
     SetSporkSource(nullptr);
     mixingPool.Reset();
