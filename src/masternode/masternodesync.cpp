@@ -451,7 +451,7 @@ CMasternodeSync::PeerStep CMasternodeSync::StepPeer(CNode* pnode, const TickCont
             return step;
         if (state.RequestedMasternodeAttempt >= MAX_ATTEMPTS)
             return step;
-        if (ctx.nAsset == MASTERNODE_SYNC_MNW && !ChainHasTipTried())
+        if (ctx.nAsset == MASTERNODE_SYNC_MNW && !ctx.fHasTip)
             return step;
         step.request = ctx.nAsset == MASTERNODE_SYNC_LIST ? Request::List : Request::Winners;
         break;
@@ -508,6 +508,7 @@ void CMasternodeSync::Process()
     // Counted before the sync's lock: the list's lock precedes it.
     ctx.nEnabled = masternodeMan.CountEnabled(ctx.nMinPaymentsProtocol);
     ctx.fPaymentEnforcement = IsSporkActive(SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT);
+    ctx.fHasTip = ChainHasTipTried();
 
     {
         LOCK(cs_sync);

@@ -129,6 +129,7 @@ private:
         int nEnabled;
         int nMinPaymentsProtocol;
         bool fPaymentEnforcement;
+        bool fHasTip; // cs_main tried only: false while it is busy
     };
 
     void ResetLocked(int64_t nNow) EXCLUSIVE_LOCKS_REQUIRED(cs_sync);
