@@ -22,8 +22,8 @@
 #include "httpserver.h"
 #include "importthread.h"
 #include "initchainstate.h"
-#include "initoptions.h"
 #include "initnetwork.h"
+#include "initoptions.h"
 #include "initparams.h"
 #include "initseams.h"
 #include "initwallet.h"
@@ -38,6 +38,7 @@
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
+#include "masternode/masternodemaintenance.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodewallet.h"
 #include "masternode/obfuscationpool.h"
@@ -356,6 +357,7 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     // LATER(mnpayments): "Loading budget cache..." and LoadBudgetCache() after the
     // masternode cache, before the payment cache.
     InitMixingCollateral(mixingPool);
+    StartMasternodeMaintenance();
     // LATER(wallet): the zerocoin-minting options.
 
     if (!CheckDiskSpace(0))
@@ -596,6 +598,8 @@ void PrepareShutdown()
     if (nLocalServices & NODE_BLOOM_LIGHT_ZC)
         lightWitnessWorker.Stop();
     StopNode();
+    // Joined before the caches are written: it changes the list they hold.
+    StopMasternodeMaintenance();
     // LATER(masternode): then the masternode, budget and payment cache files are written.
     // LATER(mnpayments): DumpBudgetCache() after the masternode cache, before the payment
     // cache.

@@ -4,8 +4,10 @@
 #include "blockrecords.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/budgetmessages.h"
+#include "masternode/masternodeblockhooks.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodesignedtxs.h"
+#include "masternode/masternodesync.h"
 #include "masternode/masternodewallet.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/sporkmessages.h"
@@ -46,14 +48,19 @@ void InstallSeams()
     SetMessageHandoff(HandoffSlot::MasternodeList, &masternodeListHandoff);
     // Memory-pool acceptance favours the transactions that listed masternodes signed.
     SetMixingBroadcasts(&masternodeSignedTxs);
-    // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests and
-    // locked outpoints.
+    // LATER(masternode): the block payee filler, payment rules, lock requests and locked
+    // outpoints.
     // The payment rules ask the budget manager about superblocks.
     SetBudgetPayments(&budgetManager);
     // Budget proposals, votes and requests reach the budget manager.
     SetMessageHandoff(HandoffSlot::Budgets, &budgetHandoff);
     // A finalized budget this node submits pays its fee from the wallet, when there is one.
     SetBudgetCollateralWallet(&walletBudgetCollateral);
+    // The staking thread and the block hooks read the masternode synchronisation; peers'
+    // "ssc" reach it through the sync slot.
+    SetMasternodeSyncState(&masternodeSync);
+    SetMessageHandoff(HandoffSlot::Sync, &masternodeSyncHandoff);
+    SetMasternodeBlockHooks(&MasternodeLayerBlockHooks());
     // Commands and validation reach the wallet through its seam; phase 5 enables it and
     // publishes the wallet once loaded.
     SetWalletInterface(&walletSeam);

@@ -151,7 +151,9 @@ public:
     std::unique_ptr<CBloomFilter> pfilter GUARDED_BY(cs_filter);
 
     // --- relay bookkeeping (message thread, no lock, unless marked) --------------------
-    std::vector<std::string> vFulfilledRequests;
+    // The masternode synchronisation marks and clears requests from its own thread: a leaf.
+    mutable CMutex cs_vFulfilledRequests;
+    std::vector<std::string> vFulfilledRequests GUARDED_BY(cs_vFulfilledRequests);
     uint256 hashContinue;
     std::atomic<int> nStartingHeight{-1};
     std::vector<CAddress> vAddrToSend;
@@ -246,10 +248,10 @@ public:
     void PushAddress(const CAddress& addrIn);
     void AddAddressKnown(const CAddress& addrIn) { setAddrKnown.insert(addrIn); }
 
-    void FulfilledRequest(const std::string& strRequest);
-    bool HasFulfilledRequest(const std::string& strRequest) const;
+    void FulfilledRequest(const std::string& strRequest) LOCKS_EXCLUDED(cs_vFulfilledRequests);
+    bool HasFulfilledRequest(const std::string& strRequest) const LOCKS_EXCLUDED(cs_vFulfilledRequests);
     /** Erases the first equal entry. */
-    void ClearFulfilledRequest(const std::string& strRequest);
+    void ClearFulfilledRequest(const std::string& strRequest) LOCKS_EXCLUDED(cs_vFulfilledRequests);
 
     /** Schedules a data request to this peer. */
     void AskFor(const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main);

@@ -408,17 +408,20 @@ void CNode::PushAddress(const CAddress& addrIn)
 
 void CNode::FulfilledRequest(const std::string& strRequest)
 {
-    if (!HasFulfilledRequest(strRequest))
+    LOCK(cs_vFulfilledRequests);
+    if (std::find(vFulfilledRequests.begin(), vFulfilledRequests.end(), strRequest) == vFulfilledRequests.end())
         vFulfilledRequests.push_back(strRequest);
 }
 
 bool CNode::HasFulfilledRequest(const std::string& strRequest) const
 {
+    LOCK(cs_vFulfilledRequests);
     return std::find(vFulfilledRequests.begin(), vFulfilledRequests.end(), strRequest) != vFulfilledRequests.end();
 }
 
 void CNode::ClearFulfilledRequest(const std::string& strRequest)
 {
+    LOCK(cs_vFulfilledRequests);
     auto it = std::find(vFulfilledRequests.begin(), vFulfilledRequests.end(), strRequest);
     if (it != vFulfilledRequests.end())
         vFulfilledRequests.erase(it);

@@ -1,26 +1,27 @@
 #include "masternode/masternodebroadcast.h"
 
+#include "blockrecords.h"
 #include "chain.h"
 #include "chainlocks.h"
 #include "chainparams.h"
 #include "chainstate.h"
 #include "hashwriter.h"
 #include "logging.h"
-#include "blockrecords.h"
 #include "masternode/activemasternode.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/obfuscationsigner.h"
 #include "masternode/paymentsprotocol.h"
 #include "mempoolaccept.h"
-#include "txmempool.h"
-#include "validationstate.h"
 #include "netbase.h"
 #include "networkclock.h"
 #include "protocol.h"
 #include "relay.h"
 #include "textformat.h"
+#include "txmempool.h"
+#include "validationstate.h"
 #include "version.h"
 
 namespace
@@ -227,7 +228,7 @@ bool CMasternodeBroadcast::CheckAndUpdate(int& nDos) const
             if (mnUpdated && mnUpdated->IsEnabled())
                 Relay();
         }
-        // LATER(mnsync): the hash is noted as received (AddedMasternodeList).
+        masternodeSync.AddedMasternodeList(GetHash());
     }
     return true;
 }
@@ -250,8 +251,8 @@ bool CMasternodeBroadcast::CheckCollateralAndAdd(int& nDos) const
     case CollateralCheck::OK:
         break;
     case CollateralCheck::TOO_YOUNG:
-        // LATER(mnsync): the hash leaves the sync state's seen list as well.
         masternodeMan.EraseSeenBroadcast(GetHash());
+        masternodeSync.EraseSeenListItem(GetHash());
         return false;
     case CollateralCheck::REFUSED:
     case CollateralCheck::BAD_SIGTIME:

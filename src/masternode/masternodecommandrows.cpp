@@ -5,6 +5,7 @@
 #include "masternode/rpcmasternodelist.h"
 #include "masternode/rpcmasternodelocal.h"
 #include "masternode/rpcmasternodestart.h"
+#include "masternode/rpcmnsync.h"
 #include "masternode/rpcspork.h"
 
 std::vector<CRPCCommand> MasternodeLayerCommandRows()
@@ -12,6 +13,7 @@ std::vector<CRPCCommand> MasternodeLayerCommandRows()
     // clang-format off
     return {
         //  category   name     handler  safe mode  thread safe  needs wallet
+        {"zelquent",   "mnsync", &mnsync, true,     true,        false},
         {"zelquent",   "spork", &spork,  true,      true,        false},
         {"zelquent",   "masternodeconnect",         &masternodeconnect,         true, true, false},
         {"zelquent",   "masternodedebug",           &masternodedebug,           true, true, false},

@@ -4,6 +4,7 @@
 #include "chain.h"
 #include "chainstate.h"
 #include "logging.h"
+#include "masternode/masternodesync.h"
 #include "masternode/paymentsprotocol.h"
 #include "masternode/paymentvotes.h"
 #include "masternode/scoreblockhashes.h"
@@ -191,9 +192,11 @@ void CMasternodeMan::CheckAndRemove(bool fForceExpiredRemoval)
         LogIfCategory("masternode", "CMasternodeMan: Removing inactive Masternode %s - %i now\n",
                       it->vin.prevout.hash.ToString(), vEntries.size() - 1);
         const CTxIn vin = it->vin;
-        // LATER(mnsync): each erased broadcast's hash leaves the sync state's seen list too.
+        // Each erased broadcast's hash leaves the sync's seen list too (its lock is a leaf).
         mapSeenBroadcast.EraseIf([&vin](const CMasternodeBroadcast& mnb) { return mnb.vin == vin; },
-                                 [](const uint256&, const CMasternodeBroadcast&) {});
+                                 [](const uint256& hash, const CMasternodeBroadcast&) {
+                                     masternodeSync.EraseSeenListItem(hash);
+                                 });
         mapWeAskedForEntry.erase(vin.prevout);
         it = vEntries.erase(it);
         ListChanged();
@@ -209,8 +212,9 @@ void CMasternodeMan::CheckAndRemove(bool fForceExpiredRemoval)
     eraseExpired(mapWeAskedForEntry);
 
     // By our receive time: a sender's future sigTime must not keep its object here.
-    mapSeenBroadcast.EraseReceivedBefore(nNow - SEEN_EXPIRY_SECONDS,
-                                         [](const uint256&, const CMasternodeBroadcast&) {});
+    mapSeenBroadcast.EraseReceivedBefore(nNow - SEEN_EXPIRY_SECONDS, [](const uint256& hash, const CMasternodeBroadcast&) {
+        masternodeSync.EraseSeenListItem(hash);
+    });
     mapSeenPing.EraseReceivedBefore(nNow - SEEN_EXPIRY_SECONDS, [](const uint256&, const CMasternodePing&) {});
     setRejected.EraseReceivedBefore(nNow - SEEN_EXPIRY_SECONDS, [](const uint256&, bool) {});
 }

@@ -9,6 +9,7 @@
 #include "masternode/masternodeping.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesignedtxs.h"
+#include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
 #include "misbehaviour.h"
 #include "nodelist.h"
@@ -59,9 +60,8 @@ bool IsRoutablePeer(const CNode* pnode)
 
 void CMasternodeListHandoff::ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)
 {
-    if (fLiteMode)
+    if (fLiteMode || !masternodeSync.IsBlockchainSynced())
         return;
-    // LATER(mnsync): nothing is handled while the block chain is not synced.
     if (strCommand == "mnb")
         ProcessBroadcast(pfrom, vRecv);
     else if (strCommand == "mnp")
@@ -76,7 +76,7 @@ void CMasternodeListHandoff::ProcessBroadcast(CNode* pfrom, CDataStream& vRecv)
     vRecv >> mnb;
     const uint256 hash = mnb.GetHash();
     if (masternodeMan.HasSeenBroadcast(hash)) {
-        // LATER(mnsync): the hash counts as a received list item (AddedMasternodeList).
+        masternodeSync.AddedMasternodeList(hash);
         return;
     }
     const uint256 hashMessage = MessageDigest(mnb);
@@ -101,7 +101,7 @@ void CMasternodeListHandoff::ProcessBroadcast(CNode* pfrom, CDataStream& vRecv)
     nDos = 0;
     if (mnb.CheckCollateralAndAdd(nDos)) {
         GetAddrMan().Add(CAddress(mnb.addr, NODE_NETWORK), pfrom->addr, 2 * 60 * 60);
-        // LATER(mnsync): the hash counts as a received list item (AddedMasternodeList).
+        masternodeSync.AddedMasternodeList(hash);
     } else {
         LogIfCategory("masternode", "mnb - Rejected Masternode entry %s\n", mnb.vin.prevout.hash.ToString());
         Score(pfrom, nDos);
@@ -203,8 +203,13 @@ bool CMasternodeListHandoff::AlreadyHave(const CInv& inv)
 {
     if (inv.type == MSG_MASTERNODE_SIGNED_TX)
         return masternodeSignedTxs.IsMixingBroadcastTx(inv.hash);
-    if (inv.type == MSG_MASTERNODE_ANNOUNCE)
-        return masternodeMan.HasSeenBroadcast(inv.hash);
+    if (inv.type == MSG_MASTERNODE_ANNOUNCE) {
+        if (!masternodeMan.HasSeenBroadcast(inv.hash))
+            return false;
+        // Peers offering broadcasts we hold tell the sync the list is still arriving.
+        masternodeSync.AddedMasternodeList(inv.hash);
+        return true;
+    }
     return masternodeMan.HasSeenPing(inv.hash);
 }
 

@@ -507,7 +507,10 @@ TEST_F(PeerTest, FulfilledRequests)
     node->FulfilledRequest("mnsync");
     node->FulfilledRequest("mnsync");
     node->FulfilledRequest("mnvs");
-    EXPECT_EQ(2u, node->vFulfilledRequests.size());
+    {
+        LOCK(node->cs_vFulfilledRequests);
+        EXPECT_EQ(2u, node->vFulfilledRequests.size());
+    }
     EXPECT_TRUE(node->HasFulfilledRequest("mnvs"));
     node->ClearFulfilledRequest("mnvs");
     EXPECT_FALSE(node->HasFulfilledRequest("mnvs"));

@@ -6,17 +6,18 @@
 
 #include "chainlocks.h"
 #include "masternode/activemasternode.h"
-#include "masternode/masternodeconfig.h"
-#include "masternode/masternodekey.h"
 #include "masternode/budgetcollateral.h"
 #include "masternode/budgetcollateralwallet.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/masternodeconfig.h"
+#include "masternode/masternodekey.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesignedtxs.h"
-#include "masternode/paymentvotes.h"
+#include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
+#include "masternode/paymentvotes.h"
 #include "masternode/scoreblockhashes.h"
 #include "masternode/spork.h"
 #include "masternode/sporkmanager.h"
@@ -29,6 +30,7 @@ inline void ResetMasternodeState()
     masternodeMan.Clear();
     masternodeListHandoff.Clear();
     masternodeSignedTxs.Clear();
+    masternodeSync.Clear();
     SetPaymentVotes(nullptr);
     SetSporkSource(nullptr);
     mixingPool.Reset();

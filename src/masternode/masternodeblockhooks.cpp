@@ -1,0 +1,32 @@
+#include "masternode/masternodeblockhooks.h"
+
+#include "masternode/masternodesettings.h"
+#include "masternode/masternodesync.h"
+#include "masternode/obfuscationpool.h"
+
+bool CMasternodeLayerBlockHooks::ShouldRunBlockHooks() const
+{
+    return !fLiteMode && masternodeSync.GetAsset() > MASTERNODE_SYNC_LIST;
+}
+
+void CMasternodeLayerBlockHooks::MixingPoolNewBlock()
+{
+    mixingPool.NewBlock();
+}
+
+void CMasternodeLayerBlockHooks::PaymentsProcessBlock(int /*nHeight*/)
+{
+    // LATER(mnpayments): the local masternode votes for the payee at nHeight (CMasternodePayments::ProcessBlock).
+}
+
+void CMasternodeLayerBlockHooks::BudgetNewBlock()
+{
+    // LATER(budget): the budgets' per-block upkeep (CBudgetManager::NewBlock).
+}
+
+CMasternodeLayerBlockHooks& MasternodeLayerBlockHooks()
+{
+    // Stateless; built on first use.
+    static CMasternodeLayerBlockHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,91 @@
+#include "masternode/masternodemaintenance.h"
+
+#include "masternode/masternodeman.h"
+#include "masternode/masternodesettings.h"
+#include "masternode/masternodesync.h"
+#include "masternode/obfuscationpool.h"
+#include "threadname.h"
+#include "utiltime.h"
+
+#include <boost/thread/thread.hpp>
+
+#include <limits>
+#include <memory>
+
+namespace
+{
+/** The running thread, or null. Owner: start-up starts it, shutdown stops it, both on the
+ *  start-up thread. */
+std::unique_ptr<boost::thread> pthreadMaintenance;
+} // namespace
+
+CMasternodeMaintenanceSteps NodeMaintenanceSteps()
+{
+    CMasternodeMaintenanceSteps steps;
+    steps.syncTick = [] { masternodeSync.Process(); };
+    steps.isBlockchainSynced = [] { return masternodeSync.IsBlockchainSynced(); };
+    steps.manageStatus = [] {
+        // LATER(activemasternode): the local masternode's tick (activeMasternode.ManageStatus()).
+    };
+    steps.checkAndRemove = [] { masternodeMan.CheckAndRemove(false); };
+    steps.releaseMasternodeConnections = [] {
+        // LATER(mnlist): the mixing connections are released (CMasternodeMan::ReleaseMasternodeConnections).
+    };
+    steps.cleanPaymentList = [] {
+        // LATER(mnpayments): old payment votes are pruned (CMasternodePayments::CleanPaymentList).
+    };
+    steps.expireTransactionLocks = [] {
+        // LATER(instantlocks): expired transaction locks go (ExpireTransactionLocks).
+    };
+    steps.poolCheckTimeout = [] { mixingPool.CheckTimeout(); };
+    return steps;
+}
+
+void MasternodeMaintenanceTick(int& nSyncedTicks, const CMasternodeMaintenanceSteps& steps)
+{
+    steps.syncTick();
+    if (!steps.isBlockchainSynced())
+        return;
+    // Wraps to 0 rather than overflowing after 68 years of synced seconds.
+    nSyncedTicks = nSyncedTicks == std::numeric_limits<int>::max() ? 0 : nSyncedTicks + 1;
+    if (nSyncedTicks % 300 == 1)
+        steps.manageStatus();
+    if (nSyncedTicks % 60 == 0) {
+        steps.checkAndRemove();
+        steps.releaseMasternodeConnections();
+        steps.cleanPaymentList();
+        steps.expireTransactionLocks();
+    }
+    steps.poolCheckTimeout();
+}
+
+void ThreadMasternodeMaintenance()
+{
+    if (fLiteMode)
+        return;
+    SetThreadName("zelquent-obfuscation");
+    const CMasternodeMaintenanceSteps steps = NodeMaintenanceSteps();
+    int nSyncedTicks = 0;
+    try {
+        while (true) {
+            SleepMillis(1000);
+            MasternodeMaintenanceTick(nSyncedTicks, steps);
+        }
+    } catch (const boost::thread_interrupted&) {
+    }
+}
+
+void StartMasternodeMaintenance()
+{
+    if (!pthreadMaintenance)
+        pthreadMaintenance = std::make_unique<boost::thread>(&ThreadMasternodeMaintenance);
+}
+
+void StopMasternodeMaintenance()
+{
+    if (!pthreadMaintenance)
+        return;
+    pthreadMaintenance->interrupt();
+    pthreadMaintenance->join();
+    pthreadMaintenance.reset();
+}

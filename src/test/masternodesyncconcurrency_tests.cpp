@@ -1,0 +1,130 @@
+#include "chainlocks.h"
+#include "chainstate.h"
+#include "masternode/blockhooks.h"
+#include "masternode/masternodeblockhooks.h"
+#include "masternode/masternodebroadcast.h"
+#include "masternode/masternodemaintenance.h"
+#include "masternode/masternodeman.h"
+#include "masternode/masternodemessages.h"
+#include "masternode/masternodesync.h"
+#include "masternode/masternodesyncstate.h"
+#include "masternode/rpcmnsync.h"
+#include "nodelist.h"
+#include "p2pmessagetestutil.h"
+#include "rpccalls.h"
+#include "test/util/masternodesetup.h"
+#include "utiltime.h"
+#include "version.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+class MasternodeSyncConcurrencyTest : public MessageHandlingTest
+{
+protected:
+    MasternodeSyncConcurrencyTest() { AddProcessStateReset(&ResetMasternodeState); }
+};
+
+template <typename T>
+CDataStream Payload(const T& obj)
+{
+    CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+    ss << obj;
+    return ss;
+}
+
+// The message thread hands list messages and "ssc" to their slots and counts seen
+// broadcasts, the maintenance thread ticks the sync (which asks the listed peers) and
+// cleans the list up, RPC workers read and reset the sync, and block processing asks the
+// block hooks, together.
+TEST_F(MasternodeSyncConcurrencyTest, MessagesTicksMaintenanceAndReadersShareTheSync)
+{
+    SetMockedTime(1600001000);
+    {
+        LOCK(cs_main);
+        chainActive.SetTip(AddHeader(nullptr));
+    }
+    SetMessageHandoff(HandoffSlot::MasternodeList, &masternodeListHandoff);
+    SetMessageHandoff(HandoffSlot::Sync, &masternodeSyncHandoff);
+    SetMasternodeSyncState(&masternodeSync);
+    SetMasternodeBlockHooks(&MasternodeLayerBlockHooks());
+
+    std::vector<std::unique_ptr<CNode>> vPeers;
+    for (int i = 0; i < 4; i++) {
+        vPeers.push_back(NewPeer());
+        vPeers.back()->nVersion = NETWORK_PROTOCOL_VERSION;
+    }
+    {
+        LOCK(cs_vNodes);
+        for (const auto& node : vPeers)
+            vNodes.push_back(node.get());
+    }
+    std::unique_ptr<CNode> sender = HandshakenPeer();
+
+    std::atomic<bool> fStop{false};
+    std::thread messages([&] {
+        for (int i = 0; i < 1500; i++) {
+            CMasternode mn;
+            mn.vin = CTxIn(COutPoint(uint256(i % 200 + 1), 0));
+            mn.sigTime = i;
+            const CMasternodeBroadcast mnb(mn);
+            masternodeMan.AddSeenBroadcast(mnb);
+            masternodeSync.AddedMasternodeList(mnb.GetHash());
+            GetMessageHandoff(HandoffSlot::MasternodeList).AlreadyHave(CInv(14, mnb.GetHash()));
+            masternodeSync.AddedMasternodeWinner(uint256(i + 1));
+            ReceiveMessage(*sender, "ssc", Payload(std::make_pair(int32_t(2 + i % 2), int32_t(i))));
+            ReceiveMessage(*sender, "mnp", Payload(mnb.lastPing));
+            if (i % 50 == 0)
+                masternodeSync.EraseSeenListItem(mnb.GetHash());
+        }
+        fStop = true;
+    });
+    std::thread maintenance([&] {
+        const CMasternodeMaintenanceSteps steps = NodeMaintenanceSteps();
+        int nSyncedTicks = 0;
+        int64_t nNow = 1600001000;
+        while (!fStop) {
+            MasternodeMaintenanceTick(nSyncedTicks, steps);
+            nNow += 3;
+            SetMockedTime(nNow);
+        }
+    });
+    std::thread rpc([&] {
+        for (int i = 0; !fStop; i++) {
+            const UniValue status = mnsync(Params("[\"status\"]"), false);
+            EXPECT_TRUE(status["RequestedMasternodeAssets"].get_int() >= 0);
+            if (i % 100 == 99)
+                mnsync(Params("[\"reset\"]"), false);
+        }
+    });
+    std::thread blocks([&] {
+        while (!fStop) {
+            GetMasternodeBlockHooks().ShouldRunBlockHooks();
+            GetMasternodeSyncState().IsSynced();
+            masternodeSync.GetSyncStatus();
+        }
+    });
+    messages.join();
+    maintenance.join();
+    rpc.join();
+    blocks.join();
+
+    {
+        LOCK(cs_vNodes);
+        for (const auto& node : vPeers)
+            vNodes.erase(std::remove(vNodes.begin(), vNodes.end(), node.get()), vNodes.end());
+    }
+    size_t nRequests = 0;
+    for (const auto& node : vPeers)
+        nRequests += TakeSent(*node).size();
+    EXPECT_GT(nRequests, 0u) << "the ticks asked the peers";
+}
+
+} // namespace
