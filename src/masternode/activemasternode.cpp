@@ -4,12 +4,14 @@
 #include "base58.h"
 #include "chainparams.h"
 #include "chainstate.h"
+#include "localaddresses.h"
 #include "logging.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodeping.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/obfuscationsigner.h"
 #include "masternode/spork.h"
@@ -18,7 +20,6 @@
 #include "networkclock.h"
 #include "nodelist.h"
 #include "outboundconnections.h"
-#include "localaddresses.h"
 #include "script/standard.h"
 #include "seam.h"
 #include "textformat.h"
@@ -160,9 +161,14 @@ void CActiveMasternode::ManageStatus()
     if (fDebugCategoriesOn)
         LogFormatted("CActiveMasternode::ManageStatus() - Begin\n");
 
-    // LATER(mnsync): outside the regression-test network, while CMasternodeSync::IsBlockchainSynced
-    // is false the state becomes ACTIVE_MASTERNODE_SYNC_IN_PROGRESS (logged with GetStatus) and the
-    // tick stops here.
+    if (Params().NetworkID() != CBaseChainParams::REGTEST && !masternodeSync.IsBlockchainSynced()) {
+        {
+            LOCK(cs);
+            status = ACTIVE_MASTERNODE_SYNC_IN_PROGRESS;
+        }
+        LogFormatted("CActiveMasternode::ManageStatus() - %s\n", GetStatus());
+        return;
+    }
 
     int nStatus;
     CPubKey pubkey;
@@ -403,9 +409,11 @@ bool CActiveMasternode::CreateBroadcast(const std::string& strService, const std
                                         std::string& errorMessage, CMasternodeBroadcast& mnb, bool fOffline)
 {
     const char* const pszFailed = "CActiveMasternode::CreateBroadcast() - %s\n";
-    // LATER(mnsync): unless fOffline, a chain that CMasternodeSync::IsBlockchainSynced calls not
-    // synced fails here with "Sync in progress. Must wait until sync is complete to start Masternode".
-    (void)fOffline;
+    if (!fOffline && !masternodeSync.IsBlockchainSynced()) {
+        errorMessage = "Sync in progress. Must wait until sync is complete to start Masternode";
+        LogFormatted(pszFailed, errorMessage);
+        return false;
+    }
 
     CKey keyMasternode;
     CPubKey pubKeyMasternodeNew;

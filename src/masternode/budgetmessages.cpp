@@ -11,6 +11,7 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodesync.h"
 #include "masternode/masternodesyncstate.h"
 #include "misbehaviour.h"
 #include "net.h"
@@ -62,8 +63,8 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
 {
     if (fLiteMode)
         return;
-    // LATER(mnsync): nothing is handled while the block chain is not synced
-    // (CMasternodeSync::IsBlockchainSynced).
+    if (!masternodeSync.IsBlockchainSynced())
+        return;
     LOCK(cs_budgetMessages);
     int nDos = 0;
     if (strCommand == "mnvs") {
@@ -131,7 +132,7 @@ void CBudgetManager::ProcessProposal(CBudgetProposalBroadcast& proposal)
 {
     const uint256 nHash = proposal.GetHash();
     if (mapSeenProposalBroadcasts.count(nHash)) {
-        // LATER(mnsync): masternodeSync.AddedBudgetItem(nHash).
+        masternodeSync.AddedBudgetItem(nHash);
         return;
     }
     if (setRejectedBudgetItems.Has(nHash) || !CheckStructure(proposal))
@@ -155,7 +156,7 @@ void CBudgetManager::ProcessProposal(CBudgetProposalBroadcast& proposal)
     CBudgetProposal budgetProposal(proposal);
     if (AddProposal(budgetProposal))
         proposal.Relay();
-    // LATER(mnsync): masternodeSync.AddedBudgetItem(nHash).
+    masternodeSync.AddedBudgetItem(nHash);
     LogIfCategory("mnbudget", "mprop - new budget - %s\n", nHash.ToString());
     CheckOrphanVotes();
 }
@@ -164,7 +165,7 @@ void CBudgetManager::ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
 {
     const uint256 nHash = budget.GetHash();
     if (mapSeenFinalizedBroadcasts.count(nHash)) {
-        // LATER(mnsync): masternodeSync.AddedBudgetItem(nHash).
+        masternodeSync.AddedBudgetItem(nHash);
         return;
     }
     if (setRejectedBudgetItems.Has(nHash) || !CheckStructure(budget))
@@ -190,7 +191,7 @@ void CBudgetManager::ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
     CFinalizedBudget finalizedBudget(budget);
     if (AddFinalizedBudget(finalizedBudget))
         budget.Relay();
-    // LATER(mnsync): masternodeSync.AddedBudgetItem(nHash).
+    masternodeSync.AddedBudgetItem(nHash);
     CheckOrphanVotes();
 }
 
@@ -201,7 +202,7 @@ int CBudgetManager::ProcessProposalVote(CNode* pfrom, CBudgetVote& vote)
         return 0;
     const uint256 nHash = vote.GetHash();
     if (mapSeenProposalVotes.count(nHash)) {
-        // LATER(mnsync): masternodeSync.AddedBudgetItem(nHash).
+        masternodeSync.AddedBudgetItem(nHash);
         return 0;
     }
     if (setRejectedBudgetItems.Has(nHash))
@@ -224,7 +225,7 @@ int CBudgetManager::ProcessProposalVote(CNode* pfrom, CBudgetVote& vote)
     std::string strError;
     if (UpdateProposal(vote, pfrom, strError)) {
         vote.Relay();
-        // LATER(mnsync): masternodeSync.AddedBudgetItem(nHash).
+        masternodeSync.AddedBudgetItem(nHash);
     }
     LogIfCategory("mnbudget", "mvote - new budget vote for budget %s - %s\n", vote.nProposalHash.ToString(),
                   nHash.ToString());
@@ -237,7 +238,7 @@ int CBudgetManager::ProcessFinalizedVote(CNode* pfrom, CFinalizedBudgetVote& vot
         return 0;
     const uint256 nHash = vote.GetHash();
     if (mapSeenFinalizedVotes.count(nHash)) {
-        // LATER(mnsync): masternodeSync.AddedBudgetItem(nHash).
+        masternodeSync.AddedBudgetItem(nHash);
         return 0;
     }
     if (setRejectedBudgetItems.Has(nHash))
@@ -262,7 +263,7 @@ int CBudgetManager::ProcessFinalizedVote(CNode* pfrom, CFinalizedBudgetVote& vot
     std::string strError;
     if (UpdateFinalizedBudget(vote, pfrom, strError)) {
         vote.Relay();
-        // LATER(mnsync): masternodeSync.AddedBudgetItem(nHash).
+        masternodeSync.AddedBudgetItem(nHash);
         LogIfCategory("mnbudget", "fbvote - new finalized budget vote - %s from masternode %s\n", nHash.ToString(),
                       strKey);
     } else {
@@ -325,9 +326,8 @@ void NewBlockTried(CBudgetManager& manager, void (CBudgetManager::*fn)()) NO_THR
 
 void CBudgetManager::NewBlock()
 {
-    // LATER(mnsync): the upkeep runs only past the synchronisation's budget stage (asset
-    // above 4); until the synchronisation exists its finished state stands for that.
-    if (!GetMasternodeSyncState().IsSynced())
+    // The upkeep runs only past the synchronisation's budget stage.
+    if (masternodeSync.GetAsset() <= MASTERNODE_SYNC_BUDGET)
         return;
     if (budgetVoteMode == "suggest")
         SubmitFinalBudget();

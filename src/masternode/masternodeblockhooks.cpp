@@ -1,5 +1,6 @@
 #include "masternode/masternodeblockhooks.h"
 
+#include "masternode/budgetmanager.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
@@ -21,7 +22,7 @@ void CMasternodeLayerBlockHooks::PaymentsProcessBlock(int /*nHeight*/)
 
 void CMasternodeLayerBlockHooks::BudgetNewBlock()
 {
-    // LATER(budget): the budgets' per-block upkeep (CBudgetManager::NewBlock).
+    budgetManager.NewBlock();
 }
 
 CMasternodeLayerBlockHooks& MasternodeLayerBlockHooks()

@@ -1,7 +1,10 @@
 #include "masternode/masternodemaintenance.h"
 
+#include "masternode/activemasternode.h"
 #include "masternode/masternodeman.h"
+#include "masternode/masternodemessages.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodesignedtxs.h"
 #include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
 #include "threadname.h"
@@ -24,18 +27,16 @@ CMasternodeMaintenanceSteps NodeMaintenanceSteps()
     CMasternodeMaintenanceSteps steps;
     steps.syncTick = [] { masternodeSync.Process(); };
     steps.isBlockchainSynced = [] { return masternodeSync.IsBlockchainSynced(); };
-    steps.manageStatus = [] {
-        // LATER(activemasternode): the local masternode's tick (activeMasternode.ManageStatus()).
-    };
+    steps.manageStatus = [] { activeMasternode.ManageStatus(); };
     steps.checkAndRemove = [] { masternodeMan.CheckAndRemove(false); };
-    steps.releaseMasternodeConnections = [] {
-        // LATER(mnlist): the mixing connections are released (CMasternodeMan::ReleaseMasternodeConnections).
-    };
+    steps.releaseMasternodeConnections = [] { ReleaseMasternodeConnections(); };
     steps.cleanPaymentList = [] {
         // LATER(mnpayments): old payment votes are pruned (CMasternodePayments::CleanPaymentList).
     };
     steps.expireTransactionLocks = [] {
         // LATER(instantlocks): expired transaction locks go (ExpireTransactionLocks).
+        // The masternode-signed transactions that left the pool, or are an hour old, go now.
+        masternodeSignedTxs.Prune();
     };
     steps.poolCheckTimeout = [] { mixingPool.CheckTimeout(); };
     return steps;

@@ -237,7 +237,7 @@ void CMasternodeMan::UpdateMasternodeList(const CMasternodeBroadcast& mnb)
 {
     AddSeenPing(mnb.lastPing);
     AddSeenBroadcast(mnb);
-    // LATER(mnsync): the broadcast's hash goes to the sync state's AddedMasternodeList.
+    masternodeSync.AddedMasternodeList(mnb.GetHash());
     LogIfCategory("masternode", "CMasternodeMan::UpdateMasternodeList() -- masternode=%s\n",
                   mnb.vin.prevout.ToString());
     if (Has(mnb.vin))

@@ -5,6 +5,7 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "logging.h"
+#include "masternode/activemasternode.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/paymentsprotocol.h"
@@ -538,9 +539,8 @@ void CMasternodeSync::Process()
     for (CNode* pnode : *vPeers) {
         const PeerStep step = fRegtest ? StepRegtest(ctx) : StepPeer(pnode, ctx);
         SendRequest(pnode, step.request, ctx.nEnabled);
-        if (step.fFinished) {
-            // LATER(activemasternode): the local masternode manages its status (ManageStatus).
-        }
+        if (step.fFinished)
+            activeMasternode.ManageStatus();
         if (step.fEndTick || fRegtest)
             break;
     }

@@ -7,6 +7,7 @@
 #include "chainstate.h"
 #include "masternode/budgetcollateral.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/masternodesync.h"
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
 #include "script/standard.h"
@@ -171,8 +172,8 @@ UniValue submitbudget(const UniValue& params, bool fHelpOnly)
     int nConf = 0;
     if (!IsBudgetCollateralValid(proposal.nFeeTXHash, nHash, strError, proposal.nTime, nConf, false))
         throw std::runtime_error("Proposal FeeTX is not valid - " + proposal.nFeeTXHash.ToString() + " - " + strError);
-    // LATER(mnsync): "Must wait for client to sync with masternode network. Try again in a
-    // minute or so." while CMasternodeSync::IsBlockchainSynced is false.
+    if (!masternodeSync.IsBlockchainSynced())
+        throw std::runtime_error("Must wait for client to sync with masternode network. Try again in a minute or so.");
     budgetManager.mapSeenProposalBroadcasts.emplace(nHash, proposal);
     proposal.Relay();
     CBudgetProposal budgetProposal(proposal);

@@ -2,6 +2,7 @@
 
 #include "chainlocks.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/masternodeconfig.h"
 #include "masternode/masternodeman.h"
 #include "masternode/obfuscationsigner.h"
 #include "rpc/protocol.h"
@@ -23,9 +24,10 @@ struct CVoterKey {
 
 std::vector<CVoterKey> ConfiguredVoters()
 {
-    // LATER(mnlocal): the masternode.conf entries (alias, masternode private key text) in
-    // file order; until masternode.conf is read there are none.
-    return {};
+    std::vector<CVoterKey> vVoters;
+    for (const CMasternodeEntry& e : masternodeConfig.getEntries())
+        vVoters.push_back({e.getAlias(), e.getPrivKey()});
+    return vVoters;
 }
 
 /** The local masternode's key text and collateral input. */

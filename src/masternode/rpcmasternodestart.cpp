@@ -6,6 +6,7 @@
 #include "masternode/activemasternode.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodeman.h"
+#include "masternode/masternodesync.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodewallet.h"
 #include "masternode/obfuscationpool.h"
@@ -71,19 +72,6 @@ CMasternodeBroadcast VerifiedBroadcast(const std::string& strHex)
     if (!mnb.VerifySignature())
         throw JSONRPCError(RPC_INVALID_PARAMETER, "Masternode broadcast signature verification failed");
     return mnb;
-}
-
-/** A broadcast this node made and accepted itself joins the list (or updates its entry). */
-void TakeIntoList(const CMasternodeBroadcast& mnb)
-{
-    masternodeMan.AddSeenPing(mnb.lastPing);
-    masternodeMan.AddSeenBroadcast(mnb);
-    // LATER(mnsync): the broadcast's hash counts as a received list item (AddedMasternodeList).
-    LogIfCategory("masternode", "CMasternodeMan::UpdateMasternodeList() -- masternode=%s\n", mnb.vin.prevout.ToString());
-    if (masternodeMan.Find(mnb.vin))
-        masternodeMan.ApplyNewerBroadcast(mnb);
-    else
-        masternodeMan.Add(CMasternode(mnb));
 }
 
 /** The broadcast from an entry's texts. */
@@ -186,7 +174,7 @@ UniValue startmasternode(const UniValue& params, bool fHelpOnly)
             status.pushKV("result", fResult ? "successful" : "failed");
             if (fResult) {
                 nSuccessful++;
-                TakeIntoList(mnb);
+                masternodeMan.UpdateMasternodeList(mnb);
                 mnb.Relay();
             } else {
                 nFailed++;
@@ -201,8 +189,10 @@ UniValue startmasternode(const UniValue& params, bool fHelpOnly)
         }
         detail.push_back(status);
     } else {
-        // LATER(mnsync): "missing" and "disabled" fail with "You can't use this command until masternode
-        // list is synced\n" while RequestedMasternodeAssets is 2 or below, or 998.
+        const int nAsset = masternodeSync.GetAsset();
+        if ((strCommand == "missing" || strCommand == "disabled") &&
+            (nAsset <= MASTERNODE_SYNC_LIST || nAsset == MASTERNODE_SYNC_FAILED))
+            throw std::runtime_error("You can't use this command until masternode list is synced\n");
         for (const CMasternodeEntry& e : masternodeConfig.getEntries()) {
             COutPoint outpoint;
             if (!e.GetCollateralOutpoint(outpoint))
