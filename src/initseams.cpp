@@ -4,6 +4,8 @@
 #include "blockrecords.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/masternodemessages.h"
+#include "masternode/masternodepaymentstore.h"
+#include "masternode/paymentmessages.h"
 #include "masternode/sporkmessages.h"
 #include "nodepeernetwork.h"
 #include "peersyncstate.h"
@@ -38,6 +40,10 @@ void InstallSeams()
     SetMessageHandoff(HandoffSlot::Sporks, &sporkHandoff);
     // Masternode broadcasts, pings and list requests reach the list.
     SetMessageHandoff(HandoffSlot::MasternodeList, &masternodeListHandoff);
+    // Payment votes and their requests reach the vote store, which the list asks for the
+    // payees voted.
+    SetMessageHandoff(HandoffSlot::Payments, &paymentVoteHandoff);
+    SetPaymentVotes(&masternodePayments);
     // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests,
     // locked outpoints and mixing broadcasts.
     // Commands and validation reach the wallet through its seam; phase 5 enables it and

@@ -7,6 +7,7 @@
 #include "chainlocks.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
+#include "masternode/masternodepaymentstore.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/paymentvotes.h"
 #include "masternode/obfuscationpool.h"
@@ -22,6 +23,7 @@ inline void ResetMasternodeState()
     masternodeMan.Clear();
     masternodeListHandoff.Clear();
     SetPaymentVotes(nullptr);
+    masternodePayments.Clear();
     SetSporkSource(nullptr);
     mixingPool.Reset();
     {
