@@ -3,6 +3,7 @@
 #include "alert.h"
 #include "blockrecords.h"
 #include "masternode/sporkmanager.h"
+#include "masternode/blockpayeerules.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodepaymentstore.h"
 #include "masternode/paymentmessages.h"
@@ -44,8 +45,11 @@ void InstallSeams()
     // payees voted.
     SetMessageHandoff(HandoffSlot::Payments, &paymentVoteHandoff);
     SetPaymentVotes(&masternodePayments);
-    // LATER(masternode): the block payee filler, block hooks, payment rules, lock requests,
-    // locked outpoints and mixing broadcasts.
+    // Block checks and block production ask the masternode payment rules.
+    SetMasternodePaymentRules(&masternodeBlockPayeeRules);
+    SetBlockPayeeFiller(&masternodeBlockPayeeRules);
+    // LATER(masternode): the block hooks, lock requests, locked outpoints and mixing
+    // broadcasts.
     // Commands and validation reach the wallet through its seam; phase 5 enables it and
     // publishes the wallet once loaded.
     SetWalletInterface(&walletSeam);
