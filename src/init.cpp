@@ -36,6 +36,7 @@
 #include "logsetup.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/obfuscationpool.h"
+#include "masternode/paymentvotecache.h"
 #include "masternode/sporkmanager.h"
 #include "messagesignals.h"
 #include "namedthread.h"
@@ -283,8 +284,9 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
             SleepMillis(10);
     }
 
-    // LATER(masternode): the masternode, budget and payment caches; the instant-lock options
-    // and the mixing denominations.
+    // LATER(masternode): the masternode and budget caches before the payment votes; the
+    // instant-lock options and the mixing denominations.
+    LoadPaymentVoteCache();
     InitMixingCollateral(mixingPool);
     // LATER(wallet): the zerocoin-minting options.
 
@@ -518,7 +520,10 @@ void PrepareShutdown()
     if (nLocalServices & NODE_BLOOM_LIGHT_ZC)
         lightWitnessWorker.Stop();
     StopNode();
-    // LATER(masternode): then the masternode, budget and payment cache files are written.
+    // LATER(masternode): then the masternode and budget cache files are written, before
+    // the payment votes.
+    // LATER(mnsync): the maintenance thread, which prunes the votes, is joined before this.
+    DumpPaymentVoteCache();
     UnregisterNodeSignals(GetNodeSignals());
 
     // Nothing below may run while a thread of start-up still uses it.
