@@ -1,7 +1,6 @@
 #include "masternode/blockpayeerules.h"
 
 #include "activeprotocol.h"
-#include "base58.h"
 #include "blockreward.h"
 #include "blocktree.h"
 #include "chainparams.h"
@@ -35,13 +34,6 @@ bool IsSynced()
 bool IsSuperblock(int nHeight)
 {
     return IsSporkActive(SPORK_13_ENABLE_SUPERBLOCKS) && GetBudgetPayments().IsBudgetPaymentBlock(nHeight);
-}
-
-std::string AddressText(const CScript& script)
-{
-    CDestination dest;
-    ExtractDestination(script, dest);
-    return CBase58Address(dest).ToString();
 }
 } // namespace
 
@@ -151,7 +143,7 @@ void FillMasternodePayee(CMutableTransaction& tx, bool fProofOfStake)
         tx.vout[1].nValue = nPayment;
         tx.vout[0].nValue = nBlockValue - nPayment;
     }
-    LogIfCategory("masternode", "Masternode payment of %s to %s\n", FormatAmount(nPayment), AddressText(payee));
+    LogIfCategory("masternode", "Masternode payment of %s to %s\n", FormatAmount(nPayment), PayeeAddressText(payee));
 }
 
 std::string GetRequiredPaymentsString(int nBlockHeight)
@@ -197,7 +189,7 @@ bool ProcessBlockVote(int nBlockHeight, const CTxIn& vinLocal, const CKey& keyMa
     winner.nBlockHeight = nBlockHeight;
     winner.payee = GetScriptForDestination(next->pubKeyCollateralAddress.GetID());
     LogIfCategory("masternode", "CMasternodePayments::ProcessBlock() Winner payee %s nHeight %d. \n",
-                  AddressText(winner.payee), nBlockHeight);
+                  PayeeAddressText(winner.payee), nBlockHeight);
 
     LogIfCategory("masternode", "CMasternodePayments::ProcessBlock() - Signing Winner\n");
     if (!winner.Sign(keyMasternode, pubKeyMasternode))

@@ -19,13 +19,6 @@ namespace
 /** How many blocks above the tip are checked for a scheduled payee (the tip's included). */
 const int SCHEDULE_BLOCKS = 8;
 
-std::string AddressText(const CScript& script)
-{
-    CDestination dest;
-    ExtractDestination(script, dest);
-    return CBase58Address(dest).ToString();
-}
-
 /** The tip's height, or nothing when cs_main is busy or there is no tip. */
 std::optional<int> TryTipHeight() LOCKS_EXCLUDED(cs_main)
 {
@@ -35,6 +28,13 @@ std::optional<int> TryTipHeight() LOCKS_EXCLUDED(cs_main)
     return chainActive.Height();
 }
 } // namespace
+
+std::string PayeeAddressText(const CScript& script)
+{
+    CDestination dest;
+    ExtractDestination(script, dest);
+    return CBase58Address(dest).ToString();
+}
 
 bool CMasternodePayments::AddWinningMasternode(const CMasternodePaymentWinner& winner)
 {
@@ -214,7 +214,7 @@ bool CMasternodePayments::IsTransactionValid(const CTransaction& txNew, int nBlo
             return true;
         if (!strPayeesPossible.empty())
             strPayeesPossible += ",";
-        strPayeesPossible += AddressText(payee.scriptPubKey);
+        strPayeesPossible += PayeeAddressText(payee.scriptPubKey);
     }
     LogIfCategory("masternode", "CMasternodePayments::IsTransactionValid - Missing required payment of %s to %s\n",
                   FormatAmount(nRequired), strPayeesPossible);
@@ -231,7 +231,7 @@ std::string CMasternodePayments::GetRequiredPaymentsString(int nBlockHeight) con
     for (const CMasternodePayee& payee : it->second.vecPayees) {
         if (!strPayees.empty())
             strPayees += ", ";
-        strPayees += AddressText(payee.scriptPubKey) + ":" + std::to_string(payee.nVotes);
+        strPayees += PayeeAddressText(payee.scriptPubKey) + ":" + std::to_string(payee.nVotes);
     }
     return strPayees;
 }

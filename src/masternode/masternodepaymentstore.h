@@ -125,6 +125,9 @@ private:
     void EraseHeightLocked(int nHeight) EXCLUSIVE_LOCKS_REQUIRED(cs_mapPaymentVotes, cs_mapBlockPayees);
 };
 
+/** The address text of a payee script (empty text when it has no address). */
+std::string PayeeAddressText(const CScript& script);
+
 /**
  * The payment-vote store. Guard: its own locks. Owner: the payment messages and the local
  * vote add to it, the maintenance thread prunes it, start-up loads it and shutdown writes

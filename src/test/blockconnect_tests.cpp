@@ -286,7 +286,13 @@ TEST_F(ConnectBlockTest, ProofOfWorkEndsWhereProofOfStakeBegins)
     blockPos.vtx = {CTransaction(coinbase), CTransaction(coinstake)};
     RegtestChain::Remine(blockPos);
     ASSERT_TRUE(blockPos.IsProofOfStake());
-    const CBlock blockPow = chain->CreateBlock();
+    // Minting what a block at those heights may create (the tip's block 1 would mint the
+    // genesis value).
+    CBlock blockPow = chain->CreateBlock();
+    CMutableTransaction coinbasePow(blockPow.vtx[0]);
+    coinbasePow.vout[0].nValue = GetBlockValue(nLastPow - 1);
+    blockPow.vtx[0] = CTransaction(coinbasePow);
+    RegtestChain::Remine(blockPow);
 
     // Entries placed at the heights in question on top of the tip (check only).
     struct Case {

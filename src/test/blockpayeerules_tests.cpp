@@ -112,15 +112,7 @@ protected:
     {
         keyRet.MakeNewKey(true);
         const CTransaction tx = FundKey(COLLATERAL, TipHeight() - 29);
-        CMasternode mn;
-        mn.vin = CTxIn(COutPoint(tx.GetHash(), 0));
-        mn.pubKeyCollateralAddress = keyRet.GetPubKey();
-        mn.pubKeyMasternode = keyRet.GetPubKey();
-        mn.fSkipCollateralTest = true;
-        mn.sigTime = GetAdjustedTime() - 10000;
-        mn.lastPing.vin = mn.vin;
-        mn.lastPing.blockHash = uint256(1);
-        mn.lastPing.sigTime = GetAdjustedTime();
+        const CMasternode mn = EnabledTestEntry(COutPoint(tx.GetHash(), 0), keyRet.GetPubKey());
         EXPECT_TRUE(masternodeMan.Add(mn));
         return mn;
     }

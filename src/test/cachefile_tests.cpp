@@ -15,6 +15,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <fstream>
+#include <random>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <iterator>
 
 namespace
@@ -180,6 +185,34 @@ TEST_F(CacheFileTest, TheDumpMovesARefusedFileAsideOnceAndWritesAFreshOne)
         if (c.fAside) {
             EXPECT_EQ(c.vchBefore, FileBytes(pathAside)) << c.pszName;
         }
+    }
+}
+
+TEST_F(CacheFileTest, AWriterKilledAtAnyPointLeavesTheOldFileOrTheNew)
+{
+    for (uint32_t n = 0; n < 2000; n++)
+        AddVote(n, 110 + n % 90);
+    const CCacheFile<CMasternodePayments> file = PaymentVoteCacheFile();
+    ASSERT_TRUE(file.Write(masternodePayments));
+    std::mt19937 rng(7);
+    for (int nRun = 0; nRun < 25; nRun++) {
+        const pid_t pid = fork();
+        ASSERT_NE(-1, pid);
+        if (pid == 0) {
+            // The writer: the full store once more, then the emptied one, until killed.
+            file.Write(masternodePayments);
+            masternodePayments.CleanPaymentList(300, 100);
+            for (;;)
+                file.Write(masternodePayments);
+        }
+        usleep(1000 + rng() % 30000);
+        ASSERT_EQ(0, kill(pid, SIGKILL));
+        int nStatus = 0;
+        ASSERT_EQ(pid, waitpid(pid, &nStatus, 0));
+        CMasternodePayments loaded;
+        ASSERT_EQ(CacheReadResult::ReadOk, file.Read(loaded, true)) << "run " << nRun;
+        EXPECT_TRUE(loaded.VoteCount() == 2000 || loaded.VoteCount() == 0) << loaded.VoteCount();
+        ASSERT_TRUE(file.Write(masternodePayments)); // the next run starts from the full file
     }
 }
 

@@ -54,17 +54,9 @@ protected:
     /** Lists an ENABLED masternode of that outpoint, its masternode key kept for signing. */
     CMasternode List(const COutPoint& outpoint)
     {
-        CMasternode mn;
-        mn.vin = CTxIn(outpoint);
-        mn.fSkipCollateralTest = true;
-        mn.sigTime = GetAdjustedTime() - 10000;
-        mn.lastPing.vin = mn.vin;
-        mn.lastPing.blockHash = uint256(1);
-        mn.lastPing.sigTime = GetAdjustedTime();
         CKey key;
         key.MakeNewKey(true);
-        mn.pubKeyMasternode = key.GetPubKey();
-        mn.pubKeyCollateralAddress = key.GetPubKey();
+        const CMasternode mn = EnabledTestEntry(outpoint, key.GetPubKey());
         mapKeys[outpoint] = key;
         EXPECT_TRUE(masternodeMan.Add(mn));
         return mn;
@@ -279,8 +271,9 @@ TEST_F(PaymentVotesTest, OnlyTheTenBestRankedVote)
         const bool fValid = Vote(ranked.second.vin.prevout, TIP + 1, Payee(1)).IsValid(nullptr, strError);
         EXPECT_EQ(fValid, nRank <= 10) << nRank;
         EXPECT_EQ(strError.empty(), nRank <= 20) << nRank << strError;
-        if (nRank > 20)
+        if (nRank > 20) {
             EXPECT_EQ(strError, "Masternode not in the top 20 (" + std::to_string(nRank) + ")");
+        }
     }
     std::string strError;
     EXPECT_FALSE(Vote(unranked.vin.prevout, TIP + 1, Payee(1)).IsValid(nullptr, strError)) << "rank -1 does not count";

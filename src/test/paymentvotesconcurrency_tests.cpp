@@ -37,16 +37,7 @@ protected:
         CKey key;
         key.MakeNewKey(true);
         const CTransaction tx = FundKey(5000 * COIN, TipHeight() - 29 - n % 10);
-        CMasternode mn;
-        mn.vin = CTxIn(COutPoint(tx.GetHash(), 0));
-        mn.pubKeyCollateralAddress = key.GetPubKey();
-        mn.pubKeyMasternode = key.GetPubKey();
-        mn.fSkipCollateralTest = true;
-        mn.sigTime = GetAdjustedTime() - 10000;
-        mn.lastPing.vin = mn.vin;
-        mn.lastPing.blockHash = uint256(1);
-        mn.lastPing.sigTime = GetAdjustedTime();
-        ASSERT_TRUE(masternodeMan.Add(mn));
+        ASSERT_TRUE(masternodeMan.Add(EnabledTestEntry(COutPoint(tx.GetHash(), 0), key.GetPubKey())));
     }
 };
 

@@ -6,6 +6,8 @@
 
 #include "chainlocks.h"
 #include "masternode/masternodeman.h"
+#include "networkclock.h"
+#include "pubkey.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodepaymentstore.h"
 #include "masternode/masternodesettings.h"
@@ -33,6 +35,22 @@ inline void ResetMasternodeState()
     fLiteMode = false;
     fMasterNode = false;
     fEnableZeromint = true;
+}
+
+/** An ENABLED entry of that outpoint and key (as collateral and masternode key), announced
+ *  10,000 s ago and pinged now, its collateral test skipped. */
+inline CMasternode EnabledTestEntry(const COutPoint& outpoint, const CPubKey& pubkey)
+{
+    CMasternode mn;
+    mn.vin = CTxIn(outpoint);
+    mn.pubKeyCollateralAddress = pubkey;
+    mn.pubKeyMasternode = pubkey;
+    mn.fSkipCollateralTest = true;
+    mn.sigTime = GetAdjustedTime() - 10000;
+    mn.lastPing.vin = mn.vin;
+    mn.lastPing.blockHash = uint256(1);
+    mn.lastPing.sigTime = GetAdjustedTime();
+    return mn;
 }
 
 #endif // ZELQUENT_TEST_UTIL_MASTERNODESETUP_H
