@@ -134,8 +134,8 @@ void PaymentVoteHandling(benchmark::State& state)
 }
 BENCHMARK(PaymentVoteHandling)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// Both per-block checks of a block whose height has a full tally (ten votes on three
-// payees). Goal: at most 50 microseconds.
+// Both per-block checks of a block whose height has a full tally (ten votes: seven for the
+// paid payee, three for another). Goal: at most 50 microseconds.
 void PaymentBlockChecks(benchmark::State& state)
 {
     PaymentsFixture fixture(100);
@@ -143,7 +143,7 @@ void PaymentBlockChecks(benchmark::State& state)
     for (int n = 0; n < 10; n++) {
         CMasternodePaymentWinner winner(CTxIn(COutPoint(uint256(n + 1), 0)));
         winner.nBlockHeight = nHeight;
-        winner.payee = GetScriptForDestination(CKeyID(uint160(std::vector<unsigned char>(20, n % 3))));
+        winner.payee = GetScriptForDestination(CKeyID(uint160(std::vector<unsigned char>(20, n < 7 ? 1 : 2))));
         LOCK(cs_main);
         masternodePayments.AddWinningMasternode(winner);
     }

@@ -27,12 +27,12 @@ public:
      * nExpectedValue, except at a budget payment block while superblocks are on, which may
      * add the largest payment due among the finalized budgets the payee check accepts.
      */
-    bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted) override LOCKS_EXCLUDED(cs_main);
+    bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted) override;
     /** The reward transaction (the coin-stake above the last proof-of-work height, which a
      *  block of one transaction lacks: refused) pays the budget at a budget payment block,
      *  else the payee of 6 votes; each enforced only while its spork is active. */
     bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight) override;
-    void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake) override LOCKS_EXCLUDED(cs_main);
+    void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake) override;
 };
 
 /**
