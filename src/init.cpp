@@ -35,13 +35,16 @@
 #include "logging.h"
 #include "logsetup.h"
 #include "masternode/activemasternode.h"
+#include "masternode/budgetcachefile.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/masternodecache.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
 #include "masternode/masternodemaintenance.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodewallet.h"
 #include "masternode/obfuscationpool.h"
+#include "masternode/paymentvotecache.h"
 #include "masternode/sporkmanager.h"
 #include "messagesignals.h"
 #include "namedthread.h"
@@ -350,12 +353,14 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
             SleepMillis(10);
     }
 
-    // LATER(masternode): the masternode, budget and payment caches; the instant-lock options
-    // and the mixing denominations.
+    // The caches after the best chain is active: the masternode list, the budgets, then the
+    // payment votes, which are checked against the list.
+    LoadMasternodeCache();
+    LoadBudgetCache();
+    LoadPaymentVoteCache();
+    // LATER(masternode): the instant-lock options and the mixing denominations.
     if (!InitMasternodeOptions())
         return false;
-    // LATER(mnpayments): "Loading budget cache..." and LoadBudgetCache() after the
-    // masternode cache, before the payment cache.
     InitMixingCollateral(mixingPool);
     StartMasternodeMaintenance();
     // LATER(wallet): the zerocoin-minting options.
@@ -598,11 +603,11 @@ void PrepareShutdown()
     if (nLocalServices & NODE_BLOOM_LIGHT_ZC)
         lightWitnessWorker.Stop();
     StopNode();
-    // Joined before the caches are written: it changes the list they hold.
+    // Joined before the caches are written: it changes the list and the votes they hold.
     StopMasternodeMaintenance();
-    // LATER(masternode): then the masternode, budget and payment cache files are written.
-    // LATER(mnpayments): DumpBudgetCache() after the masternode cache, before the payment
-    // cache.
+    DumpMasternodeCache();
+    DumpBudgetCache();
+    DumpPaymentVoteCache();
     UnregisterNodeSignals(GetNodeSignals());
 
     // Nothing below may run while a thread of start-up still uses it.

@@ -2,13 +2,16 @@
 
 #include "alert.h"
 #include "blockrecords.h"
+#include "masternode/blockpayeerules.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/budgetmessages.h"
 #include "masternode/masternodeblockhooks.h"
 #include "masternode/masternodemessages.h"
+#include "masternode/masternodepaymentstore.h"
 #include "masternode/masternodesignedtxs.h"
 #include "masternode/masternodesync.h"
 #include "masternode/masternodewallet.h"
+#include "masternode/paymentmessages.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/sporkmessages.h"
 #include "nodepeernetwork.h"
@@ -48,8 +51,6 @@ void InstallSeams()
     SetMessageHandoff(HandoffSlot::MasternodeList, &masternodeListHandoff);
     // Memory-pool acceptance favours the transactions that listed masternodes signed.
     SetMixingBroadcasts(&masternodeSignedTxs);
-    // LATER(masternode): the block payee filler, payment rules, lock requests and locked
-    // outpoints.
     // The payment rules ask the budget manager about superblocks.
     SetBudgetPayments(&budgetManager);
     // Budget proposals, votes and requests reach the budget manager.
@@ -61,6 +62,14 @@ void InstallSeams()
     SetMasternodeSyncState(&masternodeSync);
     SetMessageHandoff(HandoffSlot::Sync, &masternodeSyncHandoff);
     SetMasternodeBlockHooks(&MasternodeLayerBlockHooks());
+    // LATER(instantlocks): the lock requests and the locked outpoints.
+    // Payment votes and their requests reach the vote store, which the list asks for the
+    // payees voted.
+    SetMessageHandoff(HandoffSlot::Payments, &paymentVoteHandoff);
+    SetPaymentVotes(&masternodePayments);
+    // Block checks and block production ask the masternode payment rules.
+    SetMasternodePaymentRules(&masternodeBlockPayeeRules);
+    SetBlockPayeeFiller(&masternodeBlockPayeeRules);
     // Commands and validation reach the wallet through its seam; phase 5 enables it and
     // publishes the wallet once loaded.
     SetWalletInterface(&walletSeam);

@@ -1,5 +1,6 @@
 #include "masternode/masternodeblockhooks.h"
 
+#include "masternode/blockpayeerules.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesync.h"
@@ -15,9 +16,9 @@ void CMasternodeLayerBlockHooks::MixingPoolNewBlock()
     mixingPool.NewBlock();
 }
 
-void CMasternodeLayerBlockHooks::PaymentsProcessBlock(int /*nHeight*/)
+void CMasternodeLayerBlockHooks::PaymentsProcessBlock(int nHeight)
 {
-    // LATER(mnpayments): the local masternode votes for the payee at nHeight (CMasternodePayments::ProcessBlock).
+    PaymentsProcessBlock(nHeight);
 }
 
 void CMasternodeLayerBlockHooks::BudgetNewBlock()

@@ -3,6 +3,7 @@
 #include "masternode/activemasternode.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
+#include "masternode/masternodepaymentstore.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesignedtxs.h"
 #include "masternode/masternodesync.h"
@@ -30,9 +31,7 @@ CMasternodeMaintenanceSteps NodeMaintenanceSteps()
     steps.manageStatus = [] { activeMasternode.ManageStatus(); };
     steps.checkAndRemove = [] { masternodeMan.CheckAndRemove(false); };
     steps.releaseMasternodeConnections = [] { ReleaseMasternodeConnections(); };
-    steps.cleanPaymentList = [] {
-        // LATER(mnpayments): old payment votes are pruned (CMasternodePayments::CleanPaymentList).
-    };
+    steps.cleanPaymentList = [] { masternodePayments.CleanPaymentList(); };
     steps.expireTransactionLocks = [] {
         // LATER(instantlocks): expired transaction locks go (ExpireTransactionLocks).
         // The masternode-signed transactions that left the pool, or are an hour old, go now.

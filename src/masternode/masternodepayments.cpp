@@ -4,8 +4,11 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "logging.h"
+#include "masternode/budgetpayments.h"
 #include "primitives/block.h"
 #include "seam.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -21,11 +24,7 @@ public:
         const int nHeight = GetHeightAfter(block.hashPrevBlock);
         if (nHeight == 0)
             LogIfCategory("masternode", "IsBlockValueValid() : WARNING: Couldn't find previous block\n");
-        // Early in each budget cycle (and for an unknown predecessor, height 0) the budget
-        // payments of an unsynchronised list cannot be told apart from an overpayment.
-        if (nHeight % Params().BudgetCycleBlocks() <= 99)
-            return true;
-        return nMinted <= nExpectedValue;
+        return IsUnsyncedBlockValueValid(nHeight, nExpectedValue, nMinted);
     }
 
     bool IsBlockPayeeValid(const CBlock&, int) override
@@ -39,6 +38,19 @@ CUnsyncedPaymentRules defaultRules;
 CSeamSlot<CMasternodePaymentRules> slot(defaultRules);
 
 } // namespace
+
+bool IsUnsyncedBlockValueValid(int nHeight, CAmount nExpectedValue, CAmount nMinted)
+{
+    if (nMinted <= nExpectedValue)
+        return true;
+    // Early in each budget cycle (and for an unknown predecessor, height 0) a budget
+    // payment cannot be told from an overpayment, but no budget pays more than its total.
+    const int nCycle = Params().BudgetCycleBlocks();
+    if (nHeight % nCycle > 99)
+        return false;
+    const CAmount nBudget = GetTotalBudget(std::max(nHeight - nHeight % nCycle, 1));
+    return nMinted - nExpectedValue <= nBudget;
+}
 
 CMasternodePaymentRules& GetMasternodePaymentRules()
 {

@@ -11,7 +11,7 @@ class CBlock;
  * masternode network is not built yet; until it is, the installed rules are those of a
  * node whose masternode list is not synchronised (CMasternodeSync::IsSynced false):
  * every payee is accepted, and a block may create more than its value only in the first
- * 100 blocks of a budget cycle.
+ * 100 blocks of a budget cycle, and then by no more than the cycle's whole budget.
  */
 class CMasternodePaymentRules
 {
@@ -30,6 +30,15 @@ public:
 /** The installed rules; null restores the default. Set before other threads run. */
 CMasternodePaymentRules& GetMasternodePaymentRules();
 void SetMasternodePaymentRules(CMasternodePaymentRules* pRules);
+
+/**
+ * The value rule of a node whose masternode list is not synchronised, for a block of
+ * nHeight: in the first 100 blocks of a budget cycle (where it cannot tell a budget payment
+ * from an overpayment) the excess over nExpectedValue may reach the most a budget of that
+ * cycle pays (GetTotalBudget; the genesis block starts no budget, so the first cycle takes
+ * the band of height 1); elsewhere nothing above nExpectedValue.
+ */
+bool IsUnsyncedBlockValueValid(int nHeight, CAmount nExpectedValue, CAmount nMinted);
 
 bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted);
 bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight);

@@ -5,9 +5,9 @@
 #include "chain.h"
 #include "chainlocks.h"
 #include "chainstate.h"
+#include "masternode/blockpayeerules.h"
 #include "masternode/masternodeman.h"
 #include "masternode/paymentsprotocol.h"
-#include "masternode/paymentvotes.h"
 #include "rpc/valuehelpers.h"
 #include "utilstrencodings.h"
 
@@ -300,10 +300,9 @@ UniValue getmasternodewinners(const UniValue& params, bool fHelp)
         strFilter = params[1].get_str();
     nBlocks = ClampBlocks(nBlocks);
 
-    const CPaymentVotes& votes = GetPaymentVotes();
     UniValue ret(UniValue::VARR);
     for (int64_t i = *nHeight - nBlocks; i <= *nHeight + 19; i++) {
-        const std::string strPayment = votes.GetRequiredPaymentsString(static_cast<int>(i));
+        const std::string strPayment = GetRequiredPaymentsString(static_cast<int>(i));
         if (!strFilter.empty() && strPayment.find(strFilter) == std::string::npos)
             continue;
         UniValue obj(UniValue::VOBJ);

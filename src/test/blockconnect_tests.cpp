@@ -19,6 +19,8 @@
 #include "blockconnect.h"
 #include "blockdisconnect.h"
 #include "disktxpos.h"
+#include "masternode/budgetpayments.h"
+#include "masternode/masternodepayments.h"
 #include "script/standard.h"
 #include "streams.h"
 #include "textformat.h"
@@ -227,6 +229,47 @@ TEST_F(ConnectBlockTest, RewardLimit)
     }
 }
 
+TEST_F(ConnectBlockTest, UnsynchronisedNodeCapsTheExcessEarlyInABudgetCycle)
+{
+    // Heights 1 to 250 of the regression-test chain create 1,000 ZELQ; a budget of that
+    // band pays at most 144,000 ZELQ.
+    chain->ExtendEmpty(50);
+    const CAmount nBudget = 144000 * COIN;
+    const CAmount nValue = 1000 * COIN;
+    ASSERT_EQ(GetTotalBudget(1), nBudget);
+    struct Case {
+        CAmount nMinted;
+        std::string strReason;
+    };
+    for (const Case& c : std::vector<Case>{{1000000 * COIN, "bad-cb-amount"},
+                                           {nValue + nBudget + 1, "bad-cb-amount"},
+                                           {nValue + nBudget, ""}}) {
+        CBlock block = chain->CreateBlock();
+        CMutableTransaction coinbase(block.vtx[0]);
+        coinbase.vout[0].nValue = c.nMinted;
+        block.vtx[0] = CTransaction(coinbase);
+        RegtestChain::Remine(block);
+        LOCK(cs_main);
+        CBlockIndex entry(static_cast<const CBlockHeader&>(block));
+        entry.pprev = chainActive.Tip();
+        entry.nHeight = 51;
+        CCoinsViewCache view(pcoinsTip);
+        CValidationState state;
+        EXPECT_EQ(ConnectBlock(block, state, &entry, view, true), c.strReason.empty()) << FormatAmount(c.nMinted);
+        EXPECT_EQ(state.GetRejectReason(), c.strReason);
+    }
+
+    // Remainders 99 and 100 of the 144-block cycle, and the second cycle's first block.
+    EXPECT_TRUE(IsUnsyncedBlockValueValid(99, nValue, nValue + nBudget));
+    EXPECT_FALSE(IsUnsyncedBlockValueValid(99, nValue, nValue + nBudget + 1));
+    EXPECT_FALSE(IsUnsyncedBlockValueValid(100, nValue, nValue + 1));
+    EXPECT_TRUE(IsUnsyncedBlockValueValid(100, nValue, nValue));
+    EXPECT_TRUE(IsUnsyncedBlockValueValid(144, nValue, nValue + nBudget));
+    EXPECT_FALSE(IsUnsyncedBlockValueValid(288 + 100, nValue, nValue + 1));
+    // An unknown predecessor (height 0) is held to the first cycle's cap as well.
+    EXPECT_FALSE(IsUnsyncedBlockValueValid(0, nValue, 1000000 * COIN));
+}
+
 TEST_F(ConnectBlockTest, ProofOfWorkEndsWhereProofOfStakeBegins)
 {
     const int nLastPow = Params().LastProofOfWorkHeight();
@@ -243,7 +286,13 @@ TEST_F(ConnectBlockTest, ProofOfWorkEndsWhereProofOfStakeBegins)
     blockPos.vtx = {CTransaction(coinbase), CTransaction(coinstake)};
     RegtestChain::Remine(blockPos);
     ASSERT_TRUE(blockPos.IsProofOfStake());
-    const CBlock blockPow = chain->CreateBlock();
+    // Minting what a block at those heights may create (the tip's block 1 would mint the
+    // genesis value).
+    CBlock blockPow = chain->CreateBlock();
+    CMutableTransaction coinbasePow(blockPow.vtx[0]);
+    coinbasePow.vout[0].nValue = GetBlockValue(nLastPow - 1);
+    blockPow.vtx[0] = CTransaction(coinbasePow);
+    RegtestChain::Remine(blockPow);
 
     // Entries placed at the heights in question on top of the tip (check only).
     struct Case {

@@ -12,7 +12,10 @@
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
 #include "masternode/masternodeman.h"
+#include "networkclock.h"
+#include "pubkey.h"
 #include "masternode/masternodemessages.h"
+#include "masternode/masternodepaymentstore.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesignedtxs.h"
 #include "masternode/masternodesync.h"
@@ -32,6 +35,7 @@ inline void ResetMasternodeState()
     masternodeSignedTxs.Clear();
     masternodeSync.Clear();
     SetPaymentVotes(nullptr);
+    masternodePayments.Clear();
     SetSporkSource(nullptr);
     mixingPool.Reset();
     {
@@ -51,6 +55,22 @@ inline void ResetMasternodeState()
     budgetVoteMode = "auto";
     SetBudgetCollateralSource(nullptr);
     SetBudgetCollateralWallet(nullptr);
+}
+
+/** An ENABLED entry of that outpoint and key (as collateral and masternode key), announced
+ *  10,000 s ago and pinged now, its collateral test skipped. */
+inline CMasternode EnabledTestEntry(const COutPoint& outpoint, const CPubKey& pubkey)
+{
+    CMasternode mn;
+    mn.vin = CTxIn(outpoint);
+    mn.pubKeyCollateralAddress = pubkey;
+    mn.pubKeyMasternode = pubkey;
+    mn.fSkipCollateralTest = true;
+    mn.sigTime = GetAdjustedTime() - 10000;
+    mn.lastPing.vin = mn.vin;
+    mn.lastPing.blockHash = uint256(1);
+    mn.lastPing.sigTime = GetAdjustedTime();
+    return mn;
 }
 
 #endif // ZELQUENT_TEST_UTIL_MASTERNODESETUP_H

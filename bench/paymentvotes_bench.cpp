@@ -1,0 +1,216 @@
+#include "chain.h"
+#include "chainlocks.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "key.h"
+#include "masternode/blockpayeerules.h"
+#include "masternode/masternodeman.h"
+#include "masternode/masternodepaymentstore.h"
+#include "masternode/paymentvotecache.h"
+#include "masternode/scoreblockhashes.h"
+#include "curve_contexts.h"
+#include "primitives/block.h"
+#include "script/standard.h"
+#include "utiltime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <deque>
+#include <vector>
+
+namespace
+{
+const int CHAIN_LENGTH = 400;
+const int64_t NOW = 1700000000;
+
+// An active regression-test chain of CHAIN_LENGTH entries and a list of n ENABLED entries
+// sharing one key, their collateral ages cached; an empty vote store.
+class PaymentsFixture
+{
+public:
+    explicit PaymentsFixture(int nEntries)
+    {
+        EnsureCurveContexts();
+        SelectParams(CBaseChainParams::REGTEST);
+        SetMockedTime(NOW);
+        vIndex.resize(CHAIN_LENGTH);
+        for (int i = 0; i < CHAIN_LENGTH; i++) {
+            vHashes.push_back(uint256(1000 + i) << 128 | uint256(i));
+            vIndex[i].mapZerocoinSupply.clear();
+            vIndex[i].nHeight = i;
+            vIndex[i].nTime = static_cast<unsigned int>(NOW - 60 * (CHAIN_LENGTH - i));
+            vIndex[i].pprev = i ? &vIndex[i - 1] : nullptr;
+            vIndex[i].phashBlock = &vHashes.back();
+            vIndex[i].BuildSkip();
+        }
+        {
+            LOCK(cs_main);
+            chainActive.SetTip(&vIndex.back());
+            ClearScoreBlockHashes();
+        }
+        masternodeMan.Clear();
+        masternodePayments.Clear();
+        key.MakeNewKey(true);
+        for (int i = 0; i < nEntries; i++) {
+            CMasternode mn;
+            mn.vin = CTxIn(COutPoint(uint256(i + 1) << 64, i % 2));
+            mn.pubKeyCollateralAddress = key.GetPubKey();
+            mn.pubKeyMasternode = key.GetPubKey();
+            mn.fSkipCollateralTest = true;
+            mn.sigTime = NOW - 20000;
+            mn.lastPing.vin = mn.vin;
+            mn.lastPing.blockHash = uint256(1);
+            mn.lastPing.sigTime = NOW;
+            mn.nCachedAge = 100000;
+            mn.nCachedAgeHeight = CHAIN_LENGTH - 1;
+            masternodeMan.Add(mn);
+        }
+    }
+    ~PaymentsFixture()
+    {
+        masternodePayments.Clear();
+        masternodeMan.Clear();
+        LOCK(cs_main);
+        ClearScoreBlockHashes();
+        chainActive.SetTip(nullptr);
+        SetMockedTime(0);
+    }
+
+    int Tip() const { return CHAIN_LENGTH - 1; }
+
+    /** Signed votes of the ten best-ranked masternodes for each of nHeights heights up to
+     *  the tip + 20. */
+    std::vector<CMasternodePaymentWinner> TopVotes(int nHeights)
+    {
+        std::vector<CMasternodePaymentWinner> vVotes;
+        LOCK(cs_main);
+        for (int h = Tip() + 20; h > Tip() + 20 - nHeights; h--) {
+            for (int nRank = 1; nRank <= 10; nRank++) {
+                const std::optional<CMasternode> mn = masternodeMan.GetByRank(nRank, h - 100, 0, true);
+                if (!mn)
+                    continue;
+                CMasternodePaymentWinner winner(mn->vin);
+                winner.nBlockHeight = h;
+                winner.payee = GetScriptForDestination(CKeyID(uint160(std::vector<unsigned char>(20, nRank % 3))));
+                winner.Sign(key, key.GetPubKey());
+                vVotes.push_back(winner);
+            }
+        }
+        return vVotes;
+    }
+
+    CKey key;
+
+private:
+    std::deque<uint256> vHashes;
+    std::vector<CBlockIndex> vIndex;
+};
+
+// The checks and storing of one "mnw" vote at 5,000 masternodes: the voter's entry and
+// rank, its signature, the one-vote-per-height record, the store and tally. Goal: at
+// least 5,000 votes/s.
+void PaymentVoteHandling(benchmark::State& state)
+{
+    PaymentsFixture fixture(static_cast<int>(state.range(0)));
+    const std::vector<CMasternodePaymentWinner> vVotes = fixture.TopVotes(50);
+    size_t i = 0;
+    for (auto _ : state) {
+        if (i == vVotes.size()) {
+            state.PauseTiming();
+            masternodePayments.Clear();
+            i = 0;
+            state.ResumeTiming();
+        }
+        const CMasternodePaymentWinner& winner = vVotes[i++];
+        std::string strError;
+        LOCK(cs_main);
+        if (winner.IsValid(nullptr, strError) && winner.SignatureValid() &&
+            masternodePayments.CanVote(winner.vin.prevout, winner.nBlockHeight))
+            benchmark::DoNotOptimize(masternodePayments.AddWinningMasternode(winner));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PaymentVoteHandling)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// Both per-block checks of a block whose height has a full tally (ten votes: seven for the
+// paid payee, three for another). Goal: at most 50 microseconds.
+void PaymentBlockChecks(benchmark::State& state)
+{
+    PaymentsFixture fixture(100);
+    const int nHeight = fixture.Tip();
+    for (int n = 0; n < 10; n++) {
+        CMasternodePaymentWinner winner(CTxIn(COutPoint(uint256(n + 1), 0)));
+        winner.nBlockHeight = nHeight;
+        winner.payee = GetScriptForDestination(CKeyID(uint160(std::vector<unsigned char>(20, n < 7 ? 1 : 2))));
+        LOCK(cs_main);
+        masternodePayments.AddWinningMasternode(winner);
+    }
+    CBlock block;
+    {
+        LOCK(cs_main);
+        block.hashPrevBlock = chainActive[nHeight - 1]->GetBlockHash();
+    }
+    CMutableTransaction coinbase, coinstake;
+    coinbase.vout.emplace_back(0, CScript());
+    coinstake.vout.emplace_back(0, CScript());
+    coinstake.vout.emplace_back(400 * COIN, GetScriptForDestination(CKeyID(uint160(std::vector<unsigned char>(20, 9)))));
+    coinstake.vout.emplace_back(300 * COIN, GetScriptForDestination(CKeyID(uint160(std::vector<unsigned char>(20, 1)))));
+    block.vtx = {CTransaction(coinbase), CTransaction(coinstake)};
+    for (auto _ : state) {
+        LOCK(cs_main);
+        benchmark::DoNotOptimize(masternodeBlockPayeeRules.IsBlockPayeeValid(block, nHeight));
+        benchmark::DoNotOptimize(masternodeBlockPayeeRules.IsBlockValueValid(block, 500 * COIN, 500 * COIN));
+    }
+}
+BENCHMARK(PaymentBlockChecks)->Unit(benchmark::kMicrosecond);
+
+// Filling a new block with no votes for the next height: the top-scoring of 5,000 entries
+// is paid. Goal: at most 5 ms.
+void PaymentFillBlockPayee(benchmark::State& state)
+{
+    PaymentsFixture fixture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CMutableTransaction coinbase;
+        coinbase.vout.resize(1);
+        masternodeBlockPayeeRules.FillBlockPayee(coinbase, 0, false);
+        benchmark::DoNotOptimize(coinbase.vout.size());
+    }
+}
+BENCHMARK(PaymentFillBlockPayee)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// mnpayments.dat with 50,000 votes written, then read back. Goal: at most 1 s each.
+void PaymentVoteCacheWriteRead(benchmark::State& state)
+{
+    PaymentsFixture fixture(10);
+    const int nVotes = static_cast<int>(state.range(0));
+    for (int n = 0; n < nVotes; n++) {
+        CMasternodePaymentWinner winner(CTxIn(COutPoint(uint256(n + 1), 0)));
+        winner.nBlockHeight = fixture.Tip() - n % 250;
+        winner.payee = GetScriptForDestination(CKeyID(uint160(std::vector<unsigned char>(20, n % 7))));
+        winner.vchSig.assign(65, static_cast<unsigned char>(n));
+        LOCK(cs_main);
+        masternodePayments.AddWinningMasternode(winner);
+    }
+    const boost::filesystem::path dir = boost::filesystem::temp_directory_path() /
+                                        boost::filesystem::unique_path("paymentvotes-bench-%%%%-%%%%");
+    boost::filesystem::create_directories(dir);
+    const CCacheFile<CMasternodePayments> file(dir / "mnpayments.dat", "mnpayments.dat", "MasternodePayments",
+                                               "Invalid masternode payement cache magic message");
+    const bool fWrite = state.range(1) == 0;
+    if (!fWrite)
+        file.Write(masternodePayments);
+    for (auto _ : state) {
+        if (fWrite) {
+            benchmark::DoNotOptimize(file.Write(masternodePayments));
+        } else {
+            CMasternodePayments loaded;
+            benchmark::DoNotOptimize(file.Read(loaded, true));
+        }
+    }
+    boost::system::error_code ec;
+    boost::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(PaymentVoteCacheWriteRead)->Args({50000, 0})->Args({50000, 1})->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,216 @@
+#include "masternode/blockpayeerules.h"
+
+#include "activeprotocol.h"
+#include "blockreward.h"
+#include "blocktree.h"
+#include "chainparams.h"
+#include "chainstate.h"
+#include "key.h"
+#include "logging.h"
+#include "masternode/activemasternode.h"
+#include "masternode/budgetpayments.h"
+#include "masternode/masternodekey.h"
+#include "masternode/masternodeman.h"
+#include "masternode/masternodepaymentstore.h"
+#include "masternode/masternodesettings.h"
+#include "masternode/masternodesyncstate.h"
+#include "masternode/spork.h"
+#include "primitives/block.h"
+#include "script/standard.h"
+#include "utilmoneystr.h"
+
+#include <algorithm>
+#include <optional>
+
+CMasternodeBlockPayeeRules masternodeBlockPayeeRules;
+
+namespace
+{
+const int VOTING_RANKS = 10;
+
+bool IsSynced()
+{
+    return GetMasternodeSyncState().IsSynced();
+}
+
+bool IsSuperblock(int nHeight)
+{
+    return IsSporkActive(SPORK_13_ENABLE_SUPERBLOCKS) && GetBudgetPayments().IsBudgetPaymentBlock(nHeight);
+}
+} // namespace
+
+bool CMasternodeBlockPayeeRules::IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted)
+{
+    int nHeight;
+    {
+        LOCK(cs_main);
+        if (chainActive.Tip() == nullptr)
+            return true;
+        nHeight = GetHeightAfter(block.hashPrevBlock);
+    }
+    if (nHeight == 0)
+        LogIfCategory("masternode", "IsBlockValueValid() : WARNING: Couldn't find previous block\n");
+    if (!IsSynced())
+        return IsUnsyncedBlockValueValid(nHeight, nExpectedValue, nMinted);
+    if (nMinted <= nExpectedValue)
+        return true;
+    // The payee check verifies the budget payment itself; the value may add no more.
+    return IsSuperblock(nHeight) && nMinted - nExpectedValue <= GetBudgetPayments().GetLargestDuePayment(nHeight);
+}
+
+bool CMasternodeBlockPayeeRules::IsBlockPayeeValid(const CBlock& block, int nBlockHeight)
+{
+    if (!IsSynced()) {
+        LogIfCategory("mnpayments", "Client not synced, skipping block payee checks\n");
+        return true;
+    }
+    const size_t nReward = nBlockHeight > Params().LastProofOfWorkHeight() ? 1 : 0;
+    if (block.vtx.size() <= nReward) {
+        LogIfCategory("masternode", "IsBlockPayeeValid : block has no reward transaction\n");
+        return false;
+    }
+    const CTransaction& txNew = block.vtx[nReward];
+
+    if (IsSuperblock(nBlockHeight)) {
+        switch (GetBudgetPayments().IsTransactionValid(txNew, nBlockHeight)) {
+        case BudgetPaymentStatus::Valid:
+            return true;
+        case BudgetPaymentStatus::Invalid:
+            LogIfCategory("masternode", "Invalid budget payment detected %s\n", txNew.ToString());
+            if (IsSporkActive(SPORK_9_MASTERNODE_BUDGET_ENFORCEMENT))
+                return false;
+            LogIfCategory("masternode", "Budget enforcement is disabled, accepting block\n");
+            break;
+        case BudgetPaymentStatus::DoublePayment:
+        case BudgetPaymentStatus::VoteThreshold:
+            break;
+        }
+    }
+    if (masternodePayments.IsTransactionValid(txNew, nBlockHeight))
+        return true;
+    LogIfCategory("masternode", "Invalid mn payment detected %s\n", txNew.ToString());
+    if (IsSporkActive(SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT))
+        return false;
+    LogIfCategory("masternode", "Masternode payment enforcement is disabled, accepting block\n");
+    return true;
+}
+
+void CMasternodeBlockPayeeRules::FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake)
+{
+    LOCK(cs_main);
+    if (chainActive.Tip() == nullptr)
+        return;
+    if (IsSuperblock(chainActive.Height() + 1))
+        GetBudgetPayments().FillBlockPayee(tx, nFees, fProofOfStake);
+    else
+        FillMasternodePayee(tx, fProofOfStake);
+}
+
+void FillMasternodePayee(CMutableTransaction& tx, bool fProofOfStake)
+{
+    const CBlockIndex* pindexTip = chainActive.Tip();
+    if (pindexTip == nullptr)
+        return;
+    const int nTip = pindexTip->nHeight;
+    CScript payee;
+    if (!masternodePayments.GetBlockPayee(nTip + 1, payee)) {
+        const std::optional<CMasternode> winner = masternodeMan.FindTopScoring(0, 0);
+        if (!winner) {
+            LogIfCategory("masternode", "CreateNewBlock: Failed to detect masternode to pay\n");
+            return;
+        }
+        payee = GetScriptForDestination(winner->pubKeyCollateralAddress.GetID());
+    }
+    const CAmount nBlockValue = GetBlockValue(nTip);
+    const CAmount nPayment = GetMasternodeShare(nTip, nBlockValue);
+
+    if (fProofOfStake) {
+        if (tx.vout.size() < 2)
+            return;
+        const bool fZerocoinStake = tx.vout[1].IsZerocoinMint();
+        CTxOut& stake = tx.vout.back();
+        if (!fZerocoinStake) {
+            // The stake pays the masternode; never below nothing.
+            if (stake.nValue < nPayment) {
+                LogIfCategory("masternode", "Masternode payment of %s exceeds the stake output of %s\n",
+                              FormatAmount(nPayment), FormatAmount(stake.nValue));
+                return;
+            }
+            stake.nValue -= nPayment;
+        }
+        tx.vout.emplace_back(nPayment, payee);
+    } else {
+        tx.vout.resize(2);
+        tx.vout[1].scriptPubKey = payee;
+        tx.vout[1].nValue = nPayment;
+        tx.vout[0].nValue = nBlockValue - nPayment;
+    }
+    LogIfCategory("masternode", "Masternode payment of %s to %s\n", FormatAmount(nPayment), PayeeAddressText(payee));
+}
+
+std::string GetRequiredPaymentsString(int nBlockHeight)
+{
+    if (IsSuperblock(nBlockHeight))
+        return GetBudgetPayments().GetRequiredPaymentsString(nBlockHeight);
+    return GetPaymentVotes().GetRequiredPaymentsString(nBlockHeight);
+}
+
+bool ProcessBlockVote(int nBlockHeight, const CTxIn& vinLocal, const CKey& keyMasternode, const CPubKey& pubKeyMasternode)
+{
+    if (!fMasterNode)
+        return false;
+    LOCK(cs_main);
+    const int nRank = masternodeMan.GetRank(vinLocal, nBlockHeight - 100, ActiveProtocol(), true);
+    if (nRank == -1) {
+        LogIfCategory("mnpayments", "CMasternodePayments::ProcessBlock - Unknown Masternode\n");
+        return false;
+    }
+    if (nRank > VOTING_RANKS) {
+        LogIfCategory("mnpayments", "CMasternodePayments::ProcessBlock - Masternode not in the top %d (%d)\n",
+                      VOTING_RANKS, nRank);
+        return false;
+    }
+    // After a restart the stored votes say what was voted for already.
+    const int nLastVoted = std::max(masternodePayments.nLastVotedHeight.load(), masternodePayments.HighestVoteOf(vinLocal.prevout));
+    if (nBlockHeight <= nLastVoted)
+        return false;
+    // A budget payment block, or no payee: no vote (an empty one would only clutter height 0).
+    if (GetBudgetPayments().IsBudgetPaymentBlock(nBlockHeight))
+        return false;
+
+    LogIfCategory("masternode", "CMasternodePayments::ProcessBlock() Start nHeight %d - vin %s. \n", nBlockHeight,
+                  vinLocal.prevout.hash.ToString());
+    int nCount = 0;
+    const std::optional<CMasternode> next = masternodeMan.SelectNextPayee(nBlockHeight, true, nCount);
+    if (!next) {
+        LogIfCategory("masternode", "CMasternodePayments::ProcessBlock() Failed to find masternode to pay\n");
+        return false;
+    }
+    LogIfCategory("masternode", "CMasternodePayments::ProcessBlock() Found by FindOldestNotInVec \n");
+    CMasternodePaymentWinner winner(vinLocal);
+    winner.nBlockHeight = nBlockHeight;
+    winner.payee = GetScriptForDestination(next->pubKeyCollateralAddress.GetID());
+    LogIfCategory("masternode", "CMasternodePayments::ProcessBlock() Winner payee %s nHeight %d. \n",
+                  PayeeAddressText(winner.payee), nBlockHeight);
+
+    LogIfCategory("masternode", "CMasternodePayments::ProcessBlock() - Signing Winner\n");
+    if (!winner.Sign(keyMasternode, pubKeyMasternode))
+        return false;
+    LogIfCategory("masternode", "CMasternodePayments::ProcessBlock() - AddWinningMasternode\n");
+    if (!masternodePayments.AddWinningMasternode(winner))
+        return false;
+    winner.Relay();
+    masternodePayments.nLastVotedHeight = nBlockHeight;
+    return true;
+}
+
+bool PaymentsProcessBlock(int nBlockHeight)
+{
+    if (!fMasterNode)
+        return false;
+    CKey keyMasternode;
+    CPubKey pubKeyMasternode;
+    if (!GetMasternodeKey(keyMasternode, pubKeyMasternode))
+        return false;
+    return ProcessBlockVote(nBlockHeight, activeMasternode.GetVin(), keyMasternode, pubKeyMasternode);
+}

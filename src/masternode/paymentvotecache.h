@@ -1,0 +1,24 @@
+#ifndef ZELQUENT_MASTERNODE_PAYMENTVOTECACHE_H
+#define ZELQUENT_MASTERNODE_PAYMENTVOTECACHE_H
+
+// mnpayments.dat: the payment-vote store between runs (magic text "MasternodePayments").
+
+#include "masternode/cachefile.h"
+#include "masternode/masternodepaymentstore.h"
+
+template <>
+struct CacheFileObject<CMasternodePayments> {
+    static constexpr const char* strName = "Masternode payments manager";
+    static void CleanUp(CMasternodePayments& payments) { payments.CleanPaymentList(); }
+};
+
+/** mnpayments.dat of the network's data directory. */
+CCacheFile<CMasternodePayments> PaymentVoteCacheFile();
+
+/** Start-up: loads the live store and prunes it; a refusal is logged, the store then as
+ *  the read left it. */
+CacheReadResult LoadPaymentVoteCache();
+/** Shutdown, once the threads that change the store have been joined. */
+bool DumpPaymentVoteCache();
+
+#endif // ZELQUENT_MASTERNODE_PAYMENTVOTECACHE_H
