@@ -9,6 +9,7 @@
 #include "logging.h"
 #include "masternode/budgetcollateral.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/masternodepaymentstore.h"
 #include "masternode/obfuscationsigner.h"
 #include "protocol.h"
 #include "relay.h"
@@ -27,12 +28,6 @@ uint32_t Low32(const uint256& hash)
            static_cast<uint32_t>(hash.begin()[2]) << 16 | static_cast<uint32_t>(hash.begin()[3]) << 24;
 }
 } // namespace
-
-std::string PayeeAddressText(const CScript& script)
-{
-    CDestination dest;
-    return ExtractDestination(script, dest) ? CBase58Address(dest).ToString() : std::string();
-}
 
 CFinalizedBudget::CFinalizedBudget(const CFinalizedBudget& other)
     : strBudgetName(other.strBudgetName), nBlockStart(other.nBlockStart),

@@ -131,10 +131,6 @@ public:
     }
 };
 
-/** The payee's single destination as an address of the active network, for the log lines;
- *  empty for a script without one. */
-std::string PayeeAddressText(const CScript& script);
-
 /** Rank order of finalized budgets: more votes first, then the larger fee transaction hash. */
 bool FinalizedBudgetRanksBefore(const std::pair<const CFinalizedBudget*, int>& a,
                                 const std::pair<const CFinalizedBudget*, int>& b);

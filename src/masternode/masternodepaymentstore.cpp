@@ -33,8 +33,7 @@ std::optional<int> TryTipHeight() LOCKS_EXCLUDED(cs_main)
 std::string PayeeAddressText(const CScript& script)
 {
     CDestination dest;
-    ExtractDestination(script, dest);
-    return CBase58Address(dest).ToString();
+    return ExtractDestination(script, dest) ? CBase58Address(dest).ToString() : std::string();
 }
 
 bool CMasternodePayments::AddWinningMasternode(const CMasternodePaymentWinner& winner)

@@ -11,6 +11,7 @@
 #include "logging.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodeman.h"
+#include "masternode/masternodepaymentstore.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "chainstate.h"
 #include "clientversion.h"
 #include "hash.h"
+#include "masternode/masternodecache.h"
 #include "masternode/masternodepaymentstore.h"
 #include "masternode/paymentvotecache.h"
 #include "script/standard.h"
@@ -115,6 +116,29 @@ TEST_F(CacheFileTest, TheVoteStoreComesBackAsWritten)
     masternodePayments.Clear();
     EXPECT_EQ(CacheReadResult::ReadOk, LoadPaymentVoteCache());
     EXPECT_EQ(0u, masternodePayments.VoteCount());
+}
+
+TEST_F(CacheFileTest, TheMasternodeListComesBackAsWrittenAndIsNotAPaymentFile)
+{
+    CMasternode mn;
+    mn.vin = CTxIn(COutPoint(uint256(3), 1));
+    mn.addr = CService(CNetAddr("8.8.4.4"), 51476);
+    ASSERT_TRUE(masternodeMan.Add(mn));
+    ASSERT_TRUE(DumpMasternodeCache());
+    const CCacheFile<CMasternodeMan> file = MasternodeCacheFile();
+    const std::vector<char> vchFile = FileBytes(file.GetPath());
+    ASSERT_GT(vchFile.size(), 32u + 16u + 4u);
+    EXPECT_EQ(std::string(vchFile.begin() + 1, vchFile.begin() + 16), "MasternodeCache");
+
+    CMasternodeMan loaded;
+    ASSERT_EQ(CacheReadResult::ReadOk, file.Read(loaded, true));
+    EXPECT_TRUE(loaded.Has(mn.vin));
+    EXPECT_EQ(masternodeMan.ToString(), loaded.ToString());
+
+    // The payment votes' reader refuses the list's file by its magic text.
+    fs::copy_file(file.GetPath(), PaymentVoteCacheFile().GetPath(), fs::copy_option::overwrite_if_exists);
+    CMasternodePayments payments;
+    EXPECT_NE(CacheReadResult::ReadOk, PaymentVoteCacheFile().Read(payments, true));
 }
 
 TEST_F(CacheFileTest, EveryRefusalOfACraftedFile)
