@@ -9,6 +9,7 @@
 #include "wallet/rpcreceived.h"
 #include "wallet/rpcsend.h"
 #include "wallet/rpcsigning.h"
+#include "wallet/rpcstakingstatus.h"
 #include "wallet/rpcunspent.h"
 #include "wallet/rpcwalletinfo.h"
 #include "wallet/rpczerocoinexport.h"
@@ -39,6 +40,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "gettransaction",         &gettransaction,         false,     false,       true},
         {"wallet",    "getunconfirmedbalance",  &getunconfirmedbalance,  false,     false,       true},
         {"wallet",    "getwalletinfo",          &getwalletinfo,          false,     false,       true},
+        {"wallet",    "getstakingstatus",       &getstakingstatus,       false,     false,       true},
         {"wallet",    "importprivkey",          &importprivkey,          true,      false,       true},
         {"wallet",    "importwallet",           &importwallet,           true,      false,       true},
         {"wallet",    "importaddress",          &importaddress,          true,      false,       true},
