@@ -54,7 +54,7 @@ void CreateCoinStakeThousandOutputs(benchmark::State& state)
         chain.AddPowBlock(1600000000);
         const CScript script = GetScriptForDestination(pwallet->GenerateNewKey().GetID());
         // range(0) 0: one funding transaction of nOutputs outputs (the kernel benchmark's
-        // shape; each stake input copies it); 1: one transaction per output.
+        // shape; its stake inputs share one copy); 1: one transaction per output.
         const int nFunding = state.range(0) == 0 ? 1 : nOutputs;
         std::vector<const CBlockIndex*> vFunding;
         for (int i = 0; i < nFunding; i++)
