@@ -11,7 +11,7 @@ which on regtest needs an announced masternode: its two-daemon test comes with t
 
 from decimal import Decimal
 
-from daemon import RPCError, TestFailure, check, check_equal, main
+from daemon import check, check_equal, main
 
 LAST_POW_HEIGHT = 250
 # Staked blocks this far apart never wait for regtest's one-second pacing.
@@ -37,15 +37,6 @@ def stake_one(node, clock):
     hashes = node.rpc("generate", 1)
     check_equal(len(hashes), 1, "one block staked")
     return hashes[0]
-
-
-def expect_error(node, code, method, *params):
-    try:
-        node.rpc(method, *params)
-    except RPCError as e:
-        check_equal(e.code, code, "%s error code (%s)" % (method, e.message))
-        return e.message
-    raise TestFailure("%s did not fail" % method)
 
 
 def check_staked_block(node, block_hash):
@@ -100,7 +91,7 @@ def run(env):
     clock = Clock(node, clock.now)
     check_equal(node.rpc("getstakingstatus")["enoughcoins"], False, "the reserve is above the balance")
     clock.step()
-    check_equal(expect_error(node, -32603, "generate", 1), "Couldn't create new block", "no stake under the reserve")
+    node.rpc_error(-32603, "Couldn't create new block", "generate", 1)
     check_equal(node.rpc("getblockcount"), LAST_POW_HEIGHT + 20, "nothing staked under the reserve")
     node.stop()
     node.extra_args = []
@@ -114,13 +105,13 @@ def run(env):
     clock = Clock(node, clock.now)
     other = node.rpc("getnewaddress")
     clock.step()
-    expect_error(node, -32603, "generate", 1)
+    node.rpc_error(-32603, "Couldn't create new block", "generate", 1)
     node.rpc("walletpassphrase", "staking pass", 0, True)
     check_equal(node.rpc("getstakingstatus")["walletunlocked"], True, "unlocked for staking")
     check_staked_block(node, stake_one(node, clock))
     check_equal(node.rpc("getblockcount"), LAST_POW_HEIGHT + 21, "staked while unlocked for staking only")
-    check_equal(expect_error(node, -13, "sendtoaddress", other, 1),
-                "Error: Please enter the wallet passphrase with walletpassphrase first.", "no send while staking only")
+    node.rpc_error(-13, "Error: Please enter the wallet passphrase with walletpassphrase first.", "sendtoaddress",
+                   other, 1)
     node.stop()
 
 
