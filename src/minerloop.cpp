@@ -24,6 +24,7 @@
 #include "version.h"
 #include "wallet/blockwithkey.h"
 #include "wallet/wallet.h"
+#include "wallet/zzelqtracker.h"
 
 #include <algorithm>
 #include <exception>
@@ -375,8 +376,14 @@ bool ProcessBlockFound(const CBlock* pblock, CWallet& wallet, CReserveKey& reser
 
     CValidationState state;
     if (!ProcessNewBlock(state, nullptr, pblock)) {
-        // LATER(zwallet): for a zerocoin stake, the tracker's RemovePending of vtx[1]'s hash and
-        // ListMints(true, true, true) to reload the mints, so that the mint can stake again.
+        if (pblock->IsZerocoinStake()) {
+            // The staked mint is pending no more: reloaded from the wallet, it can stake again.
+            LOCK2(cs_main, wallet.cs_wallet);
+            if (wallet.zzelqTracker != nullptr) {
+                wallet.zzelqTracker->RemovePendingSpendTx(pblock->vtx[1].GetHash());
+                wallet.zzelqTracker->ListMints(true, true, true, false, false);
+            }
+        }
         return LogError("ZELQuentMiner : ProcessNewBlock, block not accepted");
     }
     const CInv inv(MSG_BLOCK, hashBlock);

@@ -37,7 +37,7 @@ TEST_F(WalletCoinStakeTest, TheWalletsCoinStakeMakesAnAcceptedBlock)
     ASSERT_TRUE(txCoinStake.IsCoinStake());
     ASSERT_EQ(txCoinStake.vin.size(), 1u);
     {
-        LOCK(wallet->cs_wallet);
+        LOCK2(cs_main, wallet->cs_wallet);
         const CWalletTx* pwtxFrom = wallet->GetWalletTx(txCoinStake.vin[0].prevout.hash);
         ASSERT_NE(pwtxFrom, nullptr);
         // The stake comes back with the reward, to the staked key itself.

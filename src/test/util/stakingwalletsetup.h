@@ -37,7 +37,7 @@ protected:
         CWalletDB("wallet.dat", "cr+");
         wallet.reset(new CWallet("wallet.dat"));
         AddRegtestCoinKeys(*wallet);
-        LOCK(cs_main);
+        LOCK2(cs_main, wallet->cs_wallet);
         for (int h = 1; h <= chainActive.Height(); h++) {
             CBlock block;
             ASSERT_TRUE(ReadBlockFromDisk(block, chainActive[h]));
@@ -80,12 +80,6 @@ protected:
             ptemplate = CreateNewBlockWithKey(reservekey, wallet.get(), true);
         }
         return ptemplate;
-    }
-
-    size_t KeyPoolSize()
-    {
-        LOCK(wallet->cs_wallet);
-        return wallet->setKeyPool.size();
     }
 
     std::unique_ptr<CWallet> wallet;
