@@ -2,7 +2,10 @@
 //   CreateCoinStake over 1,000 stakable outputs, no kernel hit  <= 2x KernelSearchThousandInputs
 //     (counter "cs_main_ms": the call holds cs_main throughout)
 //   MintableCoins over 10,000 outputs none of which is old enough  <= 20 ms
-// ZELQ_BENCH_SPEND_OUTPUTS scales the output counts down (the run-once test uses it).
+//   the staking thread waiting (no peer) over 1,000 outputs  <= 1 % of one CPU (counter
+//     "cpu_percent": the thread's own CPU time over the wall time, two wait steps)
+// ZELQ_BENCH_SPEND_OUTPUTS scales the output counts down (the run-once test uses it), and
+// then the staking thread is watched for a fraction of a second only.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +16,13 @@
 #include <memory>
 #include <vector>
 
+#include <pthread.h>
+#include <time.h>
+
+#include <boost/thread/thread.hpp>
+
 #include "curve_contexts.h"
+#include "minerloop.h"
 #include "script/standard.h"
 #include "test/stakingtestchain.h"
 #include "test/util/spendchain.h"
@@ -45,7 +54,7 @@ void CreateCoinStakeThousandOutputs(benchmark::State& state)
         chain.AddPowBlock(1600000000);
         const CScript script = GetScriptForDestination(pwallet->GenerateNewKey().GetID());
         // range(0) 0: one funding transaction of nOutputs outputs (the kernel benchmark's
-        // shape; each stake input copies it); 1: one transaction per output.
+        // shape; its stake inputs share one copy); 1: one transaction per output.
         const int nFunding = state.range(0) == 0 ? 1 : nOutputs;
         std::vector<const CBlockIndex*> vFunding;
         for (int i = 0; i < nFunding; i++)
@@ -108,5 +117,68 @@ void MintableCoinsTenThousandOutputs(benchmark::State& state)
     chain.TearDown();
 }
 BENCHMARK(MintableCoinsTenThousandOutputs)->Unit(benchmark::kMillisecond);
+
+int64_t ThreadCpuNanos(boost::thread& thread)
+{
+    clockid_t clock;
+    timespec ts{};
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &ts) != 0)
+        return -1;
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void StakingThreadWaiting(benchmark::State& state)
+{
+    EnsureCurveContexts();
+    BenchDir();
+    const int nOutputs = OutputCount(1000);
+    const int64_t nWatchMs = std::getenv("ZELQ_BENCH_SPEND_OUTPUTS") != nullptr ? 300 : 2 * STAKE_WAIT_STEP_MS + 500;
+    StakingTestChain chain;
+    chain.UseNetwork(CBaseChainParams::REGTEST);
+    CWalletDB("stakewait.dat", "cr+");
+    std::unique_ptr<CWallet> pwallet(new CWallet("stakewait.dat"));
+    {
+        LOCK(cs_main);
+        chain.AddPowBlock(1600000000);
+        const CScript script = GetScriptForDestination(pwallet->GenerateNewKey().GetID());
+        const CBlockIndex* pindexFunding =
+            chain.AddPowBlock(1600000060, std::vector<CTxOut>(nOutputs, CTxOut(1000 * COIN, script)));
+        // Past the switch to proof of stake: the thread waits for a peer, reading the wallet
+        // at every step.
+        chain.AddPowBlocks(Params().LastProofOfWorkHeight());
+        const CBlock& block = chain.storage.mapBlocks[std::make_pair(0, pindexFunding->nDataPos)];
+        pwallet->AddToWalletIfInvolvingMe(block.vtx[0], &block, true);
+        SetMockedTime(chainActive.Tip()->GetBlockTime() + 2 * 3600);
+    }
+    double dPercent = 0;
+    for (auto _ : state) {
+        CWallet* pwalletLoop = pwallet.get();
+        boost::thread loop([pwalletLoop] {
+            try {
+                ZELQuentMiner(pwalletLoop, true);
+            } catch (const boost::thread_interrupted&) {
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        boost::this_thread::sleep_for(boost::chrono::milliseconds(nWatchMs));
+        const int64_t nCpuNanos = ThreadCpuNanos(loop);
+        const double dWallNanos =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        loop.interrupt();
+        loop.join();
+        if (nCpuNanos < 0) {
+            state.SkipWithError("no CPU clock for the thread");
+            break;
+        }
+        dPercent = 100.0 * static_cast<double>(nCpuNanos) / dWallNanos;
+    }
+    state.counters["cpu_percent"] = dPercent;
+    pwallet.reset();
+    SetMockedTime(0);
+    LOCK(cs_main);
+    UnloadBlockIndex();
+    SetStakeStorage(nullptr);
+}
+BENCHMARK(StakingThreadWaiting)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

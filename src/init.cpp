@@ -47,6 +47,7 @@
 #include "masternode/paymentvotecache.h"
 #include "masternode/sporkmanager.h"
 #include "messagesignals.h"
+#include "minerloop.h"
 #include "namedthread.h"
 #include "netbase.h"
 #include "netstart.h"
@@ -383,7 +384,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     StartNode(StartupThreads(), StartupScheduler());
     if (nLocalServices & NODE_BLOOM_LIGHT_ZC)
         lightWitnessWorker.Start();
-    // LATER(mining): the miners start here.
+    // Only with a loaded wallet (the seam does nothing without one).
+    GetWalletInterface().GenerateCoins(GetArgBool("-gen", false), static_cast<int>(GetArgInt64("-genproclimit", 1)));
 
     SetRPCWarmupFinished();
     uiSignals.StartupProgressText(TranslateText("Done loading"));
@@ -597,7 +599,8 @@ void PrepareShutdown()
     StopHTTPServer();
 
     FlushWalletAtShutdown();
-    // LATER(mining): then the miners are stopped.
+    // The miners are joined here, long before the wallet is deleted.
+    GenerateCoins(false, nullptr, 0);
     // The light worker is joined before the P2P node stops: its queued requests hold
     // counted references to peers, which the node deletes.
     if (nLocalServices & NODE_BLOOM_LIGHT_ZC)

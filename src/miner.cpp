@@ -190,8 +190,9 @@ bool IsZerocoinSpendTx(const CTransaction& tx)
 
 /**
  * The serials tx spends, appended to vTxSerials; false when one of them is already in
- * vBlockSerials or repeats within tx, or when a private spend cannot be read. An
- * unreadable public spend ends the template: "Invalid public spend parse".
+ * vBlockSerials or repeats within tx, or when a spend cannot be read. An unreadable public
+ * spend leaves only its transaction out: ending the template on it would end the staking
+ * thread, which is not restarted, for one bad pool entry.
  */
 bool CollectSerials(const CTransaction& tx, const std::vector<CBigNum>& vBlockSerials,
                     std::vector<CBigNum>& vTxSerials)
@@ -204,7 +205,7 @@ bool CollectSerials(const CTransaction& tx, const std::vector<CBigNum>& vBlockSe
         CBigNum bnSerial;
         if (!GetZerocoinSpendSerial(tx, txin, state, bnSerial)) {
             if (fPublic)
-                throw std::runtime_error("Invalid public spend parse");
+                LogFormatted("%s: Invalid public spend parse in tx %s\n", "CreateNewBlock", tx.GetHash().ToString());
             return false;
         }
         if (std::find(vBlockSerials.begin(), vBlockSerials.end(), bnSerial) != vBlockSerials.end() ||

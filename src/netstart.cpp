@@ -18,6 +18,7 @@
 #include "ui_interface.h"
 #include "util.h"
 #include "utiltime.h"
+#include "wallet/walletinterface.h"
 
 #include <cstdlib>
 
@@ -83,7 +84,8 @@ void StartNode(boost::thread_group& threadGroup, CScheduler& scheduler)
 
     scheduler.ScheduleEvery(&DumpData, DUMP_INTERVAL_SECONDS);
 
-    // LATER(mining): with -staking (default on) and a wallet the "stakemint" thread starts here.
+    if (GetArgBool("-staking", true) && GetWalletInterface().IsWalletLoaded())
+        threadGroup.create_thread([] { RunNamedThread("stakemint", [] { GetWalletInterface().RunStakeMinter(); }); });
 }
 
 bool StopNode()

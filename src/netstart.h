@@ -16,7 +16,8 @@ class CScheduler;
 extern CNode* pnodeLocal;
 
 /** Loads peers.dat and banlist.dat, creates the outbound slots, discovers the host's
- *  addresses, starts the network threads and schedules DumpData every 900 s. */
+ *  addresses, starts the network threads, schedules DumpData every 900 s and, with
+ *  -staking (default on) and a loaded wallet, starts the staking thread. */
 void StartNode(boost::thread_group& threadGroup, CScheduler& scheduler);
 /** Posts every outbound slot and writes both files when StartNode loaded them; true. */
 bool StopNode();

@@ -39,9 +39,16 @@ StakeSpendParse ParseStakeSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend
 
 // --- CKovStake -----------------------------------------------------------------------
 
+CKovStake::CKovStake() : ptxFrom(std::make_shared<const CTransaction>()) {}
+
 bool CKovStake::SetFundingOutput(const CTransaction& txPrev, uint32_t n)
 {
-    txFrom = txPrev;
+    return SetFundingOutput(std::make_shared<const CTransaction>(txPrev), n);
+}
+
+bool CKovStake::SetFundingOutput(std::shared_ptr<const CTransaction> ptxPrev, uint32_t n)
+{
+    ptxFrom = ptxPrev ? std::move(ptxPrev) : std::make_shared<const CTransaction>();
     nOutputIndex = n;
     return true;
 }
@@ -49,7 +56,7 @@ bool CKovStake::SetFundingOutput(const CTransaction& txPrev, uint32_t n)
 CBlockIndex* CKovStake::GetIndexFrom()
 {
     AssertLockHeld(cs_main);
-    const uint256 txid = txFrom.GetHash();
+    const uint256 txid = ptxFrom->GetHash();
     CTransaction tx;
     uint256 hashBlock; // stays zero for a memory-pool hit, which has no block
     if (!GetStakeStorage().GetTransaction(txid, tx, hashBlock)) {
@@ -64,28 +71,28 @@ CBlockIndex* CKovStake::GetIndexFrom()
 
 bool CKovStake::CreateTxIn(CStakingWallet&, CTxIn& txIn, uint256)
 {
-    txIn = CTxIn(COutPoint(txFrom.GetHash(), nOutputIndex));
+    txIn = CTxIn(COutPoint(ptxFrom->GetHash(), nOutputIndex));
     return true;
 }
 
 bool CKovStake::GetTxFrom(CTransaction& tx)
 {
-    tx = txFrom;
+    tx = *ptxFrom;
     return true;
 }
 
 CAmount CKovStake::GetValue()
 {
-    if (nOutputIndex >= txFrom.vout.size())
+    if (nOutputIndex >= ptxFrom->vout.size())
         return 0;
-    return txFrom.vout[nOutputIndex].nValue;
+    return ptxFrom->vout[nOutputIndex].nValue;
 }
 
 bool CKovStake::CreateTxOuts(CStakingWallet& wallet, std::vector<CTxOut>& vout, CAmount nTotal)
 {
-    if (nOutputIndex >= txFrom.vout.size())
+    if (nOutputIndex >= ptxFrom->vout.size())
         return false;
-    const CScript& scriptPubKeyKernel = txFrom.vout[nOutputIndex].scriptPubKey;
+    const CScript& scriptPubKeyKernel = ptxFrom->vout[nOutputIndex].scriptPubKey;
     std::vector<std::vector<unsigned char>> vSolutions;
     TxnOutType whichType;
     if (!Solver(scriptPubKeyKernel, whichType, vSolutions)) {
@@ -128,7 +135,7 @@ bool CKovStake::GetModifier(uint64_t& nStakeModifier)
 CDataStream CKovStake::GetUniqueness()
 {
     CDataStream ss(SER_TYPE_NETWORK, 0);
-    ss << nOutputIndex << txFrom.GetHash();
+    ss << nOutputIndex << ptxFrom->GetHash();
     return ss;
 }
 

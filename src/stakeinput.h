@@ -9,6 +9,7 @@
 #include "zerocoin/denominations.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <string>
@@ -72,19 +73,24 @@ public:
 class CKovStake : public CStakeInput
 {
 private:
-    CTransaction txFrom;
+    /** The funding transaction, shared and never written: many inputs of one transaction
+     *  hold it once. Never null (an empty transaction until set). */
+    std::shared_ptr<const CTransaction> ptxFrom;
     uint32_t nOutputIndex = 0;
 
 public:
-    CKovStake() {}
+    CKovStake();
 
     /** Copies the funding transaction and the output index; true. */
     bool SetFundingOutput(const CTransaction& txPrev, uint32_t n);
+    /** Holds the funding transaction without a copy (null: an empty one) and the output
+     *  index; true. */
+    bool SetFundingOutput(std::shared_ptr<const CTransaction> ptxPrev, uint32_t n);
 
-    /** The block holding txFrom when that block is on the active chain; looked up on
+    /** The block holding the funding transaction when that block is on the active chain; looked up on
      *  every call, otherwise the last value is kept ("%s : failed to find tx %s\n"). */
     CBlockIndex* GetIndexFrom() override EXCLUSIVE_LOCKS_REQUIRED(cs_main);
-    /** Spends (hash of txFrom, nOutputIndex) with an empty script; true. */
+    /** Spends (hash of the funding transaction, nOutputIndex) with an empty script; true. */
     bool CreateTxIn(CStakingWallet& wallet, CTxIn& txIn, uint256 hashTxOut = uint256()) override
         EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool GetTxFrom(CTransaction& tx) override;
@@ -97,10 +103,10 @@ public:
      * is neither pay-to-public-key nor pay-to-key-hash, or a key the wallet lacks.
      */
     bool CreateTxOuts(CStakingWallet& wallet, std::vector<CTxOut>& vout, CAmount nTotal) override;
-    /** The kernel stake modifier of the block holding txFrom. */
+    /** The kernel stake modifier of the block holding the funding transaction. */
     bool GetModifier(uint64_t& nStakeModifier) override EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool IsZerocoin() override { return false; }
-    /** 36 bytes: nOutputIndex (4, little endian), then the hash of txFrom. */
+    /** 36 bytes: nOutputIndex (4, little endian), then the funding transaction's hash. */
     CDataStream GetUniqueness() override;
     /** The zero hash. */
     uint256 GetSerialHash() const override { return uint256(); }

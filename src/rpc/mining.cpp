@@ -27,15 +27,6 @@
 
 namespace {
 
-/**
- * Block production is not part of this build: a command that would have to produce
- * blocks refuses, rather than answer as if it had.
- */
-[[noreturn]] void ThrowNoBlockProduction()
-{
-    throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Block production is not available in this build");
-}
-
 /** -28 with the warm-up text while start-up loads the wallet; -32601 without one. */
 void ThrowUnlessWalletLoaded()
 {
@@ -241,11 +232,14 @@ UniValue setgenerate(const UniValue& params, bool fHelpOnly)
     ThrowUnlessWalletLoaded();
     if (Params().MineBlocksOnDemand())
         throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Use the generate method instead of setgenerate on this network");
-    params[0].get_bool();
-    if (params.size() > 1)
-        params[1].get_int();
-    // The options stay as they are: no miner would follow them.
-    ThrowNoBlockProduction();
+    bool fGenerate = params[0].get_bool();
+    const int nGenProcLimit = params.size() > 1 ? params[1].get_int() : -1;
+    if (nGenProcLimit == 0)
+        fGenerate = false;
+    SetArgValue("-gen", fGenerate ? "1" : "0");
+    SetArgValue("-genproclimit", std::to_string(nGenProcLimit));
+    GetWalletInterface().GenerateCoins(fGenerate, nGenProcLimit);
+    return NullUniValue;
 }
 
 UniValue generate(const UniValue& params, bool fHelpOnly)

@@ -1,6 +1,7 @@
 #include "miner.h"
 
 #include "blockconnect.h"
+#include "blockrecords.h"
 #include "blockreward.h"
 #include "chainstate.h"
 #include "key.h"
@@ -9,6 +10,7 @@
 #include "txchecks.h"
 #include "zzelq/zerocoinchain.h"
 
+#include "test/fake_zerocoinblocks.h"
 #include "test/spendpool.h"
 #include "test/stakingtestchain.h"
 #include "test/util/outputcapture.h"
@@ -439,4 +441,30 @@ TEST_F(MinerTest, AZerocoinStakeIsSignedOnlyWithTheKeyItsSpendNames)
             CaptureLog([&] { EXPECT_EQ(CreateNewBlock(CScript(), &wallet, true), nullptr); });
         EXPECT_NE(strLog.find(c.strLog), std::string::npos) << strLog;
     }
+}
+
+TEST_F(MinerTest, AnUnreadablePublicSpendIsLeftOutOfTheTemplate)
+{
+    Extend(3);
+    CBlock blockFunding;
+    {
+        LOCK(cs_main);
+        ASSERT_TRUE(ReadBlockFromDisk(blockFunding, chainActive[1]));
+    }
+    CMutableTransaction mtx;
+    mtx.vin.emplace_back(COutPoint(blockFunding.vtx[0].GetHash(), 0),
+                         CScript() << OP_ZEROCOINPUBLICSPEND << std::vector<unsigned char>(10, 0x01));
+    mtx.vout.emplace_back(COIN, RegtestCoinScript(0));
+    AddToPool(CTransaction(mtx), 0);
+    FakeZerocoinBlockState zerocoinState; // the spend is in no block
+    ScopedSeam<CZerocoinBlockState> installState(SetZerocoinBlockState, zerocoinState);
+
+    // The template is built without it; nothing is thrown at its caller (the staking thread).
+    std::unique_ptr<CNewBlockTemplate> ptemplate;
+    const std::string strLog =
+        CaptureLog([&] { ptemplate = CreateNewBlock(RegtestCoinScript(0), nullptr, false); });
+    ASSERT_TRUE(ptemplate) << strLog;
+    EXPECT_EQ(ptemplate->block.vtx.size(), 1u);
+    EXPECT_NE(strLog.find("Invalid public spend parse"), std::string::npos) << strLog;
+    mempool.Clear();
 }

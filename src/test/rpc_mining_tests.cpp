@@ -107,8 +107,7 @@ TEST_F(MiningCommandTest, BlockProductionRefusals)
     } cases[] = {
         {CBaseChainParams::MAIN, false, "-32601 Method not found (disabled)",
          "-32601 This method can only be used on regtest"},
-        {CBaseChainParams::MAIN, true, "-32601 Block production is not available in this build",
-         "-32601 This method can only be used on regtest"},
+        {CBaseChainParams::MAIN, true, "no error", "-32601 This method can only be used on regtest"},
         {CBaseChainParams::REGTEST, false, "-32601 Method not found (disabled)", "-32601 Method not found (disabled)"},
         // The fake wallet reserves no key for the blocks.
         {CBaseChainParams::REGTEST, true, "-32601 Use the generate method instead of setgenerate on this network",
@@ -134,8 +133,38 @@ TEST_F(MiningCommandTest, BlockProductionRefusals)
     wallet.fLoaded = true;
     EXPECT_EQ(generate(ArrayOf({0}), false).write(), "[]");
     EXPECT_EQ(generate(ArrayOf({-3}), false).write(), "[]");
-    // The generation options stay as they were.
-    EXPECT_FALSE(IsArgSet("-gen"));
+}
+
+TEST_F(MiningCommandTest, SetGenerateStoresTheChoiceAndSwitchesTheMiners)
+{
+    FakeWallet wallet;
+    ScopedSeam installWallet(SetWalletInterface, wallet);
+    SelectParams(CBaseChainParams::MAIN);
+    const UniValue noParams(UniValue::VARR);
+    const struct {
+        UniValue params;
+        std::string strGen;
+        std::string strLimit;
+        std::string strCall;
+    } cases[] = {
+        {ArrayOf({true}), "1", "-1", "on -1"},
+        {ArrayOf({true, 2}), "1", "2", "on 2"},
+        // A limit of 0 turns generation off whatever the first parameter says.
+        {ArrayOf({true, 0}), "0", "0", "off 0"},
+        {ArrayOf({false, 3}), "0", "3", "off 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params.write());
+        wallet.vGenerateCalls.clear();
+        EXPECT_TRUE(setgenerate(c.params, false).isNull());
+        EXPECT_EQ(GetArgString("-gen", ""), c.strGen);
+        EXPECT_EQ(GetArgString("-genproclimit", ""), c.strLimit);
+        EXPECT_EQ(wallet.vGenerateCalls, std::vector<std::string>{c.strCall});
+        EXPECT_EQ(getgenerate(noParams, false).get_bool(), c.strGen == "1");
+    }
+    EXPECT_EQ(ErrorOf([&] { setgenerate(ArrayOf({"yes"}), false); }),
+              "runtime error: JSON value is not a boolean as expected");
+    EXPECT_EQ(wallet.vGenerateCalls.size(), 1u) << "a refused call switches nothing";
 }
 
 TEST_F(MiningCommandTest, MiningInfo)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 
 namespace
@@ -58,6 +60,15 @@ TEST_F(StakeInputTest, PlainStakeUniquenessIsIndexThenHash)
     std::vector<CTxOut> vout;
     EXPECT_FALSE(stakeBeyond.CreateTxOuts(wallet, vout, COIN));
     EXPECT_TRUE(vout.empty());
+    // Held through a shared transaction: the same answers; a null one is an empty transaction.
+    CKovStake stakeShared;
+    stakeShared.SetFundingOutput(std::make_shared<const CTransaction>(tx), 1);
+    const CDataStream ssShared = stakeShared.GetUniqueness();
+    EXPECT_EQ(BytesToHex(ssShared.begin(), ssShared.end()), BytesToHex(ss.begin(), ss.end()));
+    EXPECT_EQ(stakeShared.GetValue(), COIN);
+    CKovStake stakeNone;
+    stakeNone.SetFundingOutput(std::shared_ptr<const CTransaction>(), 0);
+    EXPECT_EQ(stakeNone.GetValue(), 0);
 }
 
 TEST_F(StakeInputTest, PlainStakeOutputsSplitAboveTheThreshold)

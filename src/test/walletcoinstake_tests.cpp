@@ -14,8 +14,7 @@
 
 #include "test/regtestblocks.h"
 #include "test/stakingtestchain.h"
-#include "test/util/regtestchainsetup.h"
-#include "test/util/walletdbsetup.h"
+#include "test/util/stakingwalletsetup.h"
 
 #include <gtest/gtest.h>
 
@@ -23,53 +22,7 @@
 
 namespace {
 
-class WalletCoinStakeTest : public ActivationTest
-{
-protected:
-    WalletCoinStakeTest()
-    {
-        AddProcessStateReset(&ResetWalletState);
-        AddProcessStateReset(&ResetBlockProductionState);
-    }
-
-    void SetUp() override
-    {
-        ActivationTest::SetUp();
-        Extend(Params().LastProofOfWorkHeight());
-        CWalletDB("wallet.dat", "cr+");
-        wallet.reset(new CWallet("wallet.dat"));
-        AddRegtestCoinKeys(*wallet);
-        LOCK2(cs_main, wallet->cs_wallet);
-        for (int h = 1; h <= chainActive.Height(); h++) {
-            CBlock block;
-            ASSERT_TRUE(ReadBlockFromDisk(block, chainActive[h]));
-            ASSERT_TRUE(wallet->AddToWalletIfInvolvingMe(block.vtx[0], &block, true));
-        }
-    }
-
-    void TearDown() override
-    {
-        wallet.reset();
-        ResetWalletState();
-        ActivationTest::TearDown();
-    }
-
-    /** The wallet's coin-stake on the tip, the clock stepped a search window at a time
-     *  until a kernel hits; false when none does in nWindows. */
-    bool CreateCoinStake(CMutableTransaction& txNew, unsigned int& nTime, uint32_t& nBits, int nWindows = 200)
-    {
-        const CBlockIndex* pindexTip = Tip();
-        nBits = GetNextWorkRequired(pindexTip, nullptr);
-        for (int i = 0; i < nWindows; i++) {
-            SetMockedTime(pindexTip->GetBlockTime() + 61 + i * 60);
-            if (wallet->CreateCoinStake(*wallet, nBits, 0, txNew, nTime))
-                return true;
-        }
-        return false;
-    }
-
-    std::unique_ptr<CWallet> wallet;
-};
+using WalletCoinStakeTest = StakingWalletTest;
 
 TEST_F(WalletCoinStakeTest, TheWalletsCoinStakeMakesAnAcceptedBlock)
 {
@@ -83,14 +36,13 @@ TEST_F(WalletCoinStakeTest, TheWalletsCoinStakeMakesAnAcceptedBlock)
     const CTransaction txCoinStake(txNew);
     ASSERT_TRUE(txCoinStake.IsCoinStake());
     ASSERT_EQ(txCoinStake.vin.size(), 1u);
-    const int nHeight = Height();
     {
-        LOCK(wallet->cs_wallet);
+        LOCK2(cs_main, wallet->cs_wallet);
         const CWalletTx* pwtxFrom = wallet->GetWalletTx(txCoinStake.vin[0].prevout.hash);
         ASSERT_NE(pwtxFrom, nullptr);
         // The stake comes back with the reward, to the staked key itself.
         const CTxOut& outFrom = pwtxFrom->vout[txCoinStake.vin[0].prevout.n];
-        EXPECT_EQ(txCoinStake.GetValueOut(), outFrom.nValue + GetBlockValue(nHeight + 1));
+        EXPECT_EQ(txCoinStake.GetValueOut(), outFrom.nValue + GetBlockValue(Height() + 1));
         EXPECT_TRUE(wallet->IsMine(txCoinStake.vout[1]));
     }
 

@@ -113,6 +113,7 @@ const std::vector<CommandCase>& CommandCases()
         {"gettransaction", 2, false, HelpState::ALWAYS, ""},
         {"getunconfirmedbalance", 0, false, HelpState::ALWAYS, ""},
         {"getwalletinfo", 0, false, HelpState::ALWAYS, ""},
+        {"getstakingstatus", 0, false, HelpState::ALWAYS, ""},
         {"importprivkey", 3, true, HelpState::ALWAYS, "[\"x\"]"},
         {"importwallet", 1, true, HelpState::ALWAYS, "[\"x\"]"},
         {"importaddress", 3, false, HelpState::ALWAYS, ""},

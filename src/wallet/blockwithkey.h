@@ -13,7 +13,8 @@ class CWallet;
 /**
  * Reserves a key through reservekey (null when the pool gives none) and builds a template
  * paying it: a push of the public key, then OP_CHECKSIG. The key stays reserved: the
- * caller keeps it or lets the reservation give it back.
+ * caller keeps it or lets the reservation give it back. A proof-of-stake template, whose
+ * coinbase pays nothing, reserves no key.
  */
 std::unique_ptr<CNewBlockTemplate> CreateNewBlockWithKey(CReserveKey& reservekey, CWallet* pwallet, bool fProofOfStake);
 

@@ -4,22 +4,23 @@
 #include "wallet/rpcbalance.h"
 #include "wallet/rpcdumpfile.h"
 #include "wallet/rpcencryption.h"
-#include "wallet/rpcpreparebudget.h"
 #include "wallet/rpckeys.h"
 #include "wallet/rpclisting.h"
+#include "wallet/rpcmultisend.h"
+#include "wallet/rpcpreparebudget.h"
 #include "wallet/rpcreceived.h"
 #include "wallet/rpcsend.h"
-#include "wallet/rpcmultisend.h"
 #include "wallet/rpcsigning.h"
 #include "wallet/rpcstakesettings.h"
+#include "wallet/rpcstakingstatus.h"
 #include "wallet/rpcunspent.h"
 #include "wallet/rpcwalletinfo.h"
 #include "wallet/rpczerocoinexport.h"
 #include "wallet/rpczerocoinlists.h"
 #include "wallet/rpczerocoinmint.h"
 #include "wallet/rpczerocoinraw.h"
-#include "wallet/rpczerocoinspend.h"
 #include "wallet/rpczerocoinseed.h"
+#include "wallet/rpczerocoinspend.h"
 
 std::vector<CRPCCommand> WalletLayerCommandRows()
 {
@@ -44,6 +45,7 @@ std::vector<CRPCCommand> WalletLayerCommandRows()
         {"wallet",    "gettransaction",         &gettransaction,         false,     false,       true},
         {"wallet",    "getunconfirmedbalance",  &getunconfirmedbalance,  false,     false,       true},
         {"wallet",    "getwalletinfo",          &getwalletinfo,          false,     false,       true},
+        {"wallet",    "getstakingstatus",       &getstakingstatus,       false,     false,       true},
         {"wallet",    "importprivkey",          &importprivkey,          true,      false,       true},
         {"wallet",    "importwallet",           &importwallet,           true,      false,       true},
         {"wallet",    "importaddress",          &importaddress,          true,      false,       true},

@@ -116,6 +116,14 @@ public:
     /** A key reserved for the blocks of one `generate`; null without a wallet. */
     virtual std::unique_ptr<CBlockKeyReservation> ReserveBlockKey();
 
+    /** Switches the proof-of-work miner threads on the loaded wallet (setgenerate):
+     *  generation on or off, with that many threads (negative: the network's default or
+     *  one per processor thread). Nothing without a wallet. */
+    virtual void GenerateCoins(bool /*fGenerate*/, int /*nThreads*/) {}
+    /** The staking thread's body on the loaded wallet, until interrupted; returns at once
+     *  without a wallet. */
+    virtual void RunStakeMinter() {}
+
     /** The loaded wallet's keys, locked for the caller; null without a wallet. */
     virtual std::unique_ptr<CWalletKeysView> ViewKeys();
 };

@@ -2,6 +2,7 @@
 
 #include "chainlocks.h"
 #include "miner.h"
+#include "minerloop.h"
 #include "wallet/blockwithkey.h"
 #include "wallet/ismine.h"
 #include "wallet/wallet.h"
@@ -93,6 +94,19 @@ std::unique_ptr<CBlockKeyReservation> CWalletSeam::ReserveBlockKey()
     if (pwallet == nullptr)
         return nullptr;
     return std::unique_ptr<CBlockKeyReservation>(new CWalletBlockKey(pwallet));
+}
+
+void CWalletSeam::GenerateCoins(bool fGenerate, int nThreads)
+{
+    CWallet* const pwallet = GetWallet();
+    if (pwallet != nullptr)
+        ::GenerateCoins(fGenerate, pwallet, nThreads);
+}
+
+void CWalletSeam::RunStakeMinter()
+{
+    if (GetWallet() != nullptr)
+        ThreadStakeMinter();
 }
 
 // The chain code calls these under cs_main; the zerocoin wallet and the tracker are used

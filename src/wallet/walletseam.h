@@ -20,6 +20,8 @@ public:
     bool IsWalletLoading() const override { return fEnabled.load() && pwalletPublished.load() == nullptr; }
     void AddBlockTransaction(const CTransaction& tx, const CBlock& block, uint32_t nTimeReceived) override;
     std::unique_ptr<CBlockKeyReservation> ReserveBlockKey() override;
+    void GenerateCoins(bool fGenerate, int nThreads) override;
+    void RunStakeMinter() override;
     std::unique_ptr<CWalletKeysView> ViewKeys() override;
     bool IsMyZerocoinSpend(const CBigNum& bnSerial) override;
     bool SetMintUnspent(const CBigNum& bnSerial) override;

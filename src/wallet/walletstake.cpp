@@ -19,6 +19,7 @@
 #include "wallet/zzelqtracker.h"
 
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,8 @@ bool CWallet::SelectStakeCoins(std::list<std::unique_ptr<CStakeInput>>& listInpu
     const bool fRegTest = IsRegTest();
     const int64_t nNow = GetAdjustedTime();
     CAmount nAmountSelected = 0;
+    // One copy of each funding transaction, shared by the inputs of its outputs.
+    std::map<const CWalletTx*, std::shared_ptr<const CTransaction>> mapFunding;
     for (const COutput& out : vCoins) {
         const CAmount nValue = out.tx->vout[out.i].nValue;
         // Smaller outputs further on may still fit.
@@ -123,7 +126,10 @@ bool CWallet::SelectStakeCoins(std::list<std::unique_ptr<CStakeInput>>& listInpu
         if (out.nDepth < STAKE_MIN_DEPTH || (out.tx->IsCoinStake() && out.nDepth < Params().CoinbaseMaturity()))
             continue;
         std::unique_ptr<CKovStake> input(new CKovStake());
-        input->SetFundingOutput(*out.tx, static_cast<uint32_t>(out.i));
+        std::shared_ptr<const CTransaction>& ptxFunding = mapFunding[out.tx];
+        if (!ptxFunding)
+            ptxFunding = std::make_shared<const CTransaction>(*out.tx);
+        input->SetFundingOutput(ptxFunding, static_cast<uint32_t>(out.i));
         listInputs.emplace_back(std::move(input));
         nAmountSelected += nValue;
     }

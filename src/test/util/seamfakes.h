@@ -299,6 +299,12 @@ public:
     {
         vAddedTransactions.push_back(tx.GetHash());
     }
+    /** Each GenerateCoins call as "on 2" or "off -1". */
+    std::vector<std::string> vGenerateCalls;
+    void GenerateCoins(bool fGenerate, int nThreads) override
+    {
+        vGenerateCalls.push_back(std::string(fGenerate ? "on " : "off ") + std::to_string(nThreads));
+    }
 };
 
 // --- Zerocoin chain state -------------------------------------------------------------------
