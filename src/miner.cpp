@@ -272,7 +272,8 @@ bool SearchStake(CStakingWallet& wallet, CBlock& block, CMutableTransaction& txN
     return true;
 }
 
-/** Signs a staked block with the key of its coin-stake. */
+} // namespace
+
 bool SignStakedBlock(CBlock& block, const CStakingWallet& wallet)
 {
     if (block.IsZerocoinStake()) {
@@ -300,7 +301,6 @@ bool SignStakedBlock(CBlock& block, const CStakingWallet& wallet)
     }
     return true;
 }
-} // namespace
 
 std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn, CStakingWallet* pwallet,
                                                   bool fProofOfStake)

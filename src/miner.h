@@ -47,6 +47,10 @@ static const unsigned int DEFAULT_BLOCK_MIN_SIZE = 0;
 /** Priority order holds only while the next candidate's priority is above this. */
 static const double BLOCK_ASSEMBLY_HIGH_PRIORITY = 576000000.0;
 
+/** Signs a staked block: a zerocoin stake with the key of its spend's serial, any other
+ *  with the key of its coin-stake's input. False, logged, when no such key signs. */
+bool SignStakedBlock(CBlock& block, const CStakingWallet& wallet);
+
 /**
  * A new template on the active tip paying scriptPubKeyIn, or null when it cannot be built
  * (the reason is logged). Takes cs_main and then mempool.cs and holds both from the

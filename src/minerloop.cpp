@@ -154,17 +154,8 @@ bool WaitForStakeTurn(CWallet& wallet, CStakeRun& run)
 void HandleStakedBlock(CBlock& block, CWallet& wallet, CReserveKey& reservekey, CStakeRun& run)
 {
     LogFormatted("CPUMiner : proof-of-stake block found %s \n", block.GetHash().ToString());
-    if (block.IsZerocoinStake()) {
-        // LATER(zwallet): TxInToZerocoinSpend of vtx[1]'s first input, CWallet::GetZerocoinKey by
-        // its serial ("%s: failed to find zZELQ with serial %s, unable to sign block\n"), then
-        // SignBlockWithKey ("ZELQuentMiner(): Signing new block with zZELQ key failed \n").
-        LogFormatted("%s: zerocoin stakes cannot be signed without the zerocoin wallet\n", "ZELQuentMiner");
+    if (!SignStakedBlock(block, wallet))
         return;
-    }
-    if (!SignBlock(block, wallet)) {
-        LogFormatted("ZELQuentMiner(): Signing new block with UTXO key failed \n");
-        return;
-    }
     LogFormatted("CPUMiner : proof-of-stake block was signed %s \n", block.GetHash().ToString());
     if (!ProcessBlockFound(&block, wallet, reservekey)) {
         run.fLastLoopOrphan = true;

@@ -12,6 +12,7 @@
 #include "nodelist.h"
 #include "rpc/blockchainjson.h"
 #include "rpc/valuehelpers.h"
+#include "stakingstatus.h"
 #include "timedata.h"
 #include "version.h"
 #include "wallet/walletinterface.h"
@@ -84,6 +85,7 @@ UniValue getinfo(const UniValue& params, bool fHelp)
             HelpExampleCli("getinfo", "") + HelpExampleRpc("getinfo", ""));
 
     LOCK(cs_main);
+    const bool fStakingActive = IsStakingActive();
     const std::unique_ptr<CWalletKeysView> wallet = GetWalletInterface().ViewKeys(); // cs_wallet after cs_main
     const CWalletStatus status = wallet ? wallet->GetStatus() : CWalletStatus();
     const CBlockIndex* pindexTip = chainActive.Tip();
@@ -127,10 +129,6 @@ UniValue getinfo(const UniValue& params, bool fHelp)
     }
     obj.pushKV("paytxfee", ValueFromAmount(status.nPayTxFeePerK));
     obj.pushKV("relayfee", ValueFromAmount(minRelayTxFee.GetFee(1000)));
-    // LATER(stakeloop): active when the staking loop's searched heights hold the tip's height,
-    // or the tip's height - 1 with a last search interval not 0; until the loop runs it has
-    // searched none.
-    const bool fStakingActive = false;
     obj.pushKV("staking status", fStakingActive ? "Staking Active" : "Staking Not Active");
     obj.pushKV("errors", GetWarnings("statusbar"));
     return obj;
