@@ -10,6 +10,7 @@
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
 #include "masternode/masternodeman.h"
+#include "masternode/masternodesync.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/obfuscationpool.h"
 #include "masternode/obfuscationsigner.h"
@@ -395,6 +396,11 @@ TEST_F(ActiveMasternodeTest, StartCommandParameters)
     EXPECT_EQ(startmasternode(ArrayOf({"start-many", "TRUE"}), false).write(),
               "{\"overall\":\"Successfully started 0 masternodes, failed to start 0, total 0\",\"detail\":[]}");
     EXPECT_EQ(wallet.nLockCalls, 0);
+    // "missing" and "disabled" wait for the list: up to its sync asset, and after a failure.
+    EXPECT_EQ(CommandError([&] { startmasternode(ArrayOf({"missing", "true"}), false); }),
+              "-1 You can't use this command until masternode list is synced\n");
+    for (int nAsset = MASTERNODE_SYNC_INITIAL; nAsset < MASTERNODE_SYNC_MNW; nAsset++)
+        masternodeSync.GetNextAsset();
     startmasternode(ArrayOf({"missing", "true"}), false);
     EXPECT_EQ(wallet.nLockCalls, 1);
 }

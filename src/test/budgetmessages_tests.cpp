@@ -1,5 +1,6 @@
 #include "budgettestutil.h"
 #include "masternode/budgetmessages.h"
+#include "masternode/masternodesync.h"
 #include "net.h"
 #include "p2ppeertestutil.h"
 #include "utiltime.h"
@@ -63,6 +64,12 @@ protected:
         return vote;
     }
 };
+
+void FinishSync()
+{
+    while (!masternodeSync.IsSynced())
+        masternodeSync.GetNextAsset();
+}
 
 TEST_F(BudgetMessagesTest, AProposalAndItsVoteAreStoredServedAndAnnounced)
 {
@@ -144,7 +151,9 @@ TEST_F(BudgetMessagesTest, YoungFeesWaitAndUnconfirmedOnesAreDropped)
         EXPECT_EQ(1u, budgetManager.vecImmatureBudgetProposals.size());
         EXPECT_TRUE(budgetManager.vecImmatureBudgetProposals.Has(young.GetHash()));
     }
-    // The first upkeep at a multiple of 14 once the fee has its confirmations.
+    // The first upkeep at a multiple of 14 once the fee has its confirmations, and only past
+    // the sync's budget stage.
+    FinishSync();
     ExtendTo(111);
     budgetManager.NewBlock();
     {
@@ -152,6 +161,13 @@ TEST_F(BudgetMessagesTest, YoungFeesWaitAndUnconfirmedOnesAreDropped)
         EXPECT_EQ(nullptr, budgetManager.FindProposal(young.GetHash())) << "height 111: no upkeep";
     }
     ExtendTo(112);
+    masternodeSync.Reset();
+    budgetManager.NewBlock();
+    {
+        LOCK(budgetManager.csBudgets);
+        EXPECT_EQ(nullptr, budgetManager.FindProposal(young.GetHash())) << "not synced";
+    }
+    FinishSync();
     budgetManager.NewBlock();
     LOCK(budgetManager.csBudgets);
     EXPECT_NE(nullptr, budgetManager.FindProposal(young.GetHash()));

@@ -11,7 +11,8 @@ getmasternodestatus status 4)."""
 import os
 import stat
 
-from daemon import check, check_equal, connect_nodes, main, network_rpc, require_chain, sync_blocks
+from daemon import (RPCError, check, check_equal, connect_nodes, main, network_rpc, require_chain, sync_blocks,
+                    wait_until)
 from support import regtest
 
 SECRET_KEY_VERSION = 193  # the test and regression-test networks' secret-key prefix
@@ -54,8 +55,18 @@ def test(env):
     for node in (a, b, c):
         require_chain(node)
     check(key_b not in b.debug_log(), "the masternode key is not logged")
-    b.rpc_error(-1, "Masternode not found in the list of available masternodes. Current status: Node just started, "
-                "not yet activated", "getmasternodestatus")
+    # The maintenance thread's first tick manages the local masternode: hot, waiting for its start.
+    waiting = ("Masternode not found in the list of available masternodes. Current status: Not capable "
+               "masternode: Hot node, waiting for remote activation.")
+
+    def status_error():
+        try:
+            b.rpc("getmasternodestatus")
+        except RPCError as e:
+            return (e.code, e.message)
+        return None
+
+    wait_until(lambda: status_error() == (-1, waiting), what="the local masternode's first tick")
 
     connect_nodes(a, b)
     connect_nodes(c, b)
