@@ -1,5 +1,6 @@
 #include "blockreward.h"
 #include "budgettestutil.h"
+#include "test/util/seams.h"
 #include "masternode/budgetcollateralwallet.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodesettings.h"
@@ -119,7 +120,9 @@ TEST_F(BudgetManagerTest, VotesForUnknownObjectsWaitAndAskOnce)
     EXPECT_FALSE(budgetManager.UpdateProposal(vote, nullptr, strError));
     EXPECT_EQ("Proposal not found!", strError);
 
-    syncState.fSynced = false;
+    // The real synchronisation, started over: not finished.
+    ScopedSeam<CMasternodeSyncState> installSync{SetMasternodeSyncState, masternodeSync};
+    masternodeSync.Reset();
     strError.clear();
     EXPECT_FALSE(budgetManager.UpdateProposal(vote, peer.get(), strError));
     EXPECT_EQ("", strError) << "dropped before the sync has finished";
@@ -129,7 +132,7 @@ TEST_F(BudgetManagerTest, VotesForUnknownObjectsWaitAndAskOnce)
         EXPECT_EQ(0u, budgetManager.mapOrphanProposalVotes.size());
     }
 
-    syncState.fSynced = true;
+    FinishSync();
     EXPECT_FALSE(budgetManager.UpdateProposal(vote, peer.get(), strError));
     CBudgetVote later = vote;
     later.nTime += 10;

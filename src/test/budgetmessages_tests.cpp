@@ -1,6 +1,5 @@
 #include "budgettestutil.h"
 #include "masternode/budgetmessages.h"
-#include "masternode/masternodesync.h"
 #include "net.h"
 #include "p2ppeertestutil.h"
 #include "utiltime.h"
@@ -64,12 +63,6 @@ protected:
         return vote;
     }
 };
-
-void FinishSync()
-{
-    while (!masternodeSync.IsSynced())
-        masternodeSync.GetNextAsset();
-}
 
 TEST_F(BudgetMessagesTest, AProposalAndItsVoteAreStoredServedAndAnnounced)
 {
@@ -153,7 +146,6 @@ TEST_F(BudgetMessagesTest, YoungFeesWaitAndUnconfirmedOnesAreDropped)
     }
     // The first upkeep at a multiple of 14 once the fee has its confirmations, and only past
     // the sync's budget stage.
-    FinishSync();
     ExtendTo(111);
     budgetManager.NewBlock();
     {

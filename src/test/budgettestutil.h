@@ -13,7 +13,7 @@
 #include "masternode/budgetcollateral.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodeman.h"
-#include "masternode/masternodesyncstate.h"
+#include "masternode/masternodesync.h"
 #include "networkclock.h"
 #include "script/standard.h"
 #include "test/util/masternodesetup.h"
@@ -45,18 +45,10 @@ public:
     int GetTransactionLockDepth(const uint256&) override { return nLockDepth; }
 };
 
-class FakeSyncState : public CMasternodeSyncState
-{
-public:
-    bool fSynced = true;
-    bool IsSynced() const override { return fSynced; }
-};
-
 class BudgetTest : public ValidationFixture
 {
 protected:
     FakeCollateralSource source;
-    FakeSyncState syncState;
     std::vector<std::pair<CTxIn, CKey>> vMasternodes;
     uint32_t nFeeCounter = 0;
 
@@ -66,13 +58,16 @@ protected:
     {
         ValidationFixture::SetUp();
         SetBudgetCollateralSource(&source);
-        SetMasternodeSyncState(&syncState);
+        FinishSync();
     }
 
-    void TearDown() override
+    /** The masternode synchronisation at its end, past the budget asset, its chain test
+     *  latched (a later test only tries cs_main, which other threads of a test may hold). */
+    static void FinishSync()
     {
-        SetMasternodeSyncState(nullptr);
-        ValidationFixture::TearDown();
+        while (!masternodeSync.IsSynced())
+            masternodeSync.GetNextAsset();
+        masternodeSync.IsBlockchainSynced();
     }
 
     static int Cycle() { return Params().BudgetCycleBlocks(); }

@@ -34,22 +34,6 @@ protected:
         chainActive.SetTip(AddHeader(nullptr));
     }
 
-    template <typename T>
-    static bool Send(CNode& node, const char* pszCommand, const T& obj)
-    {
-        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-        ss << obj;
-        return ReceiveMessage(node, pszCommand, ss);
-    }
-
-    static std::vector<CInv> TakeInventory(CNode& node)
-    {
-        LOCK(node.cs_inventory);
-        std::vector<CInv> vInv;
-        vInv.swap(node.vInventoryToSend);
-        return vInv;
-    }
-
     /** An ENABLED entry of that outpoint and address, as listed. */
     static CMasternode Entry(const COutPoint& outpoint, const char* pszAddr = "8.8.4.4")
     {

@@ -78,8 +78,26 @@ protected:
         return Receive(node, Frame(pszCommand, std::vector<char>(ss.begin(), ss.end())));
     }
 
+    /** The object's wire form received from the peer as the command. */
+    template <typename T>
+    static bool Send(CNode& node, const char* pszCommand, const T& obj)
+    {
+        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+        ss << obj;
+        return ReceiveMessage(node, pszCommand, ss);
+    }
+
     /** Everything queued for the peer since the last call, decoded. */
     static std::vector<SentMessage> TakeSent(CNode& node) { return TakeSentMessages(node); }
+
+    /** The inventory queued for the peer since the last call. */
+    static std::vector<CInv> TakeInventory(CNode& node)
+    {
+        LOCK(node.cs_inventory);
+        std::vector<CInv> vInv;
+        vInv.swap(node.vInventoryToSend);
+        return vInv;
+    }
 
     static std::vector<std::string> Commands(const std::vector<SentMessage>& vSent)
     {

@@ -74,21 +74,6 @@ protected:
 
     static CScript Payee(unsigned char n) { return GetScriptForDestination(CKeyID(uint160(std::vector<unsigned char>(20, n)))); }
 
-    static bool Send(CNode& node, const char* pszCommand, const CMasternodePaymentWinner& winner)
-    {
-        CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-        ss << winner;
-        return ReceiveMessage(node, pszCommand, ss);
-    }
-
-    static std::vector<CInv> TakeInventory(CNode& node)
-    {
-        LOCK(node.cs_inventory);
-        std::vector<CInv> vInv;
-        vInv.swap(node.vInventoryToSend);
-        return vInv;
-    }
-
     /** Stores a vote without its checks (the tally tests). */
     static void Store(const COutPoint& outpoint, int nHeight, const CScript& payee)
     {

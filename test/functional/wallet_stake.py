@@ -79,8 +79,9 @@ def run(env):
     status = node.rpc("getstakingstatus")
     check_equal(list(status.keys()), ["validtime", "haveconnections", "walletunlocked", "mintablecoins",
                                       "enoughcoins", "mnsync", "staking status"], "getstakingstatus keys")
+    # Without a peer the masternode sync never finishes: "generate" stakes anyway, the thread would wait.
     check_equal((status["haveconnections"], status["walletunlocked"], status["mintablecoins"],
-                 status["enoughcoins"], status["mnsync"]), (False, True, True, True, True),
+                 status["enoughcoins"], status["mnsync"]), (False, True, True, True, False),
                 "the staking preconditions")
 
     # A reserve above the balance: nothing stakes, and at once.
