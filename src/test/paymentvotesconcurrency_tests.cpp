@@ -47,6 +47,8 @@ protected:
 // shutdown dump writes the store: the lock-order checker and ThreadSanitizer watch.
 TEST_F(PaymentVotesConcurrencyTest, VotesChecksFillingAndTheQueueTogether)
 {
+    // The readers yield cs_main between turns, so the vote writer is not starved under a
+    // slow sanitizer.
     for (int i = 0; i < 20; i++)
         List(i);
     const int nTip = TipHeight();
@@ -72,27 +74,36 @@ TEST_F(PaymentVotesConcurrencyTest, VotesChecksFillingAndTheQueueTogether)
         CBlock block;
         block.vtx.resize(1);
         while (!fStop) {
-            LOCK(cs_main);
-            block.hashPrevBlock = chainActive.Tip()->GetBlockHash();
-            masternodeBlockPayeeRules.IsBlockPayeeValid(block, nTip + 1);
-            masternodeBlockPayeeRules.IsBlockValueValid(block, 10 * COIN, 10 * COIN);
+            {
+                LOCK(cs_main);
+                block.hashPrevBlock = chainActive.Tip()->GetBlockHash();
+                masternodeBlockPayeeRules.IsBlockPayeeValid(block, nTip + 1);
+                masternodeBlockPayeeRules.IsBlockValueValid(block, 10 * COIN, 10 * COIN);
+            }
+            std::this_thread::yield();
         }
     });
     std::thread assembler([&] {
         while (!fStop) {
             CMutableTransaction coinbase;
             coinbase.vout.resize(1);
-            LOCK2(cs_main, mempool.cs);
-            masternodeBlockPayeeRules.FillBlockPayee(coinbase, 0, false);
+            {
+                LOCK2(cs_main, mempool.cs);
+                masternodeBlockPayeeRules.FillBlockPayee(coinbase, 0, false);
+            }
+            std::this_thread::yield();
         }
     });
     std::thread queue([&] {
         while (!fStop) {
             int nCount = 0;
-            LOCK(cs_main);
-            masternodeMan.SelectNextPayee(nTip + 1, true, nCount);
-            for (const CMasternode& mn : masternodeMan.GetEntries())
-                mn.LastPaidTime(20);
+            {
+                LOCK(cs_main);
+                masternodeMan.SelectNextPayee(nTip + 1, true, nCount);
+                for (const CMasternode& mn : masternodeMan.GetEntries())
+                    mn.LastPaidTime(20);
+            }
+            std::this_thread::yield();
         }
     });
     std::thread dump([&] {
