@@ -8,6 +8,7 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "key.h"
+#include "masternodebenchlist.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/scoreblockhashes.h"
@@ -26,70 +27,12 @@
 namespace
 {
 const int CHAIN_LENGTH = 300;
-const int64_t NOW = 1700000000;
 
-// An active chain of CHAIN_LENGTH entries, and a list of n ENABLED entries pinged now
-// whose collateral ages are cached (no coins are looked up).
-class ListFixture
+// The chain and list the benchmarks run on.
+class ListFixture : public CMasternodeBenchList
 {
 public:
-    explicit ListFixture(int nEntries)
-    {
-        EnsureCurveContexts();
-        SelectParams(CBaseChainParams::REGTEST);
-        SetMockedTime(NOW);
-        vIndex.resize(CHAIN_LENGTH);
-        for (int i = 0; i < CHAIN_LENGTH; i++) {
-            vHashes.push_back(uint256(1000 + i) << 128 | uint256(i));
-            vIndex[i].mapZerocoinSupply.clear();
-            vIndex[i].nHeight = i;
-            vIndex[i].nTime = static_cast<unsigned int>(NOW - 60 * (CHAIN_LENGTH - i));
-            vIndex[i].pprev = i ? &vIndex[i - 1] : nullptr;
-            vIndex[i].phashBlock = &vHashes.back();
-            vIndex[i].BuildSkip();
-        }
-        {
-            LOCK(cs_main);
-            for (CBlockIndex& index : vIndex)
-                mapBlockIndex[index.GetBlockHash()] = &index; // the pings name blocks by hash
-            chainActive.SetTip(&vIndex.back());
-            ClearScoreBlockHashes();
-        }
-        masternodeMan.Clear();
-        key.MakeNewKey(true);
-        for (int i = 0; i < nEntries; i++) {
-            CMasternode mn;
-            mn.vin = CTxIn(COutPoint(uint256(i + 1) << 64, i % 2));
-            mn.pubKeyCollateralAddress = key.GetPubKey();
-            mn.pubKeyMasternode = key.GetPubKey();
-            mn.fSkipCollateralTest = true;
-            mn.sigTime = NOW - 20000;
-            mn.lastPing.vin = mn.vin;
-            mn.lastPing.blockHash = uint256(1);
-            mn.lastPing.sigTime = NOW;
-            mn.nCachedAge = 100000;
-            mn.nCachedAgeHeight = CHAIN_LENGTH - 1;
-            masternodeMan.Add(mn);
-            vVins.push_back(mn.vin);
-        }
-    }
-    ~ListFixture()
-    {
-        masternodeMan.Clear();
-        LOCK(cs_main);
-        ClearScoreBlockHashes();
-        chainActive.SetTip(nullptr);
-        for (CBlockIndex& index : vIndex)
-            mapBlockIndex.erase(index.GetBlockHash());
-        SetMockedTime(0);
-    }
-
-    std::vector<CTxIn> vVins;
-    CKey key; // every entry's keys
-
-private:
-    std::deque<uint256> vHashes;
-    std::vector<CBlockIndex> vIndex;
+    explicit ListFixture(int nEntries) : CMasternodeBenchList(CHAIN_LENGTH, nEntries) {}
 };
 
 void MasternodeGetRank(benchmark::State& state)
@@ -130,11 +73,11 @@ void MasternodePingMessages(benchmark::State& state)
     }
     std::vector<std::vector<char>> vFrames;
     for (const CTxIn& vin : fixture.vVins) {
-        masternodeMan.Modify(vin, [](CMasternode& mn) { mn.lastPing.sigTime = NOW - 600; });
+        masternodeMan.Modify(vin, [](CMasternode& mn) { mn.lastPing.sigTime = CMasternodeBenchList::NOW - 600; });
         CMasternodePing ping;
         ping.vin = vin;
         ping.blockHash = hashBlock;
-        ping.sigTime = NOW;
+        ping.sigTime = CMasternodeBenchList::NOW;
         ping.Sign(fixture.key, fixture.key.GetPubKey());
         CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
         ss << ping;

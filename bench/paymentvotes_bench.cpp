@@ -3,6 +3,7 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "key.h"
+#include "masternodebenchlist.h"
 #include "masternode/blockpayeerules.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodepaymentstore.h"
@@ -23,62 +24,13 @@
 namespace
 {
 const int CHAIN_LENGTH = 400;
-const int64_t NOW = 1700000000;
 
-// An active regression-test chain of CHAIN_LENGTH entries and a list of n ENABLED entries
-// sharing one key, their collateral ages cached; an empty vote store.
-class PaymentsFixture
+// The benchmarks' chain and list (CMasternodeBenchList) and an empty vote store.
+class PaymentsFixture : public CMasternodeBenchList
 {
 public:
-    explicit PaymentsFixture(int nEntries)
-    {
-        EnsureCurveContexts();
-        SelectParams(CBaseChainParams::REGTEST);
-        SetMockedTime(NOW);
-        vIndex.resize(CHAIN_LENGTH);
-        for (int i = 0; i < CHAIN_LENGTH; i++) {
-            vHashes.push_back(uint256(1000 + i) << 128 | uint256(i));
-            vIndex[i].mapZerocoinSupply.clear();
-            vIndex[i].nHeight = i;
-            vIndex[i].nTime = static_cast<unsigned int>(NOW - 60 * (CHAIN_LENGTH - i));
-            vIndex[i].pprev = i ? &vIndex[i - 1] : nullptr;
-            vIndex[i].phashBlock = &vHashes.back();
-            vIndex[i].BuildSkip();
-        }
-        {
-            LOCK(cs_main);
-            chainActive.SetTip(&vIndex.back());
-            ClearScoreBlockHashes();
-        }
-        masternodeMan.Clear();
-        masternodePayments.Clear();
-        key.MakeNewKey(true);
-        for (int i = 0; i < nEntries; i++) {
-            CMasternode mn;
-            mn.vin = CTxIn(COutPoint(uint256(i + 1) << 64, i % 2));
-            mn.pubKeyCollateralAddress = key.GetPubKey();
-            mn.pubKeyMasternode = key.GetPubKey();
-            mn.fSkipCollateralTest = true;
-            mn.sigTime = NOW - 20000;
-            mn.lastPing.vin = mn.vin;
-            mn.lastPing.blockHash = uint256(1);
-            mn.lastPing.sigTime = NOW;
-            mn.nCachedAge = 100000;
-            mn.nCachedAgeHeight = CHAIN_LENGTH - 1;
-            masternodeMan.Add(mn);
-        }
-    }
-    ~PaymentsFixture()
-    {
-        masternodePayments.Clear();
-        masternodeMan.Clear();
-        LOCK(cs_main);
-        ClearScoreBlockHashes();
-        chainActive.SetTip(nullptr);
-        SetMockedTime(0);
-    }
-
-    int Tip() const { return CHAIN_LENGTH - 1; }
+    explicit PaymentsFixture(int nEntries) : CMasternodeBenchList(CHAIN_LENGTH, nEntries) { masternodePayments.Clear(); }
+    ~PaymentsFixture() { masternodePayments.Clear(); }
 
     /** Signed votes of the ten best-ranked masternodes for each of nHeights heights up to
      *  the tip + 20. */
@@ -101,11 +53,6 @@ public:
         return vVotes;
     }
 
-    CKey key;
-
-private:
-    std::deque<uint256> vHashes;
-    std::vector<CBlockIndex> vIndex;
 };
 
 // The checks and storing of one "mnw" vote at 5,000 masternodes: the voter's entry and
