@@ -8,6 +8,7 @@
 
 #include "chainparams.h"
 #include "keystore.h"
+#include "masternode/obfuscationpool.h"
 #include "test/util/walletspendsetup.h"
 #include "utilmoneystr.h"
 
@@ -194,7 +195,7 @@ TEST_F(CoinSelectionTest, ListingFilters)
 {
     const CWalletTx& locked = AddCoin(1 * COIN);
     wallet->LockCoin(COutPoint(locked.GetHash(), 0));
-    const CWalletTx& collateral = AddCoin(MASTERNODE_COLLATERAL_AMOUNT);
+    const CWalletTx& collateral = AddCoin(MASTERNODE_COLLATERAL);
     wallet->LockCoin(COutPoint(collateral.GetHash(), 0));
     // A coinstake with maturity left, and one of maturity depth.
     AddTx({CTxOut(3 * COIN, MyScript())}, 5, true);

@@ -2,6 +2,7 @@
 
 #include "chainlocks.h"
 #include "chainstate.h"
+#include "masternode/obfuscationpool.h"
 #include "textformat.h"
 #include "txchecks.h"
 #include "txmempool.h"
@@ -24,7 +25,7 @@ const CAmount MIXING_COLLATERAL = 10 * COIN;
 bool QualifiesForType(const CTxOut& txout, AvailableCoinsType nCoinType, bool fMasterNode)
 {
     const CAmount nValue = txout.nValue;
-    const bool fCollateral = fMasterNode && nValue == MASTERNODE_COLLATERAL_AMOUNT;
+    const bool fCollateral = fMasterNode && nValue == MASTERNODE_COLLATERAL;
     switch (nCoinType) {
     case COINS_DENOMINATED:
         return IsMixingDenomination(nValue);
@@ -33,7 +34,7 @@ bool QualifiesForType(const CTxOut& txout, AvailableCoinsType nCoinType, bool fM
     case COINS_NONDENOMINATED_NOT_MN_COLLATERAL:
         return !IsMixingCollateralAmount(nValue) && !IsMixingDenomination(nValue) && !fCollateral;
     case COINS_MN_COLLATERAL:
-        return nValue == MASTERNODE_COLLATERAL_AMOUNT;
+        return nValue == MASTERNODE_COLLATERAL;
     case COINS_STAKABLE:
         return !txout.IsZerocoinMint();
     default:

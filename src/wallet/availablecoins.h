@@ -23,9 +23,6 @@ enum AvailableCoinsType : int32_t {
     COINS_STAKABLE = 6,
 };
 
-/** The masternode collateral: 10,000 coins. */
-static const CAmount MASTERNODE_COLLATERAL_AMOUNT = 10000 * COIN;
-
 /** One of the mixing denominations (5000.1, 1000.01, 100.001, 10.0001, 1.00001, 0.100001). */
 bool IsMixingDenomination(CAmount nValue);
 /** Two, three or four times the mixing collateral of 10 coins. */
