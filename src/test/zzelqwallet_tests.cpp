@@ -115,6 +115,43 @@ TEST_F(ZerocoinWalletTest, TheSameSeedAndCountGiveTheSameCoinAndSerialsCarryTheM
     EXPECT_NE(derive(1).bnValue, first.bnValue);
 }
 
+// Pinned values, taken from the plain exponentiations: a faster derivation must give every
+// secret and value bit for bit.
+TEST_F(ZerocoinWalletTest, TheDerivationOfPinnedCountsIsUnchanged)
+{
+    struct Case {
+        uint32_t nCount;
+        const char* pubcoinHash;
+        const char* serial;
+        const char* randomness;
+        const char* privkey;
+    };
+    const Case cases[] = {
+        {1, "6e6a3f758c1257e78dc388cb03a38f548fe55334f7a33f3f0e082534f28f8f4c",
+         "f92b316b6cd6f2cab88894ca6c4058dbead6b8acdae473ee93acd7d83da7d987",
+         "878f9e2c4c578f60d38f71c6a6684fe49f9c5029cba3cf11115e9bde3f644d8b",
+         "bb6eb7b129a7ccf7b88f29af87be60e97b089df488c040af4f2d1f45ad018c68"},
+        {2, "e3d7ea65ccb3bf0e2a44417ac0482566a5dccbe72c01161e32ae1f251fcafa33",
+         "f9ceee870015c57a9dc8a8cf30db2899cadf02ad64991ee7ba6a9c8288f439ed",
+         "2702984d9a7b8307684a127b564d0b964f830d9133ab88a33e925876593b12b2",
+         "774efb78fb89a92d9a54827b8c77b277823e2578c4eddfb44e4ae3997359fa91"},
+        {24, "ca3001d604884c7759eaa62b33e8c0fa8cdc533239f7c1e585b4c7b3a175745e",
+         "f1324d82f1c0e4ba34b1ca51276af747b249d97662f729bf4ef9af7e856d5f9d",
+         "12fdf7d3ba54b732bde16102df554310817f2721538e90a4eb4d614ed546e84e",
+         "bdf781f57341056f135767cd5f86dec69cfc893c2f80fccb77de483a5de91e02"},
+    };
+    for (const Case& c : cases) {
+        CBigNum bnValue, bnSerial, bnRandomness;
+        CKey key;
+        zwallet->DeriveMintSecrets(zwallet->DeriveMintSeed(c.nCount), bnValue, bnSerial, bnRandomness, key);
+        EXPECT_EQ(GetPubCoinHash(bnValue).GetHex(), c.pubcoinHash) << c.nCount;
+        EXPECT_EQ(bnSerial.GetHex(), c.serial) << c.nCount;
+        EXPECT_EQ(bnRandomness.GetHex(), c.randomness) << c.nCount;
+        EXPECT_EQ(key.GetPrivKeyAs256().GetHex(), c.privkey) << c.nCount;
+        EXPECT_TRUE(key.IsCompressed());
+    }
+}
+
 TEST_F(ZerocoinWalletTest, PoolGenerationDerivesOnlyTheCountsOfItsRangeThatAreNotPooled)
 {
     const uint256 hashSeed = ZerocoinSeedHash(SEED_A);
