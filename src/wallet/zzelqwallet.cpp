@@ -11,8 +11,10 @@
 #include "wallet/walletdb.h"
 #include "wallet/zerocoinmint.h"
 #include "zerocoin/coin.h"
+#include "zerocoin/fixedbasepow.h"
 #include "zerocoin/params.h"
 #include "zerocoin/serialnumber.h"
+#include "zerocoin/smallprimes.h"
 #include "zerocoindb.h"
 
 #include <algorithm>
@@ -50,6 +52,18 @@ LockedByteVector HashLocked(const unsigned char* pch, size_t nLen)
     return vch;
 }
 
+/** The powers of the commitment group's h for the derivation's randomness and steps (all
+ *  below 2^256), or null for a parameter set other than the active one. */
+const zerocoin::FixedBasePowTable* PowersOfH(const zerocoin::ZerocoinParams* params)
+{
+    // Function-local static: built on first use from the active parameter set (concurrent
+    // first calls wait for the one build), read-only afterwards, public values only; never
+    // reset (it depends on nothing a test changes).
+    static const zerocoin::FixedBasePowTable table(ActiveZerocoinParams()->coinCommitmentGroup.h,
+                                                   ActiveZerocoinParams()->coinCommitmentGroup.modulus, 256);
+    return params == ActiveZerocoinParams() ? &table : nullptr;
+}
+
 } // namespace
 
 uint256 ZerocoinSeedHash(const uint256& seed)
@@ -60,8 +74,9 @@ uint256 ZerocoinSeedHash(const uint256& seed)
 bool IsAcceptableCoinValue(const zerocoin::ZerocoinParams* params, const CBigNum& bnValue)
 {
     const zerocoin::AccumulatorParams& acc = params->accumulatorParams;
+    // The trial division refuses only composites, so the answer is the probable-prime test's.
     return acc.coinValueLowerBound <= bnValue && bnValue <= acc.coinValueUpperBound &&
-           bnValue.IsPrime(COIN_VALUE_PRIME_ROUNDS);
+           !zerocoin::HasSmallPrimeFactor(bnValue) && bnValue.IsPrime(COIN_VALUE_PRIME_ROUNDS);
 }
 
 LockedByteVector DeriveMintSeedFrom(const LockedByteVector& vchMasterSeed, uint32_t nCount)
@@ -92,13 +107,16 @@ void DeriveMintSecretsFrom(const zerocoin::ZerocoinParams* params, const LockedB
 
     const zerocoin::IntegerGroupParams& group = params->coinCommitmentGroup;
     const CBigNum& p = group.modulus;
+    // Each candidate of the search costs a power of h; the table's are the same values.
+    const zerocoin::FixedBasePowTable* pPowersOfH = PowersOfH(params);
+    auto powH = [&](const CBigNum& e) { return pPowersOfH ? pPowersOfH->Pow(e) : group.h.PowMod(e, p); };
     const LockedByteVector vchRandomSeed(vchMintSeed.begin() + 32, vchMintSeed.end());
     {
         uint256 hashRandom = Hash(vchRandomSeed.begin(), vchRandomSeed.end());
         bnRandomness = CBigNum(hashRandom) % group.groupOrder;
         WipeMemory(hashRandom.begin(), 32);
     }
-    bnValue = group.g.PowMod(bnSerial, p).MulMod(group.h.PowMod(bnRandomness, p), p);
+    bnValue = group.g.PowMod(bnSerial, p).MulMod(powH(bnRandomness), p);
 
     // Move the randomness until the value is a prime in range; the counter starts at 1.
     LockedByteVector vchStep(vchRandomSeed.begin(), vchRandomSeed.end());
@@ -110,7 +128,7 @@ void DeriveMintSecretsFrom(const zerocoin::ZerocoinParams* params, const LockedB
         const CBigNum bnStep(hashStep);
         WipeMemory(hashStep.begin(), 32);
         bnRandomness = (bnRandomness + bnStep) % group.groupOrder;
-        bnValue = bnValue.MulMod(group.h.PowMod(bnStep, p), p);
+        bnValue = bnValue.MulMod(powH(bnStep), p);
     }
 }
 
