@@ -46,6 +46,8 @@ public:
     explicit ZerocoinBenchWallet(const std::string& strFile)
     {
         EnsureCurveContexts();
+        // The parameter sets take longer to derive than a mint: built here, outside the timing.
+        Params(CBaseChainParams::MAIN).GetZerocoinParams(false);
         BenchDir();
         CWalletDB(strFile, "cr+");
         wallet.reset(new CWallet(strFile));
