@@ -300,7 +300,6 @@ UniValue mnfinalbudget(const UniValue& params, bool fHelpOnly)
         std::string strError;
         if (!LocalVoter(keyMasternode, pubKeyMasternode, vinLocal, strError))
             return "Error upon calling SetKey";
-        strError.clear();
         if (!masternodeMan.Find(vinLocal))
             return "Failure to find masternode in list : " + vinLocal.ToString();
         CFinalizedBudgetVote vote(vinLocal, nBudgetHash);

@@ -92,17 +92,7 @@ def test(env):
 
     a.rpc("generate", 19)  # the collaterals' 20th confirmation
     sync_blocks(nodes)
-    tip_time = a.rpc("getblock", a.rpc("getbestblockhash"))["time"]
-    signed = max(now, tip_time) + 60
-    now = signed + 600
-    set_mock_time(nodes, now)
-    block = masternodes.ping_block(a)
-    with handshaken_peer(a) as peer:
-        for mn in mns:
-            peer.send_message("mnb", mn.broadcast(block, signed))
-        for node in nodes:
-            wait_until(lambda: node.rpc("getmasternodecount")["enabled"] == COUNT,
-                       what="node%d to list the ten masternodes enabled" % node.index)
+    now = masternodes.announce_enabled(nodes, mns, now)
 
     # The proposal: two payments of 100 ZELQ from 144, its fee built and committed here.
     payee_address = c.rpc("getnewaddress")
