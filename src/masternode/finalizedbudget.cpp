@@ -7,10 +7,11 @@
 #include "chainstate.h"
 #include "hashwriter.h"
 #include "logging.h"
+#include "masternode/activemasternode.h"
 #include "masternode/budgetcollateral.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/masternodekey.h"
 #include "masternode/masternodepaymentstore.h"
-#include "masternode/obfuscationsigner.h"
 #include "protocol.h"
 #include "relay.h"
 #include "script/standard.h"
@@ -276,18 +277,15 @@ void CFinalizedBudget::RecheckVotes(const std::set<COutPoint>& setListed)
 
 void CFinalizedBudget::SubmitVote()
 {
-    // LATER(activemasternode): the local masternode's key text (-masternodeprivkey) and
-    // collateral input; until the local masternode exists there is no key to sign with.
-    const std::string strMasterNodePrivKey;
-    const CTxIn vinLocal;
+    // The key start-up decoded from -masternodeprivkey; none kept is the failed decode.
     CKey keyMasternode;
     CPubKey pubKeyMasternode;
     std::string strError;
-    if (!CObfuScationSigner::SetKey(strMasterNodePrivKey.c_str(), strError, keyMasternode, pubKeyMasternode)) {
+    if (!GetMasternodeKey(keyMasternode, pubKeyMasternode)) {
         LogIfCategory("mnbudget", "CFinalizedBudget::SubmitVote - Error upon calling SetKey\n");
         return;
     }
-    CFinalizedBudgetVote vote(vinLocal, GetHash());
+    CFinalizedBudgetVote vote(activeMasternode.GetVin(), GetHash());
     if (!vote.Sign(keyMasternode, pubKeyMasternode)) {
         LogIfCategory("mnbudget", "CFinalizedBudget::SubmitVote - Failure to sign.");
         return;

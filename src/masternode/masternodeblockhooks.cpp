@@ -18,7 +18,8 @@ void CMasternodeLayerBlockHooks::MixingPoolNewBlock()
 
 void CMasternodeLayerBlockHooks::PaymentsProcessBlock(int nHeight)
 {
-    PaymentsProcessBlock(nHeight);
+    // The payee rules' free function; unqualified, the name would be this member.
+    ::PaymentsProcessBlock(nHeight);
 }
 
 void CMasternodeLayerBlockHooks::BudgetNewBlock()

@@ -1,13 +1,16 @@
 #include "masternode/rpcbudgetvote.h"
 
 #include "chainlocks.h"
+#include "masternode/activemasternode.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodeconfig.h"
+#include "masternode/masternodekey.h"
 #include "masternode/masternodeman.h"
 #include "masternode/obfuscationsigner.h"
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
 #include "textformat.h"
+#include "ui_interface.h"
 #include "utilstrencodings.h"
 
 #include <stdexcept>
@@ -30,13 +33,15 @@ std::vector<CVoterKey> ConfiguredVoters()
     return vVoters;
 }
 
-/** The local masternode's key text and collateral input. */
-void LocalVoter(std::string& strPrivKey, CTxIn& vin)
+/** The local masternode's key, decoded at start-up, and its collateral input; false with
+ *  the decoder's reason when start-up kept no key (no or a bad -masternodeprivkey). */
+bool LocalVoter(CKey& key, CPubKey& pubkey, CTxIn& vin, std::string& strError)
 {
-    // LATER(activemasternode): the -masternodeprivkey text and the local masternode's
-    // collateral input; until the local masternode exists there is no key.
-    strPrivKey.clear();
-    vin = CTxIn();
+    vin = activeMasternode.GetVin();
+    if (GetMasternodeKey(key, pubkey))
+        return true;
+    strError = TranslateText("Invalid private key.");
+    return false;
 }
 
 std::string Summary(int nSuccessful, int nFailed)
@@ -130,7 +135,9 @@ UniValue mnbudgetvote(const UniValue& params, bool fHelpOnly)
     int nSuccessful = 0;
     int nFailed = 0;
     UniValue detail(UniValue::VARR);
-    const auto attempt = [&](const std::string& strNode, const std::string& strPrivKey, const CTxIn* pvinLocal) {
+    // A vote by the masternode of the key; pvinLocal names the local masternode's input.
+    const auto attempt = [&](const std::string& strNode, bool fKey, const std::string& strKeyError,
+                             const CKey& keyMasternode, const CPubKey& pubKeyMasternode, const CTxIn* pvinLocal) {
         const auto status = [&](bool fOk, const std::string& strError) {
             (fOk ? nSuccessful : nFailed)++;
             UniValue obj(UniValue::VOBJ);
@@ -139,11 +146,9 @@ UniValue mnbudgetvote(const UniValue& params, bool fHelpOnly)
             obj.pushKV("error", strError);
             detail.push_back(obj);
         };
+        if (!fKey)
+            return status(false, "Masternode signing error, could not set key correctly: " + strKeyError);
         std::string strError;
-        CKey keyMasternode;
-        CPubKey pubKeyMasternode;
-        if (!CObfuScationSigner::SetKey(strPrivKey.c_str(), strError, keyMasternode, pubKeyMasternode))
-            return status(false, "Masternode signing error, could not set key correctly: " + strError);
         const std::optional<CMasternode> mn =
             pvinLocal != nullptr ? masternodeMan.Find(*pvinLocal) : masternodeMan.Find(pubKeyMasternode);
         if (!mn)
@@ -158,14 +163,22 @@ UniValue mnbudgetvote(const UniValue& params, bool fHelpOnly)
     };
 
     if (strMode == "local") {
-        std::string strPrivKey;
+        CKey key;
+        CPubKey pubkey;
         CTxIn vinLocal;
-        LocalVoter(strPrivKey, vinLocal);
-        attempt("local", strPrivKey, &vinLocal);
+        std::string strKeyError;
+        const bool fKey = LocalVoter(key, pubkey, vinLocal, strKeyError);
+        attempt("local", fKey, strKeyError, key, pubkey, &vinLocal);
     } else {
-        for (const CVoterKey& voter : ConfiguredVoters())
-            if (strMode == "many" || voter.strAlias == params[3].get_str())
-                attempt(voter.strAlias, voter.strPrivKey, nullptr);
+        for (const CVoterKey& voter : ConfiguredVoters()) {
+            if (strMode != "many" && voter.strAlias != params[3].get_str())
+                continue;
+            CKey key;
+            CPubKey pubkey;
+            std::string strKeyError;
+            const bool fKey = CObfuScationSigner::SetKey(voter.strPrivKey.c_str(), strKeyError, key, pubkey);
+            attempt(voter.strAlias, fKey, strKeyError, key, pubkey, nullptr);
+        }
     }
     UniValue ret(UniValue::VOBJ);
     ret.pushKV("overall", Summary(nSuccessful, nFailed));
@@ -281,13 +294,11 @@ UniValue mnfinalbudget(const UniValue& params, bool fHelpOnly)
             throw std::runtime_error("Correct usage is 'mnfinalbudget vote BUDGET_HASH'");
         uint256 nBudgetHash;
         nBudgetHash.SetHex(params[1].get_str());
-        std::string strPrivKey;
-        CTxIn vinLocal;
-        LocalVoter(strPrivKey, vinLocal);
-        std::string strError;
         CKey keyMasternode;
         CPubKey pubKeyMasternode;
-        if (!CObfuScationSigner::SetKey(strPrivKey.c_str(), strError, keyMasternode, pubKeyMasternode))
+        CTxIn vinLocal;
+        std::string strError;
+        if (!LocalVoter(keyMasternode, pubKeyMasternode, vinLocal, strError))
             return "Error upon calling SetKey";
         if (!masternodeMan.Find(vinLocal))
             return "Failure to find masternode in list : " + vinLocal.ToString();

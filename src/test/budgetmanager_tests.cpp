@@ -337,6 +337,40 @@ TEST_F(BudgetManagerTest, SubmitsItsOwnFinalizedBudgetInTheWindow)
     EXPECT_EQ(Cycle() - W + 1, nSubmittedHeight);
 }
 
+TEST_F(BudgetManagerTest, TheLocalMasternodeApprovesABudgetWithItsDecodedKey)
+{
+    const CBudgetProposalBroadcast proposal = Proposal("one", 10 * COIN);
+    ASSERT_TRUE(Add(proposal));
+    CFinalizedBudget budget = CFinalizedBudgetBroadcast(
+        "main", 2 * Cycle(), {CBudgetPayment(proposal.GetHash(), proposal.payee, 10 * COIN)}, uint256());
+    budget.nFeeTXHash = AddFee(budget.GetHash(), BUDGET_FEE_TX, Params().BudgetFeeConfirmations());
+    {
+        LOCK2(cs_main, budgetManager.csBudgets);
+        ASSERT_TRUE(budgetManager.AddFinalizedBudget(budget));
+    }
+    AddMasternodes(2);
+    const auto HeldVotes = [&] {
+        LOCK(budgetManager.csBudgets);
+        return budgetManager.FindFinalizedBudget(budget.GetHash())->GetVoteCount();
+    };
+    {
+        LogCapture capture;
+        budget.SubmitVote();
+        EXPECT_NE(std::string::npos, capture.TakeLog().find("CFinalizedBudget::SubmitVote - Error upon calling SetKey"));
+        EXPECT_EQ(0, HeldVotes()) << "no key was kept at start-up";
+    }
+
+    BecomeMasternode(1);
+    budget.SubmitVote();
+    EXPECT_EQ(1, HeldVotes());
+    LOCK(budgetManager.csBudgets);
+    ASSERT_EQ(1u, budgetManager.mapSeenFinalizedVotes.size());
+    const CFinalizedBudgetVote& vote = budgetManager.mapSeenFinalizedVotes.begin()->second;
+    EXPECT_EQ(vMasternodes[1].first, vote.vin) << "the local masternode's collateral input";
+    EXPECT_EQ(budget.GetHash(), vote.nBudgetHash);
+    EXPECT_TRUE(vote.SignatureValid(true));
+}
+
 // The superblock answers with n enabled masternodes and finalized budgets held directly.
 class SuperblockTest : public BudgetManagerTest
 {

@@ -160,4 +160,40 @@ TEST_F(BudgetCommandsTest, SubmitQueryAndVote)
     EXPECT_TRUE(mnfinalbudget(Args({"show"}), false).empty());
 }
 
+TEST_F(BudgetCommandsTest, LocalVotesSignWithTheKeyDecodedAtStartUp)
+{
+    CBudgetProposalBroadcast proposal = ProposalFromParams(Proposal("dev-fund", 2, Cycle()), TipHeight());
+    proposal.nFeeTXHash = AddFee(proposal.GetHash(), PROPOSAL_FEE_TX, Params().BudgetFeeConfirmations());
+    CFinalizedBudget budget = CFinalizedBudgetBroadcast(
+        "main", Cycle(), {CBudgetPayment(proposal.GetHash(), proposal.payee, 10 * COIN)}, uint256());
+    budget.nFeeTXHash = AddFee(budget.GetHash(), BUDGET_FEE_TX, Params().BudgetFeeConfirmations());
+    {
+        LOCK(cs_main);
+        ASSERT_TRUE(budgetManager.AddProposal(proposal));
+    }
+    {
+        LOCK2(cs_main, budgetManager.csBudgets);
+        ASSERT_TRUE(budgetManager.AddFinalizedBudget(budget));
+    }
+    AddMasternodes(2);
+    BecomeMasternode(1);
+
+    const UniValue local = mnbudgetvote(Args({"local", proposal.GetHash().ToString(), "yes"}), false);
+    EXPECT_EQ("Voted successfully 1 time(s) and failed 0 time(s).", local["overall"].get_str()) << local.write();
+    EXPECT_EQ("success", mnfinalbudget(Args({"vote", budget.GetHash().ToString()}), false).get_str());
+
+    const UniValue votes = getbudgetvotes(Args({"dev-fund"}), false);
+    ASSERT_EQ(1u, votes.size());
+    EXPECT_EQ("YES", votes[0]["Vote"].get_str());
+    EXPECT_EQ(vMasternodes[1].first.prevout.GetHash().ToString(), votes[0]["nHash"].get_str())
+        << "the local masternode's collateral input";
+    EXPECT_EQ(std::vector<std::string>{vMasternodes[1].first.prevout.ToStringShort()},
+              mnfinalbudget(Args({"getvotes", budget.GetHash().ToString()}), false).getKeys());
+    LOCK(budgetManager.csBudgets);
+    ASSERT_EQ(1u, budgetManager.mapSeenProposalVotes.size());
+    EXPECT_TRUE(budgetManager.mapSeenProposalVotes.begin()->second.SignatureValid(true));
+    ASSERT_EQ(1u, budgetManager.mapSeenFinalizedVotes.size());
+    EXPECT_TRUE(budgetManager.mapSeenFinalizedVotes.begin()->second.SignatureValid(true));
+}
+
 } // namespace

@@ -6,14 +6,19 @@
 // fake collateral source from blocks of that chain, and enabled masternodes whose keys
 // the tests hold.
 
+#include "base58.h"
 #include "chain.h"
 #include "chainlocks.h"
 #include "chainparams.h"
 #include "chainstate.h"
+#include "masternode/activemasternode.h"
 #include "masternode/budgetcollateral.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/masternodekey.h"
 #include "masternode/masternodeman.h"
+#include "masternode/masternodesettings.h"
 #include "masternode/masternodesync.h"
+#include "netbase.h"
 #include "networkclock.h"
 #include "script/standard.h"
 #include "test/util/masternodesetup.h"
@@ -117,6 +122,19 @@ protected:
             ASSERT_TRUE(masternodeMan.Add(mn));
             vMasternodes.emplace_back(mn.vin, keyMn);
         }
+    }
+
+    /** This node runs masternode i (-masternode, its key decoded as at start-up, started
+     *  from elsewhere). */
+    void BecomeMasternode(size_t i)
+    {
+        fMasterNode = true;
+        CBase58Secret secret;
+        secret.SetKey(vMasternodes[i].second);
+        std::string strError;
+        ASSERT_TRUE(SetMasternodeKey(secret.ToString().c_str(), strError)) << strError;
+        ASSERT_TRUE(activeMasternode.EnableHotColdMasterNode(vMasternodes[i].first,
+                                                             CService(CNetAddr("1.2.3.4"), 37020)));
     }
 
     void ExtendTo(int nHeight)

@@ -1,8 +1,12 @@
+#include "base58.h"
+#include "logging.h"
 #include "masternode/masternodeblockhooks.h"
+#include "masternode/masternodekey.h"
 #include "masternode/masternodemaintenance.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesync.h"
 #include "test/util/masternodesetup.h"
+#include "test/util/outputcapture.h"
 #include "test/util/setup.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +127,24 @@ TEST_F(MasternodeMaintenanceTest, BlockHooksRunOutsideLiteModePastTheList)
             masternodeSync.GetNextAsset();
         EXPECT_EQ(c.fRun, hooks.ShouldRunBlockHooks());
     }
+}
+
+TEST_F(MasternodeMaintenanceTest, ThePaymentHookHandsTheBlockToThePayeeRules)
+{
+    // A masternode with its key but no list entry: the payee rules look for its rank and
+    // give up (the hook once called itself instead, without end).
+    fMasterNode = true;
+    CKey key;
+    key.MakeNewKey(true);
+    CBase58Secret secret;
+    secret.SetKey(key);
+    std::string strError;
+    ASSERT_TRUE(SetMasternodeKey(secret.ToString().c_str(), strError)) << strError;
+    SetLogCategories({"mnpayments"});
+    LogCapture capture;
+    MasternodeLayerBlockHooks().PaymentsProcessBlock(100);
+    EXPECT_NE(std::string::npos, capture.TakeLog().find("CMasternodePayments::ProcessBlock - Unknown Masternode"));
+    SetLogCategories({});
 }
 
 } // namespace

@@ -225,3 +225,22 @@ def set_mock_time(nodes, now):
 def ping_block(node):
     """The hash of the block 12 below the tip, as a masternode's ping names it."""
     return node.rpc("getblockhash", node.rpc("getblockcount") - 12)
+
+
+def announce_enabled(nodes, mns, now):
+    """Broadcasts of the masternodes sent to the first node by a wire peer, signed a minute
+    after the later of now and its tip's time, their pings 600 s later, the clocks set to
+    then; returns once every node counts them all enabled, with the new time."""
+    from daemon import handshaken_peer, wait_until  # daemon imports nothing of this module
+    tip_time = nodes[0].rpc("getblock", nodes[0].rpc("getbestblockhash"))["time"]
+    signed = max(now, tip_time) + 60
+    now = signed + 600
+    set_mock_time(nodes, now)
+    block = ping_block(nodes[0])
+    with handshaken_peer(nodes[0]) as peer:
+        for mn in mns:
+            peer.send_message("mnb", mn.broadcast(block, signed))
+        for node in nodes:
+            wait_until(lambda: node.rpc("getmasternodecount")["enabled"] == len(mns),
+                       what="node%d to list the %d masternodes enabled" % (node.index, len(mns)))
+    return now
