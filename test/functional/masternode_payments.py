@@ -87,8 +87,8 @@ def test(env):
     voters = [masternodes.Masternode(a, 51600 + i) for i in range(VOTERS)]
     a.rpc("generate", 21)
 
-    # Signed after the collaterals' confirmations; the clock moved past the rank age before
-    # the nodes are linked (a jump of the clock times out the links of the moment).
+    # Signed after the collaterals' confirmations; the clock then goes to the real time, past
+    # the rank age, before the nodes are linked (a jump of the clock times out open links).
     signed = a.rpc("getblock", a.rpc("getbestblockhash"))["time"] + 60
     now = max(signed + RANK_AGE + 100, int(time.time()))
     masternodes.set_mock_time(nodes, now)
