@@ -14,6 +14,7 @@
 //   3  u8 index: a data request for that stored vote (modulo their number) and a check
 //      of the store's answer to AlreadyHave for it
 
+#include "blocktree.h"
 #include "chainlocks.h"
 #include "chainparams.h"
 #include "chainstate.h"
@@ -26,11 +27,11 @@
 #include "masternode/paymentmessages.h"
 #include "masternode/paymentvotes.h"
 #include "masternode/paymentwinner.h"
-#include "blocktree.h"
 #include "messagehandoff.h"
 #include "net.h"
 #include "pow.h"
 #include "protocol.h"
+#include "pubkey.h"
 #include "script/standard.h"
 #include "streams.h"
 #include "test/util/masternodesetup.h"
@@ -139,6 +140,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SelectParams(CBaseChainParams::REGTEST);
     EllipticCurveStart();
+    // The vote checks recover keys through the verification context, held for the run.
+    static CVerifyContextHandle verifyHandle;
     for (int i = 0; i < LISTED; i++) {
         CKey key;
         const std::vector<unsigned char> vSecret(32, static_cast<unsigned char>(i + 1));
