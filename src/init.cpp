@@ -121,6 +121,9 @@ bool fRPCPasswordOnCommandLine = false;
 bool fSporkKeyOnCommandLine = false;
 /** -masternodeprivkey was given on the command line (seen before the configuration file is read). */
 bool fMasternodeKeyOnCommandLine = false;
+/** The masternode caches were read in this run: only then does shutdown write them, so that a
+ *  start-up ending before the loads never replaces the files with an empty list. */
+bool fMasternodeCachesLoaded = false;
 /** The ZeroMQ publishers, registered as a validation listener while they exist; null without. */
 std::unique_ptr<CZMQNotificationInterface> pzmqNotificationInterface;
 
@@ -359,6 +362,7 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     LoadMasternodeCache();
     LoadBudgetCache();
     LoadPaymentVoteCache();
+    fMasternodeCachesLoaded = true;
     // LATER(masternode): the instant-lock options and the mixing denominations.
     if (!InitMasternodeOptions())
         return false;
@@ -608,9 +612,11 @@ void PrepareShutdown()
     StopNode();
     // Joined before the caches are written: it changes the list and the votes they hold.
     StopMasternodeMaintenance();
-    DumpMasternodeCache();
-    DumpBudgetCache();
-    DumpPaymentVoteCache();
+    if (fMasternodeCachesLoaded) {
+        DumpMasternodeCache();
+        DumpBudgetCache();
+        DumpPaymentVoteCache();
+    }
     UnregisterNodeSignals(GetNodeSignals());
 
     // Nothing below may run while a thread of start-up still uses it.

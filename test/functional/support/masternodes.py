@@ -9,12 +9,15 @@ Wire forms, integers little endian:
                and bytes; empty for a collateral), 4-byte sequence
     service    16 address bytes (IPv4 mapped into IPv6), 2-byte port, big endian
     ping       input, 32-byte block hash, 8-byte sigTime, signature (compact size, 65 bytes)
+    vote       input, 4-byte height, payee script (compact size and bytes), signature
     broadcast  input, service, collateral key, operating key (each compact size and bytes),
                signature, 8-byte sigTime, 4-byte protocol version, ping, 8-byte nLastMxq
 
 Signed texts:
 
     ping       "CTxIn(COutPoint(<hash>, <index>), scriptSig=)" + block hash hex + sigTime
+    vote       "<hash>-<index>" + height + the payee script's text (opcode names and pushed
+               data in hex, space-separated); signed by the operating key
     broadcast  "<ip>:<port>" + sigTime + collateral key id hex + operating key id hex +
                protocol version (a key id in hex is its 20 bytes reversed)
 """
@@ -154,6 +157,33 @@ def broadcast_bytes(keys, txid_hex, index, ip, port, sig_time, ping, protocol=PR
             struct.pack("<i", protocol) + ping + struct.pack("<q", 0))
 
 
+def pay_to_address_script(address):
+    """The pay-to-key-hash script of a base58 address."""
+    key_hash = regtest.unbase58check(address)[1:]
+    return b"\x76\xa9\x14" + key_hash + b"\x88\xac"
+
+
+def script_text(script):
+    """A pay-to-key-hash script as the daemon writes a script as text."""
+    if len(script) != 25 or script[:3] != b"\x76\xa9\x14" or script[23:] != b"\x88\xac":
+        raise ValueError("only pay-to-key-hash scripts are written here")
+    return "OP_DUP OP_HASH160 %s OP_EQUALVERIFY OP_CHECKSIG" % script[3:23].hex()
+
+
+def vote_text(txid_hex, index, height, payee_script):
+    return "%s-%d%d%s" % (txid_hex, index, height, script_text(payee_script))
+
+
+def vote_bytes(keys, txid_hex, index, height, payee_script, signature=None):
+    """A payment vote ("mnw") for payee_script at height, signed by the operating key (or
+    with the given signature bytes)."""
+    if signature is None:
+        digest = regtest.message_digest(vote_text(txid_hex, index, height, payee_script))
+        signature = regtest.sign_compact(keys.operator_secret, digest)
+    return ser_txin(txid_hex, index) + struct.pack("<i", height) + regtest.ser_string(payee_script) + \
+        regtest.ser_string(signature)
+
+
 # --- Collaterals on a node ------------------------------------------------------------------
 
 FEE = Decimal("0.01")
@@ -187,17 +217,21 @@ class Masternode:
     """A masternode whose keys the test holds, its collateral sent from node's coins, its
     address 127.0.0.1:port."""
 
-    def __init__(self, node, port):
-        self.keys = MasternodeKeys()
+    def __init__(self, node, port, keys=None):
+        self.keys = keys or MasternodeKeys()
         self.txid, self.index = fund_collateral(node, self.keys.collateral_address)
         self.port = port
 
     def ping(self, block_hash, sig_time, **kwargs):
         return ping_bytes(self.keys, self.txid, self.index, block_hash, sig_time, **kwargs)
 
-    def broadcast(self, block_hash, sig_time, **kwargs):
-        """Signed at sig_time, carrying a ping 600 s later (so that the entry is enabled)."""
-        ping = self.ping(block_hash, sig_time + 600)
+    def vote(self, height, payee_script, **kwargs):
+        return vote_bytes(self.keys, self.txid, self.index, height, payee_script, **kwargs)
+
+    def broadcast(self, block_hash, sig_time, ping_time=None, **kwargs):
+        """Signed at sig_time, carrying a ping at ping_time (by default 600 s later, so that
+        the entry is enabled)."""
+        ping = self.ping(block_hash, sig_time + 600 if ping_time is None else ping_time)
         return broadcast_bytes(self.keys, self.txid, self.index, "127.0.0.1", self.port, sig_time, ping, **kwargs)
 
 
