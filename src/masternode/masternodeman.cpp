@@ -62,8 +62,11 @@ const CMasternode* CMasternodeMan::FindLocked(const COutPoint& outpoint) const
         fIndexBuilt = true;
     }
     // Equal digests by position: the first equal outpoint is found, as a walk finds it.
-    for (auto it = std::lower_bound(vIndex.begin(), vIndex.end(), std::make_pair(OutpointDigest(outpoint), size_t{0}));
-         it != vIndex.end() && it->first == OutpointDigest(outpoint); ++it)
+    // Collateral outpoints are real transactions': crafted equal digests cost a walk of
+    // their own entries only.
+    const uint64_t nDigest = OutpointDigest(outpoint);
+    for (auto it = std::lower_bound(vIndex.begin(), vIndex.end(), std::make_pair(nDigest, size_t{0}));
+         it != vIndex.end() && it->first == nDigest; ++it)
         if (vEntries[it->second].vin.prevout == outpoint)
             return &vEntries[it->second];
     return nullptr;
