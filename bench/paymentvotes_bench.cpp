@@ -7,7 +7,9 @@
 #include "masternode/blockpayeerules.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodepaymentstore.h"
+#include "masternode/paymentsprotocol.h"
 #include "masternode/paymentvotecache.h"
+#include "masternode/paymentwinner.h"
 #include "masternode/scoreblockhashes.h"
 #include "curve_contexts.h"
 #include "primitives/block.h"
@@ -55,9 +57,10 @@ public:
 
 };
 
-// The checks and storing of one "mnw" vote at 5,000 masternodes: the voter's entry and
-// rank, its signature, the one-vote-per-height record, the store and tally. Goal: at
-// least 5,000 votes/s.
+// The checks and storing of one "mnw" vote at 5,000 masternodes, as the handler makes
+// them: the vote window's count of enabled entries, the seen test, the voter's entry and
+// rank, its signature, the one-vote-per-height record, the store and tally. The votes span
+// 50 heights, each ranked once per tip. Goal: at least 5,000 votes/s.
 void PaymentVoteHandling(benchmark::State& state)
 {
     PaymentsFixture fixture(static_cast<int>(state.range(0)));
@@ -71,15 +74,36 @@ void PaymentVoteHandling(benchmark::State& state)
             state.ResumeTiming();
         }
         const CMasternodePaymentWinner& winner = vVotes[i++];
+        benchmark::DoNotOptimize(masternodeMan.CountEnabled(GetMinPaymentsProtocol()));
         std::string strError;
         LOCK(cs_main);
-        if (winner.IsValid(nullptr, strError) && winner.SignatureValid() &&
+        if (!masternodePayments.HasVote(winner.GetHash()) && winner.IsValid(nullptr, strError) &&
+            winner.CheckSignature() == VoteSignature::Valid &&
             masternodePayments.CanVote(winner.vin.prevout, winner.nBlockHeight))
             benchmark::DoNotOptimize(masternodePayments.AddWinningMasternode(winner));
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(PaymentVoteHandling)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The first rank asked for at a height after a list change: one ranking of 5,000 entries
+// built (what each new height costs while a peer's votes arrive in hash order).
+void PaymentVoteRankingBuild(benchmark::State& state)
+{
+    PaymentsFixture fixture(static_cast<int>(state.range(0)));
+    const CTxIn vin = fixture.vVins.front();
+    int64_t nDelta = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A change of a ranked field drops the cached rankings.
+        masternodeMan.Modify(vin, [nDelta](CMasternode& mn) { mn.sigTime += nDelta; });
+        nDelta = -nDelta;
+        state.ResumeTiming();
+        LOCK(cs_main);
+        benchmark::DoNotOptimize(masternodeMan.GetRank(vin, fixture.Tip() - 100, 0, true));
+    }
+}
+BENCHMARK(PaymentVoteRankingBuild)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Both per-block checks of a block whose height has a full tally (ten votes: seven for the
 // paid payee, three for another). Goal: at most 50 microseconds.

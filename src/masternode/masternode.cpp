@@ -61,9 +61,13 @@ void CMasternode::Check(bool fForce)
 
 bool CMasternode::CheckPings(bool fForce)
 {
+    return CheckPings(fForce, GetTimeOrMock());
+}
+
+bool CMasternode::CheckPings(bool fForce, int64_t nLocalNow)
+{
     if (fStopRequested)
         return false;
-    const int64_t nLocalNow = GetTimeOrMock();
     if (!fForce && nLocalNow - nLastCheckTime < CHECK_SECONDS)
         return false;
     nLastCheckTime = nLocalNow;
@@ -165,20 +169,31 @@ int CMasternode::CollateralAge()
 
 uint256 CMasternode::CalculateScore(int64_t nBlockHeight) const
 {
+    return CMasternodeScoreBase(nBlockHeight).ScoreOf(vin.prevout);
+}
+
+CMasternodeScoreBase::CMasternodeScoreBase(int64_t nBlockHeight)
+{
     if (chainActive.Tip() == nullptr)
-        return uint256();
-    const uint256 aux = vin.prevout.hash + uint256(vin.prevout.n);
-    uint256 hash;
-    if (!GetBlockHashForScore(hash, nBlockHeight)) {
+        return;
+    if (!GetBlockHashForScore(hashBlock, nBlockHeight)) {
         LogIfCategory("masternode", "CalculateScore ERROR - nHeight %d - Returned 0\n", nBlockHeight);
-        return uint256();
+        return;
     }
+    fHasBlock = true;
     CHashWriter ss(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
-    ss << hash;
-    const uint256 hashOnly = ss.GetHash();
-    CHashWriter ss2(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
-    ss2 << hash << aux;
-    const uint256 hashWithAux = ss2.GetHash();
+    ss << hashBlock;
+    hashOnly = ss.GetHash();
+}
+
+uint256 CMasternodeScoreBase::ScoreOf(const COutPoint& outpoint) const
+{
+    if (!fHasBlock)
+        return uint256();
+    const uint256 aux = outpoint.hash + uint256(outpoint.n);
+    CHashWriter ss(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
+    ss << hashBlock << aux;
+    const uint256 hashWithAux = ss.GetHash();
     return hashWithAux > hashOnly ? hashWithAux - hashOnly : hashOnly - hashWithAux;
 }
 

@@ -92,6 +92,8 @@ public:
      *  it with TestCollateral, outside any lock cs_main or mempool.cs must not nest in,
      *  and hand its answer to ApplyCollateralTest). */
     bool CheckPings(bool fForce);
+    /** The same at a local time the caller read (a walk of the list reads it once). */
+    bool CheckPings(bool fForce, int64_t nLocalNow);
     /** The collateral test's answer: ENABLED or VIN_SPENT (which stays final). */
     void ApplyCollateralTest(bool fAccepted);
     bool IsEnabled() const { return nState == MASTERNODE_ENABLED; }
@@ -139,6 +141,22 @@ std::map<CScript, int64_t> LastPaidBlockTimes(int nBlocks) EXCLUSIVE_LOCKS_REQUI
 /** The network class of the address's host, read back from its text without any name
  *  lookup (private and local addresses are unroutable). */
 Network AddressNetwork(const CService& addr);
+
+/** What every entry's score for one height shares (the score block's hash and its own
+ *  digest), found once for a whole ranking; CMasternode::CalculateScore is ScoreOf of the
+ *  entry's outpoint. */
+class CMasternodeScoreBase
+{
+public:
+    explicit CMasternodeScoreBase(int64_t nBlockHeight) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** Zero when the height has no score block. */
+    uint256 ScoreOf(const COutPoint& outpoint) const;
+
+private:
+    bool fHasBlock = false;
+    uint256 hashBlock;
+    uint256 hashOnly;
+};
 
 /** Whether the memory pool would accept a spend of the collateral to the mixing
  *  collateral script; no answer while cs_main is busy (only tried). Takes mempool.cs. */

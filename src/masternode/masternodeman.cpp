@@ -15,6 +15,7 @@
 #include "utiltime.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <tuple>
@@ -25,6 +26,14 @@ namespace
 {
 /** Entries younger than this are not ranked while payment enforcement is on. */
 const int64_t MIN_RANK_AGE_SECONDS = 8000;
+
+/** The index's key of an outpoint: its words folded, the output index mixed in. */
+uint64_t OutpointDigest(const COutPoint& outpoint)
+{
+    uint64_t nWords[4];
+    std::memcpy(nWords, outpoint.hash.begin(), sizeof(nWords));
+    return nWords[0] ^ nWords[1] ^ nWords[2] ^ nWords[3] ^ (outpoint.n * 0x9e3779b97f4a7c15ULL);
+}
 
 int ProtocolOrMinimum(int nProtocolVersion)
 {
@@ -39,17 +48,27 @@ CMasternodeMan::CMasternodeMan()
 
 CMasternode* CMasternodeMan::FindLocked(const COutPoint& outpoint)
 {
-    for (CMasternode& mn : vEntries)
-        if (mn.vin.prevout == outpoint)
-            return &mn;
-    return nullptr;
+    return const_cast<CMasternode*>(static_cast<const CMasternodeMan*>(this)->FindLocked(outpoint));
 }
 
 const CMasternode* CMasternodeMan::FindLocked(const COutPoint& outpoint) const
 {
-    for (const CMasternode& mn : vEntries)
-        if (mn.vin.prevout == outpoint)
-            return &mn;
+    if (!fIndexBuilt) {
+        vIndex.clear();
+        vIndex.reserve(vEntries.size());
+        for (size_t i = 0; i < vEntries.size(); i++)
+            vIndex.emplace_back(OutpointDigest(vEntries[i].vin.prevout), i);
+        std::sort(vIndex.begin(), vIndex.end());
+        fIndexBuilt = true;
+    }
+    // Equal digests by position: the first equal outpoint is found, as a walk finds it.
+    // Collateral outpoints are real transactions': crafted equal digests cost a walk of
+    // their own entries only.
+    const uint64_t nDigest = OutpointDigest(outpoint);
+    for (auto it = std::lower_bound(vIndex.begin(), vIndex.end(), std::make_pair(nDigest, size_t{0}));
+         it != vIndex.end() && it->first == nDigest; ++it)
+        if (vEntries[it->second].vin.prevout == outpoint)
+            return &vEntries[it->second];
     return nullptr;
 }
 
@@ -91,8 +110,16 @@ bool CMasternodeMan::Add(const CMasternode& mn)
         return false;
     LogIfCategory("masternode", "CMasternodeMan: Adding new Masternode %s - %i now\n",
                   mn.vin.prevout.hash.ToString(), vEntries.size() + 1);
+    const bool fIndexed = fIndexBuilt;
     vEntries.push_back(mn);
     ListChanged();
+    if (fIndexed) {
+        // An appended entry joins the index in place: a list arriving one broadcast at a
+        // time is not indexed anew for each.
+        const std::pair<uint64_t, size_t> entry(OutpointDigest(mn.vin.prevout), vEntries.size() - 1);
+        vIndex.insert(std::upper_bound(vIndex.begin(), vIndex.end(), entry), entry);
+        fIndexBuilt = true;
+    }
     return true;
 }
 
@@ -123,6 +150,8 @@ void CMasternodeMan::CheckEntry(const CTxIn& vin, bool fForce)
 void CMasternodeMan::CheckEntries(const COutPoint* pOnly, bool fForce)
 {
     std::vector<CTxIn> vToTest;
+    // One clock reading for the walk: most entries were checked less than 5 s ago.
+    const int64_t nLocalNow = GetTimeOrMock();
     {
         LOCK(cs);
         bool fChanged = false;
@@ -130,12 +159,12 @@ void CMasternodeMan::CheckEntries(const COutPoint* pOnly, bool fForce)
             if (pOnly != nullptr && mn.vin.prevout != *pOnly)
                 continue;
             const int nStateBefore = mn.nState;
-            if (mn.CheckPings(fForce))
+            if (mn.CheckPings(fForce, nLocalNow))
                 vToTest.push_back(mn.vin);
             fChanged |= mn.nState != nStateBefore;
         }
         if (fChanged)
-            ListChanged();
+            RanksChanged();
     }
     // The collateral tests wait for mempool.cs, which ranks above the list's lock.
     std::vector<std::pair<COutPoint, bool>> vResults;
@@ -153,7 +182,7 @@ void CMasternodeMan::CheckEntries(const COutPoint* pOnly, bool fForce)
             const int nStateBefore = pmn->nState;
             pmn->ApplyCollateralTest(result.second);
             if (pmn->nState != nStateBefore)
-                ListChanged();
+                RanksChanged();
         }
     }
 }
@@ -313,28 +342,32 @@ std::vector<CMasternode> CMasternodeMan::GetEntries() const
     return vEntries;
 }
 
-void CMasternodeMan::SortByScore(std::vector<ScoredEntry>& vScored)
+bool CMasternodeMan::ScoresBefore(const ScoredEntry& a, const ScoredEntry& b)
 {
     // The compact key alone leaves ties among thousands of entries; the full score and
     // then the outpoint make the order total.
-    std::sort(vScored.begin(), vScored.end(), [](const ScoredEntry& a, const ScoredEntry& b) {
-        if (a.nKey != b.nKey)
-            return a.nKey > b.nKey;
-        if (a.score != b.score)
-            return a.score > b.score;
-        return a.pmn->vin.prevout < b.pmn->vin.prevout;
-    });
+    if (a.nKey != b.nKey)
+        return a.nKey > b.nKey;
+    if (a.score != b.score)
+        return a.score > b.score;
+    return a.pmn->vin.prevout < b.pmn->vin.prevout;
+}
+
+void CMasternodeMan::SortByScore(std::vector<ScoredEntry>& vScored)
+{
+    std::sort(vScored.begin(), vScored.end(), ScoresBefore);
 }
 
 std::optional<CMasternode> CMasternodeMan::FindTopScoring(int64_t nBlockHeight, int minProtocol)
 {
     Check();
+    const CMasternodeScoreBase base(nBlockHeight);
     LOCK(cs);
     std::vector<ScoredEntry> vScored;
     for (const CMasternode& mn : vEntries) {
         if (mn.nProtocolVersion < minProtocol || !mn.IsEnabled())
             continue;
-        const uint256 score = mn.CalculateScore(nBlockHeight);
+        const uint256 score = base.ScoreOf(mn.vin.prevout);
         if (score.GetCompact() == 0)
             continue;
         vScored.push_back({score, score.GetCompact(), &mn});
@@ -364,18 +397,12 @@ bool CMasternodeMan::MakeRankingKey(RankingKey& key, int64_t nBlockHeight, int m
     return true;
 }
 
-const CMasternodeMan::Ranking& CMasternodeMan::GetRanking(const RankingKey& key, int64_t nNow)
+std::vector<CMasternodeMan::ScoredEntry> CMasternodeMan::ScoreEntries(const RankingKey& key, int64_t nNow,
+                                                                       int64_t& nValidUntil) const
 {
-    auto it = rankCache.find(key);
-    if (it != rankCache.end() && it->second.nBuiltTime <= nNow && nNow < it->second.nValidUntil)
-        return it->second;
-    if (it == rankCache.end() && rankCache.size() >= MAX_CACHED_RANKINGS)
-        rankCache.clear();
-
-    Ranking ranking;
-    ranking.nBuiltTime = nNow;
-    ranking.nValidUntil = std::numeric_limits<int64_t>::max();
+    const CMasternodeScoreBase base(key.nBlockHeight);
     std::vector<ScoredEntry> vScored;
+    vScored.reserve(vEntries.size());
     for (const CMasternode& mn : vEntries) {
         if (mn.nProtocolVersion < key.minProtocol) {
             if (key.fAgeFilter)
@@ -384,19 +411,41 @@ const CMasternodeMan::Ranking& CMasternodeMan::GetRanking(const RankingKey& key,
         }
         if (key.fAgeFilter && nNow - mn.sigTime < MIN_RANK_AGE_SECONDS) {
             LogIfCategory("masternode", "Skipping just activated Masternode. Age: %ld\n", nNow - mn.sigTime);
-            ranking.nValidUntil = std::min(ranking.nValidUntil, mn.sigTime + MIN_RANK_AGE_SECONDS);
+            nValidUntil = std::min(nValidUntil, mn.sigTime + MIN_RANK_AGE_SECONDS);
             continue;
         }
         if (key.fOnlyActive && !mn.IsEnabled())
             continue;
-        const uint256 score = mn.CalculateScore(key.nBlockHeight);
+        const uint256 score = base.ScoreOf(mn.vin.prevout);
         vScored.push_back({score, score.GetCompact(), &mn});
     }
-    SortByScore(vScored);
-    ranking.vOrder.reserve(vScored.size());
+    return vScored;
+}
+
+const CMasternodeMan::Ranking& CMasternodeMan::GetRanking(const RankingKey& key, int64_t nNow)
+{
+    auto it = rankCache.find(key);
+    if (it != rankCache.end() && it->second.nBuiltTime <= nNow && nNow < it->second.nValidUntil)
+        return it->second;
+    // No ranking of another tip is asked for again.
+    if (key.hashTip != hashRankCacheTip || (it == rankCache.end() && rankCache.size() >= MAX_CACHED_RANKINGS)) {
+        rankCache.clear();
+        hashRankCacheTip = key.hashTip;
+    }
+
+    Ranking ranking;
+    ranking.nBuiltTime = nNow;
+    ranking.nValidUntil = std::numeric_limits<int64_t>::max();
+    std::vector<ScoredEntry> vScored = ScoreEntries(key, nNow, ranking.nValidUntil);
+    const size_t nHead = std::min(RANKS_KEPT, vScored.size());
+    std::partial_sort(vScored.begin(), vScored.begin() + nHead, vScored.end(), ScoresBefore);
+    ranking.nRanked = vScored.size();
+    ranking.vRanked.assign(vEntries.size(), false);
     for (size_t i = 0; i < vScored.size(); i++) {
-        ranking.vOrder.push_back(vScored[i].pmn->vin.prevout);
-        ranking.mapRank.emplace(vScored[i].pmn->vin.prevout, static_cast<int>(i + 1));
+        const uint32_t nPos = static_cast<uint32_t>(vScored[i].pmn - vEntries.data());
+        ranking.vRanked[nPos] = true;
+        if (i < nHead)
+            ranking.vHead.push_back(nPos);
     }
     nRankingsBuilt++;
     Ranking& stored = rankCache[key];
@@ -415,8 +464,23 @@ int CMasternodeMan::GetRank(const CTxIn& vin, int64_t nBlockHeight, int minProto
     const int64_t nNow = GetAdjustedTime();
     LOCK(cs);
     const Ranking& ranking = GetRanking(key, nNow);
-    const auto it = ranking.mapRank.find(vin.prevout);
-    return it == ranking.mapRank.end() ? -1 : it->second;
+    const CMasternode* pmn = FindLocked(vin.prevout);
+    if (pmn == nullptr)
+        return -1;
+    const uint32_t nPos = static_cast<uint32_t>(pmn - vEntries.data());
+    if (!ranking.vRanked[nPos])
+        return -1;
+    const auto itHead = std::find(ranking.vHead.begin(), ranking.vHead.end(), nPos);
+    if (itHead != ranking.vHead.end())
+        return static_cast<int>(itHead - ranking.vHead.begin()) + 1;
+    // Below the kept head: one plus the entries ranked before it.
+    int64_t nUnused = 0;
+    const std::vector<ScoredEntry> vScored = ScoreEntries(key, nNow, nUnused);
+    const auto itSelf = std::find_if(vScored.begin(), vScored.end(), [pmn](const ScoredEntry& e) { return e.pmn == pmn; });
+    if (itSelf == vScored.end())
+        return -1;
+    return 1 + static_cast<int>(std::count_if(vScored.begin(), vScored.end(),
+                                              [&itSelf](const ScoredEntry& e) { return ScoresBefore(e, *itSelf); }));
 }
 
 std::optional<CMasternode> CMasternodeMan::GetByRank(int nRank, int64_t nBlockHeight, int minProtocol,
@@ -429,10 +493,16 @@ std::optional<CMasternode> CMasternodeMan::GetByRank(int nRank, int64_t nBlockHe
     const int64_t nNow = GetAdjustedTime();
     LOCK(cs);
     const Ranking& ranking = GetRanking(key, nNow);
-    if (nRank < 1 || static_cast<size_t>(nRank) > ranking.vOrder.size())
+    if (nRank < 1 || static_cast<size_t>(nRank) > ranking.nRanked)
         return std::nullopt;
-    const CMasternode* pmn = FindLocked(ranking.vOrder[nRank - 1]);
-    return pmn ? std::optional<CMasternode>(*pmn) : std::nullopt;
+    if (static_cast<size_t>(nRank) <= ranking.vHead.size())
+        return vEntries[ranking.vHead[nRank - 1]];
+    int64_t nUnused = 0;
+    std::vector<ScoredEntry> vScored = ScoreEntries(key, nNow, nUnused);
+    if (static_cast<size_t>(nRank) > vScored.size())
+        return std::nullopt;
+    std::nth_element(vScored.begin(), vScored.begin() + (nRank - 1), vScored.end(), ScoresBefore);
+    return *vScored[nRank - 1].pmn;
 }
 
 uint64_t CMasternodeMan::RankingsBuilt() const
@@ -448,13 +518,14 @@ std::vector<std::pair<int, CMasternode>> CMasternodeMan::GetRanks(int64_t nBlock
     if (!GetBlockHashForScore(hash, nBlockHeight))
         return vRanks;
     Check();
+    const CMasternodeScoreBase base(nBlockHeight);
     LOCK(cs);
     std::vector<ScoredEntry> vScored;
     for (const CMasternode& mn : vEntries) {
         if (mn.nProtocolVersion < minProtocol)
             continue;
         if (mn.IsEnabled()) {
-            const uint256 score = mn.CalculateScore(nBlockHeight);
+            const uint256 score = base.ScoreOf(mn.vin.prevout);
             vScored.push_back({score, score.GetCompact(), &mn});
         } else {
             vScored.push_back({uint256(), 9999, &mn});
@@ -509,10 +580,11 @@ std::optional<CMasternode> CMasternodeMan::SelectNextPayee(int nBlockHeight, boo
     uint256 bestScore;
     std::optional<CMasternode> result;
     int nExamined = 0;
+    const CMasternodeScoreBase base(nBlockHeight - 100);
     for (const auto& candidate : vCandidates) {
         if (!Has(candidate.second->vin))
             break;
-        const uint256 score = candidate.second->CalculateScore(nBlockHeight - 100);
+        const uint256 score = base.ScoreOf(candidate.second->vin.prevout);
         if (score > bestScore) {
             bestScore = score;
             result = *candidate.second;

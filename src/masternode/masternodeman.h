@@ -60,11 +60,14 @@ public:
         CMasternode* pmn = FindLocked(vin.prevout);
         if (pmn == nullptr)
             return false;
+        const COutPoint outpointBefore = pmn->vin.prevout;
         const RankedFields before = RankedFieldsOf(*pmn);
         fn(*pmn);
         // A ping alone leaves the ranks as they are; only what they read drops them.
-        if (!(RankedFieldsOf(*pmn) == before))
+        if (pmn->vin.prevout != outpointBefore)
             ListChanged();
+        else if (!(RankedFieldsOf(*pmn) == before))
+            RanksChanged();
         return true;
     }
 
@@ -250,7 +253,7 @@ private:
         }
     }
 
-    /** The fields of an entry the rankings read. */
+    /** The fields of an entry the rankings read (besides the outpoint). */
     struct RankedFields {
         int32_t nState;
         int64_t sigTime;
@@ -262,8 +265,25 @@ private:
     };
     static RankedFields RankedFieldsOf(const CMasternode& mn) { return {mn.nState, mn.sigTime, mn.nProtocolVersion}; }
 
-    /** Every change of an entry or of the entries' order drops the cached rankings. */
-    void ListChanged() EXCLUSIVE_LOCKS_REQUIRED(cs) { rankCache.clear(); }
+    /** Every change of a ranked field drops the cached rankings. */
+    void RanksChanged() EXCLUSIVE_LOCKS_REQUIRED(cs) { rankCache.clear(); }
+    /** A change of the entries, their order or an outpoint also drops the outpoint index
+     *  (rebuilt on the next lookup). */
+    void ListChanged() EXCLUSIVE_LOCKS_REQUIRED(cs)
+    {
+        RanksChanged();
+        fIndexBuilt = false;
+    }
+
+    /** A digest of each outpoint with its vEntries' position, sorted, for FindLocked. */
+    mutable std::vector<std::pair<uint64_t, size_t>> vIndex GUARDED_BY(cs);
+    mutable bool fIndexBuilt GUARDED_BY(cs) = false;
+
+    struct ScoredEntry {
+        uint256 score;
+        uint32_t nKey; // compact form of score, or a fixed key
+        const CMasternode* pmn;
+    };
 
     /** What a ranking depends on besides the list itself. */
     struct RankingKey {
@@ -275,30 +295,40 @@ private:
         uint256 hashTip;
         bool operator<(const RankingKey& other) const;
     };
+    /** A ranking keeps the order of its best RANKS_KEPT entries only (votes come from the
+     *  best ten, twenty with drift between nodes), so that the rankings of a whole vote
+     *  window fit; a rank below them is counted when asked for. */
     struct Ranking {
-        std::vector<COutPoint> vOrder;
-        std::map<COutPoint, int> mapRank;
+        /** vEntries' positions of the best ranked, best first. */
+        std::vector<uint32_t> vHead;
+        /** By vEntries' position: whether the entry is ranked at all. */
+        std::vector<bool> vRanked;
+        size_t nRanked = 0;
         /** Valid while the adjusted time is in [nBuiltTime, nValidUntil): at nValidUntil
          *  an entry left out for its age becomes old enough. */
         int64_t nBuiltTime = 0;
         int64_t nValidUntil = 0;
     };
-    static constexpr size_t MAX_CACHED_RANKINGS = 8;
+    static constexpr size_t RANKS_KEPT = 32;
+    /** Rankings of one tip (a new tip drops the others): a whole vote window, 1.25 times
+     *  the entries plus 20 heights, for lists of up to 16,000 entries. */
+    static constexpr size_t MAX_CACHED_RANKINGS = 20000;
     /** The ranking for the key, built when the cache has none valid at nNow. */
     const Ranking& GetRanking(const RankingKey& key, int64_t nNow) EXCLUSIVE_LOCKS_REQUIRED(cs, cs_main);
+    /** The ranked entries of the key, scored, unsorted; lowers nValidUntil to the time the
+     *  first entry left out for its age comes of age. */
+    std::vector<ScoredEntry> ScoreEntries(const RankingKey& key, int64_t nNow, int64_t& nValidUntil) const
+        EXCLUSIVE_LOCKS_REQUIRED(cs, cs_main);
     /** The key of the height's ranking; false when the height has no score block and
      *  fNeedScoreBlock is set. */
     static bool MakeRankingKey(RankingKey& key, int64_t nBlockHeight, int minProtocol, bool fOnlyActive,
                                bool fAgeFilter, bool fNeedScoreBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     std::map<RankingKey, Ranking> rankCache GUARDED_BY(cs);
+    uint256 hashRankCacheTip GUARDED_BY(cs);
     uint64_t nRankingsBuilt GUARDED_BY(cs) = 0;
 
-    struct ScoredEntry {
-        uint256 score;
-        uint32_t nKey; // compact form of score, or a fixed key
-        const CMasternode* pmn;
-    };
     /** Largest key first, then largest score, then the smallest outpoint. */
+    static bool ScoresBefore(const ScoredEntry& a, const ScoredEntry& b);
     static void SortByScore(std::vector<ScoredEntry>& vScored);
 };
 

@@ -190,6 +190,30 @@ TEST_F(MasternodeListTest, RanksFollowTheFullScoreThenTheOutpoint)
     EXPECT_EQ(-1, masternodeMan.GetRank(vEntries.front().vin, 20, 70917)) << "below minProtocol";
 }
 
+// Votes span the whole window below the tip: every height's ranking stays cached for the
+// tip, far more of them than a few, and a new tip drops them all.
+TEST_F(MasternodeListTest, RankingsOfAWholeVoteWindowStayCachedForTheTip)
+{
+    LOCK(cs_main);
+    Chain(120);
+    for (int i = 0; i < 40; i++)
+        ASSERT_TRUE(masternodeMan.Add(Entry(COutPoint(uint256(500 + i), 0))));
+    const CTxIn vin(COutPoint(uint256(510), 0));
+    const uint64_t nBefore = masternodeMan.RankingsBuilt();
+    std::vector<int> vFirstRanks;
+    for (int h = 2; h <= 100; h++)
+        vFirstRanks.push_back(masternodeMan.GetRank(vin, h, 0));
+    EXPECT_EQ(nBefore + 99, masternodeMan.RankingsBuilt());
+    for (int h = 100; h >= 2; h--)
+        EXPECT_EQ(vFirstRanks[h - 2], masternodeMan.GetRank(vin, h, 0)) << h;
+    EXPECT_EQ(nBefore + 99, masternodeMan.RankingsBuilt()) << "every height answered from the cache";
+
+    chainActive.SetTip(AddHeader(chainActive.Tip()));
+    masternodeMan.GetRank(vin, 50, 0);
+    masternodeMan.GetRank(vin, 60, 0);
+    EXPECT_EQ(nBefore + 101, masternodeMan.RankingsBuilt()) << "a new tip ranks anew";
+}
+
 TEST_F(MasternodeListTest, YoungEntriesAreUnrankedWhilePaymentEnforcementIsOn)
 {
     LOCK(cs_main);
