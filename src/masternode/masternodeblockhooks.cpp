@@ -18,7 +18,8 @@ void CMasternodeLayerBlockHooks::MixingPoolNewBlock()
 
 void CMasternodeLayerBlockHooks::PaymentsProcessBlock(int nHeight)
 {
-    PaymentsProcessBlock(nHeight);
+    // The free function of the payment rules: unqualified, the name is this member's own.
+    ::PaymentsProcessBlock(nHeight);
 }
 
 void CMasternodeLayerBlockHooks::BudgetNewBlock()

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +125,25 @@ TEST_F(MasternodeMaintenanceTest, BlockHooksRunOutsideLiteModePastTheList)
             masternodeSync.GetNextAsset();
         EXPECT_EQ(c.fRun, hooks.ShouldRunBlockHooks());
     }
+}
+
+TEST_F(MasternodeMaintenanceTest, ThePaymentsHookReturnsOnANodeThatIsNoMasternode)
+{
+    // It once called itself instead of the payment rules' vote, for ever, which stopped
+    // block acceptance on every node past the list stage of its sync.
+    fMasterNode = false;
+    const auto fReturned = std::make_shared<std::atomic<bool>>(false);
+    std::thread caller([fReturned] {
+        MasternodeLayerBlockHooks().PaymentsProcessBlock(100);
+        *fReturned = true;
+    });
+    for (int i = 0; i < 2000 && !*fReturned; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!*fReturned) {
+        caller.detach();
+        FAIL() << "the hook did not return within 20 s";
+    }
+    caller.join();
 }
 
 } // namespace
