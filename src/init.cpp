@@ -78,6 +78,7 @@
 #include "validationstate.h"
 #include "wallet/db.h"
 #include "wallet/walletinterface.h"
+#include "wallet/walletsettings.h"
 #include "warnings.h"
 #include "zmq/zmqendpoint.h"
 #include "zmq/zmqnotificationinterface.h"
@@ -368,7 +369,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
         return false;
     InitMixingCollateral(mixingPool);
     StartMasternodeMaintenance();
-    // LATER(wallet): the zerocoin-minting options.
+    // -enablezeromint was read with the other masternode-network switches.
+    ReadZeromintSettings();
 
     if (!CheckDiskSpace(0))
         return false;
@@ -651,7 +653,10 @@ void PrepareShutdown()
         CloseChainStateDatabases();
     }
 
-    // LATER(wallet): the wallet database is flushed and closed here.
+    // The wallet files are detached once more and the environment shut down; the wallet
+    // itself goes last, in Shutdown.
+    if (walletDbEnv.IsOpen())
+        walletDbEnv.Flush(true);
     if (pzmqNotificationInterface) {
         UnregisterValidationInterface(pzmqNotificationInterface.get());
         pzmqNotificationInterface.reset();
@@ -665,9 +670,6 @@ void Shutdown()
         PrepareShutdown();
 
     StopTorControl();
-    // The wallet files are detached once more and the environment shut down.
-    if (walletDbEnv.IsOpen())
-        walletDbEnv.Flush(true);
     DeleteWalletAtShutdown();
 
     pVerifyContextHandle.reset();

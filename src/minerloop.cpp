@@ -124,7 +124,7 @@ CStakeConditions ReadStakeConditions(CWallet& wallet, const CStakeRun& run, uint
  */
 bool WaitForStakeTurn(CWallet& wallet, CStakeRun& run)
 {
-    if (GetTimeOrMock() - run.nMintableCheckTime > MINTABLE_RECHECK_SECONDS)
+    if (IsMintableCheckDue(GetTimeOrMock(), run.nMintableCheckTime, MINTABLE_RECHECK_SECONDS))
         CheckMintableCoins(wallet, run);
     while (true) {
         uint256 hashTip;
@@ -143,7 +143,8 @@ bool WaitForStakeTurn(CWallet& wallet, CStakeRun& run)
             return false;
         }
         nLastStakeSearchSpan = 0;
-        if (!run.fHaveMintableCoins && GetTimeOrMock() - run.nMintableCheckTime > MINTABLE_RECHECK_WAITING_SECONDS)
+        if (!run.fHaveMintableCoins &&
+            IsMintableCheckDue(GetTimeOrMock(), run.nMintableCheckTime, MINTABLE_RECHECK_WAITING_SECONDS))
             CheckMintableCoins(wallet, run);
         WaitStep();
     }
@@ -235,6 +236,13 @@ StakeTurn GetStakeTurn(const CStakeConditions& c)
 bool IsStakeWait(StakeTurn turn)
 {
     return turn != StakeTurn::BELOW_PROOF_OF_STAKE && turn != StakeTurn::TOO_SOON && turn != StakeTurn::SEARCH;
+}
+
+bool IsMintableCheckDue(int64_t nNow, int64_t nCheckTime, int64_t nMaxAge)
+{
+    // A clock set back (the operator's, or a test's mock time) would otherwise keep an
+    // answer of "nothing mintable" until it caught up again.
+    return nNow - nCheckTime > nMaxAge || nNow < nCheckTime;
 }
 
 void ZELQuentMiner(CWallet* pwallet, bool fProofOfStake)

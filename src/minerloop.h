@@ -63,6 +63,10 @@ StakeTurn GetStakeTurn(const CStakeConditions& conditions);
 /** Whether a turn is one of the waits, during which the search span reads 0. */
 bool IsStakeWait(StakeTurn turn);
 
+/** Whether the mintable-coins answer of nCheckTime is to be asked again at nNow: it is
+ *  more than nMaxAge seconds old, or from ahead of a clock that was set back since. */
+bool IsMintableCheckDue(int64_t nNow, int64_t nCheckTime, int64_t nMaxAge);
+
 /**
  * The loop: in stake mode (fProofOfStake) it waits until staking makes sense, asks for a
  * proof-of-stake template, signs it and submits it; in work mode it hashes proof-of-work

@@ -14,12 +14,14 @@
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "uint256.h"
+#include "wallet/db.h"
 #include "wallet/walletinterface.h"
 
 #include "test/util/nodesetup.h"
 #include "test/util/options.h"
 #include "test/util/seamfakes.h"
 #include "test/util/seams.h"
+#include "test/util/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,16 @@ TEST_F(Shutdown, RequestFlags)
     PrepareShutdown();
     fStopRequested = false;
     EXPECT_TRUE(ShutdownRequested());
+}
+
+TEST_F(Shutdown, PreparingItClosesTheWalletDatabase)
+{
+    // Closed with the chain state, before the wallet is deleted: nothing later may find
+    // its files attached.
+    const TemporaryDirectory dir("zelq-shutdown-wallet");
+    ASSERT_TRUE(walletDbEnv.Open(dir.Path()));
+    PrepareShutdown();
+    EXPECT_FALSE(walletDbEnv.IsOpen());
 }
 
 } // namespace

@@ -118,6 +118,25 @@ TEST(StakeTurnTest, TheFirstConditionThatHoldsDecidesThePass)
         EXPECT_FALSE(IsStakeWait(turn));
 }
 
+TEST(StakeTurnTest, TheMintableAnswerIsAskedAgainWhenOldOrFromAheadOfTheClock)
+{
+    const struct {
+        int64_t nNow;
+        int64_t nCheckTime;
+        bool fDue;
+    } cases[] = {
+        {1000, 0, true},   // never asked
+        {1000, 700, false}, // exactly the age
+        {1001, 700, true},
+        {1000, 1000, false},
+        // Asked before the clock was set back by years: asked again at once.
+        {1000, 1000 + 5 * 365 * 24 * 3600, true},
+        {1000, 1001, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsMintableCheckDue(c.nNow, c.nCheckTime, 300), c.fDue) << c.nNow << " " << c.nCheckTime;
+}
+
 TEST(HashMeterTest, TheFirstRunStartsTheMeterAndTheRateFollowsEveryFourSeconds)
 {
     ResetBlockProductionState();

@@ -7,6 +7,7 @@
 #include "feerate.h"
 
 #include <atomic>
+#include <cstdint>
 
 /** The defaults of -mintxfee (per 1,000 bytes) and -maxtxfee. */
 static const CAmount DEFAULT_MIN_TRANSACTION_FEE = 10000;
@@ -24,6 +25,24 @@ extern CFeeRate payTxFee;
  * the tests between cases reset it. Atomic.
  */
 extern std::atomic<bool> fEnableAutoConvertAddress;
+
+// The automatic zerocoin minting settings: the share of a reward to mint
+// (-zeromintpercentage, 1 to 100, default 10) and the preferred denomination
+// (-preferredDenom, 0 for none). No path of the wallet mints automatically, so nothing
+// reads them after start-up. Owner: start-up sets them (ReadZeromintSettings); the tests
+// between cases reset them (ResetWalletSettings). Atomic.
+extern std::atomic<int> nZeromintPercentage;
+extern std::atomic<unsigned int> nPreferredDenom;
+
+/** -zeromintpercentage's value: above 100 it is 100, below 1 it is 1. */
+int ClampZeromintPercentage(int64_t nPercentage);
+
+/** -preferredDenom's value as a 32-bit number when that is 0 or a zerocoin denomination;
+ *  any other is logged ("-preferredDenom: invalid denomination parameter") and gives 0. */
+unsigned int CheckPreferredDenom(int64_t nDenom);
+
+/** Start-up: reads -zeromintpercentage and -preferredDenom into the two settings. */
+void ReadZeromintSettings();
 
 // The fee settings of transaction creation. Owner: start-up sets them before the servers
 // start (-mintxfee, -maxtxfee, -txconfirmtarget, -sendfreetransactions); constant after

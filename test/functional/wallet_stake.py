@@ -7,7 +7,7 @@ reports the preconditions; a reserve balance above the balance stops staking; an
 encrypted wallet unlocked for staking only stakes while sends answer -13.
 
 The staking thread itself needs a connected peer and finished masternode synchronisation,
-which on regtest needs an announced masternode: its two-daemon test comes with them."""
+which on regtest needs an announced masternode: wallet_stake_thread.py tests it so."""
 
 from decimal import Decimal
 

@@ -115,8 +115,17 @@ void ClearProcessState()
 
 } // namespace
 
+// The chain is built here, before the first input is timed: under load its set-up alone
+// could pass the time limit of a unit.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    SetUpOnce();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Done already when the driver called the initialiser.
     SetUpOnce();
     {
         CNode node(INVALID_SOCKET, CAddress(CService(CNetAddr("1.2.3.4"), 37020), NODE_NETWORK), "fuzz", true);
