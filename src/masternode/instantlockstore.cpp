@@ -7,6 +7,7 @@
 #include "utiltime.h"
 #include "version.h"
 
+#include <utility>
 #include <vector>
 
 std::atomic<bool> fEnableVexliTX{true};
@@ -362,21 +363,25 @@ void CInstantLockStore::ExpireTransactionLocks()
     // What no lock holds any more goes once it is older than a lock's lifetime.
     const int64_t nOldest = nNow - LOCK_SECONDS;
     std::vector<uint256> vOld;
+    std::vector<std::pair<uint256, uint256>> vOldVotes; // vote hash, its transaction
     auto collectOldRequests = [&](const uint256& txid, const CStoredTx& stored) {
-        if (stored.nTime < nOldest && !mapTransactionLocks.count(txid))
+        if (stored.nTime < nOldest)
             vOld.push_back(txid);
     };
     mapLockRequests.ForEach(collectOldRequests);
     mapRejectedLockRequests.ForEach(collectOldRequests);
-    for (const uint256& txid : vOld)
-        RemoveLockLocked(txid);
-    vOld.clear();
     mapLockVotes.ForEach([&](const uint256& hash, const CStoredVote& stored) {
-        if (stored.nTime < nOldest && !mapTransactionLocks.count(stored.vote.txHash))
-            vOld.push_back(hash);
+        if (stored.nTime < nOldest)
+            vOldVotes.emplace_back(hash, stored.vote.txHash);
     });
-    for (const uint256& hash : vOld)
-        mapLockVotes.erase(hash);
+    for (const uint256& txid : vOld) {
+        if (!mapTransactionLocks.count(txid))
+            RemoveLockLocked(txid);
+    }
+    for (const auto& vote : vOldVotes) {
+        if (!mapTransactionLocks.count(vote.second))
+            mapLockVotes.erase(vote.first);
+    }
     vOld.clear();
     mapUnrequestedVoteTimes.ForEach([&](const uint256& hash, int64_t nTime) {
         if (nTime < nOldest)
