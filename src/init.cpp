@@ -37,6 +37,7 @@
 #include "masternode/activemasternode.h"
 #include "masternode/budgetcachefile.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/instantlockstore.h"
 #include "masternode/masternodecache.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
@@ -93,6 +94,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
 #include <locale>
 #include <memory>
@@ -330,6 +332,18 @@ bool InitMasternodeOptions()
     return true;
 }
 
+/** The instant-lock switch and depth of phase 6 (phase 1 may have soft-set the depth),
+ *  then the phase's summary of the masternode-network modes. */
+void InitInstantLockOptions()
+{
+    fEnableVexliTX = GetArgBool("-enablevexlitx", fEnableVexliTX);
+    const int64_t nDepth = GetArgInt64("-vexlitxdepth", nVexliTXDepth);
+    nVexliTXDepth = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(60, nDepth)));
+    LogFormatted("fLiteMode %d\n", fLiteMode ? 1 : 0);
+    LogFormatted("nVexliTXDepth %d\n", static_cast<int>(nVexliTXDepth));
+    LogFormatted("Budget Mode %s\n", budgetVoteMode);
+}
+
 bool ChainHasTip()
 {
     LOCK(cs_main);
@@ -364,9 +378,9 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     LoadBudgetCache();
     LoadPaymentVoteCache();
     fMasternodeCachesLoaded = true;
-    // LATER(masternode): the instant-lock options and the mixing denominations.
     if (!InitMasternodeOptions())
         return false;
+    InitInstantLockOptions();
     InitMixingCollateral(mixingPool);
     StartMasternodeMaintenance();
     // -enablezeromint was read with the other masternode-network switches.
