@@ -194,8 +194,10 @@ void BudgetNewBlock(benchmark::State& state)
 }
 BENCHMARK(BudgetNewBlock)->Args({10, 100})->Args({100, 5000})->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The upkeeps that follow: one untimed upkeep first, then before each timed one either a
-// vote replaced in every proposal (range 2 = 0) or one masternode gone from the list (1).
+// The upkeeps that follow: one untimed upkeep first, then before each timed one a vote
+// replaced in every proposal (range 2 = 0), one masternode gone from the list (1), or every
+// vote map reached through a mutable iterator, which leaves nothing known (2: the upkeep
+// after budget.dat is read).
 void BudgetNewBlockAfterChange(benchmark::State& state)
 {
     BudgetFixture fixture(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
@@ -213,8 +215,12 @@ void BudgetNewBlockAfterChange(benchmark::State& state)
                 std::string strError;
                 budgetManager.FindProposal(nHash)->AddOrUpdateVote(vote, strError);
             }
-        } else {
+        } else if (state.range(2) == 1) {
             masternodeMan.Remove(mn.first);
+        } else {
+            LOCK(budgetManager.csBudgets);
+            for (const uint256& nHash : fixture.vProposals)
+                budgetManager.FindProposal(nHash)->mapVotes.begin();
         }
         state.ResumeTiming();
         budgetManager.NewBlock();
@@ -223,6 +229,7 @@ void BudgetNewBlockAfterChange(benchmark::State& state)
 BENCHMARK(BudgetNewBlockAfterChange)
     ->Args({100, 5000, 0})
     ->Args({100, 5000, 1})
+    ->Args({100, 5000, 2})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

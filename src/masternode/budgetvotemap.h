@@ -209,8 +209,16 @@ public:
                 vote.fSynced = true;
         };
         if (fMarkAll) {
-            for (auto& entry : mapVotes)
+            // The whole walk also recounts a stale tally.
+            const bool fRecount = fTallyStale;
+            if (fRecount)
+                nTally = {};
+            for (auto& entry : mapVotes) {
                 mark(entry.second);
+                if (fRecount)
+                    Count(entry.second, 1, true);
+            }
+            fTallyStale = false;
         } else {
             for (const uint256& key : vMark) {
                 const auto it = mapVotes.find(key);
