@@ -14,6 +14,7 @@
 #include "masternode/budgetmanager.h"
 #include "masternode/budgetmessages.h"
 #include "masternode/masternodeman.h"
+#include "masternode/masternodesync.h"
 #include "net.h"
 #include "script/standard.h"
 #include "util.h"
@@ -93,6 +94,10 @@ public:
             masternodeMan.Add(mn);
             vKeys.emplace_back(mn.vin, key);
         }
+        // The upkeep runs only once the synchronisation is past its budget stage.
+        while (!masternodeSync.IsSynced())
+            masternodeSync.GetNextAsset();
+        masternodeSync.IsBlockchainSynced();
         const int nCycle = Params().BudgetCycleBlocks();
         for (int i = 0; i < nProposals; i++) {
             CBudgetProposalBroadcast p("p" + std::to_string(i), "https://example.org", 3,
@@ -114,6 +119,7 @@ public:
     ~BudgetFixture()
     {
         budgetManager.Clear();
+        masternodeSync.Clear();
         masternodeMan.Clear();
         SetBudgetCollateralSource(nullptr);
         LOCK(cs_main);
@@ -187,6 +193,45 @@ void BudgetNewBlock(benchmark::State& state)
         budgetManager.NewBlock();
 }
 BENCHMARK(BudgetNewBlock)->Args({10, 100})->Args({100, 5000})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The upkeeps that follow: one untimed upkeep first, then before each timed one a vote
+// replaced in every proposal (range 2 = 0), one masternode gone from the list (1), or every
+// vote map reached through a mutable iterator, which leaves nothing known (2: the upkeep
+// after budget.dat is read).
+void BudgetNewBlockAfterChange(benchmark::State& state)
+{
+    BudgetFixture fixture(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
+    fixture.HoldVotes();
+    budgetManager.NewBlock();
+    size_t nNext = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto& mn = fixture.vKeys[nNext++ % fixture.vKeys.size()];
+        if (state.range(2) == 0) {
+            LOCK(budgetManager.csBudgets);
+            for (const uint256& nHash : fixture.vProposals) {
+                CBudgetVote vote(mn.first, nHash, CBudgetVote::VOTE_NO);
+                vote.nTime += BUDGET_VOTE_UPDATE_MIN;
+                std::string strError;
+                budgetManager.FindProposal(nHash)->AddOrUpdateVote(vote, strError);
+            }
+        } else if (state.range(2) == 1) {
+            masternodeMan.Remove(mn.first);
+        } else {
+            LOCK(budgetManager.csBudgets);
+            for (const uint256& nHash : fixture.vProposals)
+                budgetManager.FindProposal(nHash)->mapVotes.begin();
+        }
+        state.ResumeTiming();
+        budgetManager.NewBlock();
+    }
+}
+BENCHMARK(BudgetNewBlockAfterChange)
+    ->Args({100, 5000, 0})
+    ->Args({100, 5000, 1})
+    ->Args({100, 5000, 2})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 boost::filesystem::path BenchCachePath()
 {

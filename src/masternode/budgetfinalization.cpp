@@ -47,9 +47,9 @@ bool TryTipHeight(int& nHeight) NO_THREAD_SAFETY_ANALYSIS
 std::vector<CBudgetProposal*> CBudgetManager::GetBudget()
 {
     std::vector<std::pair<const CBudgetProposal*, int>> vRanked;
-    const std::set<COutPoint> setListed = ListedMasternodes();
+    const ListedOutpoints pListed = ListedMasternodes();
     for (auto& entry : mapProposals) {
-        entry.second.RecheckVotes(setListed);
+        entry.second.RecheckVotes(pListed);
         vRanked.emplace_back(&entry.second, entry.second.GetYeas() - entry.second.GetNays());
     }
     std::sort(vRanked.begin(), vRanked.end(), ProposalRanksBefore);

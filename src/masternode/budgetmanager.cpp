@@ -28,15 +28,18 @@ void CBudgetManager::Clear()
     vecImmatureFinalizedBudgets.Clear();
     setRejectedBudgetItems.Clear();
     mapBudgetPaymentHeights.clear();
+    pListedLast.reset();
     nSubmittedHeight = 0;
 }
 
-std::set<COutPoint> CBudgetManager::ListedMasternodes()
+ListedOutpoints CBudgetManager::ListedMasternodes()
 {
     std::set<COutPoint> setListed;
     for (const CMasternode& mn : masternodeMan.GetAllEntries())
         setListed.insert(mn.vin.prevout);
-    return setListed;
+    if (pListedLast == nullptr || pListedLast->setListed != setListed)
+        pListedLast = std::make_shared<const CListedOutpoints>(std::move(setListed), pListedLast);
+    return pListedLast;
 }
 
 CBudgetProposal* CBudgetManager::FindProposal(const uint256& nHash)
@@ -67,9 +70,9 @@ CFinalizedBudget* CBudgetManager::FindFinalizedBudget(const uint256& nHash)
 std::vector<CBudgetProposal*> CBudgetManager::GetAllProposals()
 {
     std::vector<CBudgetProposal*> vProposals;
-    const std::set<COutPoint> setListed = ListedMasternodes();
+    const ListedOutpoints pListed = ListedMasternodes();
     for (auto& entry : mapProposals) {
-        entry.second.RecheckVotes(setListed);
+        entry.second.RecheckVotes(pListed);
         vProposals.push_back(&entry.second);
     }
     return vProposals;
@@ -191,35 +194,30 @@ void CBudgetManager::CheckOrphanVotes()
 }
 
 template <typename Fn>
-void CBudgetManager::ForEachSeenVote(Fn fn)
+void CBudgetManager::ForEachSeenVoteMap(Fn fn)
 {
     for (const auto& entry : mapSeenProposalBroadcasts) {
         CBudgetProposal* pProposal = FindProposal(entry.first);
         if (pProposal != nullptr && pProposal->fValid)
-            for (auto& vote : pProposal->mapVotes)
-                fn(vote.second);
+            fn(pProposal->mapVotes);
     }
     for (const auto& entry : mapSeenFinalizedBroadcasts) {
         CFinalizedBudget* pBudget = FindFinalizedBudget(entry.first);
         if (pBudget != nullptr && pBudget->fValid)
-            for (auto& vote : pBudget->mapVotes)
-                fn(vote.second);
+            fn(pBudget->mapVotes);
     }
 }
 
 void CBudgetManager::ResetSync()
 {
     LOCK(csBudgets);
-    ForEachSeenVote([](auto& vote) { vote.fSynced = false; });
+    ForEachSeenVoteMap([](auto& mapVotes) { mapVotes.ResetSynced(); });
 }
 
 void CBudgetManager::MarkSynced()
 {
     LOCK(csBudgets);
-    ForEachSeenVote([](auto& vote) {
-        if (vote.fValid)
-            vote.fSynced = true;
-    });
+    ForEachSeenVoteMap([](auto& mapVotes) { mapVotes.MarkSynced(); });
 }
 
 std::string CBudgetManager::ToString() const

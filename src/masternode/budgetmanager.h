@@ -68,13 +68,17 @@ public:
      *  finalized budget, not saved, purged by IsPaidAlready. */
     std::map<uint256, int> mapBudgetPaymentHeights GUARDED_BY(csBudgets);
 
+    /** The last snapshot of the listed outpoints handed out. */
+    ListedOutpoints pListedLast GUARDED_BY(csBudgets);
+
     CBudgetManager() = default;
     CBudgetManager(const CBudgetManager&) = delete;
     CBudgetManager& operator=(const CBudgetManager&) = delete;
 
     /** The collateral outpoints of the listed masternodes, taken once: a vote's check
-     *  without signature is only this membership, and the list's own look-up is linear. */
-    static std::set<COutPoint> ListedMasternodes();
+     *  without signature is only this membership, and the list's own look-up is linear.
+     *  The previous snapshot again while the outpoints are the same. */
+    ListedOutpoints ListedMasternodes() EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
 
     /** Empties every map (start-up state). */
     void Clear();
@@ -130,8 +134,9 @@ private:
     void RetryImmature() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void NewBlockLocked() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void AskForSource(CNode* pfrom, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
+    /** fn on the vote map of every seen, valid object. */
     template <typename Fn>
-    void ForEachSeenVote(Fn fn) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
+    void ForEachSeenVoteMap(Fn fn) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
 };
 
 /** The process-wide manager. Owner: this layer; start-up installs it as the budgets'

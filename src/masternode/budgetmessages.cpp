@@ -48,7 +48,7 @@ void Score(CNode* pfrom, int nDos)
 }
 
 template <typename Vote>
-void AddVoteInventory(CNode* pfrom, int nType, const std::map<uint256, Vote>& mapVotes, bool fPartial, int& nCount)
+void AddVoteInventory(CNode* pfrom, int nType, const CBudgetVoteMap<Vote>& mapVotes, bool fPartial, int& nCount)
 {
     for (const auto& entry : mapVotes) {
         if (entry.second.fValid && (!fPartial || !entry.second.fSynced)) {
@@ -368,14 +368,14 @@ void CBudgetManager::NewBlockLocked()
     mapOrphanFinalizedVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
     setRejectedBudgetItems.EraseReceivedBefore(nNow - REJECTED_EXPIRY_SECONDS, ignore);
 
-    const std::set<COutPoint> setListed = ListedMasternodes();
+    const ListedOutpoints pListed = ListedMasternodes();
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapProposals cleanup - size: %d\n", mapProposals.size());
     for (auto& entry : mapProposals)
-        entry.second.RecheckVotes(setListed);
+        entry.second.RecheckVotes(pListed);
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapFinalizedBudgets cleanup - size: %d\n",
                   mapFinalizedBudgets.size());
     for (auto& entry : mapFinalizedBudgets)
-        entry.second.RecheckVotes(setListed);
+        entry.second.RecheckVotes(pListed);
 
     RetryImmature();
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - PASSED\n");

@@ -101,9 +101,7 @@ int CBudgetProposal::GetRemainingPaymentCount() const
 
 int CBudgetProposal::CountVotes(int nDirection) const
 {
-    return static_cast<int>(std::count_if(mapVotes.begin(), mapVotes.end(), [&](const auto& entry) {
-        return entry.second.fValid && entry.second.nVote == nDirection;
-    }));
+    return mapVotes.CountValid(nDirection);
 }
 
 int CBudgetProposal::GetYeas() const
@@ -208,10 +206,9 @@ void CBudgetProposal::RecheckVotes(bool fSignatureCheck)
         entry.second.fValid = entry.second.SignatureValid(fSignatureCheck);
 }
 
-void CBudgetProposal::RecheckVotes(const std::set<COutPoint>& setListed)
+void CBudgetProposal::RecheckVotes(const ListedOutpoints& pListed)
 {
-    for (auto& entry : mapVotes)
-        entry.second.fValid = setListed.count(entry.second.vin.prevout) != 0;
+    mapVotes.Recheck(pListed);
 }
 
 void CBudgetProposal::Relay() const

@@ -19,6 +19,7 @@
 #include "amount.h"
 #include "chainlocks.h"
 #include "masternode/budgetvote.h"
+#include "masternode/budgetvotemap.h"
 #include "script/script.h"
 #include "serialize.h"
 #include "sync.h"
@@ -48,7 +49,7 @@ public:
     CScript payee;
     int64_t nTime = 0;
     uint256 nFeeTXHash;
-    std::map<uint256, CBudgetVote> mapVotes;
+    CBudgetVoteMap<CBudgetVote> mapVotes;
 
     CBudgetProposal() = default;
     CBudgetProposal(const CBudgetProposal& other);
@@ -74,8 +75,9 @@ public:
     bool IsValid(std::string& strError, bool fCheckCollateral = true) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool AddOrUpdateVote(const CBudgetVote& vote, std::string& strError);
     void RecheckVotes(bool fSignatureCheck);
-    /** RecheckVotes(false) against a snapshot of the listed collateral outpoints. */
-    void RecheckVotes(const std::set<COutPoint>& setListed);
+    /** RecheckVotes(false) against a snapshot of the listed collateral outpoints; only
+     *  the votes that came since the last recheck when the snapshot is the same. */
+    void RecheckVotes(const ListedOutpoints& pListed);
     void Relay() const;
 
     /** The full record of budget.dat. */

@@ -121,14 +121,13 @@ public:
  * only by one at least an hour newer; no vote more than an hour ahead of the clock. The
  * caller holds the holder's lock. pszPrefix is the holder's log prefix.
  */
-template <typename Vote>
-bool AddOrUpdateBudgetVote(std::map<uint256, Vote>& mapVotes, const Vote& vote, const char* pszPrefix,
-                           std::string& strError)
+template <typename VoteMap, typename Vote>
+bool AddOrUpdateBudgetVote(VoteMap& mapVotes, const Vote& vote, const char* pszPrefix, std::string& strError)
 {
-    const uint256 key = vote.vin.prevout.GetHash();
     const char* pszAction = "New vote inserted:";
-    const auto it = mapVotes.find(key);
-    if (it != mapVotes.end()) {
+    const VoteMap& votes = mapVotes; // looking does not change the map
+    const auto it = votes.find(vote.vin.prevout.GetHash());
+    if (it != votes.end()) {
         if (it->second.nTime > vote.nTime) {
             strError = FormatToString("new vote older than existing vote - %s\n", vote.GetHash().ToString());
             LogIfCategory("mnbudget", "%s%s\n", pszPrefix, strError);
@@ -150,7 +149,7 @@ bool AddOrUpdateBudgetVote(std::map<uint256, Vote>& mapVotes, const Vote& vote, 
         LogIfCategory("mnbudget", "%s%s\n", pszPrefix, strError);
         return false;
     }
-    mapVotes[key] = vote;
+    mapVotes.Put(vote);
     LogIfCategory("mnbudget", "%s%s %s\n", pszPrefix, pszAction, vote.GetHash().ToString());
     return true;
 }

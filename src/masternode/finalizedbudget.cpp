@@ -269,10 +269,9 @@ void CFinalizedBudget::RecheckVotes(bool fSignatureCheck)
         entry.second.fValid = entry.second.SignatureValid(fSignatureCheck);
 }
 
-void CFinalizedBudget::RecheckVotes(const std::set<COutPoint>& setListed)
+void CFinalizedBudget::RecheckVotes(const ListedOutpoints& pListed)
 {
-    for (auto& entry : mapVotes)
-        entry.second.fValid = setListed.count(entry.second.vin.prevout) != 0;
+    mapVotes.Recheck(pListed);
 }
 
 void CFinalizedBudget::SubmitVote()

@@ -19,6 +19,7 @@
 #include "chainlocks.h"
 #include "masternode/budgetpayments.h"
 #include "masternode/budgetvote.h"
+#include "masternode/budgetvotemap.h"
 #include "primitives/transaction.h"
 #include "script/script.h"
 #include "serialize.h"
@@ -64,7 +65,7 @@ public:
     std::string strBudgetName;
     int nBlockStart = 0;
     std::vector<CBudgetPayment> vecBudgetPayments;
-    std::map<uint256, CFinalizedBudgetVote> mapVotes;
+    CBudgetVoteMap<CFinalizedBudgetVote> mapVotes;
     uint256 nFeeTXHash;
     int64_t nTime = 0;
 
@@ -94,8 +95,9 @@ public:
     BudgetPaymentStatus IsTransactionValid(const CTransaction& txNew, int nBlockHeight);
     bool AddOrUpdateVote(const CFinalizedBudgetVote& vote, std::string& strError);
     void RecheckVotes(bool fSignatureCheck);
-    /** RecheckVotes(false) against a snapshot of the listed collateral outpoints. */
-    void RecheckVotes(const std::set<COutPoint>& setListed);
+    /** RecheckVotes(false) against a snapshot of the listed collateral outpoints; only
+     *  the votes that came since the last recheck when the snapshot is the same. */
+    void RecheckVotes(const ListedOutpoints& pListed);
     /** The local masternode's approval: signed, applied and relayed. */
     void SubmitVote();
     /** On a masternode in "auto" vote mode, about one call in four: votes for this budget
