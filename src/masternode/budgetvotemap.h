@@ -21,9 +21,9 @@
 
 /** The collateral outpoints of the listed masternodes at one moment, with the snapshot
  *  taken before it and the vote keys (outpoint hashes) of the outpoints that came or went
- *  since. The manager
- *  hands the same snapshot out again while the list holds the same outpoints, so a vote map
- *  can tell that it was checked against it, or against the one before, already. */
+ *  since. The manager hands the same snapshot out again while the list holds the same
+ *  outpoints, so a vote map can tell that it was checked against it, or against the one
+ *  before, already. */
 class CListedOutpoints
 {
 public:
@@ -59,11 +59,11 @@ inline int VoteDirection(const CFinalizedBudgetVote&)
  * A map of votes that keeps the tallies of its valid votes by direction, and the keys put
  * since the last recheck against the list and since the last sync marking. A recheck
  * against the snapshot that follows the last one looks only at those keys and the
- * outpoints that came or went. A vote stored
- * through Put updates these itself. Any other mutable access (a non-const iterator or
- * reference) counts as a change of every vote: the next tally, recheck or marking then
- * walks the whole map. A mutable reference is for immediate use: a change made through it
- * after a later tally, recheck or marking goes unseen. Copies start with nothing known.
+ * outpoints that came or went. A vote stored through Put updates these itself. Any other
+ * mutable access (a non-const iterator or reference) counts as a change of every vote: the
+ * next tally, recheck or marking then walks the whole map. A mutable reference is for
+ * immediate use: a change made through it after a later tally, recheck or marking goes
+ * unseen. Copies start with nothing known.
  */
 template <typename Vote>
 class CBudgetVoteMap
