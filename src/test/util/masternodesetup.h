@@ -11,6 +11,7 @@
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
+#include "masternode/legacyannounce.h"
 #include "masternode/masternodeman.h"
 #include "networkclock.h"
 #include "pubkey.h"
@@ -32,6 +33,7 @@ inline void ResetMasternodeState()
     sporkManager.Clear();
     masternodeMan.Clear();
     masternodeListHandoff.Clear();
+    legacyAnnounces.Clear();
     masternodeSignedTxs.Clear();
     masternodeSync.Clear();
     SetPaymentVotes(nullptr);
