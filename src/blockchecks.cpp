@@ -60,6 +60,7 @@ bool CheckTransactionLocks(const CBlock& block, CValidationState& state) EXCLUSI
             uint256 txidLocking;
             if (FindLockedOutpoint(txin.prevout, txidLocking) && txidLocking != tx.GetHash()) {
                 RecordRejectedBlock(block.GetHash());
+                GetLockedOutpoints().BlockRefusedForLock();
                 LogFormatted("CheckBlock() : found conflicting transaction with transaction lock %s %s\n",
                              txidLocking.ToString(), tx.GetHash().ToString());
                 return state.Invalid(LogError("CheckBlock() : found conflicting transaction with transaction lock"),

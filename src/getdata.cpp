@@ -12,6 +12,7 @@
 #include "localaddresses.h"
 #include "logging.h"
 #include "masternode/mixingbroadcasts.h"
+#include "masternode/transactionlocks.h"
 #include "merkleblock.h"
 #include "messagehandoff.h"
 #include "net.h"
@@ -179,8 +180,7 @@ void ProcessGetData(CNode* pfrom)
         pfrom->PushMessage("notfound", vNotFound);
 }
 
-int GetTransactionLockDepth(const uint256&)
+int GetTransactionLockDepth(const uint256& hash)
 {
-    // LATER(masternode): the depth of a lock with at least six signatures (-vexlitxdepth).
-    return 0;
+    return GetTransactionLockVotes().GetTransactionLockDepth(hash);
 }

@@ -37,6 +37,7 @@
 #include "masternode/activemasternode.h"
 #include "masternode/budgetcachefile.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/instantlockstore.h"
 #include "masternode/masternodecache.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
@@ -92,6 +93,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
 #include <locale>
 #include <memory>
@@ -326,6 +328,15 @@ bool InitMasternodeOptions()
     return true;
 }
 
+/** The instant-lock switch and depth of phase 6 (phase 1 may have soft-set the depth). */
+void InitInstantLockOptions()
+{
+    fEnableVexliTX = GetArgBool("-enablevexlitx", fEnableVexliTX);
+    const int64_t nDepth = GetArgInt64("-vexlitxdepth", nVexliTXDepth);
+    nVexliTXDepth = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(60, nDepth)));
+    LogFormatted("nVexliTXDepth %d\n", static_cast<int>(nVexliTXDepth));
+}
+
 bool ChainHasTip()
 {
     LOCK(cs_main);
@@ -359,7 +370,8 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     LoadMasternodeCache();
     LoadBudgetCache();
     LoadPaymentVoteCache();
-    // LATER(masternode): the instant-lock options and the mixing denominations.
+    InitInstantLockOptions();
+    // LATER(masternode): the mixing denominations.
     if (!InitMasternodeOptions())
         return false;
     InitMixingCollateral(mixingPool);

@@ -5,6 +5,8 @@
 #include "masternode/blockpayeerules.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/budgetmessages.h"
+#include "masternode/instantlockmessages.h"
+#include "masternode/instantlockstore.h"
 #include "masternode/masternodeblockhooks.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodepaymentstore.h"
@@ -62,7 +64,13 @@ void InstallSeams()
     SetMasternodeSyncState(&masternodeSync);
     SetMessageHandoff(HandoffSlot::Sync, &masternodeSyncHandoff);
     SetMasternodeBlockHooks(&MasternodeLayerBlockHooks());
-    // LATER(instantlocks): the lock requests and the locked outpoints.
+    // Pool acceptance and block checks read the locked outpoints, the submit command and
+    // the wallet's relay make lock requests, the wallet reads lock votes and depths, and
+    // "lq" and "txlvote" reach the lock store through the instant-lock slot.
+    SetLockedOutpoints(&instantLockStore);
+    SetLockRequestService(&instantLockStore);
+    SetTransactionLockVotes(&instantLockStore);
+    SetMessageHandoff(HandoffSlot::InstantLocks, &instantLockHandoff);
     // Payment votes and their requests reach the vote store, which the list asks for the
     // payees voted.
     SetMessageHandoff(HandoffSlot::Payments, &paymentVoteHandoff);

@@ -2,8 +2,9 @@
 #define ZELQUENT_MASTERNODE_INSTANTLOCKS_H
 
 // The instant transaction locks' table of locked outpoints, mapLockedOutpoints (outpoint
-// -> the transaction holding the lock). The lock store is not built yet; until it is,
-// the installed table is the one of a node that has seen no lock: empty.
+// -> the transaction holding the lock), read by pool acceptance and block checks. Until
+// start-up installs the lock store, the table is the one of a node that has seen no lock:
+// empty.
 
 class COutPoint;
 class uint256;
@@ -14,6 +15,8 @@ public:
     virtual ~CLockedOutpoints() {}
     // True, with the locking transaction's id, when outpoint is locked.
     virtual bool FindLockedOutpoint(const COutPoint& outpoint, uint256& txidLocking) const = 0;
+    /** The block check refused a block for spending a locked outpoint another way. */
+    virtual void BlockRefusedForLock() {}
 };
 
 /** The installed table; null restores the default. Set before other threads run. */

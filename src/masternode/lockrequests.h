@@ -4,7 +4,7 @@
 // Instant-lock requests that this node starts itself (the raw-transaction submit command,
 // later the wallet's relay): the request is recorded in the lock store's request map and
 // a lock entry is created for it; sending the "lq" message to peers is the caller's part.
-// The lock store is not built yet; until it is, the installed service is the one of a node
+// Until start-up installs the lock store, the installed service is the one of a node
 // without the masternode network: it keeps no request and creates no lock.
 
 class CTransaction;

@@ -1,6 +1,7 @@
 #include "masternode/masternodemaintenance.h"
 
 #include "masternode/activemasternode.h"
+#include "masternode/instantlockstore.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/masternodepaymentstore.h"
@@ -33,7 +34,7 @@ CMasternodeMaintenanceSteps NodeMaintenanceSteps()
     steps.releaseMasternodeConnections = [] { ReleaseMasternodeConnections(); };
     steps.cleanPaymentList = [] { masternodePayments.CleanPaymentList(); };
     steps.expireTransactionLocks = [] {
-        // LATER(instantlocks): expired transaction locks go (ExpireTransactionLocks).
+        instantLockStore.ExpireTransactionLocks();
         // The masternode-signed transactions that left the pool, or are an hour old, go now.
         masternodeSignedTxs.Prune();
     };

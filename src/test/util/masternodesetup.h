@@ -9,6 +9,8 @@
 #include "masternode/budgetcollateral.h"
 #include "masternode/budgetcollateralwallet.h"
 #include "masternode/budgetmanager.h"
+#include "masternode/instantlockmessages.h"
+#include "masternode/instantlockstore.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
 #include "masternode/legacyannounce.h"
@@ -57,6 +59,13 @@ inline void ResetMasternodeState()
     budgetVoteMode = "auto";
     SetBudgetCollateralSource(nullptr);
     SetBudgetCollateralWallet(nullptr);
+    instantLockStore.Clear();
+    instantLockHandoff.Clear();
+    fEnableVexliTX = true;
+    nVexliTXDepth = DEFAULT_INSTANT_LOCK_DEPTH;
+    SetLockedOutpoints(nullptr);
+    SetLockRequestService(nullptr);
+    SetTransactionLockVotes(nullptr);
 }
 
 /** An ENABLED entry of that outpoint and key (as collateral and masternode key), announced
