@@ -18,7 +18,8 @@ void CMasternodeLayerBlockHooks::MixingPoolNewBlock()
 
 void CMasternodeLayerBlockHooks::PaymentsProcessBlock(int nHeight)
 {
-    PaymentsProcessBlock(nHeight);
+    // The free function: unqualified, the name finds this member, which then never returns.
+    ::PaymentsProcessBlock(nHeight);
 }
 
 void CMasternodeLayerBlockHooks::BudgetNewBlock()

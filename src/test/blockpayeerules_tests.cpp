@@ -3,8 +3,11 @@
 #include "chainlocks.h"
 #include "chainstate.h"
 #include "key.h"
+#include "masternode/activemasternode.h"
 #include "masternode/blockpayeerules.h"
 #include "masternode/budgetpayments.h"
+#include "masternode/masternodeblockhooks.h"
+#include "masternode/masternodekey.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodepaymentstore.h"
 #include "masternode/masternodesettings.h"
@@ -301,6 +304,23 @@ TEST_F(BlockPayeeRulesTest, TheLocalMasternodeVotesOncePerHeightAcrossRestarts)
     EXPECT_FALSE(masternodePayments.GetTally(nHeight + 1));
     budgets.fBudgetBlock = false;
     EXPECT_TRUE(ProcessBlockVote(nHeight + 1, local.vin, keyLocal, keyLocal.GetPubKey()));
+}
+
+TEST_F(BlockPayeeRulesTest, TheBlockHookVotesWithTheLocalMasternodesKey)
+{
+    CKey keyLocal;
+    const CMasternode local = List(keyLocal);
+    const int nHeight = TipHeight() + 10;
+    fMasterNode = true;
+    CBase58Secret secret;
+    secret.SetKey(keyLocal);
+    std::string strError;
+    ASSERT_TRUE(SetMasternodeKey(secret.ToString().c_str(), strError)) << strError;
+    ASSERT_TRUE(activeMasternode.EnableHotColdMasterNode(local.vin, local.addr));
+
+    MasternodeLayerBlockHooks().PaymentsProcessBlock(nHeight);
+    EXPECT_EQ(nHeight, masternodePayments.nLastVotedHeight);
+    EXPECT_EQ(nHeight, masternodePayments.HighestVoteOf(local.vin.prevout));
 }
 
 } // namespace
