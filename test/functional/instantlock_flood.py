@@ -3,8 +3,9 @@
 double-spends a coin the pool already spends honestly is refused and locks nothing: the
 honest spend is mined by A and taken by B and C. Then 200,000 junk "txlvote" and "lq" from
 one peer (votes of unknown masternodes for unknown transactions, at heights in and out of
-range; requests spending unknown coins) are worked through, and A's resident memory grows
-by under 64 MB."""
+range; requests spending unknown coins) are all examined, A's clock stepping a minute after
+each 100 (the limit of a peer's failed lock messages per minute), and A's resident memory
+grows by under 64 MB."""
 
 import os
 import struct
@@ -16,7 +17,7 @@ from support import instantlocks, masternodes, p2p, regtest
 
 JUNK_VOTES = 100000
 JUNK_REQUESTS = 100000
-BATCH = 1000
+PER_MINUTE = 100  # the limit of failed lock messages examined per peer and minute
 MEMORY_GROWTH_LIMIT = 64 * 1024 * 1024
 BAD_SIGNATURE = b"\x1f" + bytes(range(64))
 PAY_SCRIPT = b"\x76\xa9\x14" + bytes(20) + b"\x88\xac"  # pay-to-key-hash
@@ -39,7 +40,7 @@ def junk_request(i):
 
 
 def test(env):
-    nodes, now = masternodes.linked_nodes(env, ["-debug=roruro"])
+    nodes, now = masternodes.linked_nodes(env)
     a, b, c = nodes
     a.rpc("generate", 110)
     address = a.rpc("getnewaddress")
@@ -60,25 +61,29 @@ def test(env):
         peer.send_message("lq", instantlocks.lq_bytes(junk))
         peer.send_message("ping", struct.pack("<Q", 1))
         peer.wait_for("pong")
-    check(regtest.txid_of(bytes.fromhex(junk)) not in a.rpc("getrawmempool"), "A refuses the double spend")
+    a.wait_for_log(": rejected %s" % regtest.txid_of(bytes.fromhex(junk)), what="A to refuse the double spend")
     (mined,) = a.rpc("generate", 1)
     sync_blocks(nodes)
     for node in nodes:
         check(honest_txid in node.rpc("getblock", mined)["tx"], "node%d's block carries the honest spend" % node.index)
 
+    # A peer's failed lock messages are examined up to a limit per minute of A's clock: the
+    # clock steps a minute after each batch, so all of the junk is examined.
     tip_height = a.rpc("getblockcount")
     start = time.monotonic()
     rss_before = resident_bytes(a)
     with handshaken_peer(a) as peer:
         drain = Drain(peer)
         drain.start()
-        for first in range(0, JUNK_VOTES, BATCH):
-            peer.send_raw(b"".join(p2p.encode_message("txlvote", junk_vote(i, tip_height))
-                                   for i in range(first, first + BATCH)))
-            peer.send_raw(b"".join(p2p.encode_message("lq", junk_request(i)) for i in range(first, first + BATCH)))
-        nonce = os.urandom(8)
-        peer.send_message("ping", nonce)
-        wait_until(lambda: drain.has_pong(nonce), timeout=150, what="A to work through the junk")
+        for batch_start in range(0, JUNK_VOTES, PER_MINUTE // 2):
+            batch = range(batch_start, batch_start + PER_MINUTE // 2)
+            peer.send_raw(b"".join(p2p.encode_message("txlvote", junk_vote(i, tip_height)) for i in batch) +
+                          b"".join(p2p.encode_message("lq", junk_request(i)) for i in batch))
+            nonce = os.urandom(8)
+            peer.send_message("ping", nonce)
+            wait_until(lambda: drain.has_pong(nonce), what="A to work through the junk")
+            now += 60
+            a.rpc("setmocktime", now)
     rss_after = resident_bytes(a)
     print("lock flood: %d junk votes and %d junk requests in %.1f s, resident memory %+.1f MB" %
           (JUNK_VOTES, JUNK_REQUESTS, time.monotonic() - start, (rss_after - rss_before) / 1e6))
@@ -90,4 +95,4 @@ def test(env):
 
 
 if __name__ == "__main__":
-    main(test)
+    main(test, timeout=285)
