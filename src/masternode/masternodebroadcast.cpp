@@ -36,14 +36,18 @@ const int64_t MIN_UPDATE_SECONDS = 300;
 const int BAD_SIGNATURE_SCORED_VERSION = 70913;
 const size_t COMPACT_SIGNATURE_SIZE = 65;
 
-enum class CollateralCheck { OK, REFUSED, TOO_YOUNG, BAD_SIGTIME };
+std::string RawKeyText(const CPubKey& pubkey)
+{
+    return std::string(pubkey.begin(), pubkey.end());
+}
+} // namespace
 
 // Waits for cs_main (then mempool.cs): no list lock is held here, and a broadcast refused
 // only because an RPC reader held the lock would reach this node no more (it is relayed
 // once).
-CollateralCheck CheckCollateral(const CMasternodeBroadcast& mnb, int& nDos) LOCKS_EXCLUDED(cs_main)
+CollateralCheck CheckMasternodeCollateral(const CTxIn& vin, int64_t sigTime, int& nDos)
 {
-    const CTransaction tx(mixingPool.CollateralTestTransaction(mnb.vin));
+    const CTransaction tx(mixingPool.CollateralTestTransaction(vin));
     LOCK(cs_main);
     CValidationState state;
     if (!AcceptableInputs(mempool, state, tx, false, nullptr)) {
@@ -53,14 +57,14 @@ CollateralCheck CheckCollateral(const CMasternodeBroadcast& mnb, int& nDos) LOCK
         return CollateralCheck::REFUSED;
     }
     LogIfCategory("masternode", "mnb - Accepted Masternode entry\n");
-    if (GetInputAge(mnb.vin) < CMasternodeBroadcast::MIN_CONFIRMATIONS) {
+    if (GetInputAge(vin) < CMasternodeBroadcast::MIN_CONFIRMATIONS) {
         LogIfCategory("masternode", "mnb - Input must have at least %d confirmations\n",
                       CMasternodeBroadcast::MIN_CONFIRMATIONS);
         return CollateralCheck::TOO_YOUNG;
     }
     CTransaction txCollateral;
     uint256 hashBlock;
-    const CBlockIndex* pindexCollateral = GetTransaction(mnb.vin.prevout.hash, txCollateral, hashBlock, true)
+    const CBlockIndex* pindexCollateral = GetTransaction(vin.prevout.hash, txCollateral, hashBlock, true)
                                               ? LookupBlockIndex(hashBlock)
                                               : nullptr;
     if (pindexCollateral != nullptr) {
@@ -69,21 +73,15 @@ CollateralCheck CheckCollateral(const CMasternodeBroadcast& mnb, int& nDos) LOCK
             chainActive[pindexCollateral->nHeight + CMasternodeBroadcast::MIN_CONFIRMATIONS - 1];
         if (pindexConf == nullptr)
             return CollateralCheck::REFUSED;
-        if (pindexConf->GetBlockTime() > mnb.sigTime) {
-            LogIfCategory("masternode", "mnb - Bad sigTime %d for Masternode %s (%i conf block is at %d)\n", mnb.sigTime,
-                          mnb.vin.prevout.hash.ToString(), CMasternodeBroadcast::MIN_CONFIRMATIONS,
+        if (pindexConf->GetBlockTime() > sigTime) {
+            LogIfCategory("masternode", "mnb - Bad sigTime %d for Masternode %s (%i conf block is at %d)\n", sigTime,
+                          vin.prevout.hash.ToString(), CMasternodeBroadcast::MIN_CONFIRMATIONS,
                           pindexConf->GetBlockTime());
             return CollateralCheck::BAD_SIGTIME;
         }
     }
     return CollateralCheck::OK;
 }
-
-std::string RawKeyText(const CPubKey& pubkey)
-{
-    return std::string(pubkey.begin(), pubkey.end());
-}
-} // namespace
 
 CMasternodeBroadcast::CMasternodeBroadcast(const CService& addrIn, const CTxIn& vinIn,
                                            const CPubKey& pubKeyCollateralAddressIn,
@@ -247,7 +245,7 @@ bool CMasternodeBroadcast::CheckCollateralAndAdd(int& nDos) const
         masternodeMan.Remove(mn->vin);
     }
 
-    switch (CheckCollateral(*this, nDos)) {
+    switch (CheckMasternodeCollateral(vin, sigTime, nDos)) {
     case CollateralCheck::OK:
         break;
     case CollateralCheck::TOO_YOUNG:

@@ -13,6 +13,7 @@
 // version-2 height) or their key ids as 40 hex digits (KeyIdSignText), then
 // nProtocolVersion.
 
+#include "chainlocks.h"
 #include "key.h"
 #include "masternode/masternode.h"
 
@@ -73,5 +74,13 @@ private:
      *  broadcast's operating key (never a listed entry's older one). */
     bool CheckPing(int& nDos) const;
 };
+
+enum class CollateralCheck { OK, REFUSED, TOO_YOUNG, BAD_SIGTIME };
+
+/** The collateral test of a masternode announced at sigTime: vin's test transaction
+ *  acceptable to the pool and chain (REFUSED otherwise, nDos the state's score), at least
+ *  MIN_CONFIRMATIONS deep (TOO_YOUNG), the block of its 20th confirmation not after sigTime
+ *  (BAD_SIGTIME; none in the active chain: REFUSED). Waits for cs_main. */
+CollateralCheck CheckMasternodeCollateral(const CTxIn& vin, int64_t sigTime, int& nDos) LOCKS_EXCLUDED(cs_main);
 
 #endif // ZELQUENT_MASTERNODE_MASTERNODEBROADCAST_H

@@ -4,6 +4,7 @@
 #include "chainparams.h"
 #include "hashwriter.h"
 #include "logging.h"
+#include "masternode/legacyannounce.h"
 #include "masternode/masternodebroadcast.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodeping.h"
@@ -68,6 +69,8 @@ void CMasternodeListHandoff::ProcessMessage(CNode* pfrom, const std::string& str
         ProcessPing(pfrom, vRecv);
     else if (strCommand == "mxeg")
         ProcessListRequest(pfrom, vRecv);
+    else
+        legacyAnnounces.ProcessMessage(pfrom, strCommand, vRecv);
 }
 
 void CMasternodeListHandoff::ProcessBroadcast(CNode* pfrom, CDataStream& vRecv)

@@ -5,7 +5,8 @@
 // (a broadcast), "mnp" (a ping), "mxeg" (a request for the list or one entry, answered
 // with inventory type 14 and, for the list, "ssc" with id 2), and the data requests of
 // inventory types 14 and 15, served from the seen broadcasts and pings; and the masternode
-// steps of "mxtx", with inventory type 16 served from the masternode-signed transactions.
+// steps of "mxtx", with inventory type 16 served from the masternode-signed transactions;
+// the legacy "mxee" and "mxeep" go on to the legacy announcements (legacyannounce.h).
 //
 // Only checked objects are stored and served; refused messages are remembered by the
 // digest of their whole wire form, so a repeat costs no check. The whole list is served

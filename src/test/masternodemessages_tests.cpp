@@ -1,5 +1,6 @@
 #include "chainlocks.h"
 #include "chainstate.h"
+#include "masternode/legacyannounce.h"
 #include "masternode/masternodebroadcast.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
@@ -149,6 +150,19 @@ TEST_F(MasternodeMessagesTest, RefusedMessagesAreRememberedWholeAndNotServed)
     LOCK(cs_main);
     EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(14, forged.GetHash())));
     EXPECT_FALSE(masternodeListHandoff.ProcessGetData(node.get(), CInv(14, forged.GetHash())));
+}
+
+// The legacy messages go through the list's hand-off: a legacy ping of an unlisted
+// masternode asks the peer for its entry.
+TEST_F(MasternodeMessagesTest, LegacyPingsReachTheLegacyHandler)
+{
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    TakeSent(*node);
+    CLegacyPing mxeep;
+    mxeep.vin = CTxIn(COutPoint(uint256(9), 1));
+    mxeep.sigTime = GetAdjustedTime();
+    ASSERT_TRUE(Send(*node, "mxeep", mxeep));
+    EXPECT_EQ(std::vector<std::string>{"mxeg"}, Commands(TakeSent(*node)));
 }
 
 // Off regtest the mixing connections to masternodes are let go: the mark cleared, the

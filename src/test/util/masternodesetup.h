@@ -13,6 +13,7 @@
 #include "masternode/instantlockstore.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
+#include "masternode/legacyannounce.h"
 #include "masternode/masternodeman.h"
 #include "networkclock.h"
 #include "pubkey.h"
@@ -34,6 +35,7 @@ inline void ResetMasternodeState()
     sporkManager.Clear();
     masternodeMan.Clear();
     masternodeListHandoff.Clear();
+    legacyAnnounces.Clear();
     masternodeSignedTxs.Clear();
     masternodeSync.Clear();
     SetPaymentVotes(nullptr);
