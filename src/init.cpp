@@ -92,9 +92,9 @@
 #include <boost/interprocess/sync/file_lock.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <exception>
 #include <locale>
 #include <memory>
