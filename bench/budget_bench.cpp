@@ -16,6 +16,7 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodesync.h"
 #include "net.h"
+#include "test/util/fakecollateralsource.h"
 #include "script/standard.h"
 #include "util.h"
 #include "utiltime.h"
@@ -33,22 +34,6 @@ namespace
 {
 const int CHAIN_LENGTH = 1400; // a multiple of 14: the upkeep runs in full
 const int64_t NOW = 1700000000;
-
-class BenchCollateralSource : public CBudgetCollateralSource
-{
-public:
-    std::map<uint256, std::pair<CTransaction, uint256>> mapTxs;
-    bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) override
-    {
-        const auto it = mapTxs.find(hash);
-        if (it == mapTxs.end())
-            return false;
-        tx = it->second.first;
-        hashBlock = it->second.second;
-        return true;
-    }
-    int GetTransactionLockDepth(const uint256&) override { return 0; }
-};
 
 // A regression-test chain, nMasternodes enabled masternodes with their keys, and
 // nProposals proposals held by the manager, their fees confirmed.
@@ -143,7 +128,7 @@ public:
         }
     }
 
-    BenchCollateralSource source;
+    FakeCollateralSource source;
     std::vector<std::pair<CTxIn, CKey>> vKeys;
     std::vector<uint256> vProposals;
 

@@ -21,6 +21,7 @@
 #include "netbase.h"
 #include "networkclock.h"
 #include "script/standard.h"
+#include "test/util/fakecollateralsource.h"
 #include "test/util/masternodesetup.h"
 #include "test/util/validationsetup.h"
 #include "version.h"
@@ -30,25 +31,6 @@
 #include <map>
 #include <utility>
 #include <vector>
-
-/** Fee transactions by id with the block that holds them (zero: unconfirmed). */
-class FakeCollateralSource : public CBudgetCollateralSource
-{
-public:
-    std::map<uint256, std::pair<CTransaction, uint256>> mapTxs;
-    int nLockDepth = 0;
-
-    bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) override
-    {
-        const auto it = mapTxs.find(hash);
-        if (it == mapTxs.end())
-            return false;
-        tx = it->second.first;
-        hashBlock = it->second.second;
-        return true;
-    }
-    int GetTransactionLockDepth(const uint256&) override { return nLockDepth; }
-};
 
 class BudgetTest : public ValidationFixture
 {
