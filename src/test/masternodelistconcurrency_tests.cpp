@@ -25,14 +25,7 @@ protected:
 
 CMasternode Entry(int n)
 {
-    CMasternode mn;
-    mn.vin = CTxIn(COutPoint(uint256(n + 1), 0));
-    mn.fSkipCollateralTest = true;
-    mn.sigTime = GetAdjustedTime() - 10000;
-    mn.lastPing.vin = mn.vin;
-    mn.lastPing.blockHash = uint256(1);
-    mn.lastPing.sigTime = GetAdjustedTime();
-    return mn;
+    return EnabledTestEntry(COutPoint(uint256(n + 1), 0), CPubKey());
 }
 
 // The message thread adds, refreshes and removes entries and records seen objects, the
