@@ -3,6 +3,7 @@
 // 50 ms; budget.dat of that size written and read in at most 1 s each; the superblock
 // payment check at most 100 us.
 
+#include "activeprotocol.h"
 #include "chain.h"
 #include "chainlocks.h"
 #include "chainparams.h"
@@ -181,16 +182,32 @@ BENCHMARK(BudgetNewBlock)->Args({10, 100})->Args({100, 5000})->Iterations(3)->Un
 
 // The upkeeps that follow: one untimed upkeep first, then before each timed one a vote
 // replaced in every proposal (range 2 = 0), one masternode gone from the list (1), or every
-// vote map reached through a mutable iterator, which leaves nothing known (2: the upkeep
-// after budget.dat is read).
+// vote map reached through a mutable iterator, which leaves nothing known (2: as after
+// budget.dat is read); range 3 peers connected, each sent a partial sync.
 void BudgetNewBlockAfterChange(benchmark::State& state)
 {
     BudgetFixture fixture(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
     fixture.HoldVotes();
+    std::vector<std::unique_ptr<CNode>> vPeers;
+    for (int i = 0; i < state.range(3); i++) {
+        vPeers.push_back(std::make_unique<CNode>(
+            INVALID_SOCKET, CAddress(CService(CNetAddr("1.2.3." + std::to_string(i + 1)), 37020), NODE_NETWORK), "", true));
+        vPeers.back()->nVersion = ActiveProtocol();
+    }
+    {
+        LOCK(cs_vNodes);
+        for (const auto& pPeer : vPeers)
+            vNodes.push_back(pPeer.get());
+    }
     budgetManager.NewBlock();
     size_t nNext = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        for (const auto& pPeer : vPeers) {
+            LOCK(pPeer->cs_inventory);
+            pPeer->vInventoryToSend.clear();
+            pPeer->setInventoryKnown.clear();
+        }
         const auto& mn = fixture.vKeys[nNext++ % fixture.vKeys.size()];
         if (state.range(2) == 0) {
             LOCK(budgetManager.csBudgets);
@@ -210,11 +227,15 @@ void BudgetNewBlockAfterChange(benchmark::State& state)
         state.ResumeTiming();
         budgetManager.NewBlock();
     }
+    LOCK(cs_vNodes);
+    vNodes.clear();
 }
 BENCHMARK(BudgetNewBlockAfterChange)
-    ->Args({100, 5000, 0})
-    ->Args({100, 5000, 1})
-    ->Args({100, 5000, 2})
+    ->Args({100, 5000, 0, 0})
+    ->Args({100, 5000, 0, 8})
+    ->Args({100, 5000, 1, 0})
+    ->Args({100, 5000, 2, 0})
+    ->Args({100, 5000, 2, 8})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

@@ -175,6 +175,9 @@ void LoadBudgetCache()
     budgetManager.mapSeenProposalVotes.clear();
     budgetManager.mapSeenFinalizedBroadcasts.clear();
     budgetManager.mapSeenFinalizedVotes.clear();
+    // The first check of the votes read walks them all; done here, the per-block upkeep
+    // that follows looks only at what changed since.
+    budgetManager.RecheckAllVotes();
 }
 
 void DumpBudgetCache()

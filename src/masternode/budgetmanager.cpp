@@ -42,6 +42,15 @@ ListedOutpoints CBudgetManager::ListedMasternodes()
     return pListedLast;
 }
 
+void CBudgetManager::RecheckAllVotes()
+{
+    const ListedOutpoints pListed = ListedMasternodes();
+    for (auto& entry : mapProposals)
+        entry.second.RecheckVotes(pListed);
+    for (auto& entry : mapFinalizedBudgets)
+        entry.second.RecheckVotes(pListed);
+}
+
 CBudgetProposal* CBudgetManager::FindProposal(const uint256& nHash)
 {
     const auto it = mapProposals.find(nHash);

@@ -80,6 +80,10 @@ public:
      *  The previous snapshot again while the outpoints are the same. */
     ListedOutpoints ListedMasternodes() EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
 
+    /** The votes of every stored proposal and finalized budget checked against the listed
+     *  masternodes (only what changed since their last check). */
+    void RecheckAllVotes() EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
+
     /** Empties every map (start-up state). */
     void Clear();
 

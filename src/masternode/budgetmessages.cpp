@@ -50,12 +50,18 @@ void Score(CNode* pfrom, int nDos)
 template <typename Vote>
 void AddVoteInventory(CNode* pfrom, int nType, const CBudgetVoteMap<Vote>& mapVotes, bool fPartial, int& nCount)
 {
-    for (const auto& entry : mapVotes) {
-        if (entry.second.fValid && (!fPartial || !entry.second.fSynced)) {
-            pfrom->PushInventory(CInv(nType, entry.second.GetHash()));
-            nCount++;
-        }
+    const auto add = [&](const auto& entry) {
+        pfrom->PushInventory(CInv(nType, entry.second.GetHash()));
+        nCount++;
+    };
+    // The upkeep's partial sync runs for every peer: it looks only at the unsynced votes.
+    if (fPartial) {
+        mapVotes.ForEachUnsynced(add);
+        return;
     }
+    for (const auto& entry : mapVotes)
+        if (entry.second.fValid)
+            add(entry);
 }
 } // namespace
 
@@ -368,14 +374,10 @@ void CBudgetManager::NewBlockLocked()
     mapOrphanFinalizedVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
     setRejectedBudgetItems.EraseReceivedBefore(nNow - REJECTED_EXPIRY_SECONDS, ignore);
 
-    const ListedOutpoints pListed = ListedMasternodes();
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapProposals cleanup - size: %d\n", mapProposals.size());
-    for (auto& entry : mapProposals)
-        entry.second.RecheckVotes(pListed);
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapFinalizedBudgets cleanup - size: %d\n",
                   mapFinalizedBudgets.size());
-    for (auto& entry : mapFinalizedBudgets)
-        entry.second.RecheckVotes(pListed);
+    RecheckAllVotes();
 
     RetryImmature();
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - PASSED\n");

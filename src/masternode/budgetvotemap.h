@@ -12,10 +12,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,17 +35,33 @@ public:
     std::weak_ptr<const CListedOutpoints> pPrevious;
     std::vector<uint256> vChanged;
 
-    CListedOutpoints(std::set<COutPoint> setListedIn, const std::shared_ptr<const CListedOutpoints>& pPreviousIn)
-        : setListed(std::move(setListedIn)), pPrevious(pPreviousIn)
+    CListedOutpoints(std::set<COutPoint> setListedIn, const std::shared_ptr<const CListedOutpoints>& pPreviousIn);
+
+    /** Whether key is the hash of a listed outpoint. */
+    bool IsListedKey(const uint256& key) const { return setKeys.count(key) != 0; }
+    /** The hash of a listed outpoint; null when the outpoint is not listed. */
+    const uint256* FindKey(const COutPoint& outpoint) const
     {
-        if (pPreviousIn == nullptr)
-            return;
-        std::vector<COutPoint> vDiff;
-        std::set_symmetric_difference(setListed.begin(), setListed.end(), pPreviousIn->setListed.begin(),
-                                      pPreviousIn->setListed.end(), std::back_inserter(vDiff));
-        for (const COutPoint& outpoint : vDiff)
-            vChanged.push_back(outpoint.GetHash());
+        const auto it = mapKeys.find(outpoint);
+        return it == mapKeys.end() ? nullptr : &it->second;
     }
+
+private:
+    // A vote map rechecks hundreds of thousands of votes against a few thousand outpoints:
+    // hashed lookups, each outpoint's hash computed once per snapshot.
+    class OutpointHasher
+    {
+        SaltedUint256Hasher hasher;
+
+    public:
+        explicit OutpointHasher(const uint256& salt) : hasher(salt) {}
+        size_t operator()(const COutPoint& outpoint) const
+        {
+            return hasher(outpoint.hash) ^ (static_cast<size_t>(outpoint.n) * 0x9e3779b97f4a7c15ULL);
+        }
+    };
+    std::unordered_map<COutPoint, uint256, OutpointHasher> mapKeys;
+    std::unordered_set<uint256, SaltedUint256Hasher> setKeys;
 };
 using ListedOutpoints = std::shared_ptr<const CListedOutpoints>;
 
@@ -56,65 +76,103 @@ inline int VoteDirection(const CFinalizedBudgetVote&)
 }
 
 /**
- * A map of votes that keeps the tallies of its valid votes by direction, and the keys put
+ * A map of votes that keeps the tallies of its valid votes by direction, and the votes put
  * since the last recheck against the list and since the last sync marking. A recheck
- * against the snapshot that follows the last one looks only at those keys and the
+ * against the snapshot that follows the last one looks only at those votes and the
  * outpoints that came or went. A vote stored through Put updates these itself. Any other
  * mutable access (a non-const iterator or reference) counts as a change of every vote: the
  * next tally, recheck or marking then walks the whole map. A mutable reference is for
  * immediate use: a change made through it after a later tally, recheck or marking goes
- * unseen. Copies start with nothing known.
+ * unseen, and an entry's key is never to be changed through it. Copies start with nothing
+ * known.
+ *
+ * The entries lie in one array in the order they came, so that the upkeep's walks read
+ * memory in sequence; a sorted array of their positions gives the key order and the
+ * lookups. Entries are never removed one by one, so a position stays valid until clear().
+ * Iterators, like a vector's, are invalidated by an insertion.
  */
 template <typename Vote>
 class CBudgetVoteMap
 {
 public:
-    using Map = std::map<uint256, Vote>;
-    using iterator = typename Map::iterator;
-    using const_iterator = typename Map::const_iterator;
-    using value_type = typename Map::value_type;
+    using Entry = std::pair<uint256, Vote>;
+    using value_type = Entry;
+
+    /** Walks the entries in key order. */
+    template <bool fConst>
+    class Iterator
+    {
+    public:
+        using Entries = std::conditional_t<fConst, const std::vector<Entry>, std::vector<Entry>>;
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::conditional_t<fConst, const Entry&, Entry&>;
+        using pointer = std::conditional_t<fConst, const Entry*, Entry*>;
+
+        Iterator() = default;
+        Iterator(Entries* pEntriesIn, std::vector<uint32_t>::const_iterator itIn) : pEntries(pEntriesIn), it(itIn) {}
+        operator Iterator<true>() const { return Iterator<true>(pEntries, it); }
+
+        reference operator*() const { return (*pEntries)[*it]; }
+        pointer operator->() const { return &(*pEntries)[*it]; }
+        Iterator& operator++() { return ++it, *this; }
+        Iterator operator++(int) { return Iterator(pEntries, it++); }
+        Iterator& operator--() { return --it, *this; }
+        Iterator operator--(int) { return Iterator(pEntries, it--); }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.it == b.it; }
+        friend bool operator!=(const Iterator& a, const Iterator& b) { return a.it != b.it; }
+
+    private:
+        Entries* pEntries = nullptr;
+        std::vector<uint32_t>::const_iterator it;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
 
     CBudgetVoteMap() = default;
-    CBudgetVoteMap(const CBudgetVoteMap& other) : mapVotes(other.mapVotes), nKeys(other.nKeys) {}
+    CBudgetVoteMap(const CBudgetVoteMap& other) : vEntries(other.vEntries), vOrder(other.vOrder), nKeys(other.nKeys) {}
     CBudgetVoteMap(CBudgetVoteMap&& other) noexcept
-        : mapVotes(std::move(other.mapVotes)), nTally(other.nTally), fTallyStale(other.fTallyStale),
-          pChecked(std::move(other.pChecked)), fRecheckAll(other.fRecheckAll), nKeys(other.nKeys),
-          vRecheck(std::move(other.vRecheck)),
-          fMarkAll(other.fMarkAll), vMark(std::move(other.vMark))
+        : vEntries(std::move(other.vEntries)), vOrder(std::move(other.vOrder)), nTally(other.nTally),
+          fTallyStale(other.fTallyStale), pChecked(std::move(other.pChecked)), fRecheckAll(other.fRecheckAll),
+          nKeys(other.nKeys), vRecheck(std::move(other.vRecheck)), fMarkAll(other.fMarkAll), vMark(std::move(other.vMark))
     {
-        other.mapVotes.clear();
-        other.Touch();
+        other.clear();
     }
     CBudgetVoteMap& operator=(const CBudgetVoteMap& other)
     {
         if (this != &other) {
-            mapVotes = other.mapVotes;
+            vEntries = other.vEntries;
+            vOrder = other.vOrder;
             Touch();
             nKeys = other.nKeys;
         }
         return *this;
     }
 
-    const_iterator begin() const { return mapVotes.begin(); }
-    const_iterator end() const { return mapVotes.end(); }
-    const_iterator find(const uint256& key) const { return mapVotes.find(key); }
-    size_t count(const uint256& key) const { return mapVotes.count(key); }
-    size_t size() const { return mapVotes.size(); }
-    bool empty() const { return mapVotes.empty(); }
+    const_iterator begin() const { return const_iterator(&vEntries, vOrder.begin()); }
+    const_iterator end() const { return const_iterator(&vEntries, vOrder.end()); }
+    const_iterator find(const uint256& key) const { return const_iterator(&vEntries, Find(key)); }
+    size_t count(const uint256& key) const { return find(key) != end(); }
+    size_t size() const { return vOrder.size(); }
+    bool empty() const { return vOrder.empty(); }
 
-    iterator begin() { return Touch(), mapVotes.begin(); }
-    iterator end() { return Touch(), mapVotes.end(); }
-    iterator find(const uint256& key) { return Touch(), mapVotes.find(key); }
-    Vote& operator[](const uint256& key) { return Touch(), mapVotes[key]; }
-    template <typename... Args>
-    std::pair<iterator, bool> emplace(Args&&... args)
+    iterator begin() { return Touch(), iterator(&vEntries, vOrder.begin()); }
+    iterator end() { return Touch(), iterator(&vEntries, vOrder.end()); }
+    iterator find(const uint256& key) { return Touch(), iterator(&vEntries, Find(key)); }
+    Vote& operator[](const uint256& key) { return emplace(key, Vote()).first->second; }
+    std::pair<iterator, bool> emplace(const uint256& key, const Vote& vote)
     {
         Touch();
-        return mapVotes.emplace(std::forward<Args>(args)...);
+        const auto it = LowerBound(key);
+        if (it != vOrder.end() && vEntries[*it].first == key)
+            return {iterator(&vEntries, it), false};
+        return {iterator(&vEntries, Insert(it, key, vote)), true};
     }
     void clear()
     {
-        mapVotes.clear();
+        vEntries.clear();
+        vOrder.clear();
         Touch();
         nKeys = KEYS_MATCH;
     }
@@ -123,16 +181,16 @@ public:
     void Put(const Vote& vote)
     {
         const uint256 key = vote.vin.prevout.GetHash();
-        auto it = mapVotes.find(key);
-        if (it != mapVotes.end()) {
-            Count(it->second, -1);
-            it->second = vote;
+        auto it = LowerBound(key);
+        if (it != vOrder.end() && vEntries[*it].first == key) {
+            Count(vEntries[*it].second, -1);
+            vEntries[*it].second = vote;
         } else {
-            it = mapVotes.emplace(key, vote).first;
+            it = Insert(it, key, vote);
         }
-        Count(it->second, 1);
-        Pend(fRecheckAll, vRecheck, key);
-        Pend(fMarkAll, vMark, key);
+        Count(vEntries[*it].second, 1);
+        Pend(fRecheckAll, vRecheck, *it);
+        Pend(fMarkAll, vMark, *it);
     }
 
     /** The valid votes of one direction. */
@@ -140,7 +198,7 @@ public:
     {
         if (fTallyStale) {
             nTally = {};
-            for (const auto& entry : mapVotes)
+            for (const value_type& entry : vEntries)
                 Count(entry.second, 1, true);
             fTallyStale = false;
         }
@@ -151,48 +209,59 @@ public:
      *  last recheck when that was against the same list. */
     void Recheck(const ListedOutpoints& pListed)
     {
-        const auto recheck = [&](const uint256& key, Vote& vote) {
-            const bool fValid = pListed->setListed.count(vote.vin.prevout) != 0;
+        const auto recheck = [&](uint32_t nPos, bool fValid) {
+            Vote& vote = vEntries[nPos].second;
             if (vote.fValid == fValid)
                 return;
             Count(vote, -1);
             vote.fValid = fValid;
             Count(vote, 1);
-            Pend(fMarkAll, vMark, key);
+            Pend(fMarkAll, vMark, nPos);
         };
-        const auto recheckKeys = [&](const std::vector<uint256>& vKeys) {
-            for (const uint256& key : vKeys) {
-                const auto it = mapVotes.find(key);
-                if (it != mapVotes.end())
-                    recheck(it->first, it->second);
-            }
+        const auto listed = [&](uint32_t nPos) {
+            const value_type& entry = vEntries[nPos];
+            return nKeys == KEYS_MATCH ? pListed->IsListedKey(entry.first)
+                                       : pListed->FindKey(entry.second.vin.prevout) != nullptr;
         };
         // A changed outpoint's vote is found by its key only while every vote is held
         // under its own outpoint's hash.
         const bool fListChanged = pListed != pChecked && pChecked != nullptr;
         const bool fFollows = fListChanged && pListed->pPrevious.lock() == pChecked && nKeys == KEYS_MATCH &&
-                              pListed->vChanged.size() < mapVotes.size() / 4;
+                              pListed->vChanged.size() < vEntries.size() / 4;
         if (!fRecheckAll && (pListed == pChecked || fFollows)) {
-            recheckKeys(vRecheck);
-            if (fFollows)
-                recheckKeys(pListed->vChanged);
+            for (const uint32_t nPos : vRecheck)
+                recheck(nPos, listed(nPos));
+            if (fFollows) {
+                for (const uint256& key : pListed->vChanged) {
+                    const auto it = Find(key);
+                    if (it != vOrder.end())
+                        recheck(*it, listed(*it));
+                }
+            }
         } else {
             // The whole walk also recounts a stale tally.
             const bool fRecount = fTallyStale;
             if (fRecount)
                 nTally = {};
-            // Learning the keys costs a hash per vote: worth it once the list changes, not
-            // at the first check.
-            const bool fLearnKeys = nKeys == KEYS_UNKNOWN && fListChanged;
-            if (fLearnKeys)
-                nKeys = KEYS_MATCH;
-            for (auto& entry : mapVotes) {
-                recheck(entry.first, entry.second);
+            // Learning the keys costs a hash only for each vote whose masternode is not
+            // listed; it lets the rechecks after a change of the list look at that change.
+            const bool fLearnKeys = nKeys == KEYS_UNKNOWN;
+            bool fKeysMatch = true;
+            for (uint32_t nPos = 0; nPos < vEntries.size(); nPos++) {
+                const value_type& entry = vEntries[nPos];
+                if (fLearnKeys) {
+                    const uint256* pKey = pListed->FindKey(entry.second.vin.prevout);
+                    if (fKeysMatch)
+                        fKeysMatch = entry.first == (pKey != nullptr ? *pKey : entry.second.vin.prevout.GetHash());
+                    recheck(nPos, pKey != nullptr);
+                } else {
+                    recheck(nPos, listed(nPos));
+                }
                 if (fRecount)
                     Count(entry.second, 1, true);
-                if (fLearnKeys && nKeys == KEYS_MATCH && entry.first != entry.second.vin.prevout.GetHash())
-                    nKeys = KEYS_MISMATCH;
             }
+            if (fLearnKeys)
+                nKeys = fKeysMatch ? KEYS_MATCH : KEYS_MISMATCH;
             fTallyStale = false;
         }
         pChecked = pListed;
@@ -213,18 +282,15 @@ public:
             const bool fRecount = fTallyStale;
             if (fRecount)
                 nTally = {};
-            for (auto& entry : mapVotes) {
+            for (value_type& entry : vEntries) {
                 mark(entry.second);
                 if (fRecount)
                     Count(entry.second, 1, true);
             }
             fTallyStale = false;
         } else {
-            for (const uint256& key : vMark) {
-                const auto it = mapVotes.find(key);
-                if (it != mapVotes.end())
-                    mark(it->second);
-            }
+            for (const uint32_t nPos : vMark)
+                mark(vEntries[nPos].second);
         }
         fMarkAll = false;
         vMark.clear();
@@ -233,35 +299,117 @@ public:
     /** Marks every vote unsynced. */
     void ResetSynced()
     {
-        for (auto& entry : mapVotes)
+        for (value_type& entry : vEntries)
             entry.second.fSynced = false;
         fMarkAll = true;
         vMark.clear();
     }
 
+    /** Calls fn with each valid vote not marked synced, in key order; when the map knows
+     *  which votes came or turned valid since the last marking, only those are looked at. */
+    template <typename Fn>
+    void ForEachUnsynced(Fn fn) const
+    {
+        const auto unsynced = [&](uint32_t nPos) {
+            return vEntries[nPos].second.fValid && !vEntries[nPos].second.fSynced;
+        };
+        std::vector<uint32_t> vPending;
+        if (fMarkAll) {
+            // In the order they lie, then sorted: one pass through memory. What it found is
+            // all that the next marking, and the next peer's sync, need to look at.
+            for (uint32_t nPos = 0; nPos < vEntries.size(); nPos++)
+                if (unsynced(nPos))
+                    vPending.push_back(nPos);
+            if (vPending.size() < vEntries.size() / 4) {
+                fMarkAll = false;
+                vMark = vPending;
+            }
+        } else {
+            vPending = vMark;
+        }
+        std::sort(vPending.begin(), vPending.end(), [&](uint32_t a, uint32_t b) { return KeyLess(a, b); });
+        vPending.erase(std::unique(vPending.begin(), vPending.end()), vPending.end());
+        for (const uint32_t nPos : vPending)
+            if (unsynced(nPos))
+                fn(vEntries[nPos]);
+    }
+
     template <typename Stream>
     void Serialize(Stream& s) const
     {
-        ::Serialize(s, mapVotes);
+        WriteCompactSize(s, vOrder.size());
+        for (const value_type& entry : *this) {
+            ::Serialize(s, entry.first);
+            ::Serialize(s, entry.second);
+        }
     }
+    /** As a map is read: a key that comes twice keeps its first vote. */
     template <typename Stream>
     void Unserialize(Stream& s)
     {
-        Touch();
-        ::Unserialize(s, mapVotes);
+        clear();
+        nKeys = KEYS_UNKNOWN;
+        const uint64_t nCount = ReadCompactSize(s);
+        // The count is not trusted for more than a modest reservation.
+        vEntries.reserve(static_cast<size_t>(std::min<uint64_t>(nCount, 10000)));
+        bool fAscending = true;
+        for (uint64_t i = 0; i < nCount; i++) {
+            vEntries.emplace_back();
+            ::Unserialize(s, vEntries.back().first);
+            ::Unserialize(s, vEntries.back().second);
+            if (fAscending && vEntries.size() > 1)
+                fAscending = vEntries[vEntries.size() - 2].first < vEntries.back().first;
+        }
+        if (!fAscending) {
+            std::vector<value_type> vRead;
+            vRead.swap(vEntries);
+            std::stable_sort(vRead.begin(), vRead.end(),
+                             [](const value_type& a, const value_type& b) { return a.first < b.first; });
+            for (value_type& entry : vRead)
+                if (vEntries.empty() || vEntries.back().first != entry.first)
+                    vEntries.push_back(std::move(entry));
+        }
+        vOrder.resize(vEntries.size());
+        for (uint32_t nPos = 0; nPos < vOrder.size(); nPos++)
+            vOrder[nPos] = nPos;
     }
 
 private:
-    Map mapVotes;
+    std::vector<value_type> vEntries;
+    /** Positions in vEntries, in key order. */
+    std::vector<uint32_t> vOrder;
     mutable std::array<int, 3> nTally{};
     mutable bool fTallyStale = true;
     ListedOutpoints pChecked;
     bool fRecheckAll = true;
     /** Whether every vote is held under its outpoint's hash (Put keeps it so). */
     enum { KEYS_UNKNOWN, KEYS_MATCH, KEYS_MISMATCH } nKeys = KEYS_MATCH;
-    std::vector<uint256> vRecheck;
-    bool fMarkAll = true;
-    std::vector<uint256> vMark;
+    /** Positions to look at again. */
+    std::vector<uint32_t> vRecheck;
+    mutable bool fMarkAll = true;
+    mutable std::vector<uint32_t> vMark;
+
+    bool KeyLess(uint32_t a, uint32_t b) const { return vEntries[a].first < vEntries[b].first; }
+
+    std::vector<uint32_t>::const_iterator LowerBound(const uint256& key) const
+    {
+        return std::lower_bound(vOrder.begin(), vOrder.end(), key,
+                                [&](uint32_t nPos, const uint256& k) { return vEntries[nPos].first < k; });
+    }
+    /** The key's place in vOrder, or its end. */
+    std::vector<uint32_t>::const_iterator Find(const uint256& key) const
+    {
+        const auto it = LowerBound(key);
+        return it != vOrder.end() && vEntries[*it].first == key ? it : vOrder.end();
+    }
+
+    /** A new entry placed before it in the key order. */
+    std::vector<uint32_t>::const_iterator Insert(std::vector<uint32_t>::const_iterator it, const uint256& key,
+                                                 const Vote& vote)
+    {
+        vEntries.emplace_back(key, vote);
+        return vOrder.insert(it, static_cast<uint32_t>(vEntries.size() - 1));
+    }
 
     void Touch()
     {
@@ -279,17 +427,17 @@ private:
         nTally[nDirection] += nDelta;
     }
 
-    /** A key to look at again; past a quarter of the map a whole walk is cheaper. */
-    void Pend(bool& fAll, std::vector<uint256>& vKeys, const uint256& key)
+    /** A position to look at again; past a quarter of the map a whole walk is cheaper. */
+    void Pend(bool& fAll, std::vector<uint32_t>& vPositions, uint32_t nPos)
     {
         if (fAll)
             return;
-        if (vKeys.size() >= mapVotes.size() / 4) {
+        if (vPositions.size() >= vEntries.size() / 4) {
             fAll = true;
-            vKeys.clear();
+            vPositions.clear();
             return;
         }
-        vKeys.push_back(key);
+        vPositions.push_back(nPos);
     }
 };
 

@@ -196,4 +196,22 @@ TEST_F(BudgetCacheFileTest, StartUpLoadsAndForgetsWhatWasSeen)
     EXPECT_TRUE(budgetManager.mapSeenProposalVotes.empty());
 }
 
+// The votes read are checked against the list at once, not first by the per-block upkeep.
+TEST_F(BudgetCacheFileTest, StartUpChecksTheVotesReadAgainstTheList)
+{
+    Fill();
+    ASSERT_TRUE(CBudgetCacheFile().Write(budgetManager));
+    budgetManager.Clear();
+    masternodeMan.Remove(vMasternodes[0].first);
+    LoadBudgetCache();
+    LOCK(budgetManager.csBudgets);
+    const CBudgetProposal* pProposal = budgetManager.FindProposal(proposal.GetHash());
+    ASSERT_NE(nullptr, pProposal);
+    ASSERT_EQ(1u, pProposal->mapVotes.size());
+    EXPECT_FALSE(pProposal->mapVotes.begin()->second.fValid);
+    const CFinalizedBudget& budget = budgetManager.mapFinalizedBudgets.begin()->second;
+    ASSERT_EQ(1u, budget.mapVotes.size());
+    EXPECT_FALSE(budget.mapVotes.begin()->second.fValid);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -67,6 +68,14 @@ public:
         for (int nDirection = 0; nDirection < 3; nDirection++)
             EXPECT_EQ(nTally[nDirection], votes.CountValid(nDirection)) << strStep << " direction " << nDirection;
         EXPECT_EQ(0, votes.CountValid(3)) << strStep;
+
+        // What a partial sync announces: the valid unsynced votes, in key order.
+        std::vector<uint256> vExpected, vUnsynced;
+        for (const auto& entry : plain)
+            if (entry.second.fValid && !entry.second.fSynced)
+                vExpected.push_back(entry.first);
+        votes.ForEachUnsynced([&](const auto& entry) { vUnsynced.push_back(entry.first); });
+        EXPECT_EQ(vExpected, vUnsynced) << strStep;
     }
 };
 } // namespace
@@ -176,4 +185,22 @@ TEST(BudgetVoteMapTest, SerializesAsTheMap)
     ASSERT_EQ(3u, read.size());
     EXPECT_EQ(3, read.CountValid(CBudgetVote::VOTE_NO));
     EXPECT_EQ(plain.begin()->first, read.begin()->first);
+
+    // Entries out of key order, one key twice: read as a map reads them, the first kept.
+    const auto first = plain.begin(), second = std::next(first), third = std::next(second);
+    CDataStream ssShuffled(SER_TYPE_DISK, NETWORK_PROTOCOL_VERSION);
+    WriteCompactSize(ssShuffled, 4);
+    CBudgetVote later = third->second;
+    later.vchSig.assign(3, 0xff);
+    ssShuffled << *third << *first << std::make_pair(third->first, later) << *second;
+    std::map<uint256, CBudgetVote> plainRead;
+    CDataStream ssCopy = ssShuffled;
+    ssCopy >> plainRead;
+    ssShuffled >> read;
+    CDataStream ssPlainRead(SER_TYPE_DISK, NETWORK_PROTOCOL_VERSION), ssRead(SER_TYPE_DISK, NETWORK_PROTOCOL_VERSION);
+    ssPlainRead << plainRead;
+    ssRead << read;
+    EXPECT_EQ(ssPlainRead.str(), ssRead.str());
+    EXPECT_EQ(third->second.vchSig, read.find(third->first)->second.vchSig);
+    EXPECT_EQ(3, read.CountValid(CBudgetVote::VOTE_NO));
 }

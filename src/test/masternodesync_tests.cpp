@@ -142,8 +142,9 @@ TEST_F(MasternodeSyncTest, StatusTextsFollowTheAssets)
         EXPECT_EQ(strText, masternodeSync.GetSyncStatus());
         EXPECT_EQ(nAsset == MASTERNODE_SYNC_FINISHED, masternodeSync.IsSynced());
         EXPECT_EQ(0, masternodeSync.GetStatus().RequestedMasternodeAttempt);
-        if (nAsset != MASTERNODE_SYNC_INITIAL)
+        if (nAsset != MASTERNODE_SYNC_INITIAL) {
             EXPECT_EQ(nNow, masternodeSync.GetStatus().nAssetStartTime);
+        }
         Advance(1);
     }
     masternodeSync.Reset();
