@@ -18,8 +18,6 @@
 #include <memory>
 #include <set>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -38,30 +36,53 @@ public:
     CListedOutpoints(std::set<COutPoint> setListedIn, const std::shared_ptr<const CListedOutpoints>& pPreviousIn);
 
     /** Whether key is the hash of a listed outpoint. */
-    bool IsListedKey(const uint256& key) const { return setKeys.count(key) != 0; }
+    bool IsListedKey(const uint256& key) const
+    {
+        return Probe(vByKey, SlotOfKey(key), [&](const Entry& entry) { return entry.key == key; }) != nullptr;
+    }
     /** The hash of a listed outpoint; null when the outpoint is not listed. */
     const uint256* FindKey(const COutPoint& outpoint) const
     {
-        const auto it = mapKeys.find(outpoint);
-        return it == mapKeys.end() ? nullptr : &it->second;
+        const Entry* pEntry =
+            Probe(vByOutpoint, SlotOfOutpoint(outpoint), [&](const Entry& entry) { return entry.outpoint == outpoint; });
+        return pEntry != nullptr ? &pEntry->key : nullptr;
     }
 
 private:
     // A vote map rechecks hundreds of thousands of votes against a few thousand outpoints:
-    // hashed lookups, each outpoint's hash computed once per snapshot.
-    class OutpointHasher
-    {
-        SaltedUint256Hasher hasher;
-
-    public:
-        explicit OutpointHasher(const uint256& salt) : hasher(salt) {}
-        size_t operator()(const COutPoint& outpoint) const
-        {
-            return hasher(outpoint.hash) ^ (static_cast<size_t>(outpoint.n) * 0x9e3779b97f4a7c15ULL);
-        }
+    // two open-addressed tables of positions (0 for an empty slot) into the entries, with a
+    // random salt so that no one can aim collisions at them; each outpoint hashed once.
+    struct Entry {
+        COutPoint outpoint;
+        uint256 key;
     };
-    std::unordered_map<COutPoint, uint256, OutpointHasher> mapKeys;
-    std::unordered_set<uint256, SaltedUint256Hasher> setKeys;
+    std::vector<Entry> vEntries;
+    std::vector<uint32_t> vByKey;
+    std::vector<uint32_t> vByOutpoint;
+    uint256 salt;
+
+    size_t SlotOfKey(const uint256& key) const { return key.GetSaltedHash(salt) & (vByKey.size() - 1); }
+    size_t SlotOfOutpoint(const COutPoint& outpoint) const
+    {
+        return (outpoint.hash.GetSaltedHash(salt) ^ (outpoint.n * 0x9e3779b97f4a7c15ULL)) & (vByOutpoint.size() - 1);
+    }
+    template <typename Match>
+    const Entry* Probe(const std::vector<uint32_t>& vTable, size_t nSlot, Match match) const
+    {
+        for (;; nSlot = (nSlot + 1) & (vTable.size() - 1)) {
+            const uint32_t nPos = vTable[nSlot];
+            if (nPos == 0)
+                return nullptr;
+            if (match(vEntries[nPos - 1]))
+                return &vEntries[nPos - 1];
+        }
+    }
+    static void Place(std::vector<uint32_t>& vTable, size_t nSlot, uint32_t nPos)
+    {
+        while (vTable[nSlot] != 0)
+            nSlot = (nSlot + 1) & (vTable.size() - 1);
+        vTable[nSlot] = nPos;
+    }
 };
 using ListedOutpoints = std::shared_ptr<const CListedOutpoints>;
 
