@@ -9,6 +9,7 @@
 #include "random.h"
 #include "textformat.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,8 @@ void CChecksumFileWriter::WriteToFile(const char* pch, size_t n)
 
 void CChecksumFileWriter::Flush()
 {
+    if (nBuffered == 0)
+        return;
     hasher.Write(reinterpret_cast<const unsigned char*>(vchBuffer.data()), nBuffered);
     WriteToFile(vchBuffer.data(), nBuffered);
     nBuffered = 0;
@@ -180,20 +183,21 @@ bool CheckEnvelope(EnvelopeResult result, const char* pszSep)
 
 FileReadResult ReadFileBytes(const fs::path& path, std::vector<char>& vchFile, const char* pszSep)
 {
-    std::ifstream file(path.string(), std::ios::binary | std::ios::ate);
+    std::ifstream file(path.string(), std::ios::binary);
     if (!file) {
         LogError("%s Failed to open file %s", Op("Read", pszSep), path.string());
         return FileReadResult::OPEN_FAILED;
     }
-    const std::streamoff nSize = file.tellg();
-    file.seekg(0);
+    // Only a regular file has a size to trust (a directory's may be huge).
+    boost::system::error_code ec;
+    const uintmax_t nSize = fs::file_size(path, ec);
     vchFile.clear();
-    if (nSize > 0 && file) {
+    if (!ec && nSize > 0) {
         vchFile.resize(static_cast<size_t>(nSize));
-        file.read(vchFile.data(), nSize);
+        file.read(vchFile.data(), static_cast<std::streamsize>(nSize));
         vchFile.resize(static_cast<size_t>(file.gcount()));
     }
-    // Whatever the size did not cover (a file that grew meanwhile) is read on to its end.
+    // Whatever the size did not cover (none given, or a file that grew) is read on to its end.
     vchFile.insert(vchFile.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (file.bad()) {
         LogError("%s Deserialize or I/O error - %s", Op("Read", pszSep), "read failed");
