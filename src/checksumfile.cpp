@@ -9,8 +9,10 @@
 #include "random.h"
 #include "textformat.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -19,6 +21,9 @@ namespace fs = boost::filesystem;
 namespace {
 
 const size_t CHECKSUM_SIZE = 32;
+// Big enough that the file is written in few calls, small enough to stay in the cache
+// between the serializer filling it and the hash reading it.
+const size_t WRITE_BUFFER_SIZE = 256 * 1024;
 // Tries at other random names when a temporary name is taken (a leftover of a crash).
 const int TEMP_NAME_TRIES = 8;
 
@@ -52,13 +57,23 @@ CDataStream BeginEnvelope()
     return ss;
 }
 
-bool WriteEnvelopeFile(const fs::path& path, CDataStream& ssFile, const char* pszSep, CFileReplaceSteps& steps)
+CChecksumFileWriter::CChecksumFileWriter(const fs::path& pathIn, const char* pszSepIn, CFileReplaceSteps& stepsIn,
+                                         int nTypeIn, int nVersionIn)
+    : path(pathIn), pszSep(pszSepIn), steps(stepsIn), nType(nTypeIn), nVersion(nVersionIn), vchBuffer(WRITE_BUFFER_SIZE)
 {
-    const uint256 hash = Hash(ssFile.data(), ssFile.data() + ssFile.size());
-    ssFile.write(reinterpret_cast<const char*>(hash.begin()), CHECKSUM_SIZE);
+}
 
-    FILE* file = nullptr;
-    fs::path pathTmp;
+CChecksumFileWriter::~CChecksumFileWriter()
+{
+    if (file == nullptr)
+        return;
+    steps.Close(file);
+    boost::system::error_code ec;
+    fs::remove(pathTmp, ec);
+}
+
+bool CChecksumFileWriter::Open()
+{
     for (int nTry = 0; nTry < TEMP_NAME_TRIES && file == nullptr; nTry++) {
         unsigned char pchRand[2];
         GetRandBytes(pchRand, sizeof(pchRand));
@@ -69,10 +84,49 @@ bool WriteEnvelopeFile(const fs::path& path, CDataStream& ssFile, const char* ps
     }
     if (file == nullptr)
         return LogError("%s Failed to open file %s", Op("Write", pszSep), pathTmp.string());
+    return true;
+}
 
-    const bool fWritten = steps.Write(file, ssFile.data(), ssFile.size());
+void CChecksumFileWriter::WriteToFile(const char* pch, size_t n)
+{
+    if (file != nullptr && !fWriteFailed && !steps.Write(file, pch, n))
+        fWriteFailed = true;
+}
+
+void CChecksumFileWriter::Flush()
+{
+    if (nBuffered == 0)
+        return;
+    hasher.Write(reinterpret_cast<const unsigned char*>(vchBuffer.data()), nBuffered);
+    WriteToFile(vchBuffer.data(), nBuffered);
+    nBuffered = 0;
+}
+
+void CChecksumFileWriter::WriteLarge(const char* pch, size_t n)
+{
+    Flush();
+    if (n <= vchBuffer.size()) {
+        std::memcpy(vchBuffer.data(), pch, n);
+        nBuffered = n;
+        return;
+    }
+    hasher.Write(reinterpret_cast<const unsigned char*>(pch), n);
+    WriteToFile(pch, n);
+}
+
+bool CChecksumFileWriter::Commit()
+{
+    if (file == nullptr)
+        return false;
+    Flush();
+    unsigned char pchHash[CHECKSUM_SIZE];
+    hasher.Finalize(pchHash);
+    WriteToFile(reinterpret_cast<const char*>(pchHash), CHECKSUM_SIZE);
+
+    const bool fWritten = !fWriteFailed;
     const bool fCommitted = fWritten && steps.Commit(file);
     const bool fClosed = steps.Close(file);
+    file = nullptr;
     bool fOk = fWritten && fCommitted && fClosed;
     if (!fOk) {
         LogError("%s Serialize or I/O error - %s", Op("Write", pszSep),
@@ -85,6 +139,15 @@ bool WriteEnvelopeFile(const fs::path& path, CDataStream& ssFile, const char* ps
         fs::remove(pathTmp, ec);
     }
     return fOk;
+}
+
+bool WriteEnvelopeFile(const fs::path& path, const CDataStream& ssFile, const char* pszSep, CFileReplaceSteps& steps)
+{
+    CChecksumFileWriter writer(path, pszSep, steps, ssFile.GetType(), ssFile.GetVersion());
+    if (!writer.Open())
+        return false;
+    writer.write(ssFile.data(), ssFile.size());
+    return writer.Commit();
 }
 
 EnvelopeResult OpenEnvelope(const std::vector<char>& vchFile, CDataStream& ssPayload)
@@ -118,13 +181,32 @@ bool CheckEnvelope(EnvelopeResult result, const char* pszSep)
     return false;
 }
 
-bool ReadWholeFile(const fs::path& path, std::vector<char>& vchFile, const char* pszSep)
+FileReadResult ReadFileBytes(const fs::path& path, std::vector<char>& vchFile, const char* pszSep)
 {
     std::ifstream file(path.string(), std::ios::binary);
-    if (!file)
-        return LogError("%s Failed to open file %s", Op("Read", pszSep), path.string());
-    vchFile.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return LogError("%s Deserialize or I/O error - %s", Op("Read", pszSep), "read failed");
-    return true;
+    if (!file) {
+        LogError("%s Failed to open file %s", Op("Read", pszSep), path.string());
+        return FileReadResult::OPEN_FAILED;
+    }
+    // Only a regular file has a size to trust (a directory's may be huge).
+    boost::system::error_code ec;
+    const uintmax_t nSize = fs::file_size(path, ec);
+    vchFile.clear();
+    if (!ec && nSize > 0) {
+        vchFile.resize(static_cast<size_t>(nSize));
+        file.read(vchFile.data(), static_cast<std::streamsize>(nSize));
+        vchFile.resize(static_cast<size_t>(file.gcount()));
+    }
+    // Whatever the size did not cover (none given, or a file that grew) is read on to its end.
+    vchFile.insert(vchFile.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        LogError("%s Deserialize or I/O error - %s", Op("Read", pszSep), "read failed");
+        return FileReadResult::READ_FAILED;
+    }
+    return FileReadResult::OK;
+}
+
+bool ReadWholeFile(const fs::path& path, std::vector<char>& vchFile, const char* pszSep)
+{
+    return ReadFileBytes(path, vchFile, pszSep) == FileReadResult::OK;
 }

@@ -12,9 +12,11 @@
 // which is flushed to the device and then renamed over the old one. A failure at any step
 // leaves the old file as it was and removes the temporary one.
 
+#include "hash.h"
 #include "streams.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,17 +40,75 @@ public:
 CFileReplaceSteps& SystemFileSteps();
 
 /**
+ * The replacing write as a stream: what is written is hashed and goes through a fixed
+ * buffer to a temporary file "<path>.<4 hex digits>"; Commit appends the 32-byte double
+ * SHA-256 of it all and puts the file in place of path. A large image is thus never held
+ * whole in memory. A writer destroyed uncommitted (a serialization that threw) or whose
+ * Commit fails removes the temporary file. Failures are logged as "ERROR: Write<sep> ..."
+ * with the file's separator (" :" or ":").
+ */
+class CChecksumFileWriter
+{
+public:
+    CChecksumFileWriter(const boost::filesystem::path& pathIn, const char* pszSepIn, CFileReplaceSteps& stepsIn,
+                        int nTypeIn, int nVersionIn);
+    ~CChecksumFileWriter();
+    CChecksumFileWriter(const CChecksumFileWriter&) = delete;
+    CChecksumFileWriter& operator=(const CChecksumFileWriter&) = delete;
+
+    /** Creates the temporary file; false when no free name could be created. */
+    bool Open();
+    /** Flushes the file to the device, closes it and renames it over path; once. */
+    bool Commit();
+
+    int GetType() const { return nType; }
+    int GetVersion() const { return nVersion; }
+
+    // A failed file write is remembered and reported by Commit; the bytes after it are
+    // dropped.
+    void write(const char* pch, size_t n)
+    {
+        if (n <= vchBuffer.size() - nBuffered) {
+            if (n != 0) std::memcpy(vchBuffer.data() + nBuffered, pch, n);
+            nBuffered += n;
+        } else {
+            WriteLarge(pch, n);
+        }
+    }
+
+    template <typename T>
+    CChecksumFileWriter& operator<<(const T& obj)
+    {
+        ::Serialize(*this, obj);
+        return *this;
+    }
+
+private:
+    const boost::filesystem::path path;
+    boost::filesystem::path pathTmp;
+    const char* const pszSep;
+    CFileReplaceSteps& steps;
+    const int nType;
+    const int nVersion;
+    FILE* file = nullptr; // the open temporary file
+    bool fWriteFailed = false;
+    CHash256 hasher;            // over every byte passed on from the buffer
+    std::vector<char> vchBuffer; // its first nBuffered bytes are not hashed or written yet
+    size_t nBuffered = 0;
+
+    void WriteLarge(const char* pch, size_t n);
+    void Flush();
+    void WriteToFile(const char* pch, size_t n);
+};
+
+/**
  * A stream of disk type at the client version that starts with the active network's
  * message start: the payload is written after it.
  */
 CDataStream BeginEnvelope();
 
-/**
- * Appends the checksum to ssFile and puts its bytes in place of path through a temporary
- * file "<path>.<4 hex digits>". Failures are logged as "ERROR: Write<sep> ..." with the
- * file's separator (" :" or ":") and give false.
- */
-bool WriteEnvelopeFile(const boost::filesystem::path& path, CDataStream& ssFile, const char* pszSep,
+/** ssFile's bytes and their checksum put in place of path through a CChecksumFileWriter. */
+bool WriteEnvelopeFile(const boost::filesystem::path& path, const CDataStream& ssFile, const char* pszSep,
                        CFileReplaceSteps& steps);
 
 /** Why a file was refused; the texts are those of the log lines. */
@@ -64,7 +124,14 @@ EnvelopeResult OpenEnvelope(const std::vector<char>& vchFile, CDataStream& ssPay
 /** OpenEnvelope's refusal logged as "ERROR: Read<sep> ..."; false unless OK. */
 bool CheckEnvelope(EnvelopeResult result, const char* pszSep);
 
-/** The whole file; false (logged as "Failed to open file") when it cannot be read. */
+/** How reading a whole file ended. */
+enum class FileReadResult { OK, OPEN_FAILED, READ_FAILED };
+
+/** The whole file, read at its size; a failure is logged as "ERROR: Read<sep> Failed to
+ *  open file <path>" or "ERROR: Read<sep> Deserialize or I/O error - read failed". */
+FileReadResult ReadFileBytes(const boost::filesystem::path& path, std::vector<char>& vchFile, const char* pszSep);
+
+/** ReadFileBytes, true when it gave OK. */
 bool ReadWholeFile(const boost::filesystem::path& path, std::vector<char>& vchFile, const char* pszSep);
 
 #endif // ZELQUENT_CHECKSUMFILE_H

@@ -1,8 +1,8 @@
 #ifndef ZELQUENT_STREAMS_H
 #define ZELQUENT_STREAMS_H
 
-// The streams that carry serialized data: CDataStream in memory, CAutoFile over an owned
-// file, CBufferedFile for scanning block files. Each carries a serialization type and a
+// The streams that carry serialized data: CDataStream in memory, CSpanReader over bytes
+// held elsewhere, CAutoFile over an owned file, CBufferedFile for scanning block files. Each carries a serialization type and a
 // version for the formats that consult them.
 
 #include <cassert>
@@ -142,6 +142,41 @@ public:
     void Serialize(Stream& s) const
     {
         if (!vch.empty()) s.write(vch.data(), vch.size());
+    }
+};
+
+// Reads serialized data in place from bytes it does not own, which must outlive it: a
+// large image is parsed without a copy. Reading past the end throws as CDataStream does,
+// with its text, so that a parse moved from one to the other fails the same way.
+class CSpanReader
+{
+    const char* pchNext;
+    const char* const pchEnd;
+    const int nType;
+    const int nVersion;
+
+public:
+    CSpanReader(const char* pbegin, const char* pend, int nTypeIn, int nVersionIn)
+        : pchNext(pbegin), pchEnd(pend), nType(nTypeIn), nVersion(nVersionIn) {}
+
+    int GetType() const { return nType; }
+    int GetVersion() const { return nVersion; }
+    // The unread bytes.
+    size_t size() const { return static_cast<size_t>(pchEnd - pchNext); }
+    bool empty() const { return pchNext == pchEnd; }
+
+    void read(char* pch, size_t n)
+    {
+        if (n > size()) ThrowStreamFailure("CDataStream::read() : end of data");
+        if (n != 0) std::memcpy(pch, pchNext, n);
+        pchNext += n;
+    }
+
+    template <typename T>
+    CSpanReader& operator>>(T&& obj)
+    {
+        ::Unserialize(*this, obj);
+        return *this;
     }
 };
 

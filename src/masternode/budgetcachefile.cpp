@@ -6,13 +6,12 @@
 #include "hash.h"
 #include "logging.h"
 #include "masternode/budgetmanager.h"
+#include "streams.h"
 #include "util.h"
 #include "utiltime.h"
 
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
@@ -68,19 +67,22 @@ bool CBudgetCacheFile::Write(CBudgetManager& manager, CFileReplaceSteps& steps)
 {
     LOCK(manager.csBudgets);
     const int64_t nStart = GetTimeMilliseconds();
-    CDataStream ss(SER_TYPE_DISK, nClientVersionNumber);
+    // Streamed to the temporary file: the image is never held whole in memory.
+    CChecksumFileWriter file(pathCache, SEP, steps, SER_TYPE_DISK, nClientVersionNumber);
+    if (!file.Open())
+        return false;
     try {
-        ss << strMagicText;
-        ss.write(reinterpret_cast<const char*>(Params().MessageStart()), sizeof(MessageStartChars));
-        ss << manager.mapSeenProposalBroadcasts << manager.mapSeenProposalVotes << manager.mapSeenFinalizedBroadcasts
-           << manager.mapSeenFinalizedVotes;
-        WriteSeenMap(ss, manager.mapOrphanProposalVotes);
-        WriteSeenMap(ss, manager.mapOrphanFinalizedVotes);
-        ss << manager.mapProposals << manager.mapFinalizedBudgets;
+        file << strMagicText;
+        file.write(reinterpret_cast<const char*>(Params().MessageStart()), sizeof(MessageStartChars));
+        file << manager.mapSeenProposalBroadcasts << manager.mapSeenProposalVotes << manager.mapSeenFinalizedBroadcasts
+             << manager.mapSeenFinalizedVotes;
+        WriteSeenMap(file, manager.mapOrphanProposalVotes);
+        WriteSeenMap(file, manager.mapOrphanFinalizedVotes);
+        file << manager.mapProposals << manager.mapFinalizedBudgets;
     } catch (const std::exception& e) {
         return LogError("%s : Serialize or I/O error - %s", "Write", e.what());
     }
-    if (!WriteEnvelopeFile(pathCache, ss, SEP, steps))
+    if (!file.Commit())
         return false;
     LogIfCategory("mnbudget", "Written info to budget.dat  %dms\n", GetTimeMilliseconds() - nStart);
     return true;
@@ -100,7 +102,7 @@ BudgetCacheReadResult ReadBudgetCacheData(const std::vector<char>& vchFile, CBud
         LogError("%s : Checksum mismatch, data corrupted", "Read");
         return ReadChecksumMismatch;
     }
-    CDataStream ss(vchFile.data(), vchFile.data() + nData, SER_TYPE_DISK, nClientVersionNumber);
+    CSpanReader ss(vchFile.data(), vchFile.data() + nData, SER_TYPE_DISK, nClientVersionNumber);
     try {
         std::string strMagicRead;
         ss >> strMagicRead;
@@ -134,16 +136,10 @@ BudgetCacheReadResult CBudgetCacheFile::Read(CBudgetManager& manager, bool fChec
     const int64_t nStart = GetTimeMilliseconds();
     {
         LOCK(manager.csBudgets);
-        std::ifstream file(pathCache.string(), std::ios::binary);
-        if (!file) {
-            LogError("%s : Failed to open file %s", "Read", pathCache.string());
-            return ReadOpenFailed;
-        }
-        const std::vector<char> vchFile((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (file.bad()) {
-            LogError("%s : Deserialize or I/O error - %s", "Read", "read failed");
-            return ReadIoFailed;
-        }
+        std::vector<char> vchFile;
+        const FileReadResult readFile = ReadFileBytes(pathCache, vchFile, SEP);
+        if (readFile != FileReadResult::OK)
+            return readFile == FileReadResult::OPEN_FAILED ? ReadOpenFailed : ReadIoFailed;
         const BudgetCacheReadResult result = ReadBudgetCacheData(vchFile, manager, strMagicText);
         if (result != ReadOk)
             return result;

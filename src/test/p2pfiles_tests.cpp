@@ -1,6 +1,7 @@
 #include "addrman.h"
 #include "banlistfile.h"
 #include "chainparams.h"
+#include "checksumfile.h"
 #include "clientversion.h"
 #include "hash.h"
 #include "peersfile.h"
@@ -274,6 +275,63 @@ TEST_F(P2PFilesTest, ATakenTemporaryNameIsSkipped)
     CaptureLog([&] { EXPECT_FALSE(CPeersFile(Path("peers.dat")).Write(*pAddrman, stepsAllTaken)); });
     CAddrMan addrman;
     EXPECT_TRUE(CPeersFile(Path("peers.dat")).Read(addrman));
+}
+
+TEST_F(P2PFilesTest, AStreamedWriteSpanningItsBufferGivesTheWholeImage)
+{
+    // Small writes, one larger than the write buffer and small ones again: several megabytes.
+    std::vector<char> vchImage;
+    for (int i = 0; i < 300000; i++)
+        vchImage.push_back(static_cast<char>(i * 7));
+    std::vector<char> vchLarge(3 * 1024 * 1024 + 5);
+    for (size_t i = 0; i < vchLarge.size(); i++)
+        vchLarge[i] = static_cast<char>(i % 251);
+    const auto WriteImage = [&](CChecksumFileWriter& writer) {
+        for (size_t i = 0; i < 300000; i += 100)
+            writer.write(vchImage.data() + i, 100);
+        writer.write(vchLarge.data(), vchLarge.size());
+        writer << uint32_t(0x01020304);
+    };
+    std::vector<char> vchExpected = vchImage;
+    vchExpected.insert(vchExpected.end(), vchLarge.begin(), vchLarge.end());
+    vchExpected.insert(vchExpected.end(), {4, 3, 2, 1});
+    const uint256 hash = Hash(vchExpected.data(), vchExpected.data() + vchExpected.size());
+    vchExpected.insert(vchExpected.end(), hash.begin(), hash.end());
+
+    {
+        CChecksumFileWriter writer(Path("big.dat"), ":", SystemFileSteps(), SER_TYPE_DISK, nClientVersionNumber);
+        ASSERT_TRUE(writer.Open());
+        WriteImage(writer);
+        ASSERT_TRUE(writer.Commit());
+    }
+    std::vector<char> vchRead;
+    ASSERT_EQ(ReadFileBytes(Path("big.dat"), vchRead, ":"), FileReadResult::OK);
+    EXPECT_TRUE(vchRead == vchExpected);
+
+    // A failed write part-way, and a writer given up (a serializer that threw), leave the
+    // file as it was and no temporary file.
+    CFailingSteps steps(1);
+    const std::string strLog = CaptureLog([&] {
+        CChecksumFileWriter writer(Path("big.dat"), ":", steps, SER_TYPE_DISK, nClientVersionNumber);
+        ASSERT_TRUE(writer.Open());
+        WriteImage(writer);
+        EXPECT_FALSE(writer.Commit());
+    });
+    EXPECT_EQ(strLog, "ERROR: Write: Serialize or I/O error - write failed\n");
+    {
+        CChecksumFileWriter writer(Path("big.dat"), ":", SystemFileSteps(), SER_TYPE_DISK, nClientVersionNumber);
+        ASSERT_TRUE(writer.Open());
+        WriteImage(writer);
+    }
+    ASSERT_EQ(ReadFileBytes(Path("big.dat"), vchRead, ":"), FileReadResult::OK);
+    EXPECT_TRUE(vchRead == vchExpected);
+    EXPECT_EQ(FilesIn(GetDataDirectory()), std::vector<std::string>{"big.dat"});
+
+    WriteRaw(Path("empty.dat"), "");
+    vchRead.assign(3, 'x');
+    EXPECT_EQ(ReadFileBytes(Path("empty.dat"), vchRead, ":"), FileReadResult::OK);
+    EXPECT_TRUE(vchRead.empty());
+    CaptureLog([&] { EXPECT_EQ(ReadFileBytes(Path("missing.dat"), vchRead, ":"), FileReadResult::OPEN_FAILED); });
 }
 
 TEST_F(P2PFilesTest, ConcurrentDumpsLeaveOneCompleteFile)

@@ -324,6 +324,30 @@ TEST(DataStream, WritingIntoAnotherStreamCopiesTheWholeBuffer)
     EXPECT_EQ(BytesToHex(ssOut.begin(), ssOut.end()), "aabbcc");
 }
 
+TEST(SpanReader, ReadsInPlaceAndFailsPastTheEndAsDataStreamDoes)
+{
+    const std::vector<char> vch = {0x02, 'a', 'b', 0x01, 0x02, 0x03, 0x04};
+    CSpanReader reader(vch.data(), vch.data() + vch.size(), SER_TYPE_DISK, nClientVersionNumber);
+    EXPECT_EQ(reader.GetType(), SER_TYPE_DISK);
+    std::string str;
+    reader >> str;
+    EXPECT_EQ(str, "ab");
+    char buf[5];
+    ExpectStreamFailure([&] { reader.read(buf, 5); }, "CDataStream::read() : end of data");
+    EXPECT_EQ(reader.size(), 4u); // unchanged by the failed read
+    volatile size_t nHuge = std::numeric_limits<size_t>::max();
+    ExpectStreamFailure([&] { reader.read(buf, nHuge); }, "CDataStream::read() : end of data");
+    uint32_t n = 0;
+    reader >> n;
+    EXPECT_EQ(n, 0x04030201u);
+    EXPECT_TRUE(reader.empty());
+    reader.read(buf, 0);
+    ExpectStreamFailure([&] { reader >> n; }, "CDataStream::read() : end of data");
+
+    CSpanReader none(nullptr, nullptr, SER_TYPE_DISK, nClientVersionNumber);
+    ExpectStreamFailure([&] { ReadCompactSize(none); }, "CDataStream::read() : end of data");
+}
+
 TEST(AutoFile, NullHandleFailsEveryOperation)
 {
     CAutoFile file(nullptr, SER_TYPE_DISK, nClientVersionNumber);
