@@ -69,7 +69,8 @@ public:
     void write(const char* pch, size_t n)
     {
         if (n <= vchBuffer.size() - nBuffered) {
-            if (n != 0) std::memcpy(vchBuffer.data() + nBuffered, pch, n);
+            if (n != 0)
+                std::memcpy(vchBuffer.data() + nBuffered, pch, n);
             nBuffered += n;
         } else {
             WriteLarge(pch, n);

@@ -2,8 +2,8 @@
 #define ZELQUENT_STREAMS_H
 
 // The streams that carry serialized data: CDataStream in memory, CSpanReader over bytes
-// held elsewhere, CAutoFile over an owned file, CBufferedFile for scanning block files. Each carries a serialization type and a
-// version for the formats that consult them.
+// held elsewhere, CAutoFile over an owned file, CBufferedFile for scanning block files.
+// Each carries a serialization type and a version for the formats that consult them.
 
 #include <cassert>
 #include <cstdint>
