@@ -17,8 +17,9 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodesync.h"
 #include "net.h"
-#include "test/util/fakecollateralsource.h"
 #include "script/standard.h"
+#include "test/util/fakecollateralsource.h"
+#include "test/util/tempdir.h"
 #include "util.h"
 #include "utiltime.h"
 
@@ -29,6 +30,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -272,6 +274,38 @@ void BudgetCacheRead(benchmark::State& state)
     boost::filesystem::remove(file.pathCache);
 }
 BENCHMARK(BudgetCacheRead)->Args({10, 100})->Args({100, 5000})->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Start-up: budget.dat read into the live manager, pruned, its sync marks reset and its
+// votes checked against the list; the counter is the per-block upkeep that follows.
+void BudgetCacheLoad(benchmark::State& state)
+{
+    BudgetFixture fixture(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
+    fixture.HoldVotes();
+    TemporaryDirectory dir("zelq-bench");
+    const std::string strArg = "-datadir=" + dir.Path().string();
+    const char* argv[] = {"bench_zelquent", strArg.c_str()};
+    ParseCommandLineOptions(2, argv);
+    SelectParams(CBaseChainParams::REGTEST);
+    ResetDataDirectoryCache();
+    CBudgetCacheFile().Write(budgetManager);
+    int64_t nUpkeep = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        budgetManager.Clear();
+        state.ResumeTiming();
+        LoadBudgetCache();
+        state.PauseTiming();
+        const int64_t nStart = GetTimeMicroseconds();
+        budgetManager.NewBlock();
+        nUpkeep = GetTimeMicroseconds() - nStart;
+        state.ResumeTiming();
+    }
+    state.counters["upkeep_ms"] = static_cast<double>(nUpkeep) / 1000;
+    const char* argvNone[] = {"bench_zelquent"};
+    ParseCommandLineOptions(1, argvNone);
+    ResetDataDirectoryCache();
+}
+BENCHMARK(BudgetCacheLoad)->Args({100, 5000})->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BudgetSuperblockCheck(benchmark::State& state)
 {

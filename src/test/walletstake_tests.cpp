@@ -113,8 +113,9 @@ TEST(CoinStakeValues, OneOutputTakesTheCreditTwoSplitItAtAHundredthOfACoin)
         tx.vout.resize(c.nOutputs);
         SetCoinStakeValues(tx, c.nCredit);
         EXPECT_EQ(tx.vout[1].nValue, c.nFirst) << c.nCredit;
-        if (c.nOutputs == 3)
+        if (c.nOutputs == 3) {
             EXPECT_EQ(tx.vout[2].nValue, c.nSecond) << c.nCredit;
+        }
     }
 }
 
