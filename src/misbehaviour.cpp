@@ -38,6 +38,9 @@ void ScoreMisbehaviour(NodeId id, int nHowMuch)
 
 void ScoreMisbehaviourTakingMain(NodeId id, int nHowMuch)
 {
+    // Handlers pass their score whatever it is: nothing to add takes no lock.
+    if (nHowMuch <= 0)
+        return;
     LOCK(cs_main);
     ScoreMisbehaviour(id, nHowMuch);
 }

@@ -6,6 +6,7 @@
 #include "chainstate.h"
 #include "localaddresses.h"
 #include "logging.h"
+#include "masternode/legacyannounce.h"
 #include "masternode/masternodeconfig.h"
 #include "masternode/masternodekey.h"
 #include "masternode/masternodeman.h"
@@ -59,12 +60,6 @@ void PushToAllPeers(const char* pszCommand, const Args&... args)
     LOCK(cs_vNodes);
     for (CNode* pnode : vNodes)
         pnode->PushMessage(pszCommand, args...);
-}
-
-/** A public key as the legacy messages write it: its own length, 33 or 65 bytes. */
-std::string RawKeyBytes(const CPubKey& pubkey)
-{
-    return std::string(pubkey.begin(), pubkey.end());
 }
 
 } // namespace
@@ -337,19 +332,20 @@ bool CActiveMasternode::SendMasternodePing(std::string& errorMessage)
         return true;
 
     // The legacy ping, for peers that still speak it.
-    const int64_t nTime = GetAdjustedTime();
-    const std::string strMessage = serviceOwn.ToString() + std::to_string(nTime) + "0";
-    std::vector<unsigned char> vchSig;
-    if (!CObfuScationSigner::SignMessage(strMessage, strError, vchSig, keyMasternode)) {
+    CLegacyPing mxeep;
+    mxeep.vin = vinOwn;
+    mxeep.sigTime = GetAdjustedTime();
+    const std::string strMessage = mxeep.GetSignedText(serviceOwn);
+    if (!CObfuScationSigner::SignMessage(strMessage, strError, mxeep.vchSig, keyMasternode)) {
         errorMessage = "mxeep sign message failed: " + strError;
         return false;
     }
-    if (!CObfuScationSigner::VerifyMessage(pubKeyMasternodeKept, vchSig, strMessage, strError)) {
+    if (!CObfuScationSigner::VerifyMessage(pubKeyMasternodeKept, mxeep.vchSig, strMessage, strError)) {
         errorMessage = "mxeep verify message failed: " + strError;
         return false;
     }
     LogIfCategory("masternode", "mxeep - relaying from active mn, %s \n", vinOwn.ToString());
-    PushToAllPeers("mxeep", vinOwn, vchSig, nTime, false);
+    PushToAllPeers("mxeep", mxeep);
     return true;
 }
 
@@ -382,25 +378,27 @@ bool CActiveMasternode::CreateBroadcast(const CTxIn& vinIn, const CService& serv
         return true;
 
     // The legacy announcement, for peers that still speak it.
-    const int64_t nTime = GetAdjustedTime();
-    const std::string strMessage = serviceIn.ToString() + std::to_string(nTime) + RawKeyBytes(pubKeyCollateralAddress) +
-                                   RawKeyBytes(pubKeyMasternodeIn) + std::to_string(ACTIVE_MASTERNODE_PROTOCOL_VERSION) +
-                                   CScript().ToString() + "0";
-    std::vector<unsigned char> vchSig;
+    CLegacyAnnounce mxee;
+    mxee.vin = vinIn;
+    mxee.addr = serviceIn;
+    mxee.sigTime = GetAdjustedTime();
+    mxee.pubKeyCollateralAddress = pubKeyCollateralAddress;
+    mxee.pubKeyMasternode = pubKeyMasternodeIn;
+    mxee.nLastUpdated = mxee.sigTime;
+    mxee.nProtocolVersion = ACTIVE_MASTERNODE_PROTOCOL_VERSION;
+    const std::string strMessage = mxee.GetSignedText();
     std::string strError;
-    if (!CObfuScationSigner::SignMessage(strMessage, strError, vchSig, keyCollateralAddress)) {
+    if (!CObfuScationSigner::SignMessage(strMessage, strError, mxee.vchSig, keyCollateralAddress)) {
         errorMessage = "mxee sign message failed: " + strError;
         LogFormatted("CActiveMasternode::Register() - Error: %s\n", errorMessage);
         return false;
     }
-    if (!CObfuScationSigner::VerifyMessage(pubKeyCollateralAddress, vchSig, strMessage, strError)) {
+    if (!CObfuScationSigner::VerifyMessage(pubKeyCollateralAddress, mxee.vchSig, strMessage, strError)) {
         errorMessage = "mxee verify message failed: " + strError;
         LogFormatted("CActiveMasternode::Register() - Error: %s\n", errorMessage);
         return false;
     }
-    PushToAllPeers("mxee", vinIn, serviceIn, vchSig, nTime, pubKeyCollateralAddress, pubKeyMasternodeIn,
-                   static_cast<int32_t>(-1), static_cast<int32_t>(-1), nTime,
-                   static_cast<int32_t>(ACTIVE_MASTERNODE_PROTOCOL_VERSION), CScript(), static_cast<int32_t>(0));
+    PushToAllPeers("mxee", mxee);
     return true;
 }
 

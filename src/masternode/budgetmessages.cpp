@@ -41,12 +41,6 @@ bool IsMainNetwork()
     return Params().NetworkID() == CBaseChainParams::MAIN;
 }
 
-void Score(CNode* pfrom, int nDos)
-{
-    if (nDos > 0)
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
-}
-
 template <typename Vote>
 void AddVoteInventory(CNode* pfrom, int nType, const CBudgetVoteMap<Vote>& mapVotes, bool fPartial, int& nCount)
 {
@@ -80,7 +74,7 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
         if (nProp == uint256()) {
             if (pfrom->HasFulfilledRequest("mnvs")) {
                 LogIfCategory("mnbudget", "mnvs - peer already asked me for the list\n");
-                Score(pfrom, IsMainNetwork() ? MISBEHAVING_SCORE : 0);
+                ScoreMisbehaviourTakingMain(pfrom->GetId(), IsMainNetwork() ? MISBEHAVING_SCORE : 0);
                 return;
             }
             pfrom->FulfilledRequest("mnvs");
@@ -112,7 +106,7 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
         nDos = ProcessFinalizedVote(pfrom, vote);
     }
     // Scoring takes cs_main, which lies above csBudgets.
-    Score(pfrom, nDos);
+    ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
 }
 
 namespace

@@ -1,7 +1,6 @@
 #include "masternode/legacyannounce.h"
 
 #include "addrman.h"
-#include "hashwriter.h"
 #include "logging.h"
 #include "masternode/masternode.h"
 #include "masternode/masternodebroadcast.h"
@@ -17,7 +16,6 @@
 #include "nodelist.h"
 #include "protocol.h"
 #include "utiltime.h"
-#include "version.h"
 
 #include <optional>
 
@@ -37,17 +35,6 @@ const int MAX_LEGACY_VERSION = 70076;
 const int PINGED_VERSION = 70077;
 const int64_t ADDRESS_TIME_PENALTY_SECONDS = 2 * 60 * 60;
 
-std::string RawKeyText(const CPubKey& pubkey)
-{
-    return std::string(pubkey.begin(), pubkey.end());
-}
-
-void Score(CNode* pfrom, int nDos)
-{
-    if (nDos > 0)
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
-}
-
 /** Sends the message to every peer of at least the payments' protocol; skipped when the
  *  node list is busy. */
 template <typename T>
@@ -66,13 +53,6 @@ std::string CleanSubVer(CNode* pfrom)
 {
     LOCK(pfrom->cs_subVer);
     return pfrom->cleanSubVer;
-}
-
-uint256 OutpointKey(const COutPoint& outpoint)
-{
-    CHashWriter ss(SER_TYPE_HASH, NETWORK_PROTOCOL_VERSION);
-    ss << outpoint;
-    return ss.GetHash();
 }
 } // namespace
 
@@ -111,7 +91,7 @@ void CLegacyAnnounces::ProcessAnnounce(CNode* pfrom, const CLegacyAnnounce& mxee
     if (mxee.sigTime > GetAdjustedTime() + MAX_CLOCK_SKEW_SECONDS) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - Signature rejected, too far into the future %s\n",
                      strHash);
-        Score(pfrom, 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
         return;
     }
     const std::string strMessage = mxee.GetSignedText();
@@ -119,18 +99,18 @@ void CLegacyAnnounces::ProcessAnnounce(CNode* pfrom, const CLegacyAnnounce& mxee
     if (mxee.nProtocolVersion < nMinProtocol) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - ignoring outdated Masternode %s protocol version %d < %d\n",
                      strHash, mxee.nProtocolVersion, nMinProtocol);
-        Score(pfrom, 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
         return;
     }
     if (!mxee.vin.scriptSig.empty()) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - Ignore Not Empty ScriptSig %s\n", strHash);
-        Score(pfrom, 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
         return;
     }
     std::string strError;
     if (!CObfuScationSigner::VerifyMessage(mxee.pubKeyCollateralAddress, mxee.vchSig, strMessage, strError)) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - Got bad Masternode address signature\n");
-        Score(pfrom, 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
         return;
     }
     if (!CMasternodeBroadcast::IsPortAllowed(mxee.addr))
@@ -170,7 +150,7 @@ void CLegacyAnnounces::ProcessAnnounce(CNode* pfrom, const CLegacyAnnounce& mxee
     }
     if (!IsCollateralOfKey(mxee.vin, mxee.pubKeyCollateralAddress)) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - Got mismatched pubkey and vin\n");
-        Score(pfrom, 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
         return;
     }
     LogIfCategory("masternode", "mxee - Got NEW OLD Masternode entry %s\n", strHash);
@@ -191,7 +171,7 @@ void CLegacyAnnounces::ProcessAnnounce(CNode* pfrom, const CLegacyAnnounce& mxee
             LogIfCategory("masternode", "mxee - %s from %i %s was not accepted into the memory pool\n",
                           CTransaction(mixingPool.CollateralTestTransaction(mxee.vin)).GetHash().ToString(),
                           pfrom->GetId(), CleanSubVer(pfrom));
-            Score(pfrom, nDos);
+            ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
         }
         return;
     }
@@ -222,13 +202,13 @@ void CLegacyAnnounces::ProcessPing(CNode* pfrom, const CLegacyPing& mxeep)
     if (mxeep.sigTime > nAdjusted + MAX_CLOCK_SKEW_SECONDS) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxeep - Signature rejected, too far into the future %s\n",
                      strHash);
-        Score(pfrom, 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
         return;
     }
     if (mxeep.sigTime <= nAdjusted - MAX_CLOCK_SKEW_SECONDS) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxeep - Signature rejected, too far into the past %s - %d %d \n",
                      strHash, mxeep.sigTime, nAdjusted);
-        Score(pfrom, 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
         return;
     }
     const std::optional<int64_t> nAskedUntil = masternodeMan.WeAskedForEntryUntil(mxeep.vin.prevout);
@@ -266,7 +246,7 @@ void CLegacyAnnounces::ProcessPing(CNode* pfrom, const CLegacyPing& mxeep)
 
 bool CLegacyAnnounces::SeenOrRecord(const COutPoint& outpoint, const CPubKey& pubKeyCollateral)
 {
-    const uint256 key = OutpointKey(outpoint);
+    const uint256 key = outpoint.GetHash();
     const int64_t nNow = GetTimeOrMock();
     LOCK(cs_seen);
     mapSeenLegacyAnnounce.EraseReceivedBefore(nNow - SEEN_EXPIRY_SECONDS, [](const uint256&, const CPubKey&) {});

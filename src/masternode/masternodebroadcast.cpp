@@ -35,12 +35,12 @@ const int64_t MIN_UPDATE_SECONDS = 300;
 /** Below this version a bad broadcast signature costs the sender nothing. */
 const int BAD_SIGNATURE_SCORED_VERSION = 70913;
 const size_t COMPACT_SIGNATURE_SIZE = 65;
+} // namespace
 
 std::string RawKeyText(const CPubKey& pubkey)
 {
     return std::string(pubkey.begin(), pubkey.end());
 }
-} // namespace
 
 // Waits for cs_main (then mempool.cs): no list lock is held here, and a broadcast refused
 // only because an RPC reader held the lock would reach this node no more (it is relayed

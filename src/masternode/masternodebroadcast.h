@@ -77,6 +77,9 @@ private:
 
 enum class CollateralCheck { OK, REFUSED, TOO_YOUNG, BAD_SIGTIME };
 
+/** A public key as the signed texts of older announcements write it: its raw bytes. */
+std::string RawKeyText(const CPubKey& pubkey);
+
 /** The collateral test of a masternode announced at sigTime: vin's test transaction
  *  acceptable to the pool and chain (REFUSED otherwise, nDos the state's score), at least
  *  MIN_CONFIRMATIONS deep (TOO_YOUNG), the block of its 20th confirmation not after sigTime

@@ -42,12 +42,6 @@ uint256 MessageDigest(const T& obj)
     return ss.GetHash();
 }
 
-void Score(CNode* pfrom, int nDos)
-{
-    if (nDos > 0)
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
-}
-
 bool IsMainNetwork()
 {
     return Params().NetworkID() == CBaseChainParams::MAIN;
@@ -89,13 +83,13 @@ void CMasternodeListHandoff::ProcessBroadcast(CNode* pfrom, CDataStream& vRecv)
     int nDos = 0;
     if (!mnb.CheckAndUpdate(nDos)) {
         masternodeMan.AddRejected(hashMessage);
-        Score(pfrom, nDos);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
         return;
     }
     if (!IsCollateralOfKey(mnb.vin, mnb.pubKeyCollateralAddress)) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mnb - Got mismatched pubkey and vin\n");
         masternodeMan.AddRejected(hashMessage);
-        Score(pfrom, 33);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 33);
         return;
     }
     // Signed by its collateral key: held from here, even when the collateral test refuses
@@ -107,7 +101,7 @@ void CMasternodeListHandoff::ProcessBroadcast(CNode* pfrom, CDataStream& vRecv)
         masternodeSync.AddedMasternodeList(hash);
     } else {
         LogIfCategory("masternode", "mnb - Rejected Masternode entry %s\n", mnb.vin.prevout.hash.ToString());
-        Score(pfrom, nDos);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
     }
 }
 
@@ -130,7 +124,7 @@ void CMasternodeListHandoff::ProcessPing(CNode* pfrom, CDataStream& vRecv)
     }
     masternodeMan.AddRejected(hashMessage);
     if (nDos > 0) {
-        Score(pfrom, nDos);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
     } else if (!fAskForEntry && masternodeMan.Has(mnp.vin)) {
         return;
     }
@@ -167,7 +161,7 @@ void CMasternodeListHandoff::ProcessListRequest(CNode* pfrom, CDataStream& vRecv
             const std::optional<int64_t> nUntil = masternodeMan.AskedUsForListUntil(pfrom->addr);
             if (nUntil && nNow < *nUntil) {
                 LogFormatted("CMasternodeMan::ProcessMessage() : mxeg - peer already asked me for the list\n");
-                Score(pfrom, 34);
+                ScoreMisbehaviourTakingMain(pfrom->GetId(), 34);
                 return;
             }
             masternodeMan.SetAskedUsForList(pfrom->addr, nNow + LIST_REQUEST_SECONDS);

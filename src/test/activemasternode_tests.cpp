@@ -449,6 +449,57 @@ TEST_F(ActiveMasternodeTest, BroadcastTextRoundTripAndRelayChecks)
     EXPECT_EQ(masternodeMan.size(), 0u);
 }
 
+// Until spork 10 a new broadcast also goes to every peer as an older node's "mxee", signed
+// with the collateral key over the announcement's fields.
+TEST_F(ActiveMasternodeTest, LegacyAnnounceGoesToEveryPeerUntilSporkTen)
+{
+    const COutPoint outpoint(uint256(0x23), 0);
+    const CKey keyCollateral = FundCollateral(outpoint);
+    CNode* pnode = new CNode(INVALID_SOCKET, CAddress(CService("10.0.0.1:1"), NODE_NETWORK));
+    {
+        LOCK(cs_vNodes);
+        vNodes.push_back(pnode);
+    }
+    std::string strError;
+    CMasternodeBroadcast mnb;
+    ASSERT_TRUE(activeMasternode.CreateBroadcast(DefaultPortService(), SecretText(keyMasternode), outpoint.hash.GetHex(),
+                                                 "0", strError, mnb, true))
+        << strError;
+    std::vector<SentMessage> vSent = TakeSentMessages(*pnode);
+    ASSERT_EQ(vSent.size(), 1u);
+    EXPECT_EQ(vSent[0].strCommand, "mxee");
+    CTxIn vin;
+    CService addr;
+    std::vector<unsigned char> vchSig;
+    int64_t sigTime = 0, nLastUpdated = 0;
+    CPubKey pubKeyCollateral, pubKeyMasternode;
+    int32_t nCount = 0, nCurrent = 0, nProtocolVersion = 0, nDonationPercentage = 1;
+    CScript donationAddress;
+    vSent[0].payload >> vin >> addr >> vchSig >> sigTime >> pubKeyCollateral >> pubKeyMasternode >> nCount >>
+        nCurrent >> nLastUpdated >> nProtocolVersion >> donationAddress >> nDonationPercentage;
+    EXPECT_TRUE(vSent[0].payload.empty());
+    EXPECT_EQ(vin.prevout, outpoint);
+    EXPECT_EQ(addr, mnb.addr);
+    EXPECT_EQ(pubKeyCollateral, keyCollateral.GetPubKey());
+    EXPECT_EQ(pubKeyMasternode, keyMasternode.GetPubKey());
+    EXPECT_EQ(nCount, -1);
+    EXPECT_EQ(nCurrent, -1);
+    EXPECT_EQ(nLastUpdated, sigTime);
+    EXPECT_EQ(nProtocolVersion, ACTIVE_MASTERNODE_PROTOCOL_VERSION);
+    EXPECT_TRUE(donationAddress.empty());
+    EXPECT_EQ(nDonationPercentage, 0);
+    const std::string strSigned = addr.ToString() + std::to_string(sigTime) +
+                                  std::string(pubKeyCollateral.begin(), pubKeyCollateral.end()) +
+                                  std::string(pubKeyMasternode.begin(), pubKeyMasternode.end()) +
+                                  std::to_string(nProtocolVersion) + "0";
+    EXPECT_TRUE(CObfuScationSigner::VerifyMessage(pubKeyCollateral, vchSig, strSigned, strError)) << strError;
+    {
+        LOCK(cs_vNodes);
+        vNodes.clear();
+    }
+    delete pnode;
+}
+
 TEST_F(ActiveMasternodeTest, LegacyPingGoesToEveryPeerUntilSporkTen)
 {
     fMasterNode = true;
