@@ -221,7 +221,10 @@ bool LoadBlockIndexDB(std::string& strError)
     if (!pblocktree->LoadBlockIndexGuts())
         return false;
     boost::this_thread::interruption_point();
-    if (mapBlockIndex.empty() && BlockFilesHoldAChain())
+    // A reindex stopped before its first flush left the marker: it goes on from the files.
+    bool fReindexMarker = false;
+    pblocktree->ReadReindexing(fReindexMarker);
+    if (mapBlockIndex.empty() && !fReindexMarker && BlockFilesHoldAChain())
         return RefuseWithoutReindex("the block files hold blocks that the block index does not know", strError);
 
     // Without the network's genesis block this is another network's index, which start-up
@@ -235,8 +238,6 @@ bool LoadBlockIndexDB(std::string& strError)
     pblocktree->ReadFlag("shutdown", fLastShutdownPrepared);
     LogFormatted("%s: Last shutdown was prepared: %s\n", "LoadBlockIndexDB", fLastShutdownPrepared ? 1 : 0);
 
-    bool fReindexMarker = false;
-    pblocktree->ReadReindexing(fReindexMarker);
     if (fReindexMarker)
         fReindex = true;
 

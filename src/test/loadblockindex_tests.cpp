@@ -242,6 +242,11 @@ TEST_F(LoadBlockIndexTest, AnEmptyIndexOverTheBlockFilesOfAChainIsRefused)
     std::string strError;
     EXPECT_FALSE(Load(nullptr, &strError));
     EXPECT_NE(strError.find("-reindex"), std::string::npos) << strError;
+
+    // Unless a reindex stopped before its first flush: it goes on.
+    ASSERT_TRUE(pblocktree->WriteReindexing(true));
+    EXPECT_TRUE(Load(nullptr, &strError)) << strError;
+    EXPECT_TRUE(fReindex);
 }
 
 class LoadEmptyBlockIndexTest : public ChainStorageTest
