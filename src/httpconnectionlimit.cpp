@@ -121,7 +121,8 @@ struct bufferevent* HTTPConnectionLimit::NewBufferEvent(struct event_base* base,
 void HTTPConnectionLimit::OnConnectionClosed(struct evhttp_connection* evcon, void* arg)
 {
     HTTPConnectionLimit* limit = static_cast<HTTPConnectionLimit*>(arg);
-    limit->mapConnections.erase(evhttp_connection_get_bufferevent(evcon)); // gone already when we closed it
+    // Forgotten already when we closed it ourselves.
+    limit->mapConnections.erase(evhttp_connection_get_bufferevent(evcon));
     if (!limit->fAccepting)
         limit->UpdateGate();
 }
