@@ -4,12 +4,18 @@
 #include "sync.h"
 #include "util.h"
 
+#include <cstdint>
 #include <exception>
 
 namespace {
 
 // banlist.dat's messages put the colon right after the function name.
 const char* const BANLIST_SEP = ":";
+
+// Above any file the map writes: the automatic bans it keeps and a million bans of the
+// operator (which have no cap), 58 bytes each, in the envelope. A larger file is refused
+// unread.
+const uint64_t MAX_BANLIST_FILE_SIZE = 4 + 9 + (MAX_AUTOMATIC_BANS + 1000000) * uint64_t(58) + 32;
 
 // One writer of banlist.dat at a time. Taken with no other lock held (doc/lockorder.md).
 CMutex cs_banListFile;
@@ -51,7 +57,7 @@ bool CBanListFile::Read(banmap_t& banSet)
 {
     banSet.clear();
     std::vector<char> vchFile;
-    if (!ReadWholeFile(path, vchFile, BANLIST_SEP))
+    if (!ReadWholeFile(path, vchFile, BANLIST_SEP, MAX_BANLIST_FILE_SIZE))
         return false;
     return ReadBanListData(vchFile, banSet);
 }

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -181,32 +180,49 @@ bool CheckEnvelope(EnvelopeResult result, const char* pszSep)
     return false;
 }
 
-FileReadResult ReadFileBytes(const fs::path& path, std::vector<char>& vchFile, const char* pszSep)
+FileReadResult ReadFileBytes(const fs::path& path, std::vector<char>& vchFile, const char* pszSep, uint64_t nMaxSize)
 {
-    std::ifstream file(path.string(), std::ios::binary);
-    if (!file) {
+    vchFile.clear();
+    // A directory or a device in the file's place has no bytes to trust: reading one
+    // throws or never ends.
+    boost::system::error_code ec;
+    std::ifstream file;
+    if (fs::is_regular_file(path, ec))
+        file.open(path.string(), std::ios::binary);
+    if (!file.is_open()) {
         LogError("%s Failed to open file %s", Op("Read", pszSep), path.string());
         return FileReadResult::OPEN_FAILED;
     }
-    // Only a regular file has a size to trust (a directory's may be huge).
-    boost::system::error_code ec;
+    // Refused before anything is allocated: a huge (perhaps sparse) file would take the
+    // memory of the node.
     const uintmax_t nSize = fs::file_size(path, ec);
-    vchFile.clear();
+    if (!ec && nSize > nMaxSize) {
+        LogError("%s Deserialize or I/O error - file of %u bytes, more than the %u it can hold", Op("Read", pszSep),
+                 nSize, nMaxSize);
+        return FileReadResult::READ_FAILED;
+    }
     if (!ec && nSize > 0) {
         vchFile.resize(static_cast<size_t>(nSize));
         file.read(vchFile.data(), static_cast<std::streamsize>(nSize));
         vchFile.resize(static_cast<size_t>(file.gcount()));
     }
-    // Whatever the size did not cover (none given, or a file that grew) is read on to its end.
-    vchFile.insert(vchFile.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // A file that grew while it was read is read on to its end, within the bound.
+    char ch;
+    while (vchFile.size() <= nMaxSize && file.get(ch))
+        vchFile.push_back(ch);
     if (file.bad()) {
         LogError("%s Deserialize or I/O error - %s", Op("Read", pszSep), "read failed");
+        return FileReadResult::READ_FAILED;
+    }
+    if (vchFile.size() > nMaxSize) {
+        LogError("%s Deserialize or I/O error - file of more than the %u bytes it can hold", Op("Read", pszSep), nMaxSize);
+        vchFile.clear();
         return FileReadResult::READ_FAILED;
     }
     return FileReadResult::OK;
 }
 
-bool ReadWholeFile(const fs::path& path, std::vector<char>& vchFile, const char* pszSep)
+bool ReadWholeFile(const fs::path& path, std::vector<char>& vchFile, const char* pszSep, uint64_t nMaxSize)
 {
-    return ReadFileBytes(path, vchFile, pszSep) == FileReadResult::OK;
+    return ReadFileBytes(path, vchFile, pszSep, nMaxSize) == FileReadResult::OK;
 }

@@ -15,6 +15,7 @@
 #include "hash.h"
 #include "streams.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -129,10 +130,14 @@ bool CheckEnvelope(EnvelopeResult result, const char* pszSep);
 enum class FileReadResult { OK, OPEN_FAILED, READ_FAILED };
 
 /** The whole file, read at its size; a failure is logged as "ERROR: Read<sep> Failed to
- *  open file <path>" or "ERROR: Read<sep> Deserialize or I/O error - read failed". */
-FileReadResult ReadFileBytes(const boost::filesystem::path& path, std::vector<char>& vchFile, const char* pszSep);
+ *  open file <path>" (also when path is not a regular file) or "ERROR: Read<sep>
+ *  Deserialize or I/O error - ..." (a read error, or a file of more than nMaxSize bytes,
+ *  the largest its writer makes, which is refused before anything is read). */
+FileReadResult ReadFileBytes(const boost::filesystem::path& path, std::vector<char>& vchFile, const char* pszSep,
+                             uint64_t nMaxSize);
 
 /** ReadFileBytes, true when it gave OK. */
-bool ReadWholeFile(const boost::filesystem::path& path, std::vector<char>& vchFile, const char* pszSep);
+bool ReadWholeFile(const boost::filesystem::path& path, std::vector<char>& vchFile, const char* pszSep,
+                   uint64_t nMaxSize);
 
 #endif // ZELQUENT_CHECKSUMFILE_H

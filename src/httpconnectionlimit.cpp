@@ -8,6 +8,9 @@
 #include <event2/listener.h>
 
 #include <algorithm>
+#include <iterator>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -25,8 +28,10 @@ HTTPConnectionLimit::~HTTPConnectionLimit()
     Detach();
     if (evCheck != nullptr)
         event_free(evCheck);
-    for (struct bufferevent* bev : vUnseen)
-        bufferevent_decref(bev);
+    for (const auto& item : mapConnections) {
+        if (!item.second.fSeen)
+            bufferevent_decref(item.first);
+    }
 }
 
 bool HTTPConnectionLimit::Attach(struct evhttp* http, const std::vector<struct evhttp_bound_socket*>& vSockets)
@@ -68,14 +73,31 @@ void HTTPConnectionLimit::SawRequest(struct evhttp_request* req)
     struct evhttp_connection* evcon = evhttp_request_get_connection(req);
     if (evcon == nullptr)
         return;
-    struct bufferevent* bev = evhttp_connection_get_bufferevent(evcon);
-    auto it = std::find(vUnseen.begin(), vUnseen.end(), bev);
-    if (it == vUnseen.end())
-        return; // seen before
-    vUnseen.erase(it);
-    nSeen++;
-    evhttp_connection_set_closecb(evcon, OnConnectionClosed, this);
-    bufferevent_decref(bev); // the library holds it as long as the connection is open
+    const auto it = mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+    if (it == mapConnections.end())
+        return; // closed by us already, or one the library made itself, uncounted
+    Connection& conn = it->second;
+    conn.nInProgress++;
+    evhttp_request_set_on_complete_cb(req, OnRequestComplete, this);
+    if (!conn.fSeen) {
+        conn.fSeen = true;
+        evhttp_connection_set_closecb(evcon, OnConnectionClosed, this);
+        bufferevent_decref(it->first); // the library holds it as long as the connection is open
+    }
+    // The last connection that could give way may just have become busy.
+    if (OpenConnections() >= nMax)
+        UpdateGate();
+}
+
+void HTTPConnectionLimit::CloseWhenIdle()
+{
+    fClosingWhenIdle = true;
+    for (auto it = mapConnections.begin(); it != mapConnections.end();) {
+        auto itNext = std::next(it);
+        if (it->second.nInProgress == 0)
+            Close(it);
+        it = itNext;
+    }
 }
 
 struct bufferevent* HTTPConnectionLimit::NewBufferEvent(struct event_base* base, void* arg)
@@ -85,19 +107,47 @@ struct bufferevent* HTTPConnectionLimit::NewBufferEvent(struct event_base* base,
     if (bev == nullptr)
         return nullptr; // the library makes one of its own, which goes uncounted
     bufferevent_incref(bev);
-    limit->vUnseen.push_back(bev);
+    limit->mapConnections[bev].timeWaitingSince = Clock::now();
+    if (limit->OpenConnections() > limit->nMax) {
+        // Accepted before the gate shut: when no connection can give way, the new one goes.
+        const auto itWaiting = limit->LongestWaiting(bev);
+        limit->Close(itWaiting != limit->mapConnections.end() ? itWaiting : limit->mapConnections.find(bev));
+    }
     if (limit->OpenConnections() >= limit->nMax)
         limit->Check();
     return bev;
 }
 
-void HTTPConnectionLimit::OnConnectionClosed(struct evhttp_connection*, void* arg)
+void HTTPConnectionLimit::OnConnectionClosed(struct evhttp_connection* evcon, void* arg)
 {
     HTTPConnectionLimit* limit = static_cast<HTTPConnectionLimit*>(arg);
-    if (limit->nSeen > 0)
-        limit->nSeen--;
+    // Forgotten already when we closed it ourselves.
+    limit->mapConnections.erase(evhttp_connection_get_bufferevent(evcon));
     if (!limit->fAccepting)
-        limit->Check();
+        limit->UpdateGate();
+}
+
+void HTTPConnectionLimit::OnRequestComplete(struct evhttp_request* req, void* arg)
+{
+    HTTPConnectionLimit* limit = static_cast<HTTPConnectionLimit*>(arg);
+    struct evhttp_connection* evcon = evhttp_request_get_connection(req);
+    if (evcon == nullptr)
+        return;
+    const auto it = limit->mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+    if (it == limit->mapConnections.end())
+        return;
+    Connection& conn = it->second;
+    if (conn.nInProgress > 0)
+        conn.nInProgress--;
+    if (conn.nInProgress > 0)
+        return;
+    conn.timeWaitingSince = Clock::now();
+    // The reply has been written out; the library goes on with the connection after this
+    // call, which therefore only shuts the socket down.
+    if (limit->fClosingWhenIdle)
+        limit->Close(it);
+    else if (!limit->fAccepting)
+        limit->UpdateGate();
 }
 
 void HTTPConnectionLimit::OnCheck(evutil_socket_t, short, void* arg)
@@ -113,17 +163,51 @@ void HTTPConnectionLimit::OnRefuse(struct evconnlistener*, evutil_socket_t fd, s
 
 void HTTPConnectionLimit::Check()
 {
-    // Dropping our reference frees a buffer the library has let go of; one it still holds
-    // gets the reference back.
-    auto itKeep = vUnseen.begin();
-    for (struct bufferevent* bev : vUnseen) {
-        if (bufferevent_decref(bev) == 1)
-            continue;
-        bufferevent_incref(bev);
-        *itKeep++ = bev;
+    const Clock::time_point timeDeadline = Clock::now() - std::chrono::seconds(FIRST_REQUEST_SECONDS);
+    for (auto it = mapConnections.begin(); it != mapConnections.end();) {
+        auto itNext = std::next(it);
+        if (!it->second.fSeen) {
+            // Dropping our reference frees a buffer the library has let go of; one it still
+            // holds gets the reference back.
+            if (bufferevent_decref(it->first) == 1) {
+                mapConnections.erase(it);
+            } else {
+                bufferevent_incref(it->first);
+                if (it->second.timeWaitingSince < timeDeadline)
+                    Close(it);
+            }
+        }
+        it = itNext;
     }
-    vUnseen.erase(itKeep, vUnseen.end());
-    SetAccepting(OpenConnections() < nMax);
+    UpdateGate();
+}
+
+void HTTPConnectionLimit::Close(std::unordered_map<struct bufferevent*, Connection>::iterator it)
+{
+    const evutil_socket_t fd = bufferevent_getfd(it->first);
+    if (fd >= 0)
+        shutdown(fd, SHUT_RDWR);
+    if (!it->second.fSeen)
+        bufferevent_decref(it->first); // the library frees it once it has seen the end
+    mapConnections.erase(it);
+}
+
+std::unordered_map<struct bufferevent*, HTTPConnectionLimit::Connection>::iterator
+HTTPConnectionLimit::LongestWaiting(struct bufferevent* bevExcept)
+{
+    auto itLongest = mapConnections.end();
+    for (auto it = mapConnections.begin(); it != mapConnections.end(); ++it) {
+        if (it->first == bevExcept || it->second.nInProgress > 0)
+            continue;
+        if (itLongest == mapConnections.end() || it->second.timeWaitingSince < itLongest->second.timeWaitingSince)
+            itLongest = it;
+    }
+    return itLongest;
+}
+
+void HTTPConnectionLimit::UpdateGate()
+{
+    SetAccepting(OpenConnections() < nMax || LongestWaiting(nullptr) != mapConnections.end());
 }
 
 void HTTPConnectionLimit::SetAccepting(bool fAccept)

@@ -1,20 +1,31 @@
 #ifndef ZELQUENT_HTTPCONNECTIONLIMIT_H
 #define ZELQUENT_HTTPCONNECTIONLIMIT_H
 
-// The HTTP server's bound on open connections. Idle connections cost a descriptor each
-// until the server's timeout; without a bound a client could take them all, after which
-// every accept fails. At the bound the library's listeners stop accepting and listeners of
-// our own on the same sockets accept and close each new connection at once, until open
-// ones close.
+// The HTTP server's bound on open connections and its watch over the ones that hold a
+// place without using it. Idle connections cost a descriptor each until the server's
+// timeout; without a bound a client could take them all, after which every accept fails.
+//
+// A connection waits (for its first request, or for the next after a reply) or has a
+// request in progress. Two rules keep a client that sends whole requests served:
+// - a connection that has sent no complete request within FIRST_REQUEST_SECONDS of its
+//   accept is closed;
+// - at the bound, a new connection takes the place of the one that has waited longest.
+// Only when every open connection has a request in progress do the library's listeners
+// stop accepting; listeners of our own on the same sockets then accept and close each new
+// connection at once, until a place is free.
 //
 // The library reports no connection that closes before its first request, so each
 // connection's buffer is held with a reference of ours until one arrives (its close is
 // then reported) or until dropping the reference frees it; a check once a second and at
-// every refused connection finds those, closing their sockets.
+// every refused connection finds those. A connection is closed by shutting its socket
+// down: the library sees the end of the stream on its next turn and frees it as a closed
+// connection (never mid-callback).
 //
 // Everything runs on the thread of the event loop, after Attach and before the destructor.
 
+#include <chrono>
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include <event2/util.h>
@@ -32,6 +43,9 @@ struct sockaddr;
 class HTTPConnectionLimit
 {
 public:
+    /** Seconds a new connection has to send its first complete request. */
+    static constexpr int FIRST_REQUEST_SECONDS = 5;
+
     HTTPConnectionLimit(struct event_base* base, size_t nMaxConnections);
     /** Frees what it holds; after evhttp_free of the server, before event_base_free. */
     ~HTTPConnectionLimit();
@@ -44,19 +58,42 @@ public:
     /** Before the server's sockets are closed: no more refusals or checks, the library's
      *  listeners left as they are. */
     void Detach();
-    /** Every request, before it is handled: its connection's close is reported from now on. */
+    /** Every request, before it is handled: it is in progress until its reply is sent, and
+     *  its connection's close is reported from now on. */
     void SawRequest(struct evhttp_request* req);
+    /** At shutdown, once no new request is handled: closes every waiting connection, and
+     *  each other one as soon as its reply is sent, so that the loop can end. */
+    void CloseWhenIdle();
     /** Connections accepted and not yet closed (or not yet found closed). */
-    size_t OpenConnections() const { return vUnseen.size() + nSeen; }
+    size_t OpenConnections() const { return mapConnections.size(); }
 
 private:
+    typedef std::chrono::steady_clock Clock;
+
+    struct Connection {
+        /** A complete request came: our reference is dropped, the close callback set. */
+        bool fSeen = false;
+        /** Requests handed to the server whose replies are not sent yet. */
+        int nInProgress = 0;
+        /** The accept, or the end of its last request. */
+        Clock::time_point timeWaitingSince;
+    };
+
     static struct bufferevent* NewBufferEvent(struct event_base* base, void* arg);
     static void OnConnectionClosed(struct evhttp_connection* evcon, void* arg);
+    static void OnRequestComplete(struct evhttp_request* req, void* arg);
     static void OnCheck(evutil_socket_t fd, short what, void* arg);
     static void OnRefuse(struct evconnlistener* listener, evutil_socket_t fd, struct sockaddr* addr, int len, void* arg);
 
-    /** Lets go of the buffers the library has freed, then opens or shuts the gate. */
+    /** Lets go of the buffers the library has freed, closes the connections past their
+     *  first-request time, then opens or shuts the gate. */
     void Check();
+    /** Shuts the socket down and forgets the connection. */
+    void Close(std::unordered_map<struct bufferevent*, Connection>::iterator it);
+    /** The connection that has waited longest, other than bevExcept; end() when none waits. */
+    std::unordered_map<struct bufferevent*, Connection>::iterator LongestWaiting(struct bufferevent* bevExcept);
+    /** Accepting while a place is free or can be freed. */
+    void UpdateGate();
     void SetAccepting(bool fAccept);
 
     struct event_base* base;
@@ -66,10 +103,10 @@ private:
     std::vector<struct evconnlistener*> vLibraryListeners;
     std::vector<struct evconnlistener*> vRefusers;
     bool fAccepting = true;
-    /** Buffers of connections without a request yet, each with a reference of ours. */
-    std::vector<struct bufferevent*> vUnseen;
-    /** Connections whose close callback is set. */
-    size_t nSeen = 0;
+    /** Set by CloseWhenIdle. */
+    bool fClosingWhenIdle = false;
+    /** Every open connection by its buffer; an unseen one's buffer holds a reference of ours. */
+    std::unordered_map<struct bufferevent*, Connection> mapConnections;
 };
 
 #endif // ZELQUENT_HTTPCONNECTIONLIMIT_H

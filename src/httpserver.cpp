@@ -302,6 +302,9 @@ extern "C" void HandleHTTPRequest(struct evhttp_request* req, void*)
 extern "C" void RejectHTTPRequest(struct evhttp_request* req, void*)
 {
     LogIfCategory("http", "Rejecting request while shutting down\n");
+    // Counted, so that the shutdown closes its connection only once the answer is out.
+    if (connectionLimit)
+        connectionLimit->SawRequest(req);
     evhttp_send_error(req, HTTP_STATUS_SERVICE_UNAVAILABLE, nullptr);
 }
 
@@ -497,8 +500,14 @@ void StopHTTPServer()
         workQueue.reset();
     }
     if (eventKeepLoop != nullptr) {
-        // Every reply is handed over: the loop may end once it has sent them.
-        RunOnEventLoop([]() { event_free(eventKeepLoop); });
+        // Every reply is handed over: the loop may end once it has sent them. A keep-alive
+        // connection would hold it until the server's timeout: each is closed as soon as
+        // it has no reply to send.
+        RunOnEventLoop([]() {
+            event_free(eventKeepLoop);
+            if (connectionLimit)
+                connectionLimit->CloseWhenIdle();
+        });
         eventKeepLoop = nullptr;
     }
     // No fixed pause: the loop runs until the replies handed over are sent and their

@@ -241,9 +241,12 @@ LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadErr
     uiSignals.StartupProgressText(TranslateText("Loading block index..."));
     {
         LOCK(cs_main);
-        if (!LoadBlockIndexUnlessReindex()) {
-            // The loader logs what it could not read.
+        std::string strError;
+        if (!LoadBlockIndexUnlessReindex(strError)) {
+            // The loader logs what it could not read; what the user can do about it is said.
             strLoadError = TranslateText("Error loading block database");
+            if (!strError.empty())
+                strLoadError = FormatToString("%s : %s", strLoadError, strError);
             return LoadResult::FAILED;
         }
         if (!mapBlockIndex.empty() && mapBlockIndex.count(Params().HashGenesisBlock()) == 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -15,9 +16,11 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "checkpoints.h"
+#include "clientversion.h"
 #include "coins.h"
 #include "logging.h"
 #include "pow.h"
+#include "streams.h"
 #include "utiltime.h"
 
 namespace {
@@ -155,6 +158,44 @@ bool LoadBlockFileInfo()
     return true;
 }
 
+/** Logs a loss of the index that a reindex mends; strError tells the user so. */
+bool RefuseWithoutReindex(const std::string& strWhy, std::string& strError)
+{
+    strError = strWhy + "; start with -reindex to rebuild the block index from the block files";
+    return LogError("LoadBlockIndexDB(): %s", strError);
+}
+
+/**
+ * Whether the block files hold a block besides the network's genesis block: only the
+ * genesis block alone is what a first start may leave before its first flush.
+ */
+bool BlockFilesHoldAChain()
+{
+    const int nFiles = CountBlockFiles();
+    if (nFiles != 1)
+        return nFiles > 1;
+    CDataStream ssGenesis(SER_TYPE_DISK, nClientVersionNumber);
+    const CBlock& genesis = Params().GenesisBlock();
+    ssGenesis << FLATDATA(Params().MessageStart())
+              << static_cast<unsigned int>(genesis.GetSerializeSize(SER_TYPE_DISK, nClientVersionNumber)) << genesis;
+    FILE* file = OpenBlockFile(CDiskBlockPos(0, 0), true);
+    if (file == nullptr)
+        return true; // it exists: what it holds is unknown
+    std::vector<char> vchHead(ssGenesis.size() + sizeof(MessageStartChars));
+    vchHead.resize(std::fread(vchHead.data(), 1, vchHead.size(), file));
+    std::fclose(file);
+    // Pre-allocated space is zeros; every record starts with the message start.
+    const auto StartsRecord = [&](size_t nPos) {
+        return vchHead.size() >= nPos + sizeof(MessageStartChars) &&
+               std::memcmp(vchHead.data() + nPos, Params().MessageStart(), sizeof(MessageStartChars)) == 0;
+    };
+    if (!StartsRecord(0))
+        return false;
+    const bool fGenesisFirst = vchHead.size() >= ssGenesis.size() &&
+                               std::memcmp(vchHead.data(), ssGenesis.data(), ssGenesis.size()) == 0;
+    return !fGenesisFirst || StartsRecord(ssGenesis.size());
+}
+
 /** Whether every blk file that holds block data can be opened. */
 bool BlockFilesPresent() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
@@ -174,12 +215,17 @@ bool BlockFilesPresent() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 
 } // namespace
 
-bool LoadBlockIndexDB()
+bool LoadBlockIndexDB(std::string& strError)
 {
     AssertLockHeld(cs_main);
     if (!pblocktree->LoadBlockIndexGuts())
         return false;
     boost::this_thread::interruption_point();
+    // A reindex stopped before its first flush left the marker: it goes on from the files.
+    bool fReindexMarker = false;
+    pblocktree->ReadReindexing(fReindexMarker);
+    if (mapBlockIndex.empty() && !fReindexMarker && BlockFilesHoldAChain())
+        return RefuseWithoutReindex("the block files hold blocks that the block index does not know", strError);
 
     // Without the network's genesis block this is another network's index, which start-up
     // reports as such.
@@ -192,8 +238,6 @@ bool LoadBlockIndexDB()
     pblocktree->ReadFlag("shutdown", fLastShutdownPrepared);
     LogFormatted("%s: Last shutdown was prepared: %s\n", "LoadBlockIndexDB", fLastShutdownPrepared ? 1 : 0);
 
-    bool fReindexMarker = false;
-    pblocktree->ReadReindexing(fReindexMarker);
     if (fReindexMarker)
         fReindex = true;
 
@@ -204,9 +248,14 @@ bool LoadBlockIndexDB()
 
     pblocktree->WriteFlag("shutdown", false);
 
-    CBlockIndex* pindexBest = LookupBlockIndex(pcoinsTip->GetBestBlock());
-    if (pindexBest == nullptr)
-        return true;
+    const uint256 hashBest = pcoinsTip->GetBestBlock();
+    CBlockIndex* pindexBest = LookupBlockIndex(hashBest);
+    if (pindexBest == nullptr) {
+        if (hashBest == uint256())
+            return true;
+        return RefuseWithoutReindex(
+            "the chain state is at block " + hashBest.ToString() + ", which the block index does not hold", strError);
+    }
     if (setBlockIndexCandidates.count(pindexBest) == 0) {
         // A killed invalidation can leave the coins at a block already marked failed: it
         // stays the candidate until start-up has disconnected it (ResumeInvalidation).
@@ -225,9 +274,9 @@ bool LoadBlockIndexDB()
     return true;
 }
 
-bool LoadBlockIndexUnlessReindex()
+bool LoadBlockIndexUnlessReindex(std::string& strError)
 {
     if (fReindex)
         return true;
-    return LoadBlockIndexDB();
+    return LoadBlockIndexDB(strError);
 }

@@ -3,6 +3,8 @@
 
 #include "chainlocks.h"
 
+#include <string>
+
 /**
  * Rebuilds the in-memory block index from the block tree database at start-up, after the
  * block tree and chain-state databases are open and before the chain is activated: every
@@ -19,14 +21,19 @@
  * files on disk + 1), the coins' best block is not a complete entry, or a blk file
  * holding block data cannot be opened; the partly filled index stays for start-up to
  * report. A coins' best block marked failed (a stopped invalidation) is kept as the tip
- * candidate for ResumeInvalidation. True with an empty active chain when the coins' best
- * block is not in the index, and at once, with nothing derived, when the index lacks the
+ * candidate for ResumeInvalidation. True with an empty active chain when the coins have
+ * no best block yet, and at once, with nothing derived, when the index lacks the
  * network's genesis block.
+ *
+ * An index that lost what the files and the coins still hold is refused, with strError
+ * naming -reindex for the user: a coins' best block the index does not hold (connecting
+ * the genesis block over those coins cannot work), and an empty index over block files
+ * holding more than the genesis block (its first block would be written over them).
  */
-bool LoadBlockIndexDB() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+bool LoadBlockIndexDB(std::string& strError) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /** True at once while reindexing (the index is rebuilt from the block files instead),
  *  else LoadBlockIndexDB. */
-bool LoadBlockIndexUnlessReindex() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+bool LoadBlockIndexUnlessReindex(std::string& strError) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 #endif // ZELQUENT_LOADBLOCKINDEX_H

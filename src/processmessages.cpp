@@ -17,9 +17,12 @@
 #include "net.h"
 #include "protocol.h"
 #include "random.h"
+#include "repeatedlinefilter.h"
+#include "textformat.h"
 #include "txmessages.h"
 #include "util.h"
 #include "utilstrencodings.h"
+#include "utiltime.h"
 
 #include <boost/thread/thread.hpp>
 
@@ -28,20 +31,43 @@
 
 namespace {
 
+// A peer sends as many malformed messages as the socket takes: the lines they cause are
+// written at most once per kind in this interval, so that no peer can fill the disk.
+const int64_t PEER_LINE_REPEAT_MICROS = 10 * 1000000LL;
+
+/** Built on first use; the message handler thread is its only user, ResetPeerLineFilter
+ *  (tests) empties it. */
+RepeatedLineFilter& PeerLineFilter()
+{
+    static RepeatedLineFilter filter(PEER_LINE_REPEAT_MICROS);
+    return filter;
+}
+
+/** A line caused by what a peer sent, filtered by its format. */
+template <typename... Args>
+void LogPeerCaused(const char* pszFormat, const Args&... args)
+{
+    std::string strLine = textformat::FormatToString(pszFormat, args...);
+    if (!strLine.empty() && strLine.back() == '\n')
+        strLine.pop_back();
+    for (const std::string& strWritten : PeerLineFilter().FilterKind(pszFormat, strLine, GetTimeMicroseconds()))
+        LogFormatted("%s\n", strWritten);
+}
+
 // Stream failures carry fixed texts; the two a short or overlong message causes get
 // their own lines.
 void LogStreamFailure(const std::string& strCommand, unsigned int nSize, const std::ios_base::failure& e)
 {
     const std::string strWhat = e.what();
     if (strWhat.find("end of data") != std::string::npos)
-        LogFormatted("ProcessMessages(%s, %u bytes): Exception '%s' caught, normally caused by a message being shorter "
-                     "than its stated length\n",
-                     FilterToSafeChars(strCommand), nSize, strWhat);
+        LogPeerCaused("ProcessMessages(%s, %u bytes): Exception '%s' caught, normally caused by a message being "
+                      "shorter than its stated length\n",
+                      FilterToSafeChars(strCommand), nSize, strWhat);
     else if (strWhat.find("size too large") != std::string::npos)
-        LogFormatted("ProcessMessages(%s, %u bytes): Exception '%s' caught\n", FilterToSafeChars(strCommand), nSize,
-                     strWhat);
-    else
-        ReportExceptionAndContinue(&e, "ProcessMessages()");
+        LogPeerCaused("ProcessMessages(%s, %u bytes): Exception '%s' caught\n", FilterToSafeChars(strCommand), nSize,
+                      strWhat);
+    else if (!PeerLineFilter().FilterKind("ProcessMessages() report", strWhat, GetTimeMicroseconds()).empty())
+        ReportExceptionAndContinue(&e, "ProcessMessages()"); // at most once per interval, uncounted
 }
 
 bool HandleOneMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv, int64_t nTime)
@@ -63,12 +89,17 @@ bool HandleOneMessage(CNode* pfrom, const std::string& strCommand, CDataStream& 
         ReportExceptionAndContinue(nullptr, "ProcessMessages()");
     }
     if (!fRet)
-        LogFormatted("ProcessMessage(%s, %u bytes) FAILED peer=%d\n", FilterToSafeChars(strCommand), nSize,
-                     pfrom->GetId());
+        LogPeerCaused("ProcessMessage(%s, %u bytes) FAILED peer=%d\n", FilterToSafeChars(strCommand), nSize,
+                      pfrom->GetId());
     return fRet;
 }
 
 } // namespace
+
+void ResetPeerLineFilter()
+{
+    PeerLineFilter().Clear();
+}
 
 bool ProcessMessages(CNode* pfrom)
 {

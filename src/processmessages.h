@@ -26,4 +26,9 @@ bool ProcessMessages(CNode* pfrom) EXCLUSIVE_LOCKS_REQUIRED(pfrom->cs_vRecvMsg);
 bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv, int64_t nTimeReceived)
     EXCLUSIVE_LOCKS_REQUIRED(pfrom->cs_vRecvMsg);
 
+/** Forgets the peer-caused log lines written and held: the lines a peer's malformed
+ *  messages cause (failed handling, short or overlong payloads) are written at most once
+ *  per kind every 10 s, the others only counted. For tests, which each expect their lines. */
+void ResetPeerLineFilter();
+
 #endif // ZELQUENT_PROCESSMESSAGES_H

@@ -3,9 +3,12 @@
 
 // Keeps a flood of one log line from filling the disk: the first line of a run of identical
 // lines passes, the repeats within the interval are only counted, and the first repeat
-// after the interval passes with that count. Any thread may use one filter.
+// after the interval passes with that count. Lines that differ in what a peer chose (a
+// command, a size) and come interleaved are filtered by their kind instead: the format
+// they come from. Any thread may use one filter.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,22 @@ public:
      */
     std::vector<std::string> Filter(const std::string& strLine, int64_t nNowMicros);
 
+    /**
+     * The lines to write for strLine of the kind pszKind (a format of the program's, so the
+     * kinds are few): none while a line of that kind was written within the interval; else
+     * the line, with the count of the lines of its kind held since the last one written.
+     */
+    std::vector<std::string> FilterKind(const char* pszKind, const std::string& strLine, int64_t nNowMicros);
+
+    /** Forgets every line written and held, as a new filter. */
+    void Clear();
+
 private:
+    struct KindState {
+        int64_t nLastWritten = 0;
+        uint64_t nHeld = 0;
+    };
+
     const int64_t nIntervalMicros;
     // Leaf lock (doc/lockorder.md): the caller logs the lines after.
     CMutex cs;
@@ -32,6 +50,7 @@ private:
     std::string strLast GUARDED_BY(cs);
     int64_t nLastWritten GUARDED_BY(cs) = 0;
     uint64_t nHeld GUARDED_BY(cs) = 0;
+    std::map<std::string, KindState> mapKinds GUARDED_BY(cs);
 };
 
 #endif // ZELQUENT_REPEATEDLINEFILTER_H

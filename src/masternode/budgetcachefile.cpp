@@ -22,6 +22,10 @@ namespace fs = boost::filesystem;
 namespace
 {
 const char* const SEP = " :";
+// Above any real budget.dat: its maps grow with the proposals and their votes, which
+// collateral and fees bound rather than a count (dozens of proposals with a vote from
+// each of 5,000 masternodes stay far below it). A larger file is refused unread.
+const uint64_t MAX_BUDGET_FILE_SIZE = 256 << 20;
 
 template <typename Stream, typename T>
 void WriteSeenMap(Stream& s, const CSeenMap<T>& map)
@@ -137,7 +141,7 @@ BudgetCacheReadResult CBudgetCacheFile::Read(CBudgetManager& manager, bool fChec
     {
         LOCK(manager.csBudgets);
         std::vector<char> vchFile;
-        const FileReadResult readFile = ReadFileBytes(pathCache, vchFile, SEP);
+        const FileReadResult readFile = ReadFileBytes(pathCache, vchFile, SEP, MAX_BUDGET_FILE_SIZE);
         if (readFile != FileReadResult::OK)
             return readFile == FileReadResult::OPEN_FAILED ? ReadOpenFailed : ReadIoFailed;
         const BudgetCacheReadResult result = ReadBudgetCacheData(vchFile, manager, strMagicText);

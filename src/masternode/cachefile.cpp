@@ -20,11 +20,11 @@ const size_t CHECKSUM_SIZE = 32;
 const char* const CACHE_SEP = " :";
 } // namespace
 
-CacheReadResult OpenCacheFrame(const fs::path& path, const std::string& strMagic, const std::string& strMagicError,
-                               CDataStream& ssObject)
+CacheReadResult OpenCacheFrame(const fs::path& path, uint64_t nMaxFileBytes, const std::string& strMagic,
+                               const std::string& strMagicError, CDataStream& ssObject)
 {
     std::vector<char> vchFile;
-    if (!ReadWholeFile(path, vchFile, CACHE_SEP))
+    if (!ReadWholeFile(path, vchFile, CACHE_SEP, nMaxFileBytes))
         return CacheReadResult::ReadNoFile;
     if (vchFile.size() < CHECKSUM_SIZE) {
         LogError("%s : Deserialize or I/O error - %s", "Read", "end of data");

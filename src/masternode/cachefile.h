@@ -12,7 +12,8 @@
 // renamed aside to "<name>.bad", once per refusal, and a fresh file is written.
 //
 // The object type T has Serialize and Unserialize, Clear() and ToString(); its
-// CacheFileObject<T> names it in the log and runs its clean-up after a load.
+// CacheFileObject<T> names it in the log, bounds the file's size (a larger one is refused
+// unread) and runs its clean-up after a load.
 
 #include "clientversion.h"
 #include "logging.h"
@@ -35,15 +36,16 @@ enum class CacheReadResult {
     ReadBadPayload = 6,
 };
 
-/** Per object type: strName ("Masternode payments manager") and CleanUp(T&). */
+/** Per object type: strName ("Masternode payments manager"), nMaxFileBytes and CleanUp(T&). */
 template <typename T>
 struct CacheFileObject;
 
 namespace cachefile_detail
 {
 /** The frame check up to the object: on ReadOk ssObject is positioned at the object. A
- *  magic text that cannot be parsed gives ReadBadPayload. Logs each refusal. */
-CacheReadResult OpenCacheFrame(const boost::filesystem::path& path, const std::string& strMagic,
+ *  magic text that cannot be parsed gives ReadBadPayload; a file that is not a regular
+ *  one of at most nMaxFileBytes gives ReadNoFile. Logs each refusal. */
+CacheReadResult OpenCacheFrame(const boost::filesystem::path& path, uint64_t nMaxFileBytes, const std::string& strMagic,
                                const std::string& strMagicError, CDataStream& ssObject);
 /** The magic text and the message start, ready for the object. */
 CDataStream BeginCacheFrame(const std::string& strMagic);
@@ -90,7 +92,8 @@ public:
     {
         const int64_t nStart = GetTimeMilliseconds();
         CDataStream ss(SER_TYPE_DISK, nClientVersionNumber);
-        const CacheReadResult result = cachefile_detail::OpenCacheFrame(path, strMagic, strMagicError, ss);
+        const CacheReadResult result =
+            cachefile_detail::OpenCacheFrame(path, CacheFileObject<T>::nMaxFileBytes, strMagic, strMagicError, ss);
         if (result == CacheReadResult::ReadBadPayload)
             obj.Clear();
         if (result != CacheReadResult::ReadOk)

@@ -6,9 +6,16 @@
 #include "masternode/cachefile.h"
 #include "masternode/masternodepaymentstore.h"
 
+#include <cstdint>
+
 template <>
 struct CacheFileObject<CMasternodePayments> {
     static constexpr const char* strName = "Masternode payments manager";
+    /** Above what the store can write: its votes with their keys and its heights of at
+     *  most 10 payees each, every record at several times its standard size (a vote under
+     *  300 bytes, a payee under 64). */
+    static constexpr uint64_t nMaxFileBytes = CMasternodePayments::MAX_PAYMENT_VOTES * (32 + 300) +
+                                              CMasternodePayments::MAX_BLOCK_PAYEES * (8 + 10 * 64) + (1 << 20);
     static void CleanUp(CMasternodePayments& payments) { payments.CleanPaymentList(); }
 };
 

@@ -182,6 +182,21 @@ TEST_F(BudgetCacheFileTest, DamageTableAndTheShutdownAction)
     EXPECT_EQ(Sealed(vchMagic), std::vector<char>(std::istreambuf_iterator<char>(aside), {}));
 }
 
+TEST_F(BudgetCacheFileTest, NeitherADirectoryNorAHugeFileInItsPlaceIsRead)
+{
+    fs::create_directory(path);
+    CBudgetManager read;
+    EXPECT_EQ(ReadOpenFailed, CBudgetCacheFile().Read(read, true));
+    fs::remove(path);
+    // Sparse, far larger than any budget.dat.
+    {
+        std::ofstream huge(path.string(), std::ios::binary);
+        huge.seekp(std::streamoff(1) << 32);
+        huge.put(0);
+    }
+    EXPECT_EQ(ReadIoFailed, CBudgetCacheFile().Read(read, true));
+}
+
 TEST_F(BudgetCacheFileTest, StartUpLoadsAndForgetsWhatWasSeen)
 {
     Fill();

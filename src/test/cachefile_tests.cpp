@@ -177,6 +177,18 @@ TEST_F(CacheFileTest, EveryRefusalOfACraftedFile)
     fs::remove(file.GetPath());
     CMasternodePayments store;
     EXPECT_EQ(CacheReadResult::ReadNoFile, file.Read(store, true));
+
+    // Neither a directory in its place nor a (sparse) file larger than the store can
+    // write is read: both count as no file.
+    fs::create_directory(file.GetPath());
+    EXPECT_EQ(CacheReadResult::ReadNoFile, file.Read(store, true));
+    fs::remove(file.GetPath());
+    {
+        std::ofstream huge(file.GetPath().string(), std::ios::binary);
+        huge.seekp(static_cast<std::streamoff>(CacheFileObject<CMasternodePayments>::nMaxFileBytes));
+        huge.put(0);
+    }
+    EXPECT_EQ(CacheReadResult::ReadNoFile, file.Read(store, true));
 }
 
 TEST_F(CacheFileTest, TheDumpMovesARefusedFileAsideOnceAndWritesAFreshOne)

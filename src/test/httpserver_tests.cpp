@@ -197,27 +197,49 @@ TEST_F(HTTPServerTest, InterruptRefusesAndStopAnswersPending)
     EXPECT_EQ(reply.strBody, "Unhandled request");
 }
 
-TEST_F(HTTPServerTest, ConnectionsBeyondTheBoundAreClosedUnanswered)
+TEST_F(HTTPServerTest, AtTheBoundAWaitingConnectionGivesWay)
 {
     ASSERT_TRUE(InitServer({"-rpcmaxconnections=2"}));
     Register("/", true, ReplyWithPath);
     ASSERT_TRUE(StartHTTPServer());
 
+    // The bound held by a connection that sends nothing and one with half a request: a
+    // client with a whole request is answered all the same, and one of them is closed.
+    HTTPTestClient idle(nPort), halfOpen(nPort);
+    ASSERT_TRUE(halfOpen.SendRaw("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    for (int i = 0; i < 5; i++) {
+        HTTPTestClient::Reply reply = Call("GET", "/");
+        EXPECT_EQ(reply.nStatus, 200) << i;
+    }
+    EXPECT_TRUE(idle.ClosedWithoutReply(5000) || halfOpen.ClosedWithoutReply(5000));
+}
+
+TEST_F(HTTPServerTest, ConnectionsBeyondTheBoundOfBusyOnesAreClosedUnanswered)
+{
+    ASSERT_TRUE(InitServer({"-rpcmaxconnections=2", "-rpcthreads=2"}));
+    Gate gate;
+    Register("/", true, [&gate](HTTPRequest* req, const std::string&) {
+        gate.Enter();
+        req->WriteReply(HTTP_STATUS_OK, "done");
+        return true;
+    });
+    ASSERT_TRUE(StartHTTPServer());
+
     HTTPTestClient::Reply reply;
     std::unique_ptr<HTTPTestClient> first(new HTTPTestClient(nPort)), second(new HTTPTestClient(nPort));
-    for (HTTPTestClient* client : {first.get(), second.get()}) {
+    for (HTTPTestClient* client : {first.get(), second.get()})
         ASSERT_TRUE(client->SendRaw(HTTPTestClient::Request("GET", "/", "")));
-        ASSERT_TRUE(client->ReadReply(reply));
-    }
-    // Two connections are open (kept alive): every further one is closed unanswered.
+    ASSERT_TRUE(gate.WaitEntered(2));
+    // Both have a request in progress: every further connection is closed unanswered.
     for (int i = 0; i < 20; i++) {
         HTTPTestClient third(nPort);
         third.SendRaw(HTTPTestClient::Request("GET", "/", ""));
         EXPECT_FALSE(third.ReadReply(reply, 5000)) << i;
     }
-    // Once they close, connections are answered again.
-    first.reset();
-    second.reset();
+    // Once their replies are sent (the connections kept alive), connections are answered again.
+    gate.Open();
+    for (HTTPTestClient* client : {first.get(), second.get()})
+        ASSERT_TRUE(client->ReadReply(reply));
     bool fAnswered = false;
     for (int nTry = 0; nTry < 100 && !fAnswered; nTry++) {
         HTTPTestClient next(nPort);
@@ -226,6 +248,26 @@ TEST_F(HTTPServerTest, ConnectionsBeyondTheBoundAreClosedUnanswered)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(fAnswered);
+}
+
+TEST_F(HTTPServerTest, StopClosesIdleKeepAliveConnectionsAtOnce)
+{
+    ASSERT_TRUE(InitServer({}));
+    Register("/", true, ReplyWithPath);
+    ASSERT_TRUE(StartHTTPServer());
+    HTTPTestClient keepAlive(nPort), silent(nPort);
+    HTTPTestClient::Reply reply;
+    ASSERT_TRUE(keepAlive.SendRaw(HTTPTestClient::Request("GET", "/", "")));
+    ASSERT_TRUE(keepAlive.ReadReply(reply));
+
+    // Else the loop waits for the server's time-out and is broken after its allotted time.
+    const std::string strLog = CaptureLog([]() {
+        InterruptHTTPServer();
+        StopHTTPServer();
+    });
+    EXPECT_EQ(strLog.find("did not exit within allotted time"), std::string::npos) << strLog;
+    EXPECT_TRUE(keepAlive.ClosedWithoutReply(1000));
+    EXPECT_TRUE(silent.ClosedWithoutReply(1000));
 }
 
 TEST_F(HTTPServerTest, StopWithoutStart)

@@ -79,13 +79,16 @@ IndexSnapshot Snapshot() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 class LoadBlockIndexTest : public RegtestChainTest
 {
 protected:
-    bool Load(std::string* pstrLog = nullptr)
+    bool Load(std::string* pstrLog = nullptr, std::string* pstrError = nullptr)
     {
         bool fResult = false;
+        std::string strError;
         const std::string strLog = CaptureLog([&] {
             LOCK(cs_main);
-            fResult = LoadBlockIndexDB();
+            fResult = LoadBlockIndexDB(strError);
         });
+        if (pstrError != nullptr)
+            *pstrError = strError;
         if (pstrLog != nullptr)
             *pstrLog = strLog;
         return fResult;
@@ -176,7 +179,8 @@ TEST_F(LoadBlockIndexTest, StoredFlagsAndMarkers)
     {
         LOCK(cs_main);
         UnloadBlockIndex();
-        EXPECT_TRUE(LoadBlockIndexUnlessReindex());
+        std::string strError;
+        EXPECT_TRUE(LoadBlockIndexUnlessReindex(strError));
         EXPECT_TRUE(mapBlockIndex.empty());
     }
 }
@@ -207,29 +211,72 @@ TEST_F(LoadBlockIndexTest, MissingBlockFileFailsTheLoad)
     EXPECT_NE(strLog.find("Unable to open file"), std::string::npos) << strLog;
 }
 
-TEST_F(LoadBlockIndexTest, UnknownCoinsBestBlockLeavesTheChainEmpty)
+TEST_F(LoadBlockIndexTest, CoinsAtABlockTheIndexDoesNotHoldAreRefused)
 {
+    // Connecting the genesis block over such coins would break the chain state's order.
     chain->ExtendEmpty(1);
     {
         LOCK(cs_main);
         pcoinsTip->SetBestBlock(uint256(0xbad));
     }
     CloseAndReopen();
-    ASSERT_TRUE(Load());
+    std::string strError;
+    std::string strLog;
+    EXPECT_FALSE(Load(&strLog, &strError));
+    EXPECT_NE(strError.find("-reindex"), std::string::npos) << strError;
+    EXPECT_NE(strLog.find(strError), std::string::npos) << strLog;
     LOCK(cs_main);
-    EXPECT_EQ(mapBlockIndex.size(), 2u);
     EXPECT_EQ(chainActive.Tip(), nullptr);
+}
+
+TEST_F(LoadBlockIndexTest, AnEmptyIndexOverTheBlockFilesOfAChainIsRefused)
+{
+    // The index and the chain state gone (removed, or emptied), the block files kept: a new
+    // index would write its genesis block over the first of them.
+    chain->ExtendEmpty(2);
+    CloseAndReopen();
+    CloseTestChainDatabases(pcoinsdb);
+    boost::filesystem::remove_all(NetDir() / "blocks" / "index");
+    boost::filesystem::remove_all(NetDir() / "chainstate");
+    OpenTestChainDatabases(pcoinsdb, 1 << 20, true);
+    std::string strError;
+    EXPECT_FALSE(Load(nullptr, &strError));
+    EXPECT_NE(strError.find("-reindex"), std::string::npos) << strError;
+
+    // Unless a reindex stopped before its first flush: it goes on.
+    ASSERT_TRUE(pblocktree->WriteReindexing(true));
+    EXPECT_TRUE(Load(nullptr, &strError)) << strError;
+    EXPECT_TRUE(fReindex);
 }
 
 class LoadEmptyBlockIndexTest : public ChainStorageTest
 {
 };
 
+TEST_F(LoadEmptyBlockIndexTest, BlockFilesWithOnlyTheGenesisBlockLoad)
+{
+    // What a first start leaves when it stops before its first flush: nothing to keep.
+    {
+        CValidationState state;
+        LOCK(cs_main);
+        ASSERT_TRUE(LoadBlockIndex());
+    }
+    CloseTestChainDatabases(pcoinsdb);
+    boost::filesystem::remove_all(NetDir() / "blocks" / "index");
+    boost::filesystem::remove_all(NetDir() / "chainstate");
+    OpenTestChainDatabases(pcoinsdb, 1 << 20, false);
+    std::string strError;
+    LOCK(cs_main);
+    EXPECT_TRUE(LoadBlockIndexDB(strError)) << strError;
+    EXPECT_TRUE(mapBlockIndex.empty());
+}
+
 TEST_F(LoadEmptyBlockIndexTest, EmptyDatabaseLoadsEmpty)
 {
     {
+        std::string strError;
         LOCK(cs_main);
-        EXPECT_TRUE(LoadBlockIndexDB());
+        EXPECT_TRUE(LoadBlockIndexDB(strError));
         EXPECT_TRUE(mapBlockIndex.empty());
         EXPECT_EQ(chainActive.Tip(), nullptr);
         EXPECT_EQ(pindexBestHeader, nullptr);

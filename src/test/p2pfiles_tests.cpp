@@ -305,7 +305,7 @@ TEST_F(P2PFilesTest, AStreamedWriteSpanningItsBufferGivesTheWholeImage)
         ASSERT_TRUE(writer.Commit());
     }
     std::vector<char> vchRead;
-    ASSERT_EQ(ReadFileBytes(Path("big.dat"), vchRead, ":"), FileReadResult::OK);
+    ASSERT_EQ(ReadFileBytes(Path("big.dat"), vchRead, ":", vchExpected.size()), FileReadResult::OK);
     EXPECT_TRUE(vchRead == vchExpected);
 
     // A failed write part-way, and a writer given up (a serializer that threw), leave the
@@ -323,15 +323,15 @@ TEST_F(P2PFilesTest, AStreamedWriteSpanningItsBufferGivesTheWholeImage)
         ASSERT_TRUE(writer.Open());
         WriteImage(writer);
     }
-    ASSERT_EQ(ReadFileBytes(Path("big.dat"), vchRead, ":"), FileReadResult::OK);
+    ASSERT_EQ(ReadFileBytes(Path("big.dat"), vchRead, ":", vchExpected.size()), FileReadResult::OK);
     EXPECT_TRUE(vchRead == vchExpected);
     EXPECT_EQ(FilesIn(GetDataDirectory()), std::vector<std::string>{"big.dat"});
 
     WriteRaw(Path("empty.dat"), "");
     vchRead.assign(3, 'x');
-    EXPECT_EQ(ReadFileBytes(Path("empty.dat"), vchRead, ":"), FileReadResult::OK);
+    EXPECT_EQ(ReadFileBytes(Path("empty.dat"), vchRead, ":", 0), FileReadResult::OK);
     EXPECT_TRUE(vchRead.empty());
-    CaptureLog([&] { EXPECT_EQ(ReadFileBytes(Path("missing.dat"), vchRead, ":"), FileReadResult::OPEN_FAILED); });
+    CaptureLog([&] { EXPECT_EQ(ReadFileBytes(Path("missing.dat"), vchRead, ":", 10), FileReadResult::OPEN_FAILED); });
 }
 
 TEST_F(P2PFilesTest, ConcurrentDumpsLeaveOneCompleteFile)
@@ -423,6 +423,51 @@ TEST_F(P2PFilesTest, BadBanListFilesGiveAnEmptyList)
         const std::string strLog = CaptureLog([&] { EXPECT_FALSE(CBanListFile(Path("banlist.dat")).Read(banRead)); });
         EXPECT_NE(strLog.find(c.strLog), std::string::npos) << c.pszName << ": " << strLog;
         EXPECT_TRUE(banRead.empty()) << c.pszName;
+    }
+}
+
+TEST_F(P2PFilesTest, OnlyARegularFileWithinItsBoundIsRead)
+{
+    // A directory in the file's place, and a file larger than the node could have written
+    // (sparse, so that it takes no disk): refused and logged, never read into memory.
+    fs::create_directory(Path("dir.dat"));
+    {
+        fs::ofstream file(Path("huge.dat"), std::ios::binary);
+        file.seekp(std::streamoff(1) << 32);
+        file.put('x');
+    }
+    WriteRaw(Path("ten.dat"), std::string(10, 'a'));
+    struct Case {
+        const char* pszName;
+        uint64_t nMaxSize;
+        FileReadResult result;
+        std::string strLog;
+    } cases[] = {
+        {"dir.dat", 1000, FileReadResult::OPEN_FAILED, "ERROR: Read: Failed to open file " + Path("dir.dat").string() + "\n"},
+        {"huge.dat", 1000, FileReadResult::READ_FAILED,
+         "ERROR: Read: Deserialize or I/O error - file of 4294967297 bytes, more than the 1000 it can hold\n"},
+        {"ten.dat", 9, FileReadResult::READ_FAILED,
+         "ERROR: Read: Deserialize or I/O error - file of 10 bytes, more than the 9 it can hold\n"},
+        {"ten.dat", 10, FileReadResult::OK, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> vchRead;
+        const std::string strLog =
+            CaptureLog([&] { EXPECT_EQ(ReadFileBytes(Path(c.pszName), vchRead, ":", c.nMaxSize), c.result) << c.pszName; });
+        EXPECT_EQ(strLog, c.strLog) << c.pszName;
+        EXPECT_LE(vchRead.capacity(), c.nMaxSize) << c.pszName;
+    }
+
+    // In place of peers.dat or banlist.dat, either is ignored as a missing file is.
+    for (const char* pszDamage : {"dir.dat", "huge.dat"}) {
+        fs::rename(Path(pszDamage), Path("peers.dat"));
+        CAddrMan addrman;
+        CaptureLog([&] { EXPECT_FALSE(CPeersFile(Path("peers.dat")).Read(addrman)) << pszDamage; });
+        EXPECT_EQ(addrman.size(), 0u);
+        fs::rename(Path("peers.dat"), Path("banlist.dat"));
+        banmap_t banRead;
+        CaptureLog([&] { EXPECT_FALSE(CBanListFile(Path("banlist.dat")).Read(banRead)) << pszDamage; });
+        fs::rename(Path("banlist.dat"), Path(pszDamage));
     }
 }
 

@@ -34,6 +34,7 @@ inline void ResetMessageHandlingState()
 {
     UnregisterNodeSignals(GetNodeSignals());
     ClearPeerStates();
+    ResetPeerLineFilter();
     ResetMessageHandoffs();
     ResetSendState();
     SetLightClientService(nullptr);

@@ -29,3 +29,29 @@ TEST(RepeatedLineFilter, RepeatsWithinTheIntervalAreCountedIntoTheNextLineWritte
     for (const Step& step : steps)
         EXPECT_EQ(filter.Filter(step.pszLine, step.nTime), step.vWritten) << step.pszLine << " at " << step.nTime;
 }
+
+TEST(RepeatedLineFilter, LinesOfOneKindShareTheirIntervalWhateverTheyInterleaveWith)
+{
+    // A peer alternating its messages, each line naming what differs: per kind, one line in
+    // the interval, the ones held counted into the next of that kind.
+    struct Step {
+        const char* pszKind;
+        const char* pszLine;
+        int64_t nTime;
+        std::vector<std::string> vWritten;
+    };
+    const Step steps[] = {
+        {"failed %s", "failed mnb", 100, {"failed mnb"}},
+        {"short %s", "short lq", 101, {"short lq"}},
+        {"failed %s", "failed lq", 102, {}},
+        {"short %s", "short mnp", 103, {}},
+        {"failed %s", "failed mxeg", 104, {}},
+        {"failed %s", "failed mnb", 111, {"failed mnb (2 more such lines since the last one)"}},
+        {"short %s", "short txlvote", 150, {"short txlvote (1 more such lines since the last one)"}},
+        {"short %s", "short lq", 200, {"short lq"}},
+    };
+    RepeatedLineFilter filter(10);
+    for (const Step& step : steps)
+        EXPECT_EQ(filter.FilterKind(step.pszKind, step.pszLine, step.nTime), step.vWritten)
+            << step.pszLine << " at " << step.nTime;
+}

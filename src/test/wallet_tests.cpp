@@ -9,7 +9,9 @@
 #include "keystore.h"
 #include "script/standard.h"
 #include "test/util/walletdbsetup.h"
+#include "textformat.h"
 #include "txmempool.h"
+#include "ui_interface.h"
 #include "utiltime.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletnotify.h"
@@ -385,6 +387,30 @@ TEST_F(WalletTest, TopUpFillsToTheOptionPlusOneAndNegativeCountsAsZero)
         pwallet->GetAllReserveKeyHashes(setKeys);
         EXPECT_EQ(setKeys.size(), c.second);
     }
+}
+
+TEST_F(WalletTest, TopUpProgressEndsAtAHundredPercent)
+{
+    // Indexes grow past the target once keys were taken from the pool; the progress is of
+    // the keys this top-up adds.
+    SetArgValue("-keypool", "3");
+    ASSERT_TRUE(wallet->TopUpKeyPool());
+    for (int i = 0; i < 3; i++) {
+        CReserveKey reserve(wallet.get());
+        CPubKey key;
+        ASSERT_TRUE(reserve.GetReservedKey(key));
+        reserve.KeepKey();
+    }
+    SetArgValue("-keypool", "6");
+    std::vector<std::string> vProgress;
+    boost::signals2::scoped_connection progress =
+        uiSignals.StartupProgressText.connect([&](const std::string& strText) { vProgress.push_back(strText); });
+    const unsigned int nBefore = wallet->GetKeyPoolSize();
+    ASSERT_TRUE(wallet->TopUpKeyPool());
+    ASSERT_EQ(wallet->GetKeyPoolSize(), 7u);
+    ASSERT_EQ(vProgress.size(), 7u - nBefore);
+    for (size_t i = 0; i < vProgress.size(); i++)
+        EXPECT_EQ(vProgress[i], FormatToString("Loading wallet... (%3.2f %%)", (i + 1) * 100.0f / vProgress.size()));
 }
 
 TEST_F(WalletTest, ReserveReturnAndKeep)

@@ -294,6 +294,9 @@ void CWallet::FillKeyPool(unsigned int nTarget)
     if (setKeyPool.size() >= nTarget)
         return;
     CWalletDB walletdb(strWalletFile);
+    // The progress is of the keys this call adds: indexes grow past the target once keys
+    // were taken, and would show more than 100 %.
+    const size_t nAtStart = setKeyPool.size();
     while (setKeyPool.size() < nTarget) {
         const int64_t nEnd = setKeyPool.empty() ? 1 : *setKeyPool.rbegin() + 1;
         const CPubKey pubkey = GenerateNewKey(&walletdb);
@@ -301,7 +304,7 @@ void CWallet::FillKeyPool(unsigned int nTarget)
             throw std::runtime_error("TopUpKeyPool() : writing generated key failed");
         setKeyPool.insert(nEnd);
         LogFormatted("keypool added key %d, size=%u\n", nEnd, setKeyPool.size());
-        const float fProgress = static_cast<float>(nEnd) * 100 / nTarget;
+        const float fProgress = static_cast<float>(setKeyPool.size() - nAtStart) * 100 / (nTarget - nAtStart);
         uiSignals.StartupProgressText(FormatToString(TranslateText("Loading wallet... (%3.2f %%)"), fProgress));
     }
     // Only keys whose records are committed are handed out (a crash must not lose a key

@@ -172,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         LOCK(cs_main);
         pcoinsTip = &coins;
-        if (LoadBlockIndexDB() && chainActive.Tip() != nullptr) {
+        std::string strError;
+        if (LoadBlockIndexDB(strError) && chainActive.Tip() != nullptr) {
             assert(setBlockIndexCandidates.count(chainActive.Tip()) == 1);
             CheckBlockIndex();
         }

@@ -195,8 +195,9 @@ protected:
 
         OpenTestChainDatabases(pcoinsdb, 1 << 20, true);
         {
+            std::string strError;
             LOCK(cs_main);
-            ASSERT_TRUE(LoadBlockIndexDB());
+            ASSERT_TRUE(LoadBlockIndexDB(strError)) << strError;
         }
         ASSERT_TRUE(LoadBlockIndex());
         CValidationState state;
