@@ -5,6 +5,7 @@
 #include "chainparams.h"
 #include "chainrules.h"
 #include "chainstate.h"
+#include "hashwriter.h"
 #include "logging.h"
 #include "masternode/budgetcollateral.h"
 #include "masternode/budgetmanager.h"
@@ -135,7 +136,9 @@ void CBudgetManager::ProcessProposal(CBudgetProposalBroadcast& proposal)
         masternodeSync.AddedBudgetItem(nHash);
         return;
     }
-    if (setRejectedBudgetItems.Has(nHash) || !CheckStructure(proposal))
+    // Taken before the fee check, which may reset the time field.
+    const uint256 hashMessage = HashSerialized(proposal);
+    if (setRejectedBudgetItems.Has(hashMessage) || !CheckStructure(proposal))
         return;
     std::string strError;
     int nConf = 0;
@@ -145,7 +148,7 @@ void CBudgetManager::ProcessProposal(CBudgetProposalBroadcast& proposal)
         if (nConf >= 1)
             vecImmatureBudgetProposals.Insert(nHash, proposal, nNow);
         else
-            setRejectedBudgetItems.Insert(nHash, nNow, nNow);
+            setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
         return;
     }
     mapSeenProposalBroadcasts.emplace(nHash, proposal);
@@ -168,7 +171,8 @@ void CBudgetManager::ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
         masternodeSync.AddedBudgetItem(nHash);
         return;
     }
-    if (setRejectedBudgetItems.Has(nHash) || !CheckStructure(budget))
+    const uint256 hashMessage = HashSerialized(budget);
+    if (setRejectedBudgetItems.Has(hashMessage) || !CheckStructure(budget))
         return;
     std::string strError;
     int nConf = 0;
@@ -179,7 +183,7 @@ void CBudgetManager::ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
         if (nConf >= 1)
             vecImmatureFinalizedBudgets.Insert(nHash, budget, nNow);
         else
-            setRejectedBudgetItems.Insert(nHash, nNow, nNow);
+            setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
         return;
     }
     mapSeenFinalizedBroadcasts.emplace(nHash, budget);
@@ -205,7 +209,8 @@ int CBudgetManager::ProcessProposalVote(CNode* pfrom, CBudgetVote& vote)
         masternodeSync.AddedBudgetItem(nHash);
         return 0;
     }
-    if (setRejectedBudgetItems.Has(nHash))
+    const uint256 hashMessage = HashSerialized(vote);
+    if (setRejectedBudgetItems.Has(hashMessage))
         return 0;
     if (!masternodeMan.Find(vote.vin)) {
         LogIfCategory("mnbudget", "mvote - unknown masternode - vin: %s\n", vote.vin.prevout.hash.ToString());
@@ -214,7 +219,7 @@ int CBudgetManager::ProcessProposalVote(CNode* pfrom, CBudgetVote& vote)
     }
     if (!vote.SignatureValid(true)) {
         const int64_t nNow = GetTimeOrMock();
-        setRejectedBudgetItems.Insert(nHash, nNow, nNow);
+        setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
         AskForMN(pfrom, vote.vin);
         if (!GetMasternodeSyncState().IsSynced())
             return 0;
@@ -241,7 +246,8 @@ int CBudgetManager::ProcessFinalizedVote(CNode* pfrom, CFinalizedBudgetVote& vot
         masternodeSync.AddedBudgetItem(nHash);
         return 0;
     }
-    if (setRejectedBudgetItems.Has(nHash))
+    const uint256 hashMessage = HashSerialized(vote);
+    if (setRejectedBudgetItems.Has(hashMessage))
         return 0;
     const std::optional<CMasternode> mn = masternodeMan.Find(vote.vin);
     if (!mn) {
@@ -252,7 +258,7 @@ int CBudgetManager::ProcessFinalizedVote(CNode* pfrom, CFinalizedBudgetVote& vot
     const std::string strKey = BytesToHex(mn->pubKeyMasternode.begin(), mn->pubKeyMasternode.end());
     if (!vote.SignatureValid(true)) {
         const int64_t nNow = GetTimeOrMock();
-        setRejectedBudgetItems.Insert(nHash, nNow, nNow);
+        setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
         AskForMN(pfrom, vote.vin);
         if (!GetMasternodeSyncState().IsSynced())
             return 0;
@@ -437,8 +443,6 @@ void CBudgetHandoff::ProcessMessage(CNode* pfrom, const std::string& strCommand,
 bool CBudgetHandoff::AlreadyHave(const CInv& inv)
 {
     LOCK(budgetManager.csBudgets);
-    if (budgetManager.setRejectedBudgetItems.Has(inv.hash))
-        return true;
     switch (inv.type) {
     case MSG_BUDGET_VOTE:
         return budgetManager.mapSeenProposalVotes.count(inv.hash) != 0;

@@ -1,4 +1,5 @@
 #include "budgettestutil.h"
+#include "hashwriter.h"
 #include "masternode/budgetmessages.h"
 #include "net.h"
 #include "p2ppeertestutil.h"
@@ -112,11 +113,14 @@ TEST_F(BudgetMessagesTest, VotesAreHeldOnlyOnceTheirSignatureVerifies)
     const CBudgetProposalBroadcast proposal = Proposal("one", Params().BudgetFeeConfirmations());
     Send("mprop", proposal);
 
-    CBudgetVote rewrapped = SignedVote(proposal.GetHash());
+    const CBudgetVote genuine = SignedVote(proposal.GetHash());
+    CBudgetVote rewrapped = genuine;
     rewrapped.vin.scriptSig = CScript() << std::vector<unsigned char>(1000, 0x51);
     Send("mvote", rewrapped);
-    CBudgetVote forged = SignedVote(proposal.GetHash(), 1);
-    forged.vin = vMasternodes[0].first; // signed by the other masternode's key
+    // The vote's hash leaves out the signature: a copy signed by another key has it too.
+    CBudgetVote forged = genuine;
+    ASSERT_TRUE(forged.Sign(vMasternodes[1].second, vMasternodes[1].second.GetPubKey()));
+    ASSERT_EQ(genuine.GetHash(), forged.GetHash());
     Send("mvote", forged);
     CBudgetVote unknown = SignedVote(proposal.GetHash());
     unknown.vin = CTxIn(COutPoint(ArithHash(42), 0));
@@ -125,11 +129,47 @@ TEST_F(BudgetMessagesTest, VotesAreHeldOnlyOnceTheirSignatureVerifies)
         LOCK(budgetManager.csBudgets);
         EXPECT_TRUE(budgetManager.mapSeenProposalVotes.empty());
         EXPECT_EQ(0, budgetManager.FindProposal(proposal.GetHash())->GetYeas());
-        EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(forged.GetHash()));
-        EXPECT_FALSE(budgetManager.setRejectedBudgetItems.Has(rewrapped.GetHash())) << "not even hashed into a map";
+        EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(HashSerialized(forged))) << "remembered whole";
+        EXPECT_FALSE(budgetManager.setRejectedBudgetItems.Has(HashSerialized(rewrapped))) << "not even hashed into a map";
     }
-    LOCK(cs_main);
-    EXPECT_TRUE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_VOTE, forged.GetHash()))) << "not requested again";
+    {
+        LOCK(cs_main);
+        EXPECT_FALSE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_VOTE, genuine.GetHash()))) << "the genuine vote is asked for";
+    }
+    Send("mvote", genuine);
+    LOCK(budgetManager.csBudgets);
+    EXPECT_EQ(1, budgetManager.FindProposal(proposal.GetHash())->GetYeas());
+}
+
+// The object hashes leave out the fee transaction: a copy with another fee id, sent first,
+// must not keep the genuine proposal or finalized budget away.
+TEST_F(BudgetMessagesTest, ACopyWithAnotherFeeHoldsNothingBack)
+{
+    const CBudgetProposalBroadcast proposal = Proposal("one", Params().BudgetFeeConfirmations());
+    CBudgetProposalBroadcast forgedProposal = proposal;
+    forgedProposal.nFeeTXHash = ArithHash(77); // no such transaction
+    CFinalizedBudgetBroadcast budget("main", 2 * Cycle(), {CBudgetPayment(proposal.GetHash(), PayeeScript(0x42), COIN)},
+                                     uint256());
+    budget.nFeeTXHash = AddFee(budget.GetHash(), BUDGET_FEE_TX, Params().BudgetFeeConfirmations());
+    CFinalizedBudgetBroadcast forgedBudget = budget;
+    forgedBudget.nFeeTXHash = ArithHash(78);
+    ASSERT_EQ(proposal.GetHash(), forgedProposal.GetHash());
+    ASSERT_EQ(budget.GetHash(), forgedBudget.GetHash());
+
+    Send("mprop", forgedProposal);
+    Send("fbs", forgedBudget);
+    {
+        LOCK(cs_main);
+        EXPECT_FALSE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_PROPOSAL, proposal.GetHash())));
+        EXPECT_FALSE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_FINALIZED, budget.GetHash())));
+    }
+    Send("mprop", proposal);
+    Send("fbs", budget);
+    LOCK(budgetManager.csBudgets);
+    EXPECT_NE(nullptr, budgetManager.FindProposal(proposal.GetHash()));
+    EXPECT_NE(nullptr, budgetManager.FindFinalizedBudget(budget.GetHash()));
+    EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(HashSerialized(forgedProposal)));
+    EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(HashSerialized(forgedBudget)));
 }
 
 TEST_F(BudgetMessagesTest, YoungFeesWaitAndUnconfirmedOnesAreDropped)
