@@ -14,6 +14,7 @@
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesync.h"
 #include "masternode/masternodesyncstate.h"
+#include "masternode/wholerequests.h"
 #include "misbehaviour.h"
 #include "net.h"
 #include "nodelist.h"
@@ -36,11 +37,6 @@ const int MISBEHAVING_SCORE = 20;
  * interleave their checks. Above cs_main (doc/lockorder.md). Owner: this file.
  */
 CCriticalSection cs_budgetMessages;
-
-bool IsMainNetwork()
-{
-    return Params().NetworkID() == CBaseChainParams::MAIN;
-}
 
 template <typename Vote>
 void AddVoteInventory(CNode* pfrom, int nType, const CBudgetVoteMap<Vote>& mapVotes, bool fPartial, int& nCount)
@@ -71,14 +67,11 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
     if (strCommand == "mnvs") {
         uint256 nProp;
         vRecv >> nProp;
-        // The whole list once per connection: each answer announces every item we hold.
-        if (nProp == uint256()) {
-            if (pfrom->HasFulfilledRequest("mnvs")) {
-                LogIfCategory("mnbudget", "mnvs - peer already asked me for the list\n");
-                ScoreMisbehaviourTakingMain(pfrom->GetId(), IsMainNetwork() ? MISBEHAVING_SCORE : 0);
-                return;
-            }
-            pfrom->FulfilledRequest("mnvs");
+        // A repeat can only be refused on the main network.
+        if (nProp == uint256() && !TakeWholeRequest(pfrom, "mnvs")) {
+            LogIfCategory("mnbudget", "mnvs - peer already asked me for the list\n");
+            ScoreMisbehaviourTakingMain(pfrom->GetId(), MISBEHAVING_SCORE);
+            return;
         }
         LOCK(csBudgets);
         Sync(pfrom, nProp, false);

@@ -94,17 +94,28 @@ TEST_F(BudgetMessagesTest, AProposalAndItsVoteAreStoredServedAndAnnounced)
     vSent[0].payload >> served;
     EXPECT_EQ(vote.GetHash(), served.GetHash());
 
-    // The whole list once per connection; one object whenever asked.
+    // The whole list whenever asked off the main network (the regression-test sync asks
+    // twice); one object whenever asked.
     TakeInventory();
     Send("mnvs", uint256());
     EXPECT_EQ(2u, TakeInventory().size());
     EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
     Send("mnvs", uint256());
-    EXPECT_TRUE(TakeSyncCounts().empty()) << "a second full request is not answered";
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts()) << "asked again";
     Send("mnvs", proposal.GetHash());
     EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
     Send("mnvs", ArithHash(5));
     EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 0}, {11, 0}}), TakeSyncCounts());
+
+    // The main network answers the whole list once per connection.
+    SelectParams(CBaseChainParams::MAIN);
+    Send("mnvs", uint256());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
+    Send("mnvs", uint256());
+    EXPECT_TRUE(TakeSyncCounts().empty()) << "a second full request is not answered";
+    Send("mnvs", proposal.GetHash());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
+    SelectParams(Network());
 }
 
 TEST_F(BudgetMessagesTest, VotesAreHeldOnlyOnceTheirSignatureVerifies)
