@@ -9,6 +9,8 @@
 template <>
 struct CacheFileObject<CMasternodeMan> {
     static constexpr const char* strName = "Masternode manager";
+    static constexpr const char* strMissing = "Missing masternode cache file - mncache.dat, will try to recreate\n";
+    static constexpr const char* strDumpName = "Masternode";
     static void CleanUp(CMasternodeMan& list) { list.CheckAndRemove(true); }
 };
 

@@ -9,6 +9,8 @@
 template <>
 struct CacheFileObject<CMasternodePayments> {
     static constexpr const char* strName = "Masternode payments manager";
+    static constexpr const char* strMissing = "Missing masternode payment cache - mnpayments.dat, will try to recreate\n";
+    static constexpr const char* strDumpName = "Masternode payments";
     static void CleanUp(CMasternodePayments& payments) { payments.CleanPaymentList(); }
 };
 
