@@ -156,12 +156,19 @@ def test(env):
         wait_until(lambda: node.rpc("mnsync", "status")["RequestedMasternodeAssets"] == 999, timeout=SYNC_TIMEOUT,
                    interval=0.5, what="node%d's masternode sync to finish" % node.index)
 
-    # In the window A submits the finalized budget once its own fee is four blocks deep; B
-    # votes it in its automatic check, which runs one time in four.
+    # In the window A pays the fee of its finalized budget and submits the budget once the
+    # fee is four blocks deep, trying at each block (a block whose upkeep found the chain
+    # busy tries at the next); B votes it in its automatic check, which runs one time in four.
     a.rpc("generate", start - FINALIZATION_WINDOW - a.rpc("getblockcount"))
-    for _ in range(FEE_CONFIRMATIONS + 1):
-        sync_blocks(nodes)
+
+    def submitted():
+        if "main" in a.rpc("mnfinalbudget", "show"):
+            return True
+        check(a.rpc("getblockcount") < start - 1, "A finalizes the budget inside the window")
         a.rpc("generate", 1)
+        return False
+
+    wait_until(submitted, interval=0.2, what="A to finalize the budget")
     sync_blocks(nodes)
     for node in nodes:
         wait_until(lambda: "main" in node.rpc("mnfinalbudget", "show"), what="node%d to hold A's finalized budget"
