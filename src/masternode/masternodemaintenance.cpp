@@ -23,7 +23,7 @@ namespace
  *  start-up thread. */
 std::unique_ptr<boost::thread> pthreadMaintenance;
 
-/** The local masternode pings at most this often. */
+/** Seconds of the node's clock between two runs of the local masternode's tick. */
 const int64_t LOCAL_TICK_SECONDS = 300;
 } // namespace
 
@@ -50,8 +50,8 @@ void MasternodeMaintenanceTick(CMasternodeMaintenanceState& state, const CMaster
     steps.syncTick();
     if (!steps.isBlockchainSynced())
         return;
-    // Wraps to 0 rather than overflowing after 68 years of synced seconds.
     int& nSyncedTicks = state.nSyncedTicks;
+    // Wraps to 0 rather than overflowing after 68 years of synced seconds.
     nSyncedTicks = nSyncedTicks == std::numeric_limits<int>::max() ? 0 : nSyncedTicks + 1;
     const int64_t nNow = GetTimeOrMock();
     if (!state.nLastLocalTick || nNow - *state.nLastLocalTick >= LOCAL_TICK_SECONDS || nNow < *state.nLastLocalTick) {
