@@ -374,8 +374,11 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
 
     // The caches after the best chain is active: the masternode list, the budgets, then the
     // payment votes, which are checked against the list.
+    uiSignals.StartupProgressText(TranslateText("Loading masternode cache..."));
     LoadMasternodeCache();
+    uiSignals.StartupProgressText(TranslateText("Loading budget cache..."));
     LoadBudgetCache();
+    uiSignals.StartupProgressText(TranslateText("Loading masternode payment cache..."));
     LoadPaymentVoteCache();
     fMasternodeCachesLoaded = true;
     if (!InitMasternodeOptions())

@@ -60,8 +60,10 @@ public:
      *  NewBlock. */
     CSeenMap<CBudgetProposalBroadcast> vecImmatureBudgetProposals GUARDED_BY(csBudgets){MAX_IMMATURE};
     CSeenMap<CFinalizedBudgetBroadcast> vecImmatureFinalizedBudgets GUARDED_BY(csBudgets){MAX_IMMATURE};
-    /** Broadcasts whose fee transaction was not found, and votes refused, by hash: not
-     *  examined again while held. */
+    /** Broadcasts whose fee transaction was not found, and votes refused, by the hash of
+     *  the whole message: not examined again while held. The objects' own hashes leave
+     *  out the fee id and the signature, so a copy that fails would keep the genuine one
+     *  away. */
     CSeenMap<int64_t> setRejectedBudgetItems GUARDED_BY(csBudgets){MAX_REJECTED};
 
     /** Proposal hash -> the height at which a payment of it was accepted; shared by every

@@ -5,6 +5,7 @@
 #include "chainparams.h"
 #include "chainrules.h"
 #include "chainstate.h"
+#include "hashwriter.h"
 #include "logging.h"
 #include "masternode/budgetcollateral.h"
 #include "masternode/budgetmanager.h"
@@ -13,6 +14,7 @@
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesync.h"
 #include "masternode/masternodesyncstate.h"
+#include "masternode/wholerequests.h"
 #include "misbehaviour.h"
 #include "net.h"
 #include "nodelist.h"
@@ -35,11 +37,6 @@ const int MISBEHAVING_SCORE = 20;
  * interleave their checks. Above cs_main (doc/lockorder.md). Owner: this file.
  */
 CCriticalSection cs_budgetMessages;
-
-bool IsMainNetwork()
-{
-    return Params().NetworkID() == CBaseChainParams::MAIN;
-}
 
 template <typename Vote>
 void AddVoteInventory(CNode* pfrom, int nType, const CBudgetVoteMap<Vote>& mapVotes, bool fPartial, int& nCount)
@@ -70,14 +67,11 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
     if (strCommand == "mnvs") {
         uint256 nProp;
         vRecv >> nProp;
-        // The whole list once per connection: each answer announces every item we hold.
-        if (nProp == uint256()) {
-            if (pfrom->HasFulfilledRequest("mnvs")) {
-                LogIfCategory("mnbudget", "mnvs - peer already asked me for the list\n");
-                ScoreMisbehaviourTakingMain(pfrom->GetId(), IsMainNetwork() ? MISBEHAVING_SCORE : 0);
-                return;
-            }
-            pfrom->FulfilledRequest("mnvs");
+        // A repeat can only be refused on the main network.
+        if (nProp == uint256() && !TakeWholeRequest(pfrom, "mnvs")) {
+            LogIfCategory("mnbudget", "mnvs - peer already asked me for the list\n");
+            ScoreMisbehaviourTakingMain(pfrom->GetId(), MISBEHAVING_SCORE);
+            return;
         }
         LOCK(csBudgets);
         Sync(pfrom, nProp, false);
@@ -135,7 +129,9 @@ void CBudgetManager::ProcessProposal(CBudgetProposalBroadcast& proposal)
         masternodeSync.AddedBudgetItem(nHash);
         return;
     }
-    if (setRejectedBudgetItems.Has(nHash) || !CheckStructure(proposal))
+    // Taken before the fee check, which may reset the time field.
+    const uint256 hashMessage = HashSerialized(proposal);
+    if (setRejectedBudgetItems.Has(hashMessage) || !CheckStructure(proposal))
         return;
     std::string strError;
     int nConf = 0;
@@ -145,7 +141,7 @@ void CBudgetManager::ProcessProposal(CBudgetProposalBroadcast& proposal)
         if (nConf >= 1)
             vecImmatureBudgetProposals.Insert(nHash, proposal, nNow);
         else
-            setRejectedBudgetItems.Insert(nHash, nNow, nNow);
+            setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
         return;
     }
     mapSeenProposalBroadcasts.emplace(nHash, proposal);
@@ -168,7 +164,8 @@ void CBudgetManager::ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
         masternodeSync.AddedBudgetItem(nHash);
         return;
     }
-    if (setRejectedBudgetItems.Has(nHash) || !CheckStructure(budget))
+    const uint256 hashMessage = HashSerialized(budget);
+    if (setRejectedBudgetItems.Has(hashMessage) || !CheckStructure(budget))
         return;
     std::string strError;
     int nConf = 0;
@@ -179,7 +176,7 @@ void CBudgetManager::ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
         if (nConf >= 1)
             vecImmatureFinalizedBudgets.Insert(nHash, budget, nNow);
         else
-            setRejectedBudgetItems.Insert(nHash, nNow, nNow);
+            setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
         return;
     }
     mapSeenFinalizedBroadcasts.emplace(nHash, budget);
@@ -205,7 +202,8 @@ int CBudgetManager::ProcessProposalVote(CNode* pfrom, CBudgetVote& vote)
         masternodeSync.AddedBudgetItem(nHash);
         return 0;
     }
-    if (setRejectedBudgetItems.Has(nHash))
+    const uint256 hashMessage = HashSerialized(vote);
+    if (setRejectedBudgetItems.Has(hashMessage))
         return 0;
     if (!masternodeMan.Find(vote.vin)) {
         LogIfCategory("mnbudget", "mvote - unknown masternode - vin: %s\n", vote.vin.prevout.hash.ToString());
@@ -214,7 +212,7 @@ int CBudgetManager::ProcessProposalVote(CNode* pfrom, CBudgetVote& vote)
     }
     if (!vote.SignatureValid(true)) {
         const int64_t nNow = GetTimeOrMock();
-        setRejectedBudgetItems.Insert(nHash, nNow, nNow);
+        setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
         AskForMN(pfrom, vote.vin);
         if (!GetMasternodeSyncState().IsSynced())
             return 0;
@@ -241,7 +239,8 @@ int CBudgetManager::ProcessFinalizedVote(CNode* pfrom, CFinalizedBudgetVote& vot
         masternodeSync.AddedBudgetItem(nHash);
         return 0;
     }
-    if (setRejectedBudgetItems.Has(nHash))
+    const uint256 hashMessage = HashSerialized(vote);
+    if (setRejectedBudgetItems.Has(hashMessage))
         return 0;
     const std::optional<CMasternode> mn = masternodeMan.Find(vote.vin);
     if (!mn) {
@@ -252,7 +251,7 @@ int CBudgetManager::ProcessFinalizedVote(CNode* pfrom, CFinalizedBudgetVote& vot
     const std::string strKey = BytesToHex(mn->pubKeyMasternode.begin(), mn->pubKeyMasternode.end());
     if (!vote.SignatureValid(true)) {
         const int64_t nNow = GetTimeOrMock();
-        setRejectedBudgetItems.Insert(nHash, nNow, nNow);
+        setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
         AskForMN(pfrom, vote.vin);
         if (!GetMasternodeSyncState().IsSynced())
             return 0;
@@ -437,8 +436,6 @@ void CBudgetHandoff::ProcessMessage(CNode* pfrom, const std::string& strCommand,
 bool CBudgetHandoff::AlreadyHave(const CInv& inv)
 {
     LOCK(budgetManager.csBudgets);
-    if (budgetManager.setRejectedBudgetItems.Has(inv.hash))
-        return true;
     switch (inv.type) {
     case MSG_BUDGET_VOTE:
         return budgetManager.mapSeenProposalVotes.count(inv.hash) != 0;

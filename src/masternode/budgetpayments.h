@@ -35,7 +35,7 @@ public:
     /** The proposal hashes a block of nHeight must pay, comma-separated, or "unknown-budget". */
     virtual std::string GetRequiredPaymentsString(int nHeight) = 0;
     /** The largest payment due at nHeight among the finalized budgets whose payment
-     *  IsTransactionValid would accept; 0 when none. */
+     *  IsTransactionValid would accept and the one FillBlockPayee pays; 0 when none. */
     virtual CAmount GetLargestDuePayment(int nHeight) = 0;
 };
 

@@ -86,6 +86,12 @@ bool IsRefusedFormat(CacheReadResult result)
     return result == CacheReadResult::ReadTruncated || result == CacheReadResult::ReadChecksumMismatch ||
            result == CacheReadResult::ReadWrongMagicText || result == CacheReadResult::ReadWrongNetwork;
 }
+
+const char* RefusalDetail(CacheReadResult result)
+{
+    return result == CacheReadResult::ReadBadPayload ? "magic is ok but data has invalid format, will try to recreate\n"
+                                                     : "file format is unknown or invalid, please fix it manually\n";
+}
 } // namespace cachefile_detail
 
 fs::path CacheFilePath(const std::string& strFilename)

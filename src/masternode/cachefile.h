@@ -14,6 +14,9 @@
 // The object type T has Serialize and Unserialize, Clear() and ToString(); its
 // CacheFileObject<T> names it in the log, bounds the file's size (a larger one is refused
 // unread) and runs its clean-up after a load.
+//
+// Log texts: a refusal is "Error reading <name>: " and the detail of RefusalDetail; a
+// missing file the object's strMissing; the dump ends with "<strDumpName> dump finished".
 
 #include "clientversion.h"
 #include "logging.h"
@@ -36,7 +39,8 @@ enum class CacheReadResult {
     ReadBadPayload = 6,
 };
 
-/** Per object type: strName ("Masternode payments manager"), nMaxFileBytes and CleanUp(T&). */
+/** Per object type: strName ("Masternode payments manager"), strMissing (the line for a
+ *  missing file), strDumpName ("Masternode payments"), nMaxFileBytes and CleanUp(T&). */
 template <typename T>
 struct CacheFileObject;
 
@@ -54,6 +58,8 @@ bool WriteCacheFrame(const boost::filesystem::path& path, CDataStream& ssFile);
 /** Renames a refused file to "<name>.bad" (replacing an older one). */
 void MoveAside(const boost::filesystem::path& path);
 bool IsRefusedFormat(CacheReadResult result);
+/** What follows "Error reading <name>: " for a refusal other than a missing file. */
+const char* RefusalDetail(CacheReadResult result);
 } // namespace cachefile_detail
 
 template <typename T>
@@ -116,6 +122,17 @@ public:
         return CacheReadResult::ReadOk;
     }
 
+    /** Start-up: Read with the clean-up; a refusal is logged whatever the categories. */
+    CacheReadResult Load(T& obj) const
+    {
+        const CacheReadResult result = Read(obj);
+        if (result == CacheReadResult::ReadNoFile)
+            LogFormatted("%s", CacheFileObject<T>::strMissing);
+        else if (result != CacheReadResult::ReadOk)
+            LogFormatted("Error reading %s: %s", strFilename, cachefile_detail::RefusalDetail(result));
+        return result;
+    }
+
     /** Verify, then write the live object: a missing or unparsable file is (re)written; a
      *  refused one is moved aside first. */
     bool Dump(const T& obj) const
@@ -124,19 +141,18 @@ public:
         LogIfCategory("masternode", "Verifying %s format...\n", strFilename);
         T fresh;
         const CacheReadResult result = Read(fresh, true);
-        if (result == CacheReadResult::ReadNoFile) {
-            LogIfCategory("masternode", "Missing cache file - %s, will try to recreate\n", strFilename);
-        } else if (result == CacheReadResult::ReadBadPayload) {
-            LogIfCategory("masternode", "Error reading %s: magic is ok but data has invalid format, will try to recreate\n",
-                          strFilename);
-        } else if (cachefile_detail::IsRefusedFormat(result)) {
-            LogIfCategory("masternode", "Error reading %s: file format is unknown or invalid, moved aside to %s.bad\n",
-                          strFilename, strFilename);
+        if (result == CacheReadResult::ReadNoFile)
+            LogIfCategory("masternode", "%s", CacheFileObject<T>::strMissing);
+        else if (result != CacheReadResult::ReadOk)
+            LogIfCategory("masternode", "Error reading %s: %s", strFilename, cachefile_detail::RefusalDetail(result));
+        if (cachefile_detail::IsRefusedFormat(result)) {
             cachefile_detail::MoveAside(path);
+            LogIfCategory("masternode", "%s moved aside to %s.bad\n", strFilename, strFilename);
         }
         LogIfCategory("masternode", "Writting info to %s...\n", strFilename);
         const bool fWritten = Write(obj);
-        LogIfCategory("masternode", "%s dump finished  %dms\n", strFilename, GetTimeMilliseconds() - nStart);
+        LogIfCategory("masternode", "%s dump finished  %dms\n", CacheFileObject<T>::strDumpName,
+                      GetTimeMilliseconds() - nStart);
         return fWritten;
     }
 

@@ -240,6 +240,11 @@ void CInstantLockHandoff::ProcessLockVote(CNode* pfrom, CDataStream& vRecv)
         }
         nRank = masternodeMan.GetRank(vote.vinVoter, vote.nBlockHeight, MIN_LOCK_VOTER_PROTOCOL, true);
     }
+    // The list is looked up only for the line.
+    if (LogCategoryEnabled("roruro")) {
+        if (const std::optional<CMasternode> mn = masternodeMan.Find(vote.vinVoter))
+            LogIfCategory("roruro", "RorurO::ProcessConsensusVote - Masternode ADDR %s %d\n", mn->addr.ToString(), nRank);
+    }
     if (nRank == -1) {
         LogIfCategory("roruro", "RorurO::ProcessConsensusVote - Unknown Masternode\n");
         AskForMN(pfrom, vote.vinVoter);

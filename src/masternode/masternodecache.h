@@ -18,6 +18,8 @@ struct CacheFileObject<CMasternodeMan> {
     static constexpr uint64_t nMaxFileBytes = 2 * CMasternodeMan::MAX_SEEN_BROADCASTS * 1000 +
                                               CMasternodeMan::MAX_SEEN_PINGS * 300 +
                                               3 * CMasternodeMan::MAX_ASKED_FOR_ENTRIES * 64 + (1 << 20);
+    static constexpr const char* strMissing = "Missing masternode cache file - mncache.dat, will try to recreate\n";
+    static constexpr const char* strDumpName = "Masternode";
     static void CleanUp(CMasternodeMan& list) { list.CheckAndRemove(true); }
 };
 

@@ -22,6 +22,9 @@ namespace
 /** The running thread, or null. Owner: start-up starts it, shutdown stops it, both on the
  *  start-up thread. */
 std::unique_ptr<boost::thread> pthreadMaintenance;
+
+/** Seconds of the node's clock between two runs of the local masternode's tick. */
+const int64_t LOCAL_TICK_SECONDS = 300;
 } // namespace
 
 CMasternodeMaintenanceSteps NodeMaintenanceSteps()
@@ -42,15 +45,19 @@ CMasternodeMaintenanceSteps NodeMaintenanceSteps()
     return steps;
 }
 
-void MasternodeMaintenanceTick(int& nSyncedTicks, const CMasternodeMaintenanceSteps& steps)
+void MasternodeMaintenanceTick(CMasternodeMaintenanceState& state, const CMasternodeMaintenanceSteps& steps)
 {
     steps.syncTick();
     if (!steps.isBlockchainSynced())
         return;
+    int& nSyncedTicks = state.nSyncedTicks;
     // Wraps to 0 rather than overflowing after 68 years of synced seconds.
     nSyncedTicks = nSyncedTicks == std::numeric_limits<int>::max() ? 0 : nSyncedTicks + 1;
-    if (nSyncedTicks % 300 == 1)
+    const int64_t nNow = GetTimeOrMock();
+    if (!state.nLastLocalTick || nNow - *state.nLastLocalTick >= LOCAL_TICK_SECONDS || nNow < *state.nLastLocalTick) {
+        state.nLastLocalTick = nNow;
         steps.manageStatus();
+    }
     if (nSyncedTicks % 60 == 0) {
         steps.checkAndRemove();
         steps.releaseMasternodeConnections();
@@ -66,11 +73,11 @@ void ThreadMasternodeMaintenance()
         return;
     SetThreadName("zelquent-obfuscation");
     const CMasternodeMaintenanceSteps steps = NodeMaintenanceSteps();
-    int nSyncedTicks = 0;
+    CMasternodeMaintenanceState state;
     try {
         while (true) {
             SleepMillis(1000);
-            MasternodeMaintenanceTick(nSyncedTicks, steps);
+            MasternodeMaintenanceTick(state, steps);
         }
     } catch (const boost::thread_interrupted&) {
     }

@@ -12,6 +12,7 @@
 #include "masternode/masternodesignedtxs.h"
 #include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
+#include "masternode/wholerequests.h"
 #include "misbehaviour.h"
 #include "nodelist.h"
 #include "protocol.h"
@@ -166,10 +167,8 @@ void CMasternodeListHandoff::ProcessListRequest(CNode* pfrom, CDataStream& vRecv
             }
             masternodeMan.SetAskedUsForList(pfrom->addr, nNow + LIST_REQUEST_SECONDS);
         }
-        // The whole list costs a message per entry: once per connection.
-        if (pfrom->HasFulfilledRequest("mxeg-list-answered"))
+        if (!TakeWholeRequest(pfrom, "mxeg-list-answered"))
             return;
-        pfrom->FulfilledRequest("mxeg-list-answered");
     } else if (!TakeEntryRequest(pfrom->GetId())) {
         return;
     }

@@ -9,9 +9,10 @@
 // the legacy "mxee" and "mxeep" go on to the legacy announcements (legacyannounce.h).
 //
 // Only checked objects are stored and served; refused messages are remembered by the
-// digest of their whole wire form, so a repeat costs no check. The whole list is served
-// once per connection (and on the main network once per 3 hours per routable address);
-// single-entry requests are limited per peer.
+// digest of their whole wire form, so a repeat costs no check. On the main network the
+// whole list is served once per connection and once per 3 hours per routable address, on
+// the test networks whenever asked (wholerequests.h); single-entry requests are limited
+// per peer.
 
 #include "messagehandoff.h"
 #include "net.h"

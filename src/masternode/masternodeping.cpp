@@ -112,7 +112,9 @@ bool CMasternodePing::CheckAndUpdate(int& nDos, bool fRequireEnabled, bool* pfAs
                       vin.prevout.hash.ToString());
         return false;
     }
-    if (fRequireEnabled && !mn->IsEnabled())
+    // A new entry is PRE_ENABLED until a ping 600 s after its broadcast: refusing its pings
+    // would keep it out for ever.
+    if (fRequireEnabled && !mn->IsEnabled() && mn->nState != CMasternode::MASTERNODE_PRE_ENABLED)
         return false;
     if (mn->HasRecentPing(MIN_PING_SECONDS, sigTime)) {
         LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - Masternode ping arrived too early, vin: %s\n",

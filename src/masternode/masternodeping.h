@@ -51,11 +51,12 @@ public:
     /** Whether sigTime lies within 3,600 s of adjusted now (a future time exactly 3,600 s
      *  ahead passes, a past one does not); else nDos 1. */
     bool CheckSigTime(int& nDos) const;
-    /** Checks the ping against the listed entry of its input and applies it: the entry
-     *  takes it as its last ping, and so does the entry's seen broadcast, and is checked
-     *  in full; true, relayed, when the entry is then ENABLED. Refused pings change
-     *  nothing. A bad signature scores nothing (our copy of the key may be stale): it
-     *  sets *pfAskForEntry instead. Takes cs_main for the block check. */
+    /** Checks the ping against the listed entry of its input (with fRequireEnabled, one
+     *  that is ENABLED or PRE_ENABLED) and applies it: the entry takes it as its last
+     *  ping, and so does the entry's seen broadcast, and is checked in full; true,
+     *  relayed, when the entry is then ENABLED. Refused pings change nothing. A bad
+     *  signature scores nothing (our copy of the key may be stale): it sets
+     *  *pfAskForEntry instead. Takes cs_main for the block check. */
     bool CheckAndUpdate(int& nDos, bool fRequireEnabled = true, bool* pfAskForEntry = nullptr) const;
     /** Announces it to every peer as inventory type 15. */
     void Relay() const;

@@ -1,7 +1,5 @@
 #include "masternode/paymentvotecache.h"
 
-#include "logging.h"
-
 CCacheFile<CMasternodePayments> PaymentVoteCacheFile()
 {
     return CCacheFile<CMasternodePayments>("mnpayments.dat", "MasternodePayments",
@@ -10,14 +8,7 @@ CCacheFile<CMasternodePayments> PaymentVoteCacheFile()
 
 CacheReadResult LoadPaymentVoteCache()
 {
-    const CacheReadResult result = PaymentVoteCacheFile().Read(masternodePayments);
-    if (result == CacheReadResult::ReadNoFile)
-        LogFormatted("Missing masternode payment cache - mnpayments.dat, will try to recreate\n");
-    else if (result != CacheReadResult::ReadOk)
-        LogFormatted("Error reading mnpayments.dat: %s\n", result == CacheReadResult::ReadBadPayload ?
-                                                                "magic is ok but data has invalid format, will try to recreate" :
-                                                                "file format is unknown or invalid, it is moved aside at shutdown");
-    return result;
+    return PaymentVoteCacheFile().Load(masternodePayments);
 }
 
 bool DumpPaymentVoteCache()

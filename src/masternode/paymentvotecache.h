@@ -16,6 +16,8 @@ struct CacheFileObject<CMasternodePayments> {
      *  300 bytes, a payee under 64). */
     static constexpr uint64_t nMaxFileBytes = CMasternodePayments::MAX_PAYMENT_VOTES * (32 + 300) +
                                               CMasternodePayments::MAX_BLOCK_PAYEES * (8 + 10 * 64) + (1 << 20);
+    static constexpr const char* strMissing = "Missing masternode payment cache - mnpayments.dat, will try to recreate\n";
+    static constexpr const char* strDumpName = "Masternode payments";
     static void CleanUp(CMasternodePayments& payments) { payments.CleanPaymentList(); }
 };
 

@@ -81,6 +81,17 @@ bool EntryBroadcast(const CMasternodeEntry& e, bool fOffline, std::string& strEr
                                             mnb, fOffline);
 }
 
+/** Starts the entry's masternode: its broadcast taken into our list and announced. */
+bool StartEntry(const CMasternodeEntry& e, std::string& strError)
+{
+    CMasternodeBroadcast mnb;
+    if (!EntryBroadcast(e, false, strError, mnb))
+        return false;
+    masternodeMan.UpdateMasternodeList(mnb);
+    mnb.Relay();
+    return true;
+}
+
 UniValue Summary(const char* pszFormat, int nSuccessful, int nFailed, const UniValue& detail)
 {
     UniValue ret(UniValue::VOBJ);
@@ -169,13 +180,10 @@ UniValue startmasternode(const UniValue& params, bool fHelpOnly)
                 continue;
             fFound = true;
             std::string strError;
-            CMasternodeBroadcast mnb;
-            const bool fResult = EntryBroadcast(e, false, strError, mnb);
+            const bool fResult = StartEntry(e, strError);
             status.pushKV("result", fResult ? "successful" : "failed");
             if (fResult) {
                 nSuccessful++;
-                masternodeMan.UpdateMasternodeList(mnb);
-                mnb.Relay();
             } else {
                 nFailed++;
                 status.pushKV("errorMessage", strError);
@@ -194,16 +202,16 @@ UniValue startmasternode(const UniValue& params, bool fHelpOnly)
             (nAsset <= MASTERNODE_SYNC_LIST || nAsset == MASTERNODE_SYNC_FAILED))
             throw std::runtime_error("You can't use this command until masternode list is synced\n");
         for (const CMasternodeEntry& e : masternodeConfig.getEntries()) {
+            // An entry whose collateral does not parse is tried all the same: its failure is
+            // reported like any other.
             COutPoint outpoint;
-            if (!e.GetCollateralOutpoint(outpoint))
-                continue;
-            const std::optional<CMasternode> mn = masternodeMan.Find(CTxIn(outpoint));
+            const std::optional<CMasternode> mn =
+                e.GetCollateralOutpoint(outpoint) ? masternodeMan.Find(CTxIn(outpoint)) : std::nullopt;
             if (mn && (strCommand == "missing" || (strCommand == "disabled" && mn->IsEnabled())))
                 continue;
 
             std::string strError;
-            CMasternodeBroadcast mnb;
-            const bool fResult = EntryBroadcast(e, false, strError, mnb);
+            const bool fResult = StartEntry(e, strError);
             UniValue status(UniValue::VOBJ);
             status.pushKV("alias", e.getAlias());
             status.pushKV("result", fResult ? "success" : "failed");

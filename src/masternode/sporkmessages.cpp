@@ -6,6 +6,7 @@
 #include "masternode/masternodesettings.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/sporknames.h"
+#include "masternode/wholerequests.h"
 #include "misbehaviour.h"
 #include "net.h"
 #include "sporkdb.h"
@@ -61,10 +62,8 @@ void ProcessSporkMessage(CNode* pfrom, CDataStream& vRecv)
 
 void ProcessGetSporks(CNode* pfrom)
 {
-    // Answered once per connection: the reply costs us a message per spork each time.
-    if (pfrom->HasFulfilledRequest("getsporks-answered"))
+    if (!TakeWholeRequest(pfrom, "getsporks-answered"))
         return;
-    pfrom->FulfilledRequest("getsporks-answered");
     for (const CSporkMessage& spork : sporkManager.GetNewestSporks())
         pfrom->PushMessage("spork", spork);
 }

@@ -172,13 +172,15 @@ std::string CBudgetManager::GetRequiredPaymentsString(int nBlockHeight)
 CAmount CBudgetManager::GetLargestDuePayment(int nBlockHeight)
 {
     // The budgets IsTransactionValid would try: past the five-percent floor, within the
-    // ten-percent margin of the leader, covering the height.
+    // ten-percent margin of the leader, covering the height. The leader itself counts also
+    // below ten masternodes, where the margin is 0: FillBlockPayee pays it, and a bound
+    // without it would refuse every block at the height, our own included.
     const int nMasternodes = masternodeMan.CountEnabled(ActiveProtocol());
     LOCK(csBudgets);
     const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, 0);
     if (nHighestCount < nMasternodes / 20)
         return 0;
-    const int nCountThreshold = nHighestCount - nMasternodes / 10;
+    const int nCountThreshold = std::min(nHighestCount - nMasternodes / 10, nHighestCount - 1);
     CAmount nLargest = 0;
     for (const auto& entry : mapFinalizedBudgets) {
         CBudgetPayment payment;

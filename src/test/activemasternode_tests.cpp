@@ -405,6 +405,49 @@ TEST_F(ActiveMasternodeTest, StartCommandParameters)
     EXPECT_EQ(wallet.nLockCalls, 1);
 }
 
+// Every set takes what it starts into the list and announces it, and names each entry it
+// could not start, one whose output index is no number included.
+TEST_F(ActiveMasternodeTest, StartedMasternodesAreListedAndAnnounced)
+{
+    const COutPoint outpoint(uint256(0x24), 0);
+    FundCollateral(outpoint);
+    masternodeConfig.add("mn1", DefaultPortService(), SecretText(keyMasternode), outpoint.hash.GetHex(), "0");
+    masternodeConfig.add("mn2", DefaultPortService(), SecretText(keyMasternode), outpoint.hash.GetHex(), "x");
+    CNode* pnode = new CNode(INVALID_SOCKET, CAddress(CService("10.0.0.1:1"), NODE_NETWORK));
+    pnode->nVersion = NETWORK_PROTOCOL_VERSION;
+    {
+        LOCK(cs_vNodes);
+        vNodes.push_back(pnode);
+    }
+    for (const char* pszSet : {"many", "all"}) {
+        SCOPED_TRACE(pszSet);
+        masternodeMan.Clear();
+        {
+            LOCK(pnode->cs_inventory);
+            pnode->vInventoryToSend.clear();
+        }
+        const UniValue result = startmasternode(ArrayOf({pszSet, "false"}), false);
+        EXPECT_EQ(result["overall"].get_str(), "Successfully started 1 masternodes, failed to start 1, total 2");
+        ASSERT_EQ(result["detail"].size(), 2u) << result.write();
+        EXPECT_EQ(result["detail"][0]["result"].get_str(), "success");
+        EXPECT_EQ(result["detail"][1]["alias"].get_str(), "mn2");
+        EXPECT_EQ(result["detail"][1]["result"].get_str(), "failed");
+        EXPECT_NE(result["detail"][1]["error"].get_str(), "");
+
+        const std::optional<CMasternode> mn = masternodeMan.Find(CTxIn(outpoint));
+        ASSERT_TRUE(mn) << "mn1 is listed";
+        LOCK(pnode->cs_inventory);
+        ASSERT_EQ(pnode->vInventoryToSend.size(), 1u);
+        EXPECT_EQ(pnode->vInventoryToSend[0].type, 14) << "mn announce";
+        EXPECT_EQ(pnode->vInventoryToSend[0].hash, CMasternodeBroadcast(*mn).GetHash());
+    }
+    {
+        LOCK(cs_vNodes);
+        vNodes.clear();
+    }
+    delete pnode;
+}
+
 TEST_F(ActiveMasternodeTest, BroadcastTextRoundTripAndRelayChecks)
 {
     const COutPoint outpoint(uint256(0x22), 0);

@@ -437,7 +437,15 @@ TEST_F(SuperblockTest, EnforcedByVotesAgainstTheEnabledCount)
         EXPECT_EQ(c.paying, budgetManager.IsTransactionValid(Paying(payment.payee, payment.nAmount), nStart)) << strCase;
         EXPECT_EQ(c.notPaying, budgetManager.IsTransactionValid(Paying(payment.payee, payment.nAmount - 1), nStart))
             << strCase;
-        EXPECT_EQ(c.paying == S::Valid ? payment.nAmount : 0, budgetManager.GetLargestDuePayment(nStart)) << strCase;
+        EXPECT_EQ(c.paying == S::Invalid ? 0 : payment.nAmount, budgetManager.GetLargestDuePayment(nStart))
+            << strCase;
+        // The value check lets in what the filler pays, also below the ten-percent margin.
+        if (c.fPaymentBlock) {
+            CMutableTransaction work;
+            budgetManager.FillBlockPayee(work, 0, false);
+            ASSERT_EQ(2u, work.vout.size()) << strCase;
+            EXPECT_LE(work.vout[1].nValue, budgetManager.GetLargestDuePayment(nStart)) << strCase;
+        }
     }
     budgetManager.Clear();
     EXPECT_FALSE(budgetManager.IsBudgetPaymentBlock(nStart)) << "no budget covers the height";

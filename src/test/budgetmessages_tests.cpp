@@ -1,4 +1,5 @@
 #include "budgettestutil.h"
+#include "hashwriter.h"
 #include "masternode/budgetmessages.h"
 #include "net.h"
 #include "p2ppeertestutil.h"
@@ -93,17 +94,28 @@ TEST_F(BudgetMessagesTest, AProposalAndItsVoteAreStoredServedAndAnnounced)
     vSent[0].payload >> served;
     EXPECT_EQ(vote.GetHash(), served.GetHash());
 
-    // The whole list once per connection; one object whenever asked.
+    // The whole list whenever asked off the main network (the regression-test sync asks
+    // twice); one object whenever asked.
     TakeInventory();
     Send("mnvs", uint256());
     EXPECT_EQ(2u, TakeInventory().size());
     EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
     Send("mnvs", uint256());
-    EXPECT_TRUE(TakeSyncCounts().empty()) << "a second full request is not answered";
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts()) << "asked again";
     Send("mnvs", proposal.GetHash());
     EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
     Send("mnvs", ArithHash(5));
     EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 0}, {11, 0}}), TakeSyncCounts());
+
+    // The main network answers the whole list once per connection.
+    SelectParams(CBaseChainParams::MAIN);
+    Send("mnvs", uint256());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
+    Send("mnvs", uint256());
+    EXPECT_TRUE(TakeSyncCounts().empty()) << "a second full request is not answered";
+    Send("mnvs", proposal.GetHash());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 2}, {11, 0}}), TakeSyncCounts());
+    SelectParams(Network());
 }
 
 TEST_F(BudgetMessagesTest, VotesAreHeldOnlyOnceTheirSignatureVerifies)
@@ -112,11 +124,14 @@ TEST_F(BudgetMessagesTest, VotesAreHeldOnlyOnceTheirSignatureVerifies)
     const CBudgetProposalBroadcast proposal = Proposal("one", Params().BudgetFeeConfirmations());
     Send("mprop", proposal);
 
-    CBudgetVote rewrapped = SignedVote(proposal.GetHash());
+    const CBudgetVote genuine = SignedVote(proposal.GetHash());
+    CBudgetVote rewrapped = genuine;
     rewrapped.vin.scriptSig = CScript() << std::vector<unsigned char>(1000, 0x51);
     Send("mvote", rewrapped);
-    CBudgetVote forged = SignedVote(proposal.GetHash(), 1);
-    forged.vin = vMasternodes[0].first; // signed by the other masternode's key
+    // The vote's hash leaves out the signature: a copy signed by another key has it too.
+    CBudgetVote forged = genuine;
+    ASSERT_TRUE(forged.Sign(vMasternodes[1].second, vMasternodes[1].second.GetPubKey()));
+    ASSERT_EQ(genuine.GetHash(), forged.GetHash());
     Send("mvote", forged);
     CBudgetVote unknown = SignedVote(proposal.GetHash());
     unknown.vin = CTxIn(COutPoint(ArithHash(42), 0));
@@ -125,11 +140,47 @@ TEST_F(BudgetMessagesTest, VotesAreHeldOnlyOnceTheirSignatureVerifies)
         LOCK(budgetManager.csBudgets);
         EXPECT_TRUE(budgetManager.mapSeenProposalVotes.empty());
         EXPECT_EQ(0, budgetManager.FindProposal(proposal.GetHash())->GetYeas());
-        EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(forged.GetHash()));
-        EXPECT_FALSE(budgetManager.setRejectedBudgetItems.Has(rewrapped.GetHash())) << "not even hashed into a map";
+        EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(HashSerialized(forged))) << "remembered whole";
+        EXPECT_FALSE(budgetManager.setRejectedBudgetItems.Has(HashSerialized(rewrapped))) << "not even hashed into a map";
     }
-    LOCK(cs_main);
-    EXPECT_TRUE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_VOTE, forged.GetHash()))) << "not requested again";
+    {
+        LOCK(cs_main);
+        EXPECT_FALSE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_VOTE, genuine.GetHash()))) << "the genuine vote is asked for";
+    }
+    Send("mvote", genuine);
+    LOCK(budgetManager.csBudgets);
+    EXPECT_EQ(1, budgetManager.FindProposal(proposal.GetHash())->GetYeas());
+}
+
+// The object hashes leave out the fee transaction: a copy with another fee id, sent first,
+// must not keep the genuine proposal or finalized budget away.
+TEST_F(BudgetMessagesTest, ACopyWithAnotherFeeHoldsNothingBack)
+{
+    const CBudgetProposalBroadcast proposal = Proposal("one", Params().BudgetFeeConfirmations());
+    CBudgetProposalBroadcast forgedProposal = proposal;
+    forgedProposal.nFeeTXHash = ArithHash(77); // no such transaction
+    CFinalizedBudgetBroadcast budget("main", 2 * Cycle(), {CBudgetPayment(proposal.GetHash(), PayeeScript(0x42), COIN)},
+                                     uint256());
+    budget.nFeeTXHash = AddFee(budget.GetHash(), BUDGET_FEE_TX, Params().BudgetFeeConfirmations());
+    CFinalizedBudgetBroadcast forgedBudget = budget;
+    forgedBudget.nFeeTXHash = ArithHash(78);
+    ASSERT_EQ(proposal.GetHash(), forgedProposal.GetHash());
+    ASSERT_EQ(budget.GetHash(), forgedBudget.GetHash());
+
+    Send("mprop", forgedProposal);
+    Send("fbs", forgedBudget);
+    {
+        LOCK(cs_main);
+        EXPECT_FALSE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_PROPOSAL, proposal.GetHash())));
+        EXPECT_FALSE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_FINALIZED, budget.GetHash())));
+    }
+    Send("mprop", proposal);
+    Send("fbs", budget);
+    LOCK(budgetManager.csBudgets);
+    EXPECT_NE(nullptr, budgetManager.FindProposal(proposal.GetHash()));
+    EXPECT_NE(nullptr, budgetManager.FindFinalizedBudget(budget.GetHash()));
+    EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(HashSerialized(forgedProposal)));
+    EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(HashSerialized(forgedBudget)));
 }
 
 TEST_F(BudgetMessagesTest, YoungFeesWaitAndUnconfirmedOnesAreDropped)

@@ -10,12 +10,14 @@
 #include "streams.h"
 #include "test/util/chainsetup.h"
 #include "test/util/masternodesetup.h"
+#include "test/util/outputcapture.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
 
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <signal.h>
@@ -222,6 +224,60 @@ TEST_F(CacheFileTest, TheDumpMovesARefusedFileAsideOnceAndWritesAFreshOne)
             EXPECT_EQ(c.vchBefore, FileBytes(pathAside)) << c.pszName;
         }
     }
+}
+
+TEST_F(CacheFileTest, TheLoadAndTheDumpLogTheirFilesTexts)
+{
+    SetLogCategories({"masternode"});
+    struct File {
+        fs::path path;
+        std::string strName;
+        std::string strMagic;
+        std::function<CacheReadResult()> load;
+        std::function<bool()> dump;
+        std::string strMissing;
+        std::string strDumped;
+    };
+    const File files[] = {
+        {MasternodeCacheFile().GetPath(), "mncache.dat", "MasternodeCache", LoadMasternodeCache, DumpMasternodeCache,
+         "Missing masternode cache file - mncache.dat, will try to recreate\n", "Masternode dump finished  "},
+        {PaymentVoteCacheFile().GetPath(), "mnpayments.dat", "MasternodePayments", LoadPaymentVoteCache,
+         DumpPaymentVoteCache, "Missing masternode payment cache - mnpayments.dat, will try to recreate\n",
+         "Masternode payments dump finished  "},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.strName);
+        const auto logOf = [](const auto& step) {
+            LogCapture capture;
+            step();
+            return capture.TakeLog();
+        };
+        const auto has = [](const std::string& strLog, const std::string& strText) {
+            return strLog.find(strText) != std::string::npos;
+        };
+        fs::remove(f.path);
+        EXPECT_TRUE(has(logOf(f.load), f.strMissing));
+        std::string strLog = logOf(f.dump);
+        EXPECT_TRUE(has(strLog, "Verifying " + f.strName + " format...\n")) << strLog;
+        EXPECT_TRUE(has(strLog, f.strMissing)) << strLog;
+        EXPECT_TRUE(has(strLog, "Writting info to " + f.strName + "...\n")) << strLog;
+        EXPECT_TRUE(has(strLog, f.strDumped)) << strLog;
+
+        const std::string strRefused =
+            "Error reading " + f.strName + ": file format is unknown or invalid, please fix it manually\n";
+        Put(f.path, Frame(f.strMagic, TESTNET_START, {0}));
+        EXPECT_TRUE(has(logOf(f.load), strRefused));
+        strLog = logOf(f.dump);
+        EXPECT_TRUE(has(strLog, strRefused)) << strLog;
+        EXPECT_TRUE(has(strLog, f.strName + " moved aside to " + f.strName + ".bad\n")) << strLog;
+
+        const std::string strBadPayload =
+            "Error reading " + f.strName + ": magic is ok but data has invalid format, will try to recreate\n";
+        Put(f.path, Frame(f.strMagic, REGTEST_START, {9}));
+        EXPECT_TRUE(has(logOf(f.load), strBadPayload));
+        EXPECT_TRUE(has(logOf(f.dump), strBadPayload));
+    }
+    SetLogCategories({});
 }
 
 TEST_F(CacheFileTest, AWriterKilledAtAnyPointLeavesTheOldFileOrTheNew)

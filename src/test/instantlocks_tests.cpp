@@ -8,6 +8,7 @@
 #include "masternode/instantlockstore.h"
 #include "test/instantlocktestutil.h"
 #include "test/p2ppeertestutil.h"
+#include "test/util/outputcapture.h"
 #include "txmempool.h"
 #include "utiltime.h"
 
@@ -196,6 +197,31 @@ TEST_F(InstantLockTest, VotesAreCheckedBeforeTheyAreStored)
     EXPECT_EQ(served.GetHash(), genuine.GetHash());
     EXPECT_EQ(served.vchSig, genuine.vchSig);
     EXPECT_EQ(served.nBlockHeight, LOCK_HEIGHT);
+}
+
+TEST_F(InstantLockTest, AListedVotersAddressAndRankAreLogged)
+{
+    const CTransaction tx = Request();
+    Receive("lq", tx);
+    const int nRanked = Voters(LOCK_HEIGHT)[1];
+    const int nOutranked = Outranked(LOCK_HEIGHT);
+    SetLogCategories({"roruro"});
+    LogCapture capture;
+    Receive("txlvote", Vote(nRanked, tx.GetHash(), LOCK_HEIGHT));
+    Receive("txlvote", Vote(nOutranked, tx.GetHash(), LOCK_HEIGHT));
+    const std::string strLog = capture.TakeLog();
+    SetLogCategories({});
+    for (const int nVoter : {nRanked, nOutranked}) {
+        int nRank;
+        {
+            LOCK(cs_main);
+            nRank = masternodeMan.GetRank(vVins[nVoter], LOCK_HEIGHT, MIN_LOCK_VOTER_PROTOCOL, true);
+        }
+        const std::string strLine = "RorurO::ProcessConsensusVote - Masternode ADDR " +
+                                    masternodeMan.Find(vVins[nVoter])->addr.ToString() + " " + std::to_string(nRank) +
+                                    "\n";
+        EXPECT_NE(strLog.find(strLine), std::string::npos) << strLine << strLog;
+    }
 }
 
 TEST_F(InstantLockTest, VoteHashIsTheSumOfItsFields)

@@ -127,6 +127,30 @@ TEST_F(MasternodeCheckTest, PingChecksAgainstTheListedEntry)
     EXPECT_EQ(nNow, masternodeMan.GetSeenBroadcast(mnb.GetHash())->lastPing.sigTime);
 }
 
+// A new entry is PRE_ENABLED until a ping 600 s after its broadcast: that ping must get in.
+TEST_F(MasternodeCheckTest, APingEnablesANewEntry)
+{
+    CMasternodeBroadcast mnb = Broadcast(30, nNow - 600);
+    mnb.lastPing = Ping(mnb.vin, nNow - 600);
+    CMasternode mn(mnb);
+    mn.fSkipCollateralTest = true;
+    ASSERT_TRUE(masternodeMan.Add(mn));
+    masternodeMan.CheckEntry(mnb.vin, true);
+    ASSERT_EQ(CMasternode::MASTERNODE_PRE_ENABLED, masternodeMan.Find(mnb.vin)->nState);
+
+    int nDos = 0;
+    EXPECT_FALSE(Ping(mnb.vin, nNow - 61).CheckAndUpdate(nDos)) << "539 s after the broadcast's ping";
+    EXPECT_EQ(CMasternode::MASTERNODE_PRE_ENABLED, masternodeMan.Find(mnb.vin)->nState);
+    EXPECT_TRUE(Ping(mnb.vin, nNow).CheckAndUpdate(nDos));
+    EXPECT_EQ(0, nDos);
+    EXPECT_TRUE(masternodeMan.Find(mnb.vin)->IsEnabled());
+
+    // Any other state still refuses a ping.
+    masternodeMan.Modify(mnb.vin, [](CMasternode& entry) { entry.nState = CMasternode::MASTERNODE_EXPIRED; });
+    EXPECT_FALSE(Ping(mnb.vin, nNow + 600).CheckAndUpdate(nDos));
+    EXPECT_EQ(nNow, masternodeMan.Find(mnb.vin)->lastPing.sigTime);
+}
+
 TEST_F(MasternodeCheckTest, BroadcastChecks)
 {
     struct Case {

@@ -8,9 +8,11 @@
 #include "test/util/masternodesetup.h"
 #include "test/util/outputcapture.h"
 #include "test/util/setup.h"
+#include "utiltime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -62,33 +64,62 @@ TEST_F(MasternodeMaintenanceTest, SyncedTicksRunTheirStepsOnTheirCounts)
         {300, vSixty},
         {301, {"sync", "manage", "poolTimeout"}},
     };
-    int nSyncedTicks = 0;
+    // One second of the clock per tick, as on a running node.
+    CMasternodeMaintenanceState state;
+    int64_t nNow = 1600000000;
+    const auto tick = [&] {
+        SetMockedTime(++nNow);
+        MasternodeMaintenanceTick(state, steps);
+    };
     for (const Case& c : vCases) {
         SCOPED_TRACE(c.nTick);
-        while (nSyncedTicks < c.nTick - 1)
-            MasternodeMaintenanceTick(nSyncedTicks, steps);
+        while (state.nSyncedTicks < c.nTick - 1)
+            tick();
         vCalls.clear();
-        MasternodeMaintenanceTick(nSyncedTicks, steps);
+        tick();
         EXPECT_EQ(c.vExpected, vCalls);
-        EXPECT_EQ(c.nTick, nSyncedTicks);
+        EXPECT_EQ(c.nTick, state.nSyncedTicks);
     }
+}
+
+// Under a test's mocked clock the local masternode's tick follows the clock, not the count.
+TEST_F(MasternodeMaintenanceTest, TheLocalMasternodesTickFollowsTheClock)
+{
+    const CMasternodeMaintenanceSteps steps = RecordingSteps();
+    CMasternodeMaintenanceState state;
+    const auto manages = [&](int64_t nTime) {
+        SetMockedTime(nTime);
+        vCalls.clear();
+        MasternodeMaintenanceTick(state, steps);
+        return std::count(vCalls.begin(), vCalls.end(), "manage");
+    };
+    EXPECT_EQ(1, manages(1600000000)) << "the first synced tick";
+    EXPECT_EQ(0, manages(1600000299));
+    EXPECT_EQ(1, manages(1600000300)) << "300 s of the clock, whatever the count";
+    EXPECT_EQ(0, manages(1600000300)) << "a clock that stands still";
+    EXPECT_EQ(1, manages(1600000100)) << "a clock set back";
+    EXPECT_EQ(0, manages(1600000101));
+    fSynced = false;
+    EXPECT_EQ(0, manages(1600001000)) << "not while unsynced";
+    fSynced = true;
+    EXPECT_EQ(1, manages(1600001001));
 }
 
 TEST_F(MasternodeMaintenanceTest, UnsyncedTicksOnlyRunTheSyncAndKeepTheCount)
 {
     const CMasternodeMaintenanceSteps steps = RecordingSteps();
-    int nSyncedTicks = 0;
+    CMasternodeMaintenanceState state;
     for (int i = 0; i < 59; i++)
-        MasternodeMaintenanceTick(nSyncedTicks, steps);
+        MasternodeMaintenanceTick(state, steps);
     fSynced = false;
     vCalls.clear();
     for (int i = 0; i < 10; i++)
-        MasternodeMaintenanceTick(nSyncedTicks, steps);
+        MasternodeMaintenanceTick(state, steps);
     EXPECT_EQ(std::vector<std::string>(10, "sync"), vCalls);
-    EXPECT_EQ(59, nSyncedTicks);
+    EXPECT_EQ(59, state.nSyncedTicks);
     fSynced = true;
     vCalls.clear();
-    MasternodeMaintenanceTick(nSyncedTicks, steps);
+    MasternodeMaintenanceTick(state, steps);
     EXPECT_EQ(6u, vCalls.size()) << "the 60th synced tick cleans up";
 }
 

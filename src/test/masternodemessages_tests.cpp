@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(MasternodeMessagesTest, TheWholeListIsAnnouncedOncePerConnection)
+TEST_F(MasternodeMessagesTest, TheWholeListIsAnnouncedEachTimeOnTestNetworks)
 {
     const CMasternode listed = Entry(COutPoint(uint256(1), 0));
     const CMasternode privateAddr = Entry(COutPoint(uint256(2), 0), "192.168.1.2");
@@ -83,9 +83,32 @@ TEST_F(MasternodeMessagesTest, TheWholeListIsAnnouncedOncePerConnection)
     ASSERT_EQ(1u, vSent.size());
     EXPECT_EQ("mnb", vSent[0].strCommand);
 
+    // The regression-test sync asks more than once; the item the peer knows is not queued
+    // again, but counted.
+    const auto syncCounts = [&](CNode& peer) {
+        std::vector<int> vCounts;
+        for (SentMessage& msg : TakeSent(peer)) {
+            int nId = 0, n = 0;
+            msg.payload >> nId >> n;
+            EXPECT_EQ("ssc", msg.strCommand);
+            vCounts.push_back(n);
+        }
+        return vCounts;
+    };
     ASSERT_TRUE(Send(*node, "mxeg", CTxIn()));
-    EXPECT_TRUE(TakeSent(*node).empty()) << "asked again on the same connection";
+    EXPECT_EQ(std::vector<int>{1}, syncCounts(*node)) << "asked again on the same connection";
     EXPECT_EQ(0, Score(*node)) << "not the main network";
+
+    // The main network answers a private peer once per connection: each answer costs a
+    // message per entry.
+    SelectParams(CBaseChainParams::MAIN);
+    std::unique_ptr<CNode> onMain = HandshakenPeer(true, "10.1.1.1");
+    TakeSent(*onMain);
+    ASSERT_TRUE(Send(*onMain, "mxeg", CTxIn()));
+    EXPECT_EQ(std::vector<int>{1}, syncCounts(*onMain));
+    ASSERT_TRUE(Send(*onMain, "mxeg", CTxIn()));
+    EXPECT_TRUE(TakeSent(*onMain).empty()) << "asked again on the same connection";
+    SelectParams(Network());
 }
 
 TEST_F(MasternodeMessagesTest, SingleEntryRequestsMatchTheWholeInputAndAreLimited)

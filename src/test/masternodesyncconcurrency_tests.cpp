@@ -88,10 +88,10 @@ TEST_F(MasternodeSyncConcurrencyTest, MessagesTicksMaintenanceAndReadersShareThe
     });
     std::thread maintenance([&] {
         const CMasternodeMaintenanceSteps steps = NodeMaintenanceSteps();
-        int nSyncedTicks = 0;
+        CMasternodeMaintenanceState state;
         int64_t nNow = 1600001000;
         while (!fStop) {
-            MasternodeMaintenanceTick(nSyncedTicks, steps);
+            MasternodeMaintenanceTick(state, steps);
             nNow += 3;
             SetMockedTime(nNow);
         }

@@ -234,7 +234,7 @@ TEST_F(SporkTest, NoTipOrLiteModeIgnoresEverySpork)
     EXPECT_EQ(0, Score(*node)) << "not even checked";
 }
 
-TEST_F(SporkTest, GetSporksAnswersOncePerConnectionInIdOrder)
+TEST_F(SporkTest, GetSporksAnswersInIdOrderEachTimeOnTestNetworks)
 {
     std::unique_ptr<CNode> node = HandshakenPeer();
     ASSERT_TRUE(ReceiveMessage(*node, "getsporks", CDataStream(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION)));
@@ -250,8 +250,18 @@ TEST_F(SporkTest, GetSporksAnswersOncePerConnectionInIdOrder)
     for (const CSporkMessage& spork : SentSporks(*other))
         vIds.push_back(spork.nSporkId);
     EXPECT_EQ((std::vector<int>{10001, 10008, 10015}), vIds);
+    // The regression-test sync asks three times.
     ASSERT_TRUE(ReceiveMessage(*other, "getsporks", empty));
-    EXPECT_TRUE(TakeSent(*other).empty()) << "a second request on the connection is free work";
+    EXPECT_EQ(3u, SentSporks(*other).size()) << "asked again";
+
+    // The main network answers once per connection: each answer costs a message per spork.
+    SelectParams(CBaseChainParams::MAIN);
+    std::unique_ptr<CNode> onMain = HandshakenPeer(true, "3.4.5.6");
+    ASSERT_TRUE(ReceiveMessage(*onMain, "getsporks", empty));
+    EXPECT_EQ(3u, SentSporks(*onMain).size());
+    ASSERT_TRUE(ReceiveMessage(*onMain, "getsporks", empty));
+    EXPECT_TRUE(TakeSent(*onMain).empty()) << "a second request on the connection is free work";
+    SelectParams(Network());
 }
 
 TEST_F(SporkTest, LoadKeepsOnlySignedRecordsAndLogsTimesAsDates)

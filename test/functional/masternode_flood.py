@@ -2,8 +2,8 @@
 """A flood of masternode messages at A, of three daemons A-B-C on loopback: 200,000 distinct
 junk "mnb" and "mnp" (unknown collaterals, bad signatures, future times, 2 MB scripts) and
 10,000 "mxeg". From one peer, the unscored junk (150,000 pings of unknown collaterals, the
-2 MB scripts) and the list requests are throttled: the whole list is answered once, and
-entries are asked for up to the cap of the asked-for record. The scored junk (50,000 future
+2 MB scripts) is throttled: entries are asked for up to the cap of the asked-for record; each
+request for the whole list is answered, as on every test network. The scored junk (50,000 future
 times and bad signatures, 200 per connection) has each of its 250 peers dropped once its
 score passes the ban score. A's resident memory grows by under 64 MB, and a genuine
 broadcast sent afterwards is listed by all three."""
@@ -120,8 +120,9 @@ def test(env):
 
     start = time.monotonic()
     rss_before = resident_bytes(a)
-    # Unscored junk from one peer: throttled (the whole list once, requests for entries up
-    # to the cap of the asked-for record), never dropped.
+    # Unscored junk from one peer: throttled (requests for entries up to the cap of the
+    # asked-for record), never dropped; the regression-test network answers every request
+    # for the (empty) whole list.
     with handshaken_peer(a) as peer:
         drain = Drain(peer)
         drain.start()
@@ -134,7 +135,7 @@ def test(env):
         nonce = os.urandom(8)
         peer.send_message("ping", nonce)
         wait_until(lambda: drain.has_pong(nonce), timeout=120, what="A to work through the unscored junk")
-        check_equal(drain.count("ssc"), 1, "answers to %d requests for the whole list" % LIST_REQUESTS)
+        check_equal(drain.count("ssc"), LIST_REQUESTS, "answers to %d requests for the whole list" % LIST_REQUESTS)
         check(0 < drain.count("mxeg") <= ASKED_FOR_ENTRIES_CAP, "requests for entries A sent back: %d" %
               drain.count("mxeg"))
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Sporks across three daemons A-B-C. A holds the regression-test spork key (-sporkkey, in its
 configuration file); `spork SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT <time>` on A gives "success"
-and A serves the signed value to a wire peer's "getsporks" (once per connection), signed exactly
-as the test signs it itself. B and C show the value in `spork show` within 10 s; B restarted
-without peers still shows it (its spork database). A spork signed with another key costs the
+and A serves the signed value to a wire peer's "getsporks" (each time it asks, as the
+regression-test sync does), signed exactly as the test signs it itself. B and C show the
+value in `spork show` within 10 s; B restarted without peers still shows it (its spork
+database). A spork signed with another key costs the
 sender 100: logged on B, and a sender from a non-loopback address (not whitelisted) loses its
 link and is banned."""
 
@@ -50,7 +51,7 @@ def test(env):
     check(shows(a, value), "node0 shows its own spork")
     check_equal(b.rpc("spork", SPORK_NAME, value), "failure", "spork on a node without the key")
 
-    # A's message as signed, served once per connection.
+    # A's message as signed, served again when asked again.
     with handshaken_peer(a) as peer:
         peer.send_message("getsporks")
         served = peer.wait_for("spork")
@@ -60,7 +61,7 @@ def test(env):
         peer.send_message("getsporks")
         peer.send_message("ping", struct.pack("<Q", 7))
         check_equal(peer.wait_for("pong"), struct.pack("<Q", 7), "pong")
-        check_equal([command for command, _ in peer.received].count("spork"), 1, "sporks served on one connection")
+        check_equal([command for command, _ in peer.received].count("spork"), 2, "sporks served on one connection")
 
     connect_nodes(a, b)
     connect_nodes(b, c)

@@ -10,6 +10,8 @@ Wire forms, integers little endian, hashes in internal order:
     payment           payee script, 8-byte amount, 32-byte proposal hash
     finalized budget  name, 4-byte start, payments (compact size count, each as above);
                       its hash is the double SHA-256 of these bytes
+    "mprop"           name, URL, 8-byte time, 4-byte start, 4-byte end, 8-byte amount,
+                      payee script, 32-byte fee transaction id
     "fbs"             the finalized budget's bytes and the 32-byte fee transaction id
     commitment        OP_RETURN, a 32-byte push of the committed hash (internal order)
 
@@ -45,6 +47,12 @@ def proposal_hash(name, url, start, end, amount, payee_script):
                                                                                               amount) +
             regtest.ser_string(payee_script))
     return regtest.hash256(body)[::-1].hex()
+
+
+def proposal_broadcast(name, url, time, start, end, amount, payee_script, fee_txid):
+    """The "mprop" payload."""
+    return (regtest.ser_string(name.encode()) + regtest.ser_string(url.encode()) +
+            struct.pack("<qiiq", time, start, end, amount) + regtest.ser_string(payee_script) + internal(fee_txid))
 
 
 def payment_bytes(payee_script, amount, proposal_hash_hex):
