@@ -14,7 +14,6 @@
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesync.h"
 #include "masternode/masternodesyncstate.h"
-#include "masternode/wholerequests.h"
 #include "misbehaviour.h"
 #include "net.h"
 #include "nodelist.h"
@@ -67,11 +66,15 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
     if (strCommand == "mnvs") {
         uint256 nProp;
         vRecv >> nProp;
-        // A repeat can only be refused on the main network.
-        if (nProp == uint256() && !TakeWholeRequest(pfrom, "mnvs")) {
-            LogIfCategory("mnbudget", "mnvs - peer already asked me for the list\n");
-            ScoreMisbehaviourTakingMain(pfrom->GetId(), MISBEHAVING_SCORE);
-            return;
+        // The main network answers a full request once per connection; the test networks'
+        // sync asks twice.
+        if (nProp == uint256() && Params().NetworkID() == CBaseChainParams::MAIN) {
+            if (pfrom->HasFulfilledRequest("mnvs")) {
+                LogIfCategory("mnbudget", "mnvs - peer already asked me for the list\n");
+                ScoreMisbehaviourTakingMain(pfrom->GetId(), MISBEHAVING_SCORE);
+                return;
+            }
+            pfrom->FulfilledRequest("mnvs");
         }
         LOCK(csBudgets);
         Sync(pfrom, nProp, false);

@@ -12,7 +12,6 @@
 #include "masternode/masternodesignedtxs.h"
 #include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
-#include "masternode/wholerequests.h"
 #include "misbehaviour.h"
 #include "nodelist.h"
 #include "protocol.h"
@@ -167,8 +166,6 @@ void CMasternodeListHandoff::ProcessListRequest(CNode* pfrom, CDataStream& vRecv
             }
             masternodeMan.SetAskedUsForList(pfrom->addr, nNow + LIST_REQUEST_SECONDS);
         }
-        if (!TakeWholeRequest(pfrom, "mxeg-list-answered"))
-            return;
     } else if (!TakeEntryRequest(pfrom->GetId())) {
         return;
     }

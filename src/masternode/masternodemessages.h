@@ -10,9 +10,8 @@
 //
 // Only checked objects are stored and served; refused messages are remembered by the
 // digest of their whole wire form, so a repeat costs no check. On the main network the
-// whole list is served once per connection and once per 3 hours per routable address, on
-// the test networks whenever asked (wholerequests.h); single-entry requests are limited
-// per peer.
+// whole list is served to a routable address once per 3 hours, to private and local peers
+// and on the test networks whenever asked; single-entry requests are limited per peer.
 
 #include "messagehandoff.h"
 #include "net.h"

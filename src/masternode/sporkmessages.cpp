@@ -6,7 +6,6 @@
 #include "masternode/masternodesettings.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/sporknames.h"
-#include "masternode/wholerequests.h"
 #include "misbehaviour.h"
 #include "net.h"
 #include "sporkdb.h"
@@ -62,8 +61,6 @@ void ProcessSporkMessage(CNode* pfrom, CDataStream& vRecv)
 
 void ProcessGetSporks(CNode* pfrom)
 {
-    if (!TakeWholeRequest(pfrom, "getsporks-answered"))
-        return;
     for (const CSporkMessage& spork : sporkManager.GetNewestSporks())
         pfrom->PushMessage("spork", spork);
 }

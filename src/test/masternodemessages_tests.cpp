@@ -99,15 +99,23 @@ TEST_F(MasternodeMessagesTest, TheWholeListIsAnnouncedEachTimeOnTestNetworks)
     EXPECT_EQ(std::vector<int>{1}, syncCounts(*node)) << "asked again on the same connection";
     EXPECT_EQ(0, Score(*node)) << "not the main network";
 
-    // The main network answers a private peer once per connection: each answer costs a
-    // message per entry.
+    // The main network's three-hour rule is for routable addresses: a private peer is
+    // answered every time.
     SelectParams(CBaseChainParams::MAIN);
     std::unique_ptr<CNode> onMain = HandshakenPeer(true, "10.1.1.1");
     TakeSent(*onMain);
     ASSERT_TRUE(Send(*onMain, "mxeg", CTxIn()));
     EXPECT_EQ(std::vector<int>{1}, syncCounts(*onMain));
     ASSERT_TRUE(Send(*onMain, "mxeg", CTxIn()));
-    EXPECT_TRUE(TakeSent(*onMain).empty()) << "asked again on the same connection";
+    EXPECT_EQ(std::vector<int>{1}, syncCounts(*onMain)) << "asked again on the same connection";
+    EXPECT_EQ(0, Score(*onMain));
+    std::unique_ptr<CNode> routable = HandshakenPeer(true, "2.3.4.5");
+    TakeSent(*routable);
+    ASSERT_TRUE(Send(*routable, "mxeg", CTxIn()));
+    EXPECT_EQ(std::vector<int>{1}, syncCounts(*routable));
+    ASSERT_TRUE(Send(*routable, "mxeg", CTxIn()));
+    EXPECT_TRUE(TakeSent(*routable).empty()) << "a routable address within three hours";
+    EXPECT_EQ(34, Score(*routable));
     SelectParams(Network());
 }
 

@@ -254,13 +254,13 @@ TEST_F(SporkTest, GetSporksAnswersInIdOrderEachTimeOnTestNetworks)
     ASSERT_TRUE(ReceiveMessage(*other, "getsporks", empty));
     EXPECT_EQ(3u, SentSporks(*other).size()) << "asked again";
 
-    // The main network answers once per connection: each answer costs a message per spork.
+    // Every network answers every request.
     SelectParams(CBaseChainParams::MAIN);
     std::unique_ptr<CNode> onMain = HandshakenPeer(true, "3.4.5.6");
     ASSERT_TRUE(ReceiveMessage(*onMain, "getsporks", empty));
     EXPECT_EQ(3u, SentSporks(*onMain).size());
     ASSERT_TRUE(ReceiveMessage(*onMain, "getsporks", empty));
-    EXPECT_TRUE(TakeSent(*onMain).empty()) << "a second request on the connection is free work";
+    EXPECT_EQ(3u, SentSporks(*onMain).size()) << "asked again on the main network";
     SelectParams(Network());
 }
 
