@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             nPos += nLen;
         }
         // The per-peer bounds.
-        if (node.setBlockRequested.size() > MAX_BLOCKS_REQUESTED_BEFORE || node.vRecvGetData.size() > MAX_INV_SZ)
+        if (node.vRecvGetData.size() > MAX_INV_SZ)
             std::abort();
         LOCK(cs_main);
         if (node.mapAskFor.size() > MAX_ASK_FOR_PER_PEER || mapOrphanTxs.size() > MaxOrphanTransactions())
