@@ -72,4 +72,5 @@ def test(env):
 
 
 if __name__ == "__main__":
-    main(test)
+    # A run takes about 10 s: the limit grows with the knob.
+    main(test, timeout=max(240, 120 + 15 * RUNS))
