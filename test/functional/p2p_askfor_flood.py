@@ -5,8 +5,9 @@ new transactions three times, and each time the node asks it for all 10 within 5
 
     ZELQ_ASKFOR_FLOOD_INTERVAL=30 python3 test/functional/p2p_askfor_flood.py build/src/zelquentd
 
-sets the attackers' repeat interval in seconds (2 by default, so that the attack stays
-at its height for the whole short run)."""
+sets the attackers' repeat interval in seconds (5 by default, so that the short run sees
+a repeat). The honest peer starts once the node has handled every attacker's first
+announcement (a ping sent after it is answered)."""
 
 import os
 import secrets
@@ -23,7 +24,8 @@ FLOOD_HASHES = 5000
 HONEST_TXS = 10
 ROUNDS = 3
 REQUEST_LIMIT = 5.0
-INTERVAL = float(os.environ.get("ZELQ_ASKFOR_FLOOD_INTERVAL", "2"))
+INTERVAL = float(os.environ.get("ZELQ_ASKFOR_FLOOD_INTERVAL", "5"))
+ROUND_GAP = 2.0
 MSG_TX = 1
 
 
@@ -48,8 +50,9 @@ def requested_hashes(payload):
 
 
 class Attacker(threading.Thread):
-    """Announces the flood's hashes every INTERVAL seconds and reads (and drops) whatever
-    the node sends, so that its send queue to us never fills."""
+    """Announces the flood's hashes every INTERVAL seconds, each time followed by a ping,
+    and reads whatever the node sends (so that its send queue to us never fills); the
+    pongs tell that the announcements were handled."""
 
     def __init__(self, port, hashes, stop):
         super().__init__(daemon=True)
@@ -57,7 +60,7 @@ class Attacker(threading.Thread):
         self.peer.handshake()
         self.payload = inv_payload(hashes)
         self.stop = stop
-        self.rounds = 0
+        self.handled = threading.Event()
         self.error = None
 
     def run(self):
@@ -67,14 +70,17 @@ class Attacker(threading.Thread):
             while not self.stop.is_set():
                 if time.monotonic() >= next_round:
                     self.peer.send_message("inv", self.payload)
-                    self.rounds += 1
+                    self.peer.send_message("ping", struct.pack("<Q", 1))
                     next_round = time.monotonic() + INTERVAL
                 sock.settimeout(0.2)
                 try:
-                    if not sock.recv(1 << 20):
-                        raise TestFailure("the node closed an attacker's connection")
+                    data = sock.recv(1 << 20)
                 except TimeoutError:
-                    pass
+                    continue
+                if not data:
+                    raise TestFailure("the node closed an attacker's connection")
+                if any(command == "pong" for command, _ in self.peer.reader.feed(data)):
+                    self.handled.set()
         except Exception as e:  # reported by the test
             self.error = e
         finally:
@@ -93,11 +99,9 @@ def test(env):
         with p2p.Peer(node.p2p_port) as honest:
             honest.handshake()
             # The flood is in before the first honest announcement.
-            deadline = time.monotonic() + 30
-            while any(a.rounds < 2 for a in attackers):
-                if time.monotonic() > deadline:
-                    raise TestFailure("the attackers did not announce twice within 30 s")
-                time.sleep(0.05)
+            for attacker in attackers:
+                if not attacker.handled.wait(timeout=60):
+                    raise TestFailure("an attacker's announcement was not handled within 60 s")
             for n in range(ROUNDS):
                 txs = {secrets.token_bytes(32) for _ in range(HONEST_TXS)}
                 announced = time.monotonic()
@@ -115,7 +119,7 @@ def test(env):
                     if command == "getdata":
                         missing -= requested_hashes(payload)
                 print("round %d: all %d requested after %.2f s" % (n, HONEST_TXS, time.monotonic() - announced))
-                time.sleep(INTERVAL)
+                time.sleep(ROUND_GAP)
             check(all(a.is_alive() and a.error is None for a in attackers), "the attackers ran the whole time: %r"
                   % [a.error for a in attackers if a.error])
     finally:
