@@ -26,6 +26,7 @@
 #include "masternode/sporkmessages.h"
 #include "masternode/transactionlocks.h"
 #include "messagehandoff.h"
+#include "pubkey.h"
 #include "test/fuzz/dispatchfuzz.h"
 
 namespace {
@@ -38,6 +39,8 @@ void SetUpOnce()
 {
     static const bool fDone = [] {
         dispatchfuzz::SetUpChainOnce();
+        // The signature checks recover keys through the verification context, held for the run.
+        static CVerifyContextHandle verifyHandle;
         fLiteMode = false;
         SetSporkSource(&sporkManager);
         SetMessageHandoff(HandoffSlot::Sporks, &sporkHandoff);
