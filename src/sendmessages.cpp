@@ -108,7 +108,8 @@ void StartInitialSync(CNode* pto, CPeerState& state, bool fFetch) EXCLUSIVE_LOCK
     const bool fAhead = pto->nStartingHeight > chainActive.Height();
     if (!fFetch && !fAhead)
         return;
-    if (!fAhead && nSyncRequestedPeers != 0 && pindexBestHeader->GetBlockTime() <= GetAdjustedTime() - SYNC_MORE_PEERS_AGE)
+    const bool fHeaderOld = pindexBestHeader->GetBlockTime() <= GetAdjustedTime() - SYNC_MORE_PEERS_AGE;
+    if (!fAhead && nSyncRequestedPeers != 0 && fHeaderOld)
         return;
     state.fSyncRequested = true;
     nSyncRequestedPeers++;
