@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """Sync and relay between daemons on loopback, with the goals they are held to:
 
-- B's sync of the chain tool's 299 blocks from A (B -connect A), against A's own import
-  of the same file with -loadblock: B's rate >= 50 % of the import rate. Blocks B
-  downloaded more than once are counted (goal 0).
+- B's sync of the chain tool's 5,000-block zerocoin chain from A (B -connect A) to its
+  exact tip, against A's own import of the same file with -loadblock: B's time <= 1.3 x
+  the import's. Blocks B downloaded more than once are counted (goal 0).
 - Block relay latency over blocks submitted on A (the first 200 blocks imported, proof of
   work): A -> B p50 <= 100 ms, p95 <= 250 ms; A -> C through B reported.
 - Transaction relay: 1,000 transactions sent to A (sendrawtransaction) are in B's memory
   pool at >= 200 per second (from the first submission to the last one in B's pool).
 
     ZELQ_MAKE_REGTEST_CHAIN=build/src/test/make_regtest_chain \\
-        python3 bench/p2p_sync.py build/src/zelquentd [--blocks 40] [--txs 1000]
+        python3 bench/p2p_sync.py build/src/zelquentd [--sync-blocks 5000] [--blocks 40] [--txs 1000]
 """
 
 import os
@@ -24,6 +24,7 @@ from support import chainfile, regtest  # noqa: E402
 from support.options import take_int_option  # noqa: E402
 
 LENGTH = 299
+SYNC_LENGTH = 5000
 RELAY_BASE = 200
 BLOCKS = 40
 TXS = 1000
@@ -46,26 +47,29 @@ def wait_for_height(node, height, timeout=120):
     return time.monotonic()
 
 
-def sync_rate(env, chain, magic):
+def sync_rate(env):
+    chain, magic = chainfile.regtest_chain(env, SYNC_LENGTH, zerocoin=True)
+    length = len(chain)
     path = os.path.join(env.tmpdir, "bench-import.dat")
     chainfile.write_import_file(path, chain, magic)
     # Both from the start of the process: the start-up is the same for both.
     a = env.add_node(["-loadblock=" + path], start=False)
     started = time.monotonic()
     a.start(wait=False)
-    imported = wait_for_height(a, LENGTH) - started
+    imported = wait_for_height(a, length, timeout=600) - started
     a.wait_for_log("init message: Done loading", what="A's start-up")
     b = env.add_node(["-connect=127.0.0.1:%d" % a.p2p_port, "-debug=net"], start=False)
     started = time.monotonic()
     b.start(wait=False)
-    synced = wait_for_height(b, LENGTH) - started
+    synced = wait_for_height(b, length, timeout=600) - started
+    daemon.check_equal(b.rpc("getbestblockhash"), chain[-1].hash, "B's tip")
     received = [line.split("received block ")[1].split()[0] for line in b.debug_log().splitlines()
                 if "received block " in line]
     duplicates = len(received) - len(set(received))
     print("A's import of %d blocks (-loadblock), from process start: %.3f s, %.0f blocks/s"
-          % (LENGTH, imported, LENGTH / imported))
-    print("B's sync from A, from process start: %.3f s, %.0f blocks/s = %.0f %% of the import rate (goal >= 50 %%)"
-          % (synced, LENGTH / synced, 100 * imported / synced))
+          % (length, imported, length / imported))
+    print("B's sync from A to the exact tip, from process start: %.3f s, %.0f blocks/s = %.2f x the import's time"
+          " (goal <= 1.3)" % (synced, length / synced, synced / imported))
     print("blocks B downloaded more than once: %d (goal 0)" % duplicates)
     a.stop()
     b.stop()
@@ -155,12 +159,13 @@ def tx_relay_rate(a, b, pay_script):
 
 
 def bench(env):
+    sync_rate(env)
     chain, magic = chainfile.regtest_chain(env, LENGTH)
-    sync_rate(env, chain, magic)
     relay_latency(env, chain, magic)
 
 
 if __name__ == "__main__":
+    SYNC_LENGTH = take_int_option("--sync-blocks", SYNC_LENGTH)
     BLOCKS = take_int_option("--blocks", BLOCKS)
     TXS = take_int_option("--txs", TXS)
     daemon.main(bench, timeout=600)

@@ -211,9 +211,9 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
     if (hash != Params().HashGenesisBlock() && pfrom != nullptr) {
         LOCK(cs_main);
         if (LookupBlockIndex(pblock->hashPrevBlock) == nullptr) {
-            // Ask the sender for what lies between our tip and this block (once per
-            // block: the peer's record of such requests is the block handler's).
-            GetPeerNetwork().AskForBlocksBefore(*pfrom, chainActive.GetLocator(), hash, pblock->hashPrevBlock);
+            // Ask the sender for everything after our tip, as the block handler does for
+            // an orphan (AskPeerForBlocksAfterTip).
+            GetPeerNetwork().PushGetBlocks(*pfrom, chainActive.GetLocator(), uint256());
             return false;
         }
     }

@@ -12,14 +12,9 @@
 #include "protocol.h"
 #include "validationstate.h"
 
-void AskPeerForBlocksBefore(CNode* pfrom, const CBlockLocator& locator, const uint256& hashBlock,
-                            const uint256& hashPrevBlock)
+void AskPeerForBlocksAfterTip(CNode* pfrom, const CBlockLocator& locator)
 {
-    // The block itself is not kept, so the first answer must announce it too: the walk
-    // has no stop hash. The same block again asks only for the stretch before its parent.
-    const bool fAskedBefore = pfrom->setBlockRequested.count(hashBlock) != 0;
-    pfrom->PushMessage("getblocks", locator, fAskedBefore ? hashPrevBlock : uint256());
-    pfrom->setBlockRequested.insert(fAskedBefore ? hashPrevBlock : hashBlock);
+    pfrom->PushMessage("getblocks", locator, uint256());
 }
 
 bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)
@@ -47,7 +42,7 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
     }
 
     if (!fParentKnown) {
-        AskPeerForBlocksBefore(pfrom, locator, hash, block.hashPrevBlock);
+        AskPeerForBlocksAfterTip(pfrom, locator);
         return true;
     }
 

@@ -226,9 +226,7 @@ bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv)
 
     const int64_t nTimeOffset = SaturatingSubtract(nTime, GetTimeOrMock());
     pfrom->nTimeOffset = nTimeOffset;
-    // Only peers we chose sample the network time: inbound ones are anyone's to open.
-    if (!pfrom->fInbound)
-        AddTimeData(pfrom->addr, nTimeOffset);
+    AddTimeData(pfrom->addr, nTimeOffset);
     return true;
 }
 
@@ -283,11 +281,6 @@ bool ProcessAddrMessage(CNode* pfrom, CDataStream& vRecv)
 
 bool ProcessGetAddrMessage(CNode* pfrom)
 {
-    if (pfrom->fGetAddrAnswered) {
-        LogIfCategory("net", "Ignoring repeated \"getaddr\" from peer=%d\n", pfrom->GetId());
-        return true;
-    }
-    pfrom->fGetAddrAnswered = true;
     pfrom->vAddrToSend.clear();
     for (const CAddress& addr : GetAddrMan().GetAddr())
         pfrom->PushAddress(addr);

@@ -4,6 +4,7 @@
 #include "lightclientservice.h"
 #include "localaddresses.h"
 #include "logging.h"
+#include "misbehaviour.h"
 #include "net.h"
 #include "protocol.h"
 
@@ -21,9 +22,8 @@ void ProcessAccValue(CNode* pfrom, CDataStream& vRecv)
         pfrom->PushMessage("accvalueresponse", bnValue, nHeight);
         return;
     }
-    // No score: a peer cannot know which heights we have (our tip may be behind its own).
-    LogIfCategory("zzelq", "accvalue: no accumulator value at height %d for denomination %d, peer=%d\n", nHeight,
-                  nDenomination, pfrom->GetId());
+    LogIfCategory("zzelq", "peer misbehaving for request an invalid acc checkpoint \n");
+    ScoreMisbehaviourTakingMain(pfrom->GetId(), 50);
 }
 
 void ProcessGenwit(CNode* pfrom, CDataStream& vRecv)

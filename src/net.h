@@ -65,11 +65,10 @@ static const size_t ADDR_KNOWN_BOUND = 5000;
 /** The relay allowance of one peer's fresh addresses: a burst, then one per interval. */
 static const double ADDR_RELAY_BURST = 10;
 static const int64_t ADDR_RELAY_INTERVAL = 10;
-/** Pending data requests to one peer, and to all peers together. */
-static const size_t MAX_ASK_FOR_PER_PEER = 5000;
-static const size_t MAX_ASK_FOR_TOTAL = 50000;
-/** The most blocks with a missing parent one peer's setBlockRequested remembers. */
-static const size_t MAX_BLOCKS_REQUESTED_BEFORE = 500;
+/** AskFor schedules while a peer has at most this many pending data requests. The bound
+ *  is the peer's own: a bound over all peers together lets a few peers that announce
+ *  what they never send starve everyone else's requests. */
+static const size_t MAX_ASK_FOR_PER_PEER = 50000;
 /** The bound of mapAlreadyAskedFor. */
 static const size_t MAX_ALREADY_ASKED_FOR = 50000;
 
@@ -159,9 +158,6 @@ public:
     std::vector<CAddress> vAddrToSend;
     CBoundedSet<CAddress> setAddrKnown;
     bool fGetAddr = false;
-    // A "getaddr" is answered once per connection: a peer cannot page through the whole
-    // address book by asking again.
-    bool fGetAddrAnswered = false;
     // Addresses of this peer's "addr" messages that may still be relayed to others: a
     // bucket of ADDR_RELAY_BURST, refilled at one per ADDR_RELAY_INTERVAL seconds.
     double dAddrRelayTokens = ADDR_RELAY_BURST;
@@ -170,13 +166,11 @@ public:
     CCriticalSection cs_inventory;
     CBoundedSet<CInv> setInventoryKnown GUARDED_BY(cs_inventory);
     std::vector<CInv> vInventoryToSend GUARDED_BY(cs_inventory);
-    // Under cs_main, like mapAlreadyAskedFor. Message handling removes entries through
-    // EraseAskFor, which keeps the count of all peers' requests.
+    // Under cs_main, like mapAlreadyAskedFor; at most MAX_ASK_FOR_PER_PEER + 1 entries.
     std::multimap<int64_t, CInv> mapAskFor GUARDED_BY(cs_main);
-    // Blocks of this peer whose parent we lacked, each answered with one "getblocks";
-    // bounded, so that a peer sending orphan blocks cannot grow it.
-    CBoundedSet<uint256> setBlockRequested;
-    // A "mempool" is answered once per connection, and once more after each "filterload".
+    // A "mempool" is answered once per connection, and once more after each "filterload":
+    // each answer walks the whole pool under cs_main, and behind a filter that matches
+    // nothing a peer could repeat it for ever without reading a byte.
     bool fMempoolAnswered = false;
 
     // --- ping --------------------------------------------------------------------------
@@ -253,13 +247,9 @@ public:
     /** Erases the first equal entry. */
     void ClearFulfilledRequest(const std::string& strRequest) LOCKS_EXCLUDED(cs_vFulfilledRequests);
 
-    /** Schedules a data request to this peer. */
+    /** Schedules a data request to this peer; nothing when it has more than
+     *  MAX_ASK_FOR_PER_PEER pending. */
     void AskFor(const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
-    /** Removes a request from mapAskFor; the next valid iterator. */
-    std::multimap<int64_t, CInv>::iterator EraseAskFor(std::multimap<int64_t, CInv>::iterator it)
-        EXCLUSIVE_LOCKS_REQUIRED(cs_main);
-    /** Pending requests to all peers together. */
-    static size_t GetTotalAskFor();
 
     void CopyStats(CNodeStats& stats);
 
@@ -279,7 +269,6 @@ private:
     void Fuzz(int nChance) EXCLUSIVE_LOCKS_REQUIRED(cs_vSend);
     /** Closes the handle under its lock; says whether one was open. */
     bool CloseSocketLocked();
-    size_t AskForCountOfDyingNode() const;
 
     int nRefCount GUARDED_BY(cs_vNodes) = 0;
     const NodeId id;

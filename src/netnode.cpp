@@ -2,7 +2,6 @@
 // sealing and writing what is sent, and the per-peer relay bookkeeping.
 
 #include "net.h"
-#include "payloadlimits.h"
 
 #include "alert.h"
 #include "crypto/byteorder.h"
@@ -40,10 +39,6 @@ CMutex cs_totalBytesSent;
 uint64_t nTotalBytesSent GUARDED_BY(cs_totalBytesSent) = 0;
 CMutex cs_totalBytesRecv;
 uint64_t nTotalBytesRecv GUARDED_BY(cs_totalBytesRecv) = 0;
-
-// Every peer's pending requests together, bounded by MAX_ASK_FOR_TOTAL. Owner: AskFor
-// adds, EraseAskFor and the destructor take away.
-std::atomic<size_t> nAskForTotal{0};
 
 // The latest request time handed out, so that every request time is distinct and
 // increasing. Owner: AskFor, under cs_main.
@@ -89,7 +84,6 @@ CNode::CNode(SOCKET hSocketIn, const CAddress& addrIn, const std::string& addrNa
       setAddrKnown(ADDR_KNOWN_BOUND),
       setKnownAlertHashes(ALERT_KNOWN_BOUND),
       setInventoryKnown(SendBufferSize() / 1000),
-      setBlockRequested(MAX_BLOCKS_REQUESTED_BEFORE),
       id(TakeNodeId())
 {
     if (fLogIPs)
@@ -112,14 +106,6 @@ CNode::~CNode()
         pfilter.reset();
     }
     GetNodeSignals().FinalizeNode(id);
-    nAskForTotal -= AskForCountOfDyingNode();
-}
-
-size_t CNode::AskForCountOfDyingNode() const NO_THREAD_SAFETY_ANALYSIS
-{
-    // Without cs_main: nothing else reaches a node that is being destroyed, and the
-    // socket thread destroys nodes under cs_vNodes, which comes after cs_main.
-    return mapAskFor.size();
 }
 
 int CNode::GetRefCount() const
@@ -196,9 +182,9 @@ bool CNode::ReceiveMsgBytes(const char* pch, unsigned int nBytes)
         if (handled < 0)
             return false;
         // Checked once, as soon as the header is in: no payload byte is buffered for a
-        // message larger than its command's largest valid form.
-        if (!fHeaderWasIn && msg.in_data &&
-            msg.hdr.nMessageSize > std::min(MAX_PROTOCOL_MESSAGE_LENGTH, MaxPayloadSize(msg.hdr.GetCommand()))) {
+        // message above the general limit. Each command's handler refuses a message too
+        // long for it once it is in.
+        if (!fHeaderWasIn && msg.in_data && msg.hdr.nMessageSize > MAX_PROTOCOL_MESSAGE_LENGTH) {
             LogIfCategory("net", "Oversized message from peer=%i, disconnecting\n", id);
             return false;
         }
@@ -429,9 +415,7 @@ void CNode::ClearFulfilledRequest(const std::string& strRequest)
 
 void CNode::AskFor(const CInv& inv)
 {
-    // Bounded per peer and for all peers together: a flood of announcements must not
-    // grow these maps without end.
-    if (mapAskFor.size() >= MAX_ASK_FOR_PER_PEER || nAskForTotal >= MAX_ASK_FOR_TOTAL)
+    if (mapAskFor.size() > MAX_ASK_FOR_PER_PEER)
         return;
 
     int64_t nRequestTime = 0;
@@ -452,16 +436,7 @@ void CNode::AskFor(const CInv& inv)
     else
         mapAlreadyAskedFor.insert(inv, nRequestTime);
     mapAskFor.insert(std::make_pair(nRequestTime, inv));
-    nAskForTotal++;
 }
-
-std::multimap<int64_t, CInv>::iterator CNode::EraseAskFor(std::multimap<int64_t, CInv>::iterator it)
-{
-    nAskForTotal--;
-    return mapAskFor.erase(it);
-}
-
-size_t CNode::GetTotalAskFor() { return nAskForTotal; }
 
 // --- statistics --------------------------------------------------------------------------------
 

@@ -186,8 +186,10 @@ void CheckInactivity(CNode* pnode) NO_THREAD_SAFETY_ANALYSIS
     } else if (nNow - nLastRecv > (pnode->nVersion > 60000 ? RECV_TIMEOUT : RECV_TIMEOUT_OLD_PEER)) {
         LogFormatted("socket receive timeout: %is\n", nNow - nLastRecv);
         pnode->fDisconnect = true;
-    } else if (pnode->nPingNonceSent != 0 && pnode->nPingUsecStart + PING_TIMEOUT_MICROS < GetTimeMicrosOrMock()) {
-        LogFormatted("ping timeout: %fs\n", 0.000001 * (GetTimeMicrosOrMock() - pnode->nPingUsecStart));
+    } else if (pnode->nPingNonceSent != 0 &&
+               pnode->nPingUsecStart + PING_TIMEOUT_MICROS < GetTimeMicroseconds()) {
+        // The system clock, as the ping's start: a mock clock ahead would drop every peer.
+        LogFormatted("ping timeout: %fs\n", 0.000001 * (GetTimeMicroseconds() - pnode->nPingUsecStart));
         pnode->fDisconnect = true;
     }
 }

@@ -1,6 +1,5 @@
 #include "nodepeernetwork.h"
 
-#include "blockmessage.h"
 #include "net.h"
 #include "nodelist.h"
 #include "relay.h"
@@ -19,12 +18,6 @@ void CNodePeerNetwork::ForEachNode(const std::function<void(CNode&)>& fn)
 void CNodePeerNetwork::PushGetBlocks(CNode& node, const CBlockLocator& locator, const uint256& hashStop)
 {
     node.PushMessage("getblocks", locator, hashStop);
-}
-
-void CNodePeerNetwork::AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256& hashBlock,
-                                          const uint256& hashPrevBlock)
-{
-    AskPeerForBlocksBefore(&node, locator, hashBlock, hashPrevBlock);
 }
 
 void CNodePeerNetwork::PushInventory(CNode& node, const CInv& inv) { node.PushInventory(inv); }

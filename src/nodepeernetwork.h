@@ -11,8 +11,6 @@ public:
     int GetStartingHeight(const CNode& node) const override;
     void ForEachNode(const std::function<void(CNode&)>& fn) override;
     void PushGetBlocks(CNode& node, const CBlockLocator& locator, const uint256& hashStop) override;
-    void AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256& hashBlock,
-                            const uint256& hashPrevBlock) override;
     void PushInventory(CNode& node, const CInv& inv) override;
     void RelayTransaction(const CTransaction& tx) override;
     void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll) override;

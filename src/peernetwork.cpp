@@ -29,11 +29,6 @@ CSeamSlot<CPeerNetwork> slot(defaultNetwork);
 
 } // namespace
 
-void CPeerNetwork::AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256&, const uint256&)
-{
-    PushGetBlocks(node, locator, uint256());
-}
-
 void CPeerNetwork::RelayTransaction(const CTransaction& tx)
 {
     LogIfCategory("net", "no P2P layer: transaction %s not relayed\n", tx.GetHash().ToString());

@@ -37,14 +37,6 @@ public:
     virtual void PushGetBlocks(CNode& node, const CBlockLocator& locator, const uint256& hashStop) = 0;
     /** Queues the item for the peer's next inventory message unless the peer knows it. */
     virtual void PushInventory(CNode& node, const CInv& inv) = 0;
-    /**
-     * The peer sent hashBlock, whose parent hashPrevBlock we lack: asks it with the locator
-     * for the blocks after our tip, or only for those before the parent when the block was
-     * asked about before. The P2P layer remembers a bounded set of such hashes per peer;
-     * the base has no memory and always asks for everything after the locator.
-     */
-    virtual void AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256& hashBlock,
-                                    const uint256& hashPrevBlock);
 
     // Loose transactions; without peers they reach nobody, which is what the base does.
     /** Announces tx to the peers and keeps it in the relay map for their requests. */

@@ -128,12 +128,13 @@ bool ProcessMessages(CNode* pfrom)
             fOk = false;
             break;
         }
+        // A bad header or checksum only costs the message: the next one is looked at.
         if (!hdr.IsValid()) {
             LogFormatted("PROCESSMESSAGE: ERRORS IN HEADER %s peer=%d\n", FilterToSafeChars(strCommand),
                          pfrom->GetId());
-            // A bad header costs the connection; no score, and no hashing on.
-            pfrom->fDisconnect = true;
-            return true;
+            if (pfrom->fDisconnect)
+                return true;
+            continue;
         }
         CDataStream& vRecv = msg.vRecv;
         const unsigned char* pbegin = reinterpret_cast<const unsigned char*>(vRecv.data());
@@ -141,8 +142,9 @@ bool ProcessMessages(CNode* pfrom)
         if (nChecksum != hdr.nChecksum) {
             LogFormatted("ProcessMessages(%s, %u bytes): CHECKSUM ERROR nChecksum=%08x hdr.nChecksum=%08x\n",
                          FilterToSafeChars(strCommand), hdr.nMessageSize, nChecksum, hdr.nChecksum);
-            pfrom->fDisconnect = true;
-            return true;
+            if (pfrom->fDisconnect)
+                return true;
+            continue;
         }
         fOk = true;
         HandleOneMessage(pfrom, strCommand, vRecv, msg.nTime);

@@ -99,9 +99,17 @@ void SendBlockRejects(CNode* pto, CPeerState& state) EXCLUSIVE_LOCKS_REQUIRED(cs
 
 void StartInitialSync(CNode* pto, CPeerState& state, bool fFetch) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
-    if (state.fSyncRequested || pto->fClient || !fFetch || fReindex)
+    if (state.fSyncRequested || pto->fClient || pto->fOneShot || fReindex)
         return;
-    if (nSyncRequestedPeers != 0 && pindexBestHeader->GetBlockTime() <= GetAdjustedTime() - SYNC_MORE_PEERS_AGE)
+    // A peer that reported more blocks than we have is always asked, whether or not it is
+    // a fetch candidate and whoever was asked first: on a quiet chain nothing else would
+    // ever bring us its blocks (the first peer asked may have had none, or only a shorter
+    // branch).
+    const bool fAhead = pto->nStartingHeight > chainActive.Height();
+    if (!fFetch && !fAhead)
+        return;
+    const bool fHeaderOld = pindexBestHeader->GetBlockTime() <= GetAdjustedTime() - SYNC_MORE_PEERS_AGE;
+    if (!fAhead && nSyncRequestedPeers != 0 && fHeaderOld)
         return;
     state.fSyncRequested = true;
     nSyncRequestedPeers++;
@@ -160,7 +168,7 @@ void RequestAnnounced(CNode* pto, int64_t nNow, std::vector<CInv>& vGetData) EXC
                 vGetData.clear();
             }
         }
-        it = pto->EraseAskFor(it);
+        it = pto->mapAskFor.erase(it);
     }
     if (!vGetData.empty())
         pto->PushMessage("getdata", vGetData);

@@ -442,8 +442,12 @@ void TorController::OnProtocolInfo(TorControlConnection& c, const TorControlRepl
         } else {
             LogFormatted("tor: Password provided with -torpassword, but HASHEDPASSWORD authentication is not available\n");
         }
+    } else if (methods.count("NULL")) {
+        // Tor asks nothing of us: a server that offers NULL beside SAFECOOKIE proves no
+        // more by the challenge than one that offers NULL alone.
+        LogIfCategory("tor", "tor: Using NULL authentication\n");
+        c.SendCommand("AUTHENTICATE", onAuthenticate);
     } else if (methods.count("SAFECOOKIE")) {
-        // Before NULL: the challenge proves that the server can read Tor's cookie.
         LogIfCategory("tor", "tor: Using SAFECOOKIE authentication, reading cookie authentication from %s\n",
                       strCookieFile);
         const std::pair<bool, std::string> status_cookie = ReadWholeFile(strCookieFile, TOR_COOKIE_LENGTH);
@@ -459,9 +463,6 @@ void TorController::OnProtocolInfo(TorControlConnection& c, const TorControlRepl
         } else {
             LogFormatted("tor: Authentication cookie %s could not be opened (check permissions)\n", strCookieFile);
         }
-    } else if (methods.count("NULL")) {
-        LogIfCategory("tor", "tor: Using NULL authentication\n");
-        c.SendCommand("AUTHENTICATE", onAuthenticate);
     } else if (methods.count("HASHEDPASSWORD")) {
         LogFormatted("tor: The only supported authentication mechanism left is password, but no password provided "
                      "with -torpassword\n");

@@ -147,10 +147,8 @@ bool ProcessTxMessage(CNode* pfrom, const std::string& strCommand, CDataStream& 
     int nDoS = 0;
     const bool fInvalid = state.IsInvalid(nDoS);
     if (fAccepted) {
-        if (fSigned) {
+        if (fSigned)
             GetMessageHandoff(HandoffSlot::MasternodeList).MasternodeTxAccepted(tx, sig);
-            RelayInv(CInv(16, hash));
-        }
     } else if (fMissingInputs) {
         AddOrphanTx(tx, pfrom->GetId());
         const unsigned int nEvicted = LimitOrphanTxSize(MaxOrphanTransactions());
@@ -161,6 +159,9 @@ bool ProcessTxMessage(CNode* pfrom, const std::string& strCommand, CDataStream& 
         // they break a rule.
         RelayTransactionToPeers(tx);
     }
+    // Whatever became of it, an "mxtx" is announced as one, its masternode listed or not.
+    if (strCommand == "mxtx")
+        RelayInv(CInv(16, hash));
 
     if (fInvalid) {
         LogIfCategory("mempool", "%s from peer=%d %s was not accepted into the memory pool: %s\n", hash.ToString(),

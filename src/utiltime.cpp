@@ -42,12 +42,6 @@ int64_t GetTimeMicroseconds()
         .count();
 }
 
-int64_t GetTimeMicrosOrMock()
-{
-    const int64_t nMock = nMockTime.load(std::memory_order_relaxed);
-    return nMock != 0 ? nMock * 1000000 : GetTimeMicroseconds();
-}
-
 int64_t GetTimeMilliseconds()
 {
     return GetTimeMicroseconds() / 1000;

@@ -19,10 +19,6 @@ int64_t GetTimeMilliseconds();
 /** Wall-clock microseconds since 1970; never mocked. */
 int64_t GetTimeMicroseconds();
 
-/** Microseconds since 1970: the mock time's seconds x 1,000,000 when one is set, else
- *  the wall clock; for time-outs that tests drive with the mock time. */
-int64_t GetTimeMicrosOrMock();
-
 /** Sleeps until the wall clock has advanced n milliseconds. A Boost.Thread
  *  interruption point (throws boost::thread_interrupted) unless n <= 0. */
 void SleepMillis(int64_t n);

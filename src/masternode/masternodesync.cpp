@@ -537,6 +537,9 @@ void CMasternodeSync::Process()
     if (!vPeers)
         return;
     for (CNode* pnode : *vPeers) {
+        // A peer whose "version" we have not handled yet scores whatever comes before it.
+        if (!pnode->fSuccessfullyConnected)
+            continue;
         const PeerStep step = fRegtest ? StepRegtest(ctx) : StepPeer(pnode, ctx);
         SendRequest(pnode, step.request, ctx.nEnabled);
         if (step.fFinished)

@@ -61,11 +61,12 @@ protected:
     }
     void Advance(int64_t nSeconds) { SetNow(nNow + nSeconds); }
 
-    CNode& AddPeer(int nVersion = NETWORK_PROTOCOL_VERSION)
+    CNode& AddPeer(int nVersion = NETWORK_PROTOCOL_VERSION, bool fHandshaken = true)
     {
         vPeers.push_back(NewPeer());
         CNode& node = *vPeers.back();
         node.nVersion = nVersion;
+        node.fSuccessfullyConnected = fHandshaken;
         LOCK(cs_vNodes);
         vNodes.push_back(&node);
         return node;
@@ -123,6 +124,15 @@ protected:
         ASSERT_TRUE(masternodeMan.Add(mn));
     }
 
+    void ExpectOnlyTheHandshakenPeerAsked()
+    {
+        CNode& early = AddPeer(0, false);
+        CNode& ready = AddPeer();
+        Tick();
+        EXPECT_TRUE(Sent(early).empty());
+        EXPECT_EQ(std::vector<std::string>{"getsporks"}, Sent(ready));
+    }
+
     int64_t nNow = 0;
     std::vector<std::unique_ptr<CNode>> vPeers;
 };
@@ -178,6 +188,13 @@ TEST_F(MasternodeSyncTest, SporksAreAskedOfThreePeersOnEveryFifthCall)
     EXPECT_EQ(std::vector<std::string>{"getsporks"}, Sent(third));
     EXPECT_EQ(MASTERNODE_SYNC_LIST, masternodeSync.GetAsset());
     EXPECT_EQ(1, masternodeSync.GetStatus().RequestedMasternodeAttempt);
+}
+
+// An inbound peer that has not sent "version" yet is passed over (here, and on the
+// regression-test network's path below).
+TEST_F(MasternodeSyncTest, APeerBeforeItsHandshakeIsAskedNothing)
+{
+    ExpectOnlyTheHandshakenPeerAsked();
 }
 
 // Without any list item: after more than 25 s the first unmarked peer moves the sync on,
@@ -535,6 +552,11 @@ TEST_F(MasternodeSyncRegtestTest, OnePeerIsAskedForEachAssetThenTheSyncFinishes)
     EXPECT_EQ(MASTERNODE_SYNC_SPORKS, masternodeSync.GetAsset());
     EXPECT_EQ(1, masternodeSync.GetStatus().RequestedMasternodeAttempt);
     EXPECT_EQ(std::vector<std::string>{"getsporks"}, Sent(first));
+}
+
+TEST_F(MasternodeSyncRegtestTest, APeerBeforeItsHandshakeIsAskedNothing)
+{
+    ExpectOnlyTheHandshakenPeerAsked();
 }
 
 } // namespace

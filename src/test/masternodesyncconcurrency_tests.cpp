@@ -60,6 +60,7 @@ TEST_F(MasternodeSyncConcurrencyTest, MessagesTicksMaintenanceAndReadersShareThe
     for (int i = 0; i < 4; i++) {
         vPeers.push_back(NewPeer());
         vPeers.back()->nVersion = NETWORK_PROTOCOL_VERSION;
+        vPeers.back()->fSuccessfullyConnected = true;
     }
     {
         LOCK(cs_vNodes);

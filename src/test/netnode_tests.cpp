@@ -533,31 +533,29 @@ TEST_F(PeerTest, AskForSpacesRepeatsAndOrdersRequests)
     EXPECT_EQ(nFirst + 120000000, mapAlreadyAskedFor.find(item)->second);
 }
 
-TEST_F(PeerTest, AskForIsCappedPerPeerAndForAllPeers)
+// Eleven peers announcing the same 5,000 items they never send leave an honest peer's
+// requests alone; one peer's own requests stop after 50,001.
+TEST_F(PeerTest, AskForIsBoundedPerPeerOnly)
 {
     SetLogCategories({});
-    const size_t nBefore = CNode::GetTotalAskFor();
-    std::vector<std::unique_ptr<CNode>> nodes;
     LOCK(cs_main);
-    uint32_t nItem = 0;
-    auto Next = [&] { return CInv(1, uint256(uint64_t(++nItem))); };
-    for (size_t i = 0; i < MAX_ASK_FOR_TOTAL / MAX_ASK_FOR_PER_PEER; i++) {
-        nodes.push_back(Unconnected());
-        for (size_t j = 0; j <= MAX_ASK_FOR_PER_PEER; j++)
-            nodes.back()->AskFor(Next());
-        ASSERT_EQ(MAX_ASK_FOR_PER_PEER, nodes.back()->mapAskFor.size()) << "peer " << i;
+    std::vector<std::unique_ptr<CNode>> attackers;
+    for (int i = 0; i < 11; i++) {
+        attackers.push_back(Unconnected());
+        for (uint64_t n = 0; n < 5000; n++)
+            attackers.back()->AskFor(CInv(1, uint256(n + 1)));
+        ASSERT_EQ(5000u, attackers.back()->mapAskFor.size()) << "attacker " << i;
     }
-    EXPECT_EQ(nBefore + MAX_ASK_FOR_TOTAL, CNode::GetTotalAskFor());
-    nodes.push_back(Unconnected());
-    nodes.back()->AskFor(Next());
-    EXPECT_TRUE(nodes.back()->mapAskFor.empty()) << "all peers together are full";
-    EXPECT_LT(mapAlreadyAskedFor.size(), MAX_ALREADY_ASKED_FOR);
+    std::unique_ptr<CNode> honest = Unconnected();
+    for (uint64_t n = 0; n < 10; n++)
+        honest->AskFor(CInv(1, uint256(1000000 + n)));
+    EXPECT_EQ(10u, honest->mapAskFor.size());
 
-    nodes.front()->EraseAskFor(nodes.front()->mapAskFor.begin());
-    nodes.back()->AskFor(Next());
-    EXPECT_EQ(1u, nodes.back()->mapAskFor.size());
-    nodes.clear();
-    EXPECT_EQ(nBefore, CNode::GetTotalAskFor()) << "a destroyed node gives its requests back";
+    std::unique_ptr<CNode> greedy = Unconnected();
+    for (uint64_t n = 0; n < MAX_ASK_FOR_PER_PEER + 2; n++)
+        greedy->AskFor(CInv(1, uint256(2000000 + n)));
+    EXPECT_EQ(MAX_ASK_FOR_PER_PEER + 1, greedy->mapAskFor.size());
+    EXPECT_LT(mapAlreadyAskedFor.size(), MAX_ALREADY_ASKED_FOR);
 }
 
 } // namespace

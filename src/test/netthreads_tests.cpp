@@ -246,15 +246,17 @@ TEST_F(NetThreadTest, BannedPeersAreRefusedUnlessWhitelisted)
     }
 }
 
+// The send and receive times follow the test clock; a ping is timed on the system clock
+// at both ends, so a test clock far ahead drops no peer.
 TEST_F(NetThreadTest, InactivityTimeoutsUnderATestClock)
 {
-    const int64_t T0 = 1700000000;
+    const int64_t T0 = GetTimeOrMock();
     const struct {
         const char* pszName;
         int64_t nLastRecv; // offsets from T0; -1: never
         int64_t nLastSend;
         int nVersion;
-        int64_t nPingStart; // 0: no ping outstanding
+        int64_t nPingAge; // seconds on the system clock; 0: no ping outstanding
         int64_t nNow;
         const char* pszLine; // nullptr: stays
     } cases[] = {
@@ -266,8 +268,9 @@ TEST_F(NetThreadTest, InactivityTimeoutsUnderATestClock)
         {"old peer quiet 21 min", 1, 1300, 60000, 0, 1302, nullptr},
         {"old peer quiet 91 min", 5000, 5402, 60000, 0, 5402 + 1, nullptr},
         {"old peer quiet past 90 min", 1, 5000, 60000, 0, 5402, "socket receive timeout: 5401s\n"},
-        {"ping unanswered 20 min", 1000, 1000, 70916, 100, 1301, "ping timeout: 1201"},
-        {"ping just in time", 1000, 1000, 70916, 100, 1300, nullptr},
+        {"ping unanswered 20 min", 1000, 1000, 70916, 1201, 1100, "ping timeout: 1201"},
+        {"ping just in time", 1000, 1000, 70916, 1190, 1100, nullptr},
+        {"fresh ping, test clock 2 h ahead", 7100, 7100, 70916, 1, 7200, nullptr},
     };
     for (const auto& c : cases) {
         SetMockedTime(T0);
@@ -279,9 +282,9 @@ TEST_F(NetThreadTest, InactivityTimeoutsUnderATestClock)
         }
         pnode->nLastRecv = c.nLastRecv < 0 ? 0 : T0 + c.nLastRecv;
         pnode->nVersion = c.nVersion;
-        if (c.nPingStart) {
+        if (c.nPingAge) {
             pnode->nPingNonceSent = 1;
-            pnode->nPingUsecStart = (T0 + c.nPingStart) * 1000000;
+            pnode->nPingUsecStart = GetTimeMicroseconds() - c.nPingAge * 1000000;
         }
         {
             LOCK(cs_vNodes);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class BlockDownloadTest : public MessageHandlingTest
@@ -197,6 +199,32 @@ TEST_F(BlockDownloadTest, SendStepRequestsBlocksFromFetchCandidatesOnly)
     EXPECT_EQ(16u, nRequested);
     for (const SentMessage& msg : TakeSent(*client))
         EXPECT_NE("getdata", msg.strCommand);
+}
+
+// The first peer asked had nothing; a peer that reported more blocks than we have is
+// asked too, dialled or not, while one that reported none is not (our header is old).
+TEST_F(BlockDownloadTest, TheInitialGetblocksGoesToEveryPeerThatReportedMoreBlocks)
+{
+    const auto Peer = [this](bool fInbound, const char* pszAddr, int nHeight) {
+        std::unique_ptr<CNode> node = HandshakenPeer(fInbound, pszAddr);
+        node->nStartingHeight = nHeight;
+        SendMessages(node.get(), false);
+        return node;
+    };
+    const auto AskedForBlocks = [](CNode& node) {
+        const std::vector<std::string> vCommands = Commands(TakeSent(node));
+        return std::count(vCommands.begin(), vCommands.end(), "getblocks") == 1;
+    };
+    std::unique_ptr<CNode> empty = Peer(true, "1.2.3.4", 0);
+    EXPECT_TRUE(AskedForBlocks(*empty)) << "no preferred source yet: any full node is asked";
+    std::unique_ptr<CNode> dialled = Peer(false, "1.2.3.5", 250);
+    EXPECT_TRUE(AskedForBlocks(*dialled));
+    std::unique_ptr<CNode> inboundAhead = Peer(true, "1.2.3.6", 90);
+    EXPECT_TRUE(AskedForBlocks(*inboundAhead)) << "not a fetch candidate, but ahead of us";
+    std::unique_ptr<CNode> dialledLevel = Peer(false, "1.2.3.7", 0);
+    EXPECT_FALSE(AskedForBlocks(*dialledLevel));
+    SendMessages(dialled.get(), false);
+    EXPECT_FALSE(AskedForBlocks(*dialled)) << "once per peer";
 }
 
 // --- the getdata service -------------------------------------------------------------------

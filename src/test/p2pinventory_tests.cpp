@@ -39,10 +39,10 @@ protected:
     }
 
     /** nItems items of the type; a count of nStated (when not 0) in front of them. */
-    static CDataStream InventoryPayload(int nType, size_t nItems, uint64_t nFirst = 1, uint64_t nStated = 0)
+    static CDataStream InventoryPayload(int nType, size_t nItems, uint64_t nFirst = 1)
     {
         CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-        WriteCompactSize(ss, nStated != 0 ? nStated : nItems);
+        WriteCompactSize(ss, nItems);
         for (size_t i = 0; i < nItems; i++)
             ss << CInv(nType, uint256(nFirst + i));
         return ss;
@@ -96,8 +96,8 @@ TEST_F(InventoryTest, InvAndGetDataTakeFiftyThousandItemsAndRefuseOneMore)
     {
         std::unique_ptr<CNode> node = HandshakenPeer();
         LogCapture log;
-        // The items of a whole 50,001 would pass the framing's payload ceiling: the count says it.
-        EXPECT_TRUE(ReceiveMessage(*node, "inv", InventoryPayload(1, MAX_INV_SZ, 1, MAX_INV_SZ + 1)));
+        // The whole message is read (the framing has only the general limit), then refused.
+        EXPECT_TRUE(ReceiveMessage(*node, "inv", InventoryPayload(1, MAX_INV_SZ + 1)));
         EXPECT_NE(std::string::npos, log.TakeLog().find("ERROR: message inv size() = 50001\n"));
         EXPECT_EQ(20, Score(*node));
         EXPECT_TRUE(TakeSent(*node).empty());
@@ -117,7 +117,7 @@ TEST_F(InventoryTest, InvAndGetDataTakeFiftyThousandItemsAndRefuseOneMore)
     {
         std::unique_ptr<CNode> node = HandshakenPeer();
         LogCapture log;
-        EXPECT_TRUE(ReceiveMessage(*node, "getdata", InventoryPayload(1, MAX_INV_SZ, 1, MAX_INV_SZ + 1)));
+        EXPECT_TRUE(ReceiveMessage(*node, "getdata", InventoryPayload(1, MAX_INV_SZ + 1)));
         EXPECT_NE(std::string::npos, log.TakeLog().find("ERROR: message getdata size() = 50001\n"));
         EXPECT_EQ(20, Score(*node));
         EXPECT_TRUE(TakeSent(*node).empty());

@@ -96,10 +96,14 @@ TEST_F(LightClientMessagesTest, AccValueAnswersKnownHeightsOnly)
     vSent = TakeSent(*node);
     ASSERT_EQ(vSent.size(), 1u);
     EXPECT_EQ(Hex(vSent[0].payload), "00" "0b000000");
-    // A height we lack: no reply and no score (the peer cannot know our tip).
+    // A height we lack: no reply, a score of 50 and one line.
+    SetLogCategories({"zzelq"});
+    LogCapture log;
     EXPECT_TRUE(ReceiveMessage(*node, "accvalue", Payload(5000, 5)));
     EXPECT_TRUE(TakeSent(*node).empty());
-    EXPECT_EQ(Score(*node), 0);
+    EXPECT_EQ(Score(*node), 50);
+    const std::string strLog = log.TakeLog();
+    EXPECT_NE(strLog.find("peer misbehaving for request an invalid acc checkpoint \n"), std::string::npos) << strLog;
 }
 
 TEST_F(LightClientMessagesTest, GenwitNotQueuedIsAnsweredWithTheRequestNumber)

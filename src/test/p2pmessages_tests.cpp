@@ -1,6 +1,5 @@
 #include "bloom.h"
 #include "misbehaviour.h"
-#include "payloadlimits.h"
 #include "script/script.h"
 #include "test/p2pmessagetestutil.h"
 #include "random.h"
@@ -31,19 +30,42 @@ TEST_F(MessageFramingTest, WrongMagicIsFalseAndTheMessageIsGone)
     EXPECT_TRUE(node->vRecvMsg.empty());
 }
 
-TEST_F(MessageFramingTest, BadChecksumDisconnectsWithoutScoreOrFurtherHashing)
+// A bad checksum or an invalid header costs only that message: logged, dropped, and the
+// next one is handled in the same call; no score, no disconnection.
+TEST_F(MessageFramingTest, BadChecksumsAndHeadersDropTheMessageAndGoOn)
 {
-    std::unique_ptr<CNode> node = HandshakenPeer();
-    std::vector<char> bytes = Frame("ping", std::vector<char>(8, 1));
-    bytes.back() ^= 1;
-    const std::vector<char> good = Frame("ping", std::vector<char>(8, 2));
-    bytes.insert(bytes.end(), good.begin(), good.end());
-    LogCapture log;
-    EXPECT_TRUE(Receive(*node, bytes));
-    EXPECT_NE(std::string::npos, log.TakeLog().find("CHECKSUM ERROR"));
-    EXPECT_TRUE(node->fDisconnect);
-    EXPECT_EQ(0, Score(*node));
-    EXPECT_TRUE(TakeSent(*node).empty()) << "the good ping after it is not answered";
+    std::vector<char> vBadChecksum = Frame("ping", std::vector<char>(8, 1));
+    vBadChecksum.back() ^= 1;
+    std::vector<char> vBadHeader = Frame("ping", std::vector<char>(8, 3));
+    vBadHeader[5] = 0x01; // a command byte that is not printable
+    const struct {
+        const char* pszName;
+        std::vector<char> vBad;
+        const char* pszLine;
+    } cases[] = {
+        {"checksum", vBadChecksum, "ProcessMessages(ping, 8 bytes): CHECKSUM ERROR nChecksum="},
+        {"header", vBadHeader, "PROCESSMESSAGE: ERRORS IN HEADER p"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CNode> node = HandshakenPeer();
+        std::vector<char> vBytes = c.vBad;
+        vBytes.insert(vBytes.end(), c.vBad.begin(), c.vBad.end());
+        const std::vector<char> vGood = Frame("ping", std::vector<char>(8, 2));
+        vBytes.insert(vBytes.end(), vGood.begin(), vGood.end());
+        LogCapture log;
+        EXPECT_TRUE(Receive(*node, vBytes)) << c.pszName;
+        const std::string strLog = log.TakeLog();
+        size_t nLines = 0;
+        for (size_t pos = strLog.find(c.pszLine); pos != std::string::npos; pos = strLog.find(c.pszLine, pos + 1))
+            nLines++;
+        EXPECT_EQ(2u, nLines) << c.pszName << ": " << strLog;
+        EXPECT_FALSE(node->fDisconnect) << c.pszName;
+        EXPECT_EQ(0, Score(*node)) << c.pszName;
+        const std::vector<SentMessage> vSent = TakeSent(*node);
+        ASSERT_EQ(std::vector<std::string>{"pong"}, Commands(vSent)) << c.pszName << ": the good ping is answered";
+        LOCK(node->cs_vRecvMsg);
+        EXPECT_TRUE(node->vRecvMsg.empty()) << c.pszName;
+    }
 }
 
 TEST_F(MessageFramingTest, ZeroLengthPayloadHasTheEmptyStringsChecksum)
@@ -86,7 +108,9 @@ TEST_F(MessageFramingTest, ShortPayloadIsAnsweredWithRejectAndNotScored)
     EXPECT_EQ(0, Score(*node));
 }
 
-TEST_F(MessageFramingTest, PayloadCeilingsDisconnectAsSoonAsTheHeaderIsIn)
+// One limit for every command, checked as soon as the header is in; a message within it
+// is read, and its handler refuses what is too long for the command (below).
+TEST_F(MessageFramingTest, TheGeneralLimitDisconnectsAsSoonAsTheHeaderIsIn)
 {
     struct Case {
         const char* pszCommand;
@@ -94,14 +118,11 @@ TEST_F(MessageFramingTest, PayloadCeilingsDisconnectAsSoonAsTheHeaderIsIn)
         bool fAccepted;
     };
     const Case cases[] = {
-        {"addr", MAX_ADDR_PAYLOAD, true},
-        {"addr", MAX_ADDR_PAYLOAD + 1, false},
-        {"inv", MAX_INV_PAYLOAD, true},
-        {"getdata", MAX_INV_PAYLOAD + 1, false},
-        {"block", 2000000, true},
-        {"block", 2000001, false},
+        {"addr", 5 + 1100 * 30, true},
+        {"getdata", 5 + 50001 * 36, true},
+        {"block", 2000001, true},
         {"mnb", MAX_PROTOCOL_MESSAGE_LENGTH, true},
-        {"mnb", MAX_PROTOCOL_MESSAGE_LENGTH + 1, false},
+        {"inv", MAX_PROTOCOL_MESSAGE_LENGTH + 1, false},
         {"mnb", 32 * 1024 * 1024 + 1, false},
     };
     for (const Case& c : cases) {
@@ -174,6 +195,16 @@ TEST_F(MessageHandlingTest, VersionPayloadLengths)
         // Inbound: our "version" goes first, then the spork request, then "verack".
         EXPECT_EQ((std::vector<std::string>{"version", "getsporks", "verack"}), vCommands) << c.nOptional;
     }
+}
+
+// Every "version" samples the network time, an inbound peer's as an outbound one's.
+TEST_F(MessageHandlingTest, EveryVersionGivesATimeSample)
+{
+    const size_t nBefore = GetTimeOffsets().KnownSources();
+    std::unique_ptr<CNode> inbound = HandshakenPeer(true, "9.8.7.6");
+    EXPECT_EQ(nBefore + 1, GetTimeOffsets().KnownSources());
+    std::unique_ptr<CNode> outbound = HandshakenPeer(false, "9.8.7.5");
+    EXPECT_EQ(nBefore + 2, GetTimeOffsets().KnownSources());
 }
 
 TEST_F(MessageHandlingTest, VersionThatCannotBeReadDisconnectsAndCommitsNothing)
@@ -251,21 +282,23 @@ CDataStream AddrPayload(size_t nCount, uint32_t nTime)
     return ss;
 }
 
-TEST_F(MessageHandlingTest, AddrOfAThousandIsStoredAndOneMoreIsScored)
+TEST_F(MessageHandlingTest, AddrOfAThousandIsStoredAndMoreAreScored)
 {
     std::unique_ptr<CNode> node = HandshakenPeer();
     const int nBefore = GetAddrMan().size(); // the handshake's own address
     const uint32_t nTime = GetAdjustedTime() - 3600;
     EXPECT_TRUE(ReceiveMessage(*node, "addr", AddrPayload(1001, nTime)));
     EXPECT_EQ(20, Score(*node));
+    EXPECT_TRUE(ReceiveMessage(*node, "addr", AddrPayload(1100, nTime))) << "read whole, then refused";
+    EXPECT_EQ(40, Score(*node));
     EXPECT_EQ(nBefore, GetAddrMan().size());
 
     EXPECT_TRUE(ReceiveMessage(*node, "addr", AddrPayload(1000, nTime)));
-    EXPECT_EQ(20, Score(*node));
+    EXPECT_EQ(40, Score(*node));
     EXPECT_GT(GetAddrMan().size(), 800) << "the thousand, but for those that meet in a bucket slot";
 }
 
-TEST_F(MessageHandlingTest, GetAddrIsAnsweredOncePerConnectionAndOnlyToInbound)
+TEST_F(MessageHandlingTest, GetAddrIsAnsweredEveryTimeButOnlyToInbound)
 {
     std::unique_ptr<CNode> source = HandshakenPeer();
     ASSERT_TRUE(ReceiveMessage(*source, "addr", AddrPayload(200, GetAdjustedTime() - 3600)));
@@ -280,7 +313,7 @@ TEST_F(MessageHandlingTest, GetAddrIsAnsweredOncePerConnectionAndOnlyToInbound)
     EXPECT_GT(nFirst, 0u);
     inbound->vAddrToSend.clear();
     EXPECT_TRUE(Receive(*inbound, Frame("getaddr", {})));
-    EXPECT_TRUE(inbound->vAddrToSend.empty());
+    EXPECT_EQ(nFirst, inbound->vAddrToSend.size()) << "a repeated getaddr gets a sample too";
 }
 
 // --- ping and pong -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -130,29 +131,26 @@ TEST_F(P2PSyncTest, ADuplicateBlockIsNotProcessedAgain)
     EXPECT_TRUE(TakeSent(*node).empty());
 }
 
-TEST_F(P2PSyncTest, AnOrphanBlockAsksForTheStretchUpToItThenBeforeItsParent)
+// A sync's tip arrives without its parent at the end of every batch: each time, the
+// answer must reach the tip, or the last batch ends short of it and the sync stalls.
+TEST_F(P2PSyncTest, AnOrphanBlockAsksEveryTimeForEverythingAfterOurTip)
 {
     std::unique_ptr<CNode> node = HandshakenPeer();
     const std::vector<CBlock> vBlocks = BuildRegtestChain(2);
     const CBlock& orphan = vBlocks[1];
-    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(orphan)));
-    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(orphan)));
-    // The first answer must announce the orphan too: it is not kept.
-    EXPECT_EQ((std::vector<uint256>{uint256(), orphan.hashPrevBlock}), GetBlocksStops(TakeSent(*node)));
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(orphan)));
+    const std::vector<SentMessage> vSent = TakeSent(*node);
+    EXPECT_EQ(std::vector<uint256>(3, uint256()), GetBlocksStops(vSent));
+    CDataStream ss = vSent.back().payload;
+    CBlockLocator locator;
+    ss >> locator;
+    {
+        LOCK(cs_main);
+        EXPECT_EQ(locator.vHave, chainActive.GetLocator().vHave);
+    }
     EXPECT_EQ(Lookup(orphan.GetHash()), nullptr) << "the orphan is not kept";
     EXPECT_EQ(0, Score(*node));
-
-    // Six hundred orphans leave the last 500 of their hashes.
-    for (uint64_t i = 0; i < 600; i++) {
-        CBlock block;
-        block.hashPrevBlock = uint256(1000 + i);
-        EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(block)));
-    }
-    EXPECT_EQ(MAX_BLOCKS_REQUESTED_BEFORE, node->setBlockRequested.size());
-    CBlock last;
-    last.hashPrevBlock = uint256(1000 + 599);
-    EXPECT_EQ(1u, node->setBlockRequested.count(last.GetHash()));
-    EXPECT_EQ(0u, node->setBlockRequested.count(orphan.GetHash()));
 }
 
 TEST_F(P2PSyncTest, AnInvalidBlockGetsOneRejectAndOneScoreWhereverItFails)
@@ -316,6 +314,36 @@ TEST_F(P2PSyncTest, AnInvalidTransactionGetsARejectAndItsScoreAndIsNotRelayedEve
     EXPECT_TRUE(ReceiveMessage(*other, "mxtx", ssMxtx));
     EXPECT_TRUE(InMempool(good));
     EXPECT_TRUE(Relayed(good));
+}
+
+// An "mxtx" of a masternode not in the list goes on as "tx" (here an orphan) and is still
+// announced as type 16.
+TEST_F(P2PSyncTest, AnMxtxIsAnnouncedAsOneWhateverBecomesOfIt)
+{
+    Extend(21);
+    const CTransaction coinbase = CoinbaseAt(1);
+    const CTransaction parent = SignSpend(keystore, {SpentOutput(coinbase, 0)},
+                                          {CTxOut(coinbase.vout[0].nValue - 100000, RegtestCoinScript(1))});
+    const CTransaction child = SignSpend(keystore, {SpentOutput(parent, 0)},
+                                         {CTxOut(parent.vout[0].nValue - 100000, RegtestCoinScript(2))});
+    std::unique_ptr<CNode> listener = HandshakenPeer(true, "1.2.3.8");
+    {
+        LOCK(cs_vNodes);
+        vNodes.push_back(listener.get());
+    }
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    CDataStream ssMxtx(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
+    ssMxtx << child << CTxIn() << std::vector<unsigned char>(65, 1) << int64_t(1600000000);
+    EXPECT_TRUE(ReceiveMessage(*node, "mxtx", ssMxtx));
+    {
+        LOCK(cs_vNodes);
+        vNodes.erase(std::remove(vNodes.begin(), vNodes.end(), listener.get()), vNodes.end());
+    }
+    EXPECT_EQ(1u, Orphans());
+    const std::vector<CInv> vInv = TakeInventory(*listener);
+    ASSERT_EQ(1u, vInv.size());
+    EXPECT_EQ(16, vInv[0].type);
+    EXPECT_EQ(child.GetHash(), vInv[0].hash);
 }
 
 } // namespace

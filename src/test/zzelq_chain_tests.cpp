@@ -29,6 +29,7 @@
 #include "zzelq/accumulatorcheckpoints.h"
 #include "zzelq/accumulatormap.h"
 #include "zzelq/accumulatorvalues.h"
+#include "zzelq/checkpointcalculation.h"
 #include "zzelq/zerocoinchainstate.h"
 #include "zzelq/zerocoinchecks.h"
 #include "zzelq/publiccoinspend.h"
@@ -194,6 +195,21 @@ TEST_F(ZerocoinChainTest, ImportedChainCarriesTheModelsCheckpointsAndRecords)
     EXPECT_EQ(pindexTip->mapZerocoinSupply.at(ZQ_FIVE), 2);
     EXPECT_EQ(pindexTip->mapZerocoinSupply.at(ZQ_TEN), 2);
     EXPECT_EQ(pindexTip->GetZerocoinSupply(), 32 * COIN);
+}
+
+// A peer's "accvalue" names the denomination by number: one that names none fails the
+// lookup, at a height of the embedded table and above it alike.
+TEST_F(ZerocoinChainTest, AccumulatorValueOfNoDenominationIsAFailedLookup)
+{
+    ImportTo(330);
+    LOCK(cs_main);
+    for (int nHeight : {100, 320}) {
+        CBigNum bnValue(0);
+        int nAsked = nHeight;
+        EXPECT_TRUE(zzelq::GetAccumulatorValue(nAsked, ZQ_FIVE, bnValue)) << nHeight;
+        nAsked = nHeight;
+        EXPECT_FALSE(zzelq::GetAccumulatorValue(nAsked, ZQ_ERROR, bnValue)) << nHeight;
+    }
 }
 
 TEST_F(ZerocoinChainTest, DisconnectsAndVerificationKeepTheRecordsDerived)

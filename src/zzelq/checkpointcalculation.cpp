@@ -165,6 +165,8 @@ AccumulatorCheckpointCheck ValidateAccumulatorCheckpoint(const CBlock& block, co
 bool GetAccumulatorValue(int& nHeight, ZerocoinDenomination denomination, CBigNum& bnValue)
 {
     const CChainParams& params = Params();
+    if (denomination == ZQ_ERROR)
+        return LogError("%s: no such denomination", "GetAccumulatorValue");
     if (nHeight > chainActive.Height())
         return LogError("%s: height %d is more than active chain height", "GetAccumulatorValue", nHeight);
     if (nHeight < 0)

@@ -46,7 +46,8 @@ bool CalculateAccumulatorCheckpoint(int nHeight, uint256& nCheckpoint, Accumulat
 AccumulatorCheckpointCheck ValidateAccumulatorCheckpoint(const CBlock& block, const CBlockIndex* pindex,
                                                          AccumulatorMap& map) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 /** The denomination's accumulator value at nHeight; up to 20 above the version-2 height
- *  it comes from the embedded table (nHeight becomes the entry's height). */
+ *  it comes from the embedded table (nHeight becomes the entry's height). False for the
+ *  error denomination (what a peer's number that names none maps to). */
 bool GetAccumulatorValue(int& nHeight, ZerocoinDenomination denomination, CBigNum& bnValue)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 /** The height of the first active-chain block from the zerocoin start whose checkpoint

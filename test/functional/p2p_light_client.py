@@ -5,7 +5,9 @@ node announces the light-client service; "accvalue" is answered with the checkpo
 model's accumulator value (under the command's first 12 letters, "accvalueresp": the
 header holds no more); "genwit" with a filter matching one mint gets a "pubcoins" reply
 whose witness is the model's and verifies against the accumulator value; getdata items
-of type 17 list a block's mints ("notfound" for an unknown block). A malformed client
+of type 17 list a block's mints ("notfound" for an unknown block). An "accvalue" for a
+height the node lacks or a number that names no denomination (7) is a failed lookup: no
+reply, a score of 50, no exception report. A malformed client
 (short payloads, a witness value of N, an empty filter) gets no reply or the request
 number alone, no "reject", stays connected, and the node keeps serving others."""
 
@@ -171,11 +173,18 @@ def test_requests(node, blocks, model):
         check_equal(answer.int32(), 350, "the height answered")
         check(answer.done(), "nothing after the height")
 
-        # A height the node lacks: no reply and no score.
-        seen = len(client.received)
-        client.send_message("accvalue", struct.pack("<ii", 100000, denomination))
-        assert_alive(client)
-        check_equal(light_replies_since(client, seen), [], "replies to accvalue for a height we lack")
+        # A height the node lacks, and a number that names no denomination: a failed lookup,
+        # no reply and a score of 50, each from a client of its own (two would reach 100).
+        for height, asked in ((100000, denomination), (350, 7)):
+            with p2p.Peer(node.p2p_port) as asker:
+                asker.handshake()
+                name = "127.0.0.1:%d" % asker.sock.getsockname()[1]
+                asker.send_message("accvalue", struct.pack("<ii", height, asked))
+                assert_alive(asker)
+                check_equal(light_replies_since(asker, 0), [], "replies to accvalue %d at %d" % (asked, height))
+                log = node.run_log()
+                check("Misbehaving: %s (0 -> 50)" % name in log, "accvalue %d at %d scores 50" % (asked, height))
+        check("EXCEPTION" not in node.run_log(), "no exception report")
 
         # The witness of coin 4 from 310, with the filter handing the coin back.
         filter_bytes = bloom_filter([byte_vector(coin)])

@@ -4,12 +4,14 @@ join with -connect to 127.0.0.1 only, so that nothing is dialled from the addres
 the handshakes complete both ways and each "version" carries the sender's height. The
 daemon pings a new peer and answers its pings. Addresses a peer sends come back in the
 answer to another connection's "getaddr", a second "getaddr" on that connection gets
-none, and after a restart they come back from peers.dat. A peer that misbehaves from a
+them too, and after a restart they come back from peers.dat. A peer that misbehaves from a
 non-loopback address of this host gets the threshold line, is disconnected and banned,
 and is refused when it reconnects, also after SIGTERM and a restart (banlist.dat); from
 127.0.0.1 it is disconnected and not banned; a whitelisted one is warned once and stays.
 Wrong magic, or a header announcing over 2 MiB or over 32 MiB, disconnects that peer while
-the daemons stay connected."""
+the daemons stay connected; a bad checksum or an invalid header drops only the message (the
+ping after it is answered); an "addr" of 1,100 records and an "inv" or "getdata" of 50,001
+items are read and scored 20."""
 
 import ipaddress
 import struct
@@ -128,7 +130,8 @@ def test_addresses(hub):
         asker.handshake()
         first = addresses_answered(asker, 5)
         check(first and first <= set(hosts) | {"127.0.0.1"}, "the getaddr answer holds our addresses: %r" % first)
-        check_equal(addresses_answered(asker, 3), set(), "the answer to a second getaddr")
+        second = addresses_answered(asker, 5)
+        check(second and second <= set(hosts) | {"127.0.0.1"}, "the answer to a second getaddr: %r" % second)
     hub.stop()
     hub.start()
     with p2p.Peer(hub.p2p_port) as asker:
@@ -193,6 +196,33 @@ def test_broken_framing(hub, spokes):
             peer.send_raw(raw)
             peer.wait_for_disconnect()
             check(peer.closed, "%s: the peer is disconnected" % what)
+    # Faults of one message: the peer stays, and the ping after it is answered.
+    bad_checksum = p2p.encode_message("ping", struct.pack("<Q", 7), checksum_bytes=b"\0\0\0\0")
+    bad_header = p2p.encode_message(b"pi\x01g", struct.pack("<Q", 7))
+    inventory = lambda n: compact_size(n) + b"".join(struct.pack("<I", 1) + struct.pack("<Q", i + 1) + bytes(24)
+                                                     for i in range(n))
+    kept = [
+        ("bad checksum", bad_checksum, 0, "CHECKSUM ERROR"),
+        ("invalid header", bad_header, 0, "PROCESSMESSAGE: ERRORS IN HEADER"),
+        ("addr of 1,100", p2p.encode_message("addr", addr_payload(["30.0.%d.%d" % (n // 200, n % 200)
+                                                                  for n in range(1100)])), 20,
+         "ERROR: message addr size() = 1100"),
+        ("inv of 50,001", p2p.encode_message("inv", inventory(50001)), 20, "ERROR: message inv size() = 50001"),
+        ("getdata of 50,001", p2p.encode_message("getdata", inventory(50001)), 20,
+         "ERROR: message getdata size() = 50001"),
+    ]
+    for what, raw, score, line in kept:
+        with p2p.Peer(hub.p2p_port) as peer:
+            peer.handshake()
+            name = "127.0.0.1:%d" % peer.sock.getsockname()[1]
+            peer.send_raw(raw)
+            peer.send_message("ping", struct.pack("<Q", 11))
+            check_equal(peer.wait_for("pong"), struct.pack("<Q", 11), "%s: the ping after it is answered" % what)
+            log = hub.run_log()
+            check(line in log, "%s: the line %r" % (what, line))
+            scored = "Misbehaving: %s (0 -> %d)" % (name, score) in log
+            check(scored if score else "Misbehaving: %s " % name not in log,
+                  "%s: a score of %d" % (what, score))
     wait_for_test_peers_gone(hub)
     check_equal([connection_count(n) for n in [hub] + spokes], before, "connection counts of the daemons")
     for spoke in spokes:

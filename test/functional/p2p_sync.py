@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Block sync across three daemons over loopback: A imports the chain tool's 299-block
-chain (staked past height 250); B, with -connect to A only, reaches A's best block through
-"getblocks", "inv", "getdata" and "block"; C, with -connect to B only and started later,
-reaches it through B. All three restart on that same tip."""
+"""Block sync across three daemons over loopback: A imports the chain tool's 1,500-block
+zerocoin chain (staked past height 250, zerocoin mints and spends above it); B, with
+-connect to A only, reaches A's exact tip through "getblocks", "inv", "getdata" and
+"block", batch after batch of 500 (the last batch announces the tip and its parent too);
+C, with -connect to B only and started later, reaches it through B. All three restart on
+that same tip."""
 
 import time
 
 from daemon import check_equal, main, sync_blocks
 from support.chainfile import regtest_chain, start_with_chain
 
-LENGTH = 299
-SYNC_TIMEOUT = 60
+LENGTH = 1500
+SYNC_TIMEOUT = 120
 
 
 def connect_only(env, peer):
@@ -18,10 +20,10 @@ def connect_only(env, peer):
 
 
 def test(env):
-    blocks, magic = regtest_chain(env, LENGTH)
+    blocks, magic = regtest_chain(env, LENGTH, zerocoin=True)
     a = start_with_chain(env, blocks, magic)
     tip = blocks[-1].hash
-    check_equal(a.rpc("getbestblockhash"), tip, "A's tip after the import")
+    check_equal((a.rpc("getbestblockhash"), a.rpc("getblockcount")), (tip, LENGTH), "A's tip after the import")
 
     started = time.monotonic()
     b = connect_only(env, a)

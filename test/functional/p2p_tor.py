@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The Tor controller against a fake Tor control port: offered NULL and SAFECOOKIE, the
-node takes SAFECOOKIE (a real HMAC challenge), adds its onion service, logs and advertises
-it and keeps the key in onion_private_key with mode 0600; a restart sends the cached key
-verbatim. A dropped control connection withdraws the address and the node retries after
+node takes NULL, adds its onion service, logs and advertises it and keeps the key in
+onion_private_key with mode 0600; a restart offered SAFECOOKIE alone answers a real HMAC
+challenge and sends the cached key verbatim. A dropped control connection withdraws the address and the node retries after
 1, 1.5 and 2.25 s; an overlong reply is dropped the same way; a refused key type is logged
 and the node runs on. stop and SIGTERM end the node within 5 s with the controller
 connected."""
@@ -34,6 +34,7 @@ class FakeTor:
         with open(cookie_path, "wb") as f:
             f.write(self.cookie)
         self.mode = "normal"
+        self.methods = "NULL,SAFECOOKIE"
         self.commands = []
         self.lock = threading.Lock()
         self.conn = None
@@ -111,8 +112,8 @@ class FakeTor:
                 if self.mode == "overlong":
                     conn.sendall((b"250-" + b"x" * 80 + b"\r\n") * 2000)
                     continue
-                conn.sendall(('250-PROTOCOLINFO 1\r\n250-AUTH METHODS=NULL,SAFECOOKIE COOKIEFILE="%s"\r\n'
-                              '250-VERSION Tor="0.4.8.9"\r\n250 OK\r\n' % self.cookie_path).encode())
+                conn.sendall(('250-PROTOCOLINFO 1\r\n250-AUTH METHODS=%s COOKIEFILE="%s"\r\n'
+                              '250-VERSION Tor="0.4.8.9"\r\n250 OK\r\n' % (self.methods, self.cookie_path)).encode())
             elif command.startswith("AUTHCHALLENGE SAFECOOKIE "):
                 client_nonce = bytes.fromhex(command.split()[2])
                 server_nonce = secrets.token_bytes(32)
@@ -121,7 +122,10 @@ class FakeTor:
                 conn.sendall(("250 AUTHCHALLENGE SERVERHASH=%s SERVERNONCE=%s\r\n" %
                               (self.hashes[0].hex(), server_nonce.hex())).encode())
             elif command.startswith("AUTHENTICATE"):
-                ok = client_nonce is not None and command == "AUTHENTICATE " + self.hashes[1].hex()
+                if command == "AUTHENTICATE":
+                    ok = "NULL" in self.methods.split(",")
+                else:
+                    ok = client_nonce is not None and command == "AUTHENTICATE " + self.hashes[1].hex()
                 conn.sendall(b"250 OK\r\n" if ok else b"515 Authentication failed\r\n")
             elif command.startswith("ADD_ONION "):
                 if self.mode == "refuse":
@@ -142,9 +146,7 @@ def test(env):
     node = env.add_node(args)
     published = "tor: Got service ID %s, advertising service %s.onion:%d" % (SERVICE_ID, SERVICE_ID, node.p2p_port)
     node.wait_for_log(published, what="the onion service")
-    check(tor.sent("AUTHCHALLENGE SAFECOOKIE "), "the node chose SAFECOOKIE")
-    check_equal(tor.sent("AUTHENTICATE"), [c for c in tor.sent("AUTHENTICATE ") if len(c) == 13 + 64],
-                "only the SAFECOOKIE client hash was sent as AUTHENTICATE")
+    check_equal(tor.sent("AUTH"), ["AUTHENTICATE"], "NULL authentication, offered beside SAFECOOKIE")
     check_equal(tor.sent("ADD_ONION")[-1], "ADD_ONION NEW:RSA1024 Port=%d,127.0.0.1:%d" % (node.p2p_port, node.p2p_port),
                 "the first ADD_ONION")
     key_path = os.path.join(node.netdir, "onion_private_key")
@@ -154,10 +156,14 @@ def test(env):
         check_equal(f.read(), SERVICE_KEY, "onion_private_key")
     check_equal(stat.S_IMODE(os.stat(key_path).st_mode), 0o600, "onion_private_key's mode")
 
-    # A restart sends the cached key as it is.
+    # A restart, offered SAFECOOKIE alone, answers the challenge and sends the cached key as it is.
+    tor.methods = "SAFECOOKIE"
     node.stop()
     node.start()
     node.wait_for_log(published, what="the onion service after the restart")
+    check(tor.sent("AUTHCHALLENGE SAFECOOKIE "), "the node chose SAFECOOKIE")
+    check_equal(tor.sent("AUTHENTICATE "), [c for c in tor.sent("AUTHENTICATE ") if len(c) == 13 + 64],
+                "only the SAFECOOKIE client hash was sent as AUTHENTICATE with an argument")
     check_equal(tor.sent("ADD_ONION")[-1], "ADD_ONION %s Port=%d,127.0.0.1:%d" % (SERVICE_KEY, node.p2p_port,
                                                                                  node.p2p_port), "ADD_ONION again")
 

@@ -88,10 +88,6 @@ public:
     {
         vGetBlocks.emplace_back(GetNodeId(node), locator);
     }
-    void AskForBlocksBefore(CNode& node, const CBlockLocator& locator, const uint256&, const uint256&) override
-    {
-        vGetBlocks.emplace_back(GetNodeId(node), locator);
-    }
     void PushInventory(CNode& node, const CInv& inv) override { vInventory.emplace_back(GetNodeId(node), inv); }
     void RelayTransaction(const CTransaction& tx) override { ObserveTransactionCall(fnObserve, "relay", tx); }
     void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll) override
