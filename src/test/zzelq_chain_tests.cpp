@@ -20,6 +20,7 @@
 #include "shutdown.h"
 #include "streams.h"
 #include "test/data/zerocoin_chain_checkpoints.h"
+#include "test/regtestchainfile.h"
 #include "test/util/outputcapture.h"
 #include "test/zerocoinchainfixture.h"
 #include "utilstrencodings.h"
@@ -307,6 +308,30 @@ TEST_F(ZerocoinChainTest, SerialsSpentTwiceAreRefused)
         int nDoS = 0;
         EXPECT_TRUE(state.IsInvalid(nDoS));
         EXPECT_EQ(nDoS, 100);
+    }
+}
+
+TEST_F(ZerocoinChainTest, APrivateSpendClaimsOnlyTheDenominationOfItsCheckpoint)
+{
+    ImportTo(330);
+    // Coin 6, a 1 minted at 318, proven against the checkpoint at 330, claiming 1 (honest),
+    // or 5000 or 10 over the value of the 1s: the proofs hold either way.
+    const struct {
+        ZerocoinDenomination label;
+        bool fValid;
+    } cases[] = {{ZQ_ONE, true}, {ZQ_FIVE_THOUSAND, false}, {ZQ_TEN, false}};
+    for (const auto& c : cases) {
+        const CTransaction tx = ChainCoinPrivateSpend(6, 331, c.label);
+        LOCK(cs_main);
+        LogCapture log;
+        CValidationState state;
+        EXPECT_EQ(CheckZerocoinSpend(tx, true, state, false), c.fValid) << c.label;
+        const std::string strLog = log.TakeLog();
+        if (!c.fValid)
+            EXPECT_NE(strLog.find("is no accumulator checkpoint of denomination " +
+                                         std::to_string(ZerocoinDenominationToInt(c.label))),
+                      std::string::npos)
+                << c.label << strLog;
     }
 }
 
