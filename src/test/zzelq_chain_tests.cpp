@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@
 #include "zzelq/zerocoinlookups.h"
 #include "zzelq/zerocoinrecords.h"
 #include "zzelq/zerocoinreindex.h"
+#include "zzelq/zerocoinsupply.h"
 
 namespace
 {
@@ -333,6 +335,32 @@ TEST_F(ZerocoinChainTest, APrivateSpendClaimsOnlyTheDenominationOfItsCheckpoint)
                       std::string::npos)
                 << c.label << strLog;
     }
+}
+
+// Values forgotten for the checkpoint at 330: a shutdown request ends the recount with
+// false, the error text and the list as they were; without one it stores them again.
+TEST_F(ZerocoinChainTest, ReindexAccumulatorsStopsFalseOnShutdown)
+{
+    ImportTo(CHAIN_LENGTH);
+    const RecordDump dump = Dump();
+    const uint256 nCheckpoint = Chain()[329].nAccumulatorCheckpoint;
+    ASSERT_NE(nCheckpoint, Chain()[319].nAccumulatorCheckpoint);
+    LOCK(cs_main);
+    ASSERT_TRUE(zzelq::ForgetChangedAccumulatorValues(nCheckpoint, Chain()[319].nAccumulatorCheckpoint));
+    ASSERT_NE(Dump(), dump);
+    std::list<uint256> listMissing{nCheckpoint};
+    std::string strError = "unchanged";
+
+    StartShutdown();
+    EXPECT_FALSE(zzelq::ReindexAccumulators(listMissing, strError));
+    fStopRequested = false;
+    EXPECT_EQ(strError, "unchanged");
+    EXPECT_EQ(listMissing, std::list<uint256>{nCheckpoint});
+
+    EXPECT_TRUE(zzelq::ReindexAccumulators(listMissing, strError));
+    EXPECT_EQ(strError, "unchanged");
+    EXPECT_TRUE(listMissing.empty());
+    EXPECT_EQ(Dump(), dump);
 }
 
 TEST_F(ZerocoinChainTest, ReorganisationOntoABranchThatRespendsASerial)
