@@ -389,6 +389,34 @@ TEST_F(ZerocoinChainTest, ReorganisationOntoABranchThatRespendsASerial)
     EXPECT_EQ(nHeightSpend, 352);
 }
 
+// The public spend at 353 on a branch that loses a reorganisation: kept out of the pool
+// when the disconnect hands it back and when it is offered again later (as the wallet
+// does at a restart), while its serial counts as unspent on the active chain.
+TEST_F(ZerocoinChainTest, ASpendOfALosingBranchStaysOutOfThePool)
+{
+    ImportTo(CHAIN_LENGTH);
+    const CTransaction txSpend = SpendTxAt(353);
+    const CBlockIndex* pprev = Lookup(Chain()[351].GetHash()); // 352
+    int nFunding = 200;
+    for (int h = 353; h <= CHAIN_LENGTH + 1; ++h) {
+        const CBlock block = Stake(pprev, {}, Chain()[std::min(h, CHAIN_LENGTH) - 1].nAccumulatorCheckpoint, nFunding);
+        Process(block);
+        pprev = Lookup(block.GetHash());
+        ASSERT_NE(pprev, nullptr) << h;
+    }
+    ASSERT_EQ(Tip(), pprev);
+    LOCK(cs_main);
+    EXPECT_FALSE(mempool.Exists(txSpend.GetHash()));
+    int nHeightSpend = 0;
+    EXPECT_FALSE(zzelq::IsSerialInBlockchain(ChainCoins()[3].GetSerialNumber(), nHeightSpend));
+    LogCapture log;
+    CValidationState state;
+    EXPECT_FALSE(AcceptToMemoryPool(mempool, state, txSpend, false, nullptr));
+    EXPECT_EQ(state.GetRejectReason(), "bad-txns-inputs-spent");
+    EXPECT_NE(log.TakeLog().find("already in block 353"), std::string::npos);
+    EXPECT_FALSE(mempool.Exists(txSpend.GetHash()));
+}
+
 TEST_F(ZerocoinChainTest, CrashInADisconnectRestartsWithTheTipsRecords)
 {
     // Block 351 holds the public spend of coin 2.
