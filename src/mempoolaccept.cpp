@@ -25,7 +25,6 @@
 #include "validationstate.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
-#include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchecks.h"
 #include "chainstate.h"
 

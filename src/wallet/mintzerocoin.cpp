@@ -3,9 +3,9 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "logging.h"
-#include "textformat.h"
 #include "script/sign.h"
 #include "serialize.h"
+#include "textformat.h"
 #include "ui_interface.h"
 #include "utilmoneystr.h"
 #include "version.h"
@@ -116,7 +116,7 @@ bool CWallet::CreateZerocoinMintTransaction(const CAmount nValue, CMutableTransa
     // Refused before a count is used: no block would take the mint.
     strFailReason = ZerocoinMintingEndedError();
     if (!strFailReason.empty())
-        return LogError("%s: %s", "CreateZerocoinMintTransaction", strFailReason);
+        return false;
     if (IsCrypted() && IsLocked()) {
         strFailReason = TranslateText(WALLET_LOCKED_TEXT);
         LogFormatted("SpendZerocoin() : %s", strFailReason);

@@ -45,7 +45,8 @@ uint256 SeedParam(const UniValue& value)
     size_t nStart = 0;
     while (nStart < strSeed.size() && (strSeed[nStart] == ' ' || strSeed[nStart] == '\t'))
         nStart++;
-    if (strSeed.size() - nStart >= 2 && strSeed[nStart] == '0' && (strSeed[nStart + 1] == 'x' || strSeed[nStart + 1] == 'X'))
+    if (strSeed.size() - nStart >= 2 && strSeed[nStart] == '0' &&
+        (strSeed[nStart + 1] == 'x' || strSeed[nStart + 1] == 'X'))
         nStart += 2;
     const size_t nDigits = strSeed.size() - nStart;
     if (nDigits < 1 || nDigits > 64 ||
