@@ -3,6 +3,8 @@
 //   ZerocoinSpendVerify / ZerocoinSpendVerifyRawPowm          (goal <= 1.2)
 //   ZerocoinSpendCreate / ZerocoinSpendCreateRawPowmSec       (goal <= 1.2)
 //   ZerocoinSpendVerifyOversized / ZerocoinSpendVerify        (goal <= 1.5)
+//   ZerocoinMembershipVerifyLargest / ZerocoinMembershipVerify (goal <= 1.2; and
+//   ZerocoinMembershipVerifyOversized, refused before any power, far below both)
 //   ZerocoinAccumulatorIncrement / ZerocoinAccumulatorRawPowm (goal <= 1.1; validate alone)
 //   ZerocoinSpendVerify / ZerocoinSpendVerifyDefaultAllocator (goal <= 1.05)
 // and the derivation of both parameter sets.
@@ -11,6 +13,7 @@
 
 #include "chainparams.h"
 #include "zerocoin/accumulator.h"
+#include "zerocoin/accumulatorproof.h"
 #include "zerocoin/coin.h"
 #include "zerocoin/coinspend.h"
 #include "zerocoin/commitment.h"
@@ -262,6 +265,51 @@ void ZerocoinSpendVerifyOversized(benchmark::State& state)
         benchmark::DoNotOptimize(s.oversized.Verify(s.accumulator));
 }
 
+// The spend's membership proof, and the same with every response at the most bits the
+// size rules take (responseValue at its range's end): it no longer verifies, but Verify
+// takes every power before it compares. Oversized: one response a megabyte long.
+AccumulatorProofOfKnowledge LargestMembershipProof(const SpendSetup& s, int nExtraBits)
+{
+    const AccumulatorParams& acc = s.params->accumulatorParams;
+    const AccumulatorResponseBits bits(acc);
+    AccumulatorProofOfKnowledge proof = s.spend.accumulatorProof;
+    auto ofBits = [](int nBits) { return (CBigNum(1) << nBits) - CBigNum(1); };
+    proof.responseValue = CBigNum(0) - (acc.coinValueUpperBound << (acc.kPrime + acc.kDoublePrime + 1));
+    proof.responseR1 = proof.responseR2 = proof.responseR3 = ofBits(bits.nBlind);
+    proof.responseR2Value = CBigNum(0) - ofBits(bits.nBlindValue);
+    proof.responseR3Value = CBigNum(0) - ofBits(bits.nBlindValue + nExtraBits);
+    proof.responseInvPlus = proof.responseInvMinus = CBigNum(0) - ofBits(bits.nInverse);
+    proof.responseRandInvPlus = proof.responseRandInvMinus = ofBits(bits.nRandomInverse);
+    proof.responseRandom = ofBits(bits.nRandom);
+    return proof;
+}
+
+void MembershipVerify(benchmark::State& state, const AccumulatorProofOfKnowledge& proof, bool fValid)
+{
+    const SpendSetup& s = Setup();
+    if (proof.Verify(s.accumulator, s.spend.accumulatorCommitment) != fValid)
+        state.SkipWithError(fValid ? "the proof must verify" : "the proof must not verify");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(proof.Verify(s.accumulator, s.spend.accumulatorCommitment));
+}
+
+void ZerocoinMembershipVerify(benchmark::State& state)
+{
+    MembershipVerify(state, Setup().spend.accumulatorProof, true);
+}
+
+void ZerocoinMembershipVerifyLargest(benchmark::State& state)
+{
+    const AccumulatorProofOfKnowledge proof = LargestMembershipProof(Setup(), 0);
+    if (!proof.HasResponsesInRange()) state.SkipWithError("the largest proof must pass the size rules");
+    MembershipVerify(state, proof, false);
+}
+
+void ZerocoinMembershipVerifyOversized(benchmark::State& state)
+{
+    MembershipVerify(state, LargestMembershipProof(Setup(), 8 << 20), false);
+}
+
 void ZerocoinSpendVerifyDefaultAllocator(benchmark::State& state)
 {
     const SpendSetup& s = Setup();
@@ -344,6 +392,9 @@ void ZerocoinDeriveParamSets(benchmark::State& state)
 BENCHMARK(ZerocoinSpendVerify)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZerocoinSpendVerifyRawPowm)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZerocoinSpendVerifyOversized)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZerocoinMembershipVerify)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZerocoinMembershipVerifyLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZerocoinMembershipVerifyOversized)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ZerocoinSpendVerifyDefaultAllocator)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZerocoinSpendCreate)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZerocoinSpendCreateRawPowmSec)->Unit(benchmark::kMillisecond);

@@ -183,6 +183,20 @@ bool GetTransaction(const uint256& hash, CTransaction& txOut, uint256& hashBlock
     return false;
 }
 
+bool FindTransactionInChain(const uint256& hash, int& nHeightTx)
+{
+    LOCK(cs_main);
+    CTransaction tx;
+    uint256 hashBlock;
+    if (!GetTransaction(hash, tx, hashBlock, true) || hashBlock == uint256())
+        return false;
+    const CBlockIndex* pindex = LookupBlockIndex(hashBlock);
+    if (pindex == nullptr)
+        return false;
+    nHeightTx = pindex->nHeight;
+    return true;
+}
+
 bool GetOutput(const uint256& hash, unsigned int nIndex, CValidationState& state, CTxOut& out)
 {
     CTransaction txPrev;

@@ -48,6 +48,13 @@ bool ReadRawBlockFromDisk(std::vector<unsigned char>& vchBlock, const CBlockInde
 bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock, bool fAllowSlow,
                     const CBlockIndex* pindexSlow = nullptr);
 
+/**
+ * Whether the transaction is in a stored block, on the active chain or not (the memory
+ * pool is not searched), with that block's height. A block off the active chain is found
+ * through the transaction index only. Takes cs_main.
+ */
+bool FindTransactionInChain(const uint256& hash, int& nHeightTx);
+
 /** Output nIndex of transaction hash; an unknown output scores 100 in the state. */
 bool GetOutput(const uint256& hash, unsigned int nIndex, CValidationState& state, CTxOut& out);
 

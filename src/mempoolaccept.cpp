@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "blockrecords.h"
 #include "chainparams.h"
 #include "coins.h"
 #include "coinsviewmempool.h"
@@ -24,7 +25,6 @@
 #include "validationstate.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
-#include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchecks.h"
 #include "chainstate.h"
 
@@ -123,15 +123,16 @@ bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFu
 
 /**
  * The zerocoin side of acceptance for a transaction whose inputs are zerocoin spends:
- * not already in a block of the active chain, every input a spend of a kind allowed at
- * this height, each valid against the tip.
+ * in no stored block (one that left the active chain too: its spend stays out of the pool
+ * whether it comes back at a reorganisation or at a restart), every input a spend of a
+ * kind allowed at this height, each valid against the tip.
  */
 bool CheckPoolZerocoinSpends(const CTxMemPool& pool, const CTransaction& tx, CValidationState& state,
                              std::vector<CBigNum>& vSerials) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     const uint256 hash = tx.GetHash();
     int nHeightTx = 0;
-    if (IsTransactionInChain(hash, nHeightTx))
+    if (FindTransactionInChain(hash, nHeightTx))
         return state.Invalid(LogError("AcceptToMemoryPool : zZELQ spend tx %s already in block %d", hash.GetHex(),
                                       nHeightTx),
                              REJECT_DUPLICATE, "bad-txns-inputs-spent");

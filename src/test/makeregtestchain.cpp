@@ -1,9 +1,12 @@
 // Test tool: writes a regression-test chain of a chosen length, with spends signed by the
 // fixed test keys, as an import file (block-file format, as -loadblock and bootstrap.dat
 // read it). The daemon tests feed it to real nodes. With --zerocoin the chain also mints
-// and spends the fixed chain coins; --chain-coins writes the data file of those coins.
+// and spends the fixed chain coins. With --private-spend its last block also spends chain
+// coin <coin> privately, claiming the first denomination given (the coin's own, or another
+// to forge the claim), and a sibling of that block follows it for each further one.
+// --chain-coins writes the data file of those coins.
 //
-//   make_regtest_chain <file> <length> [--zerocoin]
+//   make_regtest_chain <file> <length> [--zerocoin [--private-spend <coin> <denomination>...]]
 //   make_regtest_chain --chain-coins <count> > src/test/data/zerocoin_chain_coins.h
 
 #include "chainparams.h"
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -56,9 +60,11 @@ int main(int argc, char* argv[])
         EllipticCurveStop();
         return 0;
     }
-    const bool fZerocoin = argc == 4 && std::string(argv[3]) == "--zerocoin";
-    if (argc != 3 && !fZerocoin) {
-        std::fprintf(stderr, "usage: %s <file> <length> [--zerocoin]\n", argv[0]);
+    const bool fZerocoin = argc >= 4 && std::string(argv[3]) == "--zerocoin";
+    const bool fPrivateSpend = argc >= 7 && fZerocoin && std::string(argv[4]) == "--private-spend";
+    if (argc != 3 && !(argc == 4 && fZerocoin) && !fPrivateSpend) {
+        std::fprintf(stderr, "usage: %s <file> <length> [--zerocoin [--private-spend <coin> <denomination>...]]\n",
+                     argv[0]);
         return 2;
     }
     char* pszEnd = nullptr;
@@ -73,14 +79,23 @@ int main(int argc, char* argv[])
     CVerifyContextHandle* pverify = new CVerifyContextHandle(); // the signer verifies what it signs
     int nResult = 0;
     try {
-        const std::vector<CBlock> vBlocks = BuildRegtestChain(static_cast<int>(nLength), 0, 0, fZerocoin);
+        std::vector<std::vector<CTransaction>> vTipVariants;
+        for (int i = 6; fPrivateSpend && i < argc; ++i) {
+            const ZerocoinDenomination denomination = ZerocoinDenominationFromInt(std::atoi(argv[i]));
+            if (denomination == ZQ_ERROR)
+                throw std::invalid_argument(std::string("no denomination ") + argv[i]);
+            vTipVariants.push_back({ChainCoinPrivateSpend(static_cast<size_t>(std::atoi(argv[5])),
+                                                          static_cast<int>(nLength), denomination)});
+        }
+        const std::vector<CBlock> vBlocks =
+            BuildRegtestChain(static_cast<int>(nLength), 0, 0, fZerocoin, vTipVariants);
         if (!WriteImportFile(argv[1], vBlocks)) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
             nResult = 1;
         } else {
             std::printf("%s: %ld blocks, tip %s\n", argv[1], nLength,
-                        vBlocks.empty() ? Params().HashGenesisBlock().ToString().c_str()
-                                        : vBlocks.back().GetHash().ToString().c_str());
+                        nLength == 0 ? Params().HashGenesisBlock().ToString().c_str()
+                                     : vBlocks[nLength - 1].GetHash().ToString().c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());

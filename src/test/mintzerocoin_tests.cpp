@@ -67,6 +67,10 @@ TEST_F(MintScriptTest, OnlyValuesOf128To255BytesFitAMintScript)
 class MintZerocoinTest : public MintWalletTestingSetup
 {
 protected:
+    // The one network whose 300-block test chain is below the height from which blocks
+    // refuse mints (350; on the others it is 1).
+    CBaseChainParams::Network Network() const override { return CBaseChainParams::REGTEST; }
+
     struct Assembly {
         bool fOk = false;
         CMutableTransaction tx;
@@ -220,6 +224,39 @@ TEST_F(MintZerocoinTest, MintRefusalsLeaveTheWalletAlone)
     EXPECT_EQ(wallet->MintZerocoinFromOutputs(COIN, wtx, vDMints, {}), "Error: No valid utxo!");
     EXPECT_EQ(zwallet->GetCountLastUsed(), 0u);
     EXPECT_TRUE(vDMints.empty());
+}
+
+// A mint goes into the next block at the earliest: with the tip at 349 no block would
+// take it, so it is refused before a count is used, and nothing reaches the wallet.
+TEST_F(MintZerocoinTest, MintingEndsWhereBlocksRefuseMints)
+{
+    AddCoin(20 * COIN);
+    {
+        LOCK(cs_main);
+        CBlockIndex* pindex = chainActive.Tip();
+        while (pindex->nHeight < Params().ZerocoinPublicSpendHeight() - 2)
+            pindex = chain.AddBlock(pindex);
+        chainActive.SetTip(pindex);
+    }
+    const Assembly before = Assemble(COIN, false);
+    ASSERT_TRUE(before.fOk) << before.strFail;
+    EXPECT_EQ(zwallet->GetCountLastUsed(), 1u);
+    {
+        LOCK(cs_main);
+        chainActive.SetTip(chain.AddBlock(chainActive.Tip()));
+    }
+    const std::string strEnded = "Error: zZELQ minting has ended: no block from height 350 on takes a mint";
+    const Assembly change = Assemble(3 * COIN, true);
+    EXPECT_FALSE(change.fOk);
+    EXPECT_EQ(change.strFail, strEnded);
+    CWalletTx wtx;
+    std::vector<CDeterministicMint> vDMints;
+    LOCK2(cs_main, wallet->cs_wallet);
+    const size_t nWalletTxs = wallet->mapWallet.size();
+    EXPECT_EQ(wallet->MintZerocoin(6 * COIN, wtx, vDMints), strEnded);
+    EXPECT_EQ(zwallet->GetCountLastUsed(), 1u);
+    EXPECT_TRUE(vDMints.empty());
+    EXPECT_EQ(wallet->mapWallet.size(), nWalletTxs);
 }
 
 TEST_F(MintZerocoinTest, ARefusedCommitTracksNothingAndKeepsItsCountsUsed)

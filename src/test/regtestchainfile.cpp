@@ -71,6 +71,12 @@ int MintHeight(size_t nCoin)
 const std::pair<size_t, int> PRIVATE_SPENDS[] = {{0, 322}, {1, 326}, {4, 338}};
 const std::pair<size_t, int> PUBLIC_SPENDS[] = {{2, 351}, {3, 353}, {5, 355}};
 
+/** Pays the coin's whole value to a test key: the outputs a spend of it commits to. */
+std::vector<CTxOut> ChainCoinPayout(CAmount nValue, size_t nCoin)
+{
+    return {CTxOut(nValue, RegtestCoinScript(nCoin % RegtestCoinKeyCount()))};
+}
+
 /**
  * The zerocoin transactions of the regression-test chain: the chain coins minted from
  * plain outputs of the mined part, spent privately against the checkpoint their block's
@@ -97,7 +103,7 @@ public:
                 vtx.push_back(Mint(i));
         for (const auto& spend : PRIVATE_SPENDS)
             if (spend.second == nHeight)
-                vtx.push_back(PrivateSpend(spend.first, nHeight));
+                vtx.push_back(ChainCoinPrivateSpend(spend.first, nHeight));
         for (const auto& spend : PUBLIC_SPENDS)
             if (spend.second == nHeight)
                 vtx.push_back(PublicSpend(spend.first));
@@ -129,44 +135,12 @@ private:
         return tx;
     }
 
-    /** Pays the coin's whole value to a test key: the outputs the spend commits to. */
-    static std::vector<CTxOut> Payout(const zerocoin::PrivateCoin& coin, size_t nCoin)
-    {
-        return {CTxOut(Amount(coin), RegtestCoinScript(nCoin % RegtestCoinKeyCount()))};
-    }
-
-    CTransaction PrivateSpend(size_t nCoin, int nHeight)
-    {
-        const zerocoin::ZerocoinParams* params = Params().GetZerocoinParams(false);
-        const zerocoin::PrivateCoin& coin = ChainCoins()[nCoin];
-        const ZerocoinDenomination denomination = coin.GetPublicCoin().GetDenomination();
-        // The checkpoint of the parent: the last multiple of 10 below the spend's height,
-        // which holds the mints of blocks up to ten below it.
-        const int nCheckpointHeight = ((nHeight - 1) / 10) * 10;
-        zerocoin::Accumulator accumulator(params, denomination);
-        zerocoin::AccumulatorWitness witness(params, accumulator, coin.GetPublicCoin());
-        const std::vector<zerocoin::PrivateCoin>& coins = ChainCoins();
-        for (size_t i = 0; i < coins.size(); ++i) {
-            if (coins[i].GetPublicCoin().GetDenomination() != denomination || MintHeight(i) > nCheckpointHeight - 11)
-                continue;
-            accumulator += coins[i].GetPublicCoin();
-            witness += coins[i].GetPublicCoin();
-        }
-        CMutableTransaction tx;
-        tx.vout = Payout(coin, nCoin);
-        const uint256 hashTxOut = tx.GetHash();
-        const zerocoin::CoinSpend spend(params, params, coin, accumulator, GetChecksum(accumulator.GetValue()), witness,
-                                        hashTxOut, zerocoin::SPEND);
-        tx.vin.push_back(CTxIn(spend, ZerocoinDenominationToInt(denomination)));
-        return CTransaction(tx);
-    }
-
     CTransaction PublicSpend(size_t nCoin)
     {
         const zerocoin::PrivateCoin& coin = ChainCoins()[nCoin];
         const CZerocoinMint mint = MintRecordOf(coin, mapMintTx.at(nCoin).GetHash(), 0);
         CMutableTransaction tx;
-        tx.vout = Payout(coin, nCoin);
+        tx.vout = ChainCoinPayout(Amount(coin), nCoin);
         CTxIn in;
         if (!zzelq::createInput(in, mint, tx.GetHash()))
             throw std::runtime_error("cannot spend chain coin " + std::to_string(nCoin));
@@ -220,7 +194,8 @@ private:
  * (an output nothing else spends), the next one whose kernel the search finds. Built over
  * the process-wide block index, emptied before and after.
  */
-void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength, bool fZerocoinTraffic)
+void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength, bool fZerocoinTraffic,
+                        const std::vector<std::vector<CTransaction>>& vTipVariants)
 {
     StakingTestChain chain;
     AddRegtestCoinKeys(chain.keystore);
@@ -241,25 +216,44 @@ void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength, bool fZerocoi
                 vStakable.emplace_back(block.vtx[1], 0);
         }
         size_t nNext = 0;
+        std::vector<CBlock> vSiblings;
         while (static_cast<int>(vBlocks.size()) < nLength) {
             const int nHeight = static_cast<int>(vBlocks.size()) + 1;
-            const std::vector<CTransaction> vtx =
+            const std::vector<CTransaction> vtxOwn =
                 fZerocoinTraffic ? traffic.TransactionsAt(nHeight) : std::vector<CTransaction>();
+            // The tip and its siblings: its own transactions, then one variant's each.
+            std::vector<std::vector<CTransaction>> vVariants(1, vtxOwn);
+            if (nHeight == nLength && !vTipVariants.empty()) {
+                vVariants.assign(vTipVariants.size(), vtxOwn);
+                for (size_t i = 0; i < vTipVariants.size(); ++i)
+                    vVariants[i].insert(vVariants[i].end(), vTipVariants[i].begin(), vTipVariants[i].end());
+            }
             const uint256 nCheckpoint = checkpoints.At(nHeight);
+            const CBlockIndex* pindexTip = chainActive.Tip();
+            const uint32_t nBits = GetNextWorkRequired(pindexTip, nullptr);
             CBlock block;
             bool fFound = false;
             while (!fFound && nNext < vStakable.size()) {
-                const CBlockIndex* pindexTip = chainActive.Tip();
                 const std::pair<CTransaction, uint32_t>& stakable = vStakable[nNext++];
-                fFound = chain.CreateStakedBlock(stakable.first, stakable.second, GetNextWorkRequired(pindexTip, nullptr),
-                                                 pindexTip->nTime + 1, block, 100, nullptr, vtx, nCheckpoint);
+                fFound = chain.CreateStakedBlock(stakable.first, stakable.second, nBits, pindexTip->nTime + 1, block,
+                                                 100, nullptr, vVariants[0], nCheckpoint);
             }
             if (!fFound)
                 break;
+            // The siblings stake the same output, so they find the same kernel.
+            for (size_t i = 1; i < vVariants.size(); ++i) {
+                const std::pair<CTransaction, uint32_t>& stakable = vStakable[nNext - 1];
+                CBlock sibling;
+                if (!chain.CreateStakedBlock(stakable.first, stakable.second, nBits, pindexTip->nTime + 1, sibling, 100,
+                                             nullptr, vVariants[i], nCheckpoint))
+                    throw std::runtime_error("no sibling of the block at " + std::to_string(nHeight));
+                vSiblings.push_back(sibling);
+            }
             vBlocks.push_back(block);
             chain.AddBlock(block);
             vStakable.emplace_back(block.vtx[1], 1);
         }
+        vBlocks.insert(vBlocks.end(), vSiblings.begin(), vSiblings.end());
         mapKernelSearchTimes.clear();
     }
     UnloadBlockIndex();
@@ -269,6 +263,41 @@ void AppendStakedBlocks(std::vector<CBlock>& vBlocks, int nLength, bool fZerocoi
 }
 
 } // namespace
+
+CTransaction ChainCoinPrivateSpend(size_t nCoin, int nHeight, ZerocoinDenomination denominationLabel)
+{
+    const zerocoin::ZerocoinParams* params = Params().GetZerocoinParams(false);
+    zerocoin::PrivateCoin coin = ChainCoins().at(nCoin);
+    const ZerocoinDenomination denomination = coin.GetPublicCoin().GetDenomination();
+    const ZerocoinDenomination label = denominationLabel == ZQ_ERROR ? denomination : denominationLabel;
+    // The checkpoint of the parent: the last multiple of 10 below the spend's height,
+    // which holds the mints of blocks up to ten below it.
+    const int nCheckpointHeight = ((nHeight - 1) / 10) * 10;
+    zerocoin::Accumulator accumulator(params, denomination);
+    zerocoin::AccumulatorWitness witness(params, accumulator, coin.GetPublicCoin());
+    const std::vector<zerocoin::PrivateCoin>& coins = ChainCoins();
+    for (size_t i = 0; i < coins.size(); ++i) {
+        if (coins[i].GetPublicCoin().GetDenomination() != denomination || MintHeight(i) > nCheckpointHeight - 11)
+            continue;
+        accumulator += coins[i].GetPublicCoin();
+        witness += coins[i].GetPublicCoin();
+    }
+    const uint32_t nChecksum = GetChecksum(accumulator.GetValue());
+    if (label != denomination) {
+        // The same coin value and accumulator value under the label: every proof holds,
+        // only the checksum still names a value of the coin's own denomination.
+        coin.SetPublicCoin(zerocoin::PublicCoin(params, coin.GetPublicCoin().GetValue(), label));
+        accumulator = zerocoin::Accumulator(params, label, accumulator.GetValue());
+        witness = zerocoin::AccumulatorWitness(params, zerocoin::Accumulator(params, label, witness.GetValue()),
+                                               coin.GetPublicCoin());
+    }
+    CMutableTransaction tx;
+    tx.vout = ChainCoinPayout(ZerocoinDenominationToAmount(label), nCoin);
+    const zerocoin::CoinSpend spend(params, params, coin, accumulator, nChecksum, witness, tx.GetHash(),
+                                    zerocoin::SPEND);
+    tx.vin.push_back(CTxIn(spend, ZerocoinDenominationToInt(label)));
+    return CTransaction(tx);
+}
 
 CBlock MineRegtestChildBlock(const CBlockIndex* pprev, const std::vector<CTransaction>& vtx, uint32_t nExtraNonce,
                              size_t nPayKey, size_t nPadBytes)
@@ -315,7 +344,8 @@ CBlock MineMissingInputBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
     return MineRegtestChildBlock(pprev, {CTransaction(SpendOfNothing())}, nExtraNonce);
 }
 
-std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t nPadBytes, bool fZerocoinTraffic)
+std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t nPadBytes, bool fZerocoinTraffic,
+                                      const std::vector<std::vector<CTransaction>>& vTipVariants)
 {
     const CChainParams& params = Params();
     if (nLength < 0)
@@ -361,8 +391,11 @@ std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce, size_t 
         vBlocks.push_back(MineRegtestChildBlock(pprev, vtx, nExtraNonce, nHeight % nKeys, nPadBytes));
         pprev = index.Add(vBlocks.back(), pprev);
     }
+    if (!vTipVariants.empty() && nLength <= nPowLength)
+        throw std::invalid_argument("tip variants are staked blocks: the chain must reach past the last proof-of-work "
+                                    "height");
     if (nLength > nPowLength)
-        AppendStakedBlocks(vBlocks, nLength, fZerocoinTraffic);
+        AppendStakedBlocks(vBlocks, nLength, fZerocoinTraffic, vTipVariants);
     return vBlocks;
 }
 

@@ -5,8 +5,9 @@
 // blocks (the network takes them without checking their work) on the network's genesis
 // block with spends signed by the fixed test keys, built apart from the process-wide chain
 // state, then staked blocks past the proof-of-stake switch; written out in block-file
-// format as an import file. The curve contexts must be running. Everything is
-// deterministic: the same arguments give the same blocks on every run.
+// format as an import file. The curve contexts must be running. Everything but the
+// proofs of private zerocoin spends (which draw randomness) is deterministic: the same
+// arguments give the same blocks on every run up to the first private spend.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "primitives/block.h"
+#include "zerocoin/denominations.h"
 
 class CBlockIndex;
 
@@ -57,9 +59,25 @@ CBlock MineMissingInputBlock(const CBlockIndex* pprev, uint32_t nExtraNonce = 0)
  * chain coins (test/zerocoinchaincoins.h): coin i minted at 300 + 3i from a plain output of
  * the mined part, coins 0, 1 and 4 spent privately at 322, 326 and 338 against the
  * checkpoint their parent carries, coins 2, 3 and 5 spent publicly at 351, 353 and 355.
+ *
+ * With vTipVariants (a staked tip only) the block at nLength also carries the first
+ * variant's transactions after its own, and for each further variant a sibling of it
+ * (same parent and stake, that variant's transactions instead) follows the tip in the
+ * result, in variant order.
  */
 std::vector<CBlock> BuildRegtestChain(int nLength, uint32_t nExtraNonce = 0, size_t nPadBytes = 0,
-                                      bool fZerocoinTraffic = false);
+                                      bool fZerocoinTraffic = false,
+                                      const std::vector<std::vector<CTransaction>>& vTipVariants = {});
+
+/**
+ * A private spend of chain coin nCoin for a block at nHeight (300 to 349) of the zerocoin
+ * chain, proven against the checkpoint the block's parent carries and paying the spend's
+ * value to a test key. With a denominationLabel other than the coin's (ZQ_ERROR: the
+ * coin's own) the spend claims that denomination: the coin and the accumulator value are
+ * the coin's own, relabelled, so every proof holds and only the accumulator checksum
+ * still belongs to the coin's denomination.
+ */
+CTransaction ChainCoinPrivateSpend(size_t nCoin, int nHeight, ZerocoinDenomination denominationLabel = ZQ_ERROR);
 
 /** What to put in front of record n of an import file: garbage bytes, or nothing. */
 typedef std::function<std::vector<unsigned char>(size_t n)> ImportFileFiller;

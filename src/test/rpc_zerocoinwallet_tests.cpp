@@ -70,26 +70,49 @@ protected:
     std::unique_ptr<CzZELQWallet> zwallet;
 };
 
-TEST_F(ZerocoinWalletRPCTest, SetzzelqseedRefusesEverythingButSixtyFourHexDigitsThatAreNotZero)
+TEST_F(ZerocoinWalletRPCTest, SetzzelqseedRefusesEverythingButUpToSixtyFourHexDigitsThatAreNotZero)
 {
     const uint256 seedBefore = zwallet->GetMasterSeed();
-    const std::string strDigits = "Invalid seed: 64 hexadecimal digits expected";
+    const std::string strDigits = "Invalid seed: 1 to 64 hexadecimal digits expected";
     const struct {
         std::string strSeed;
         std::string strMessage;
     } cases[] = {
         {"", strDigits},
+        {" ", strDigits},
+        {"0x", strDigits},
         {"xyz", strDigits},
-        {SEED_HEX.substr(1), strDigits},
         {SEED_HEX + "0", strDigits},
-        {" " + SEED_HEX.substr(1), strDigits},
         {SEED_HEX.substr(0, 63) + "g", strDigits},
+        {SEED_HEX.substr(1) + " ", strDigits},
         {std::string(64, '0'), "Invalid seed: the zero seed is refused"},
         {"0x" + std::string(64, '0'), "Invalid seed: the zero seed is refused"},
+        {"0", "Invalid seed: the zero seed is refused"},
     };
     for (const auto& c : cases)
         ExpectCallError("setzzelqseed", "[\"" + c.strSeed + "\"]", RPC_INVALID_PARAMETER, c.strMessage);
     EXPECT_EQ(zwallet->GetMasterSeed(), seedBefore);
+}
+
+// A text of fewer than 64 digits is the number it writes: the seed has leading zeros.
+TEST_F(ZerocoinWalletRPCTest, SetzzelqseedReadsAShortTextWithLeadingZeros)
+{
+    const struct {
+        std::string strSeed;
+        std::string strShown;
+    } cases[] = {
+        {"abc", std::string(61, '0') + "abc"},
+        {"0xABC", std::string(61, '0') + "abc"},
+        {"  0x1", std::string(63, '0') + "1"},
+        {SEED_HEX.substr(1), "0" + SEED_HEX.substr(1)},
+        {"\\t" + SEED_HEX, SEED_HEX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strSeed);
+        EXPECT_TRUE(find_value(Call("setzzelqseed", "[\"" + c.strSeed + "\"]"), "success").get_bool());
+        EXPECT_EQ(find_value(Call("getzzelqseed"), "seed").get_str(), c.strShown);
+        EXPECT_EQ(zwallet->GetMasterSeed(), uint256(c.strShown));
+    }
 }
 
 TEST_F(ZerocoinWalletRPCTest, SetThenGetShowsTheSeedAndTheStateTheCounts)

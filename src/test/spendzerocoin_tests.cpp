@@ -109,30 +109,37 @@ TEST_F(SpendZerocoinTest, RefusalsBeforeAnythingIsSelected)
     }
 }
 
-TEST_F(SpendZerocoinTest, SelectionGetsOnlyMatureMintsOfThisSeed)
+TEST_F(SpendZerocoinTest, TheMatureBalanceIsWhatTheSpendCanSelect)
 {
-    // A mature mint of another seed counts in the mature balance, but this seed's held
-    // counts know nothing of it: it must not be offered to the selection.
+    // Two confirmed mints the spend cannot take count in the total, not as mature: a 10 of
+    // another seed (its secrets cannot be derived here) and a 10 at 120, above the last
+    // height with a later 10 on the chain (100).
     CDeterministicMint dMintOther(2, 7, ZerocoinSeedHash(uint256(0x77)), uint256(0x1001), uint256(0x1002),
                                   uint256(0x1003));
     dMintOther.SetDenomination(ZQ_TEN);
     dMintOther.SetHeight(MATURE_HEIGHT);
     dMintOther.SetTxHash(uint256(0x1004));
-    Track(ZQ_TEN, 290);
+    const CZerocoinMint mine = Track(ZQ_FIVE);
+    Track(ZQ_TEN, 120);
     {
         LOCK2(cs_main, wallet->cs_wallet);
         wallet->zzelqTracker->Add(dMintOther, true);
-        EXPECT_EQ(wallet->GetZerocoinBalance(true), 10 * COIN);
+        EXPECT_EQ(wallet->GetZerocoinBalance(false), 25 * COIN);
+        EXPECT_EQ(wallet->GetZerocoinBalance(true), 5 * COIN);
         const auto mapCounts = wallet->CountMatureMintsByDenomination();
         EXPECT_EQ(mapCounts.size(), zerocoinDenomList.size());
+        EXPECT_EQ(mapCounts.at(ZQ_FIVE), 1);
         EXPECT_EQ(mapCounts.at(ZQ_TEN), 0);
     }
-    std::vector<CZerocoinMint> vMints;
     const CBase58Address address = Address();
-    EXPECT_FALSE(Spend(10 * COIN, vMints, &address));
-    EXPECT_EQ(receipt.GetStatus(), SPEND_SELECTION_FAILED);
-    EXPECT_EQ(receipt.GetStatusMessage(), "Failed to find Zerocoins in wallet.dat");
+    std::vector<CZerocoinMint> vMints;
+    EXPECT_FALSE(Spend(6 * COIN, vMints, &address));
+    EXPECT_EQ(receipt.GetStatusMessage(), "You don't have enough Zerocoins in your wallet");
     EXPECT_TRUE(vMints.empty());
+    // The whole mature balance is the selection's.
+    Spend(5 * COIN, vMints, &address);
+    ASSERT_EQ(vMints.size(), 1u);
+    EXPECT_EQ(vMints[0].GetValue(), mine.GetValue());
 }
 
 TEST_F(SpendZerocoinTest, SelectionsBeyondTheSpendLimitAreRefused)

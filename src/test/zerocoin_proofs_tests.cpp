@@ -300,7 +300,7 @@ TEST(ZerocoinMembershipProof, HonestAndAltered)
     for (const auto& r : ranges) {
         AccumulatorProofOfKnowledge changed = m.proof;
         changed.responseValue = r.value;
-        EXPECT_EQ(changed.HasResponseInRange(), r.inRange);
+        EXPECT_EQ(changed.HasResponsesInRange(), r.inRange);
         EXPECT_FALSE(changed.Verify(m.accumulator, C));
     }
 
@@ -315,6 +315,63 @@ TEST(ZerocoinMembershipProof, HonestAndAltered)
     EXPECT_FALSE(m.proof.Verify(m.accumulator, InternalGroup().modulus));
     EXPECT_FALSE(m.proof.Verify(m.accumulator, CBigNum(0)));
     EXPECT_FALSE(AccumulatorProofOfKnowledge(nullptr).Verify(m.accumulator, C));
+}
+
+// Each response other than responseValue at the most bits an honest prover's can have
+// passes the size rules; one bit or one byte more is refused, and so is a megabyte, which
+// Verify refuses at once. The limits, from the prover's draws (c < 2^256, e <= U, blinds
+// below N/4, nonces as drawn, r and inverses below q; K = 2^(kPrime + kDoublePrime)).
+TEST(ZerocoinMembershipProof, ResponseSizeBounds)
+{
+    const MembershipCase m = MakeMembershipProof();
+    const CBigNum& C = m.commitment.GetValue();
+    const AccumulatorParams& acc = ZerocoinParamsV2()->accumulatorParams;
+    const CBigNum& p = acc.internalCommitmentGroup.modulus;
+    const CBigNum& q = acc.internalCommitmentGroup.groupOrder;
+    const CBigNum quarterN = acc.accumulatorModulus / CBigNum(4);
+    const CBigNum K = CBigNum(1) << (acc.kPrime + acc.kDoublePrime);
+    const CBigNum c = CBigNum(1) << 256;
+    auto bits = [](const CBigNum& limit) { return (limit - CBigNum(1)).BitSize(); };
+    const int nBlind = bits(quarterN * (K + c));
+    const int nBlindValue = bits(quarterN * (K * p + c * acc.coinValueUpperBound));
+    const int nInverse = bits(c * q > p ? c * q : p);
+    const int nRandomInverse = bits(p + c * q * q);
+    const int nRandom = bits(q);
+    ASSERT_TRUE(m.proof.HasResponsesInRange());
+
+    typedef CBigNum AccumulatorProofOfKnowledge::*Response;
+    const struct {
+        const char* name;
+        Response member;
+        int nBits;
+    } responses[] = {
+        {"responseR1", &AccumulatorProofOfKnowledge::responseR1, nBlind},
+        {"responseR2", &AccumulatorProofOfKnowledge::responseR2, nBlind},
+        {"responseR3", &AccumulatorProofOfKnowledge::responseR3, nBlind},
+        {"responseR2Value", &AccumulatorProofOfKnowledge::responseR2Value, nBlindValue},
+        {"responseR3Value", &AccumulatorProofOfKnowledge::responseR3Value, nBlindValue},
+        {"responseInvPlus", &AccumulatorProofOfKnowledge::responseInvPlus, nInverse},
+        {"responseInvMinus", &AccumulatorProofOfKnowledge::responseInvMinus, nInverse},
+        {"responseRandInvPlus", &AccumulatorProofOfKnowledge::responseRandInvPlus, nRandomInverse},
+        {"responseRandInvMinus", &AccumulatorProofOfKnowledge::responseRandInvMinus, nRandomInverse},
+        {"responseRandom", &AccumulatorProofOfKnowledge::responseRandom, nRandom},
+    };
+    for (const auto& r : responses) {
+        EXPECT_LE((m.proof.*r.member).BitSize(), r.nBits) << r.name;
+        const struct {
+            int nBits;
+            bool fInRange;
+        } sizes[] = {{r.nBits, true}, {r.nBits + 1, false}, {r.nBits + 8, false}, {8 << 20, false}};
+        for (const auto& size : sizes) {
+            const CBigNum magnitude = (CBigNum(1) << size.nBits) - CBigNum(1);
+            for (const CBigNum& value : {magnitude, CBigNum(0) - magnitude}) {
+                AccumulatorProofOfKnowledge changed = m.proof;
+                changed.*r.member = value;
+                EXPECT_EQ(changed.HasResponsesInRange(), size.fInRange) << r.name << " " << size.nBits;
+                EXPECT_FALSE(changed.Verify(m.accumulator, C)) << r.name << " " << size.nBits;
+            }
+        }
+    }
 }
 
 // Everyone knows the minted coin values, so everyone can compute gN^e mod N and the
@@ -348,10 +405,11 @@ TEST(ZerocoinMembershipProof, DoesNotNameTheCoin)
     const CBigNum& other = TestCoins().v2[1].GetPublicCoin().GetValue();
     EXPECT_LT(link(other).BitSize() - link(e).BitSize(), 64);
 
-    // What the plain form would publish still verifies: these responses only raise h.
+    // What the plain form would publish still verifies, up to its largest sums (below
+    // p + c * q^2): these responses only raise h.
     AccumulatorProofOfKnowledge plain = proof;
     plain.responseRandInvPlus += q * c * CBigNum(5);
-    plain.responseRandInvMinus += q << 600;
+    plain.responseRandInvMinus += q * c * (q - CBigNum(1));
     EXPECT_TRUE(plain.Verify(m.accumulator, m.commitment.GetValue()));
 }
 

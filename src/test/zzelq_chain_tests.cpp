@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "shutdown.h"
 #include "streams.h"
 #include "test/data/zerocoin_chain_checkpoints.h"
+#include "test/regtestchainfile.h"
 #include "test/util/outputcapture.h"
 #include "test/zerocoinchainfixture.h"
 #include "utilstrencodings.h"
@@ -36,6 +38,7 @@
 #include "zzelq/zerocoinlookups.h"
 #include "zzelq/zerocoinrecords.h"
 #include "zzelq/zerocoinreindex.h"
+#include "zzelq/zerocoinsupply.h"
 
 namespace
 {
@@ -326,6 +329,56 @@ TEST_F(ZerocoinChainTest, SerialsSpentTwiceAreRefused)
     }
 }
 
+TEST_F(ZerocoinChainTest, APrivateSpendClaimsOnlyTheDenominationOfItsCheckpoint)
+{
+    ImportTo(330);
+    // Coin 6, a 1 minted at 318, proven against the checkpoint at 330, claiming 1 (honest),
+    // or 5000 or 10 over the value of the 1s: the proofs hold either way.
+    const struct {
+        ZerocoinDenomination label;
+        bool fValid;
+    } cases[] = {{ZQ_ONE, true}, {ZQ_FIVE_THOUSAND, false}, {ZQ_TEN, false}};
+    for (const auto& c : cases) {
+        const CTransaction tx = ChainCoinPrivateSpend(6, 331, c.label);
+        LOCK(cs_main);
+        LogCapture log;
+        CValidationState state;
+        EXPECT_EQ(CheckZerocoinSpend(tx, true, state, false), c.fValid) << c.label;
+        const std::string strLog = log.TakeLog();
+        if (!c.fValid)
+            EXPECT_NE(strLog.find("is no accumulator checkpoint of denomination " +
+                                         std::to_string(ZerocoinDenominationToInt(c.label))),
+                      std::string::npos)
+                << c.label << strLog;
+    }
+}
+
+// Values forgotten for the checkpoint at 330: a shutdown request ends the recount with
+// false, the error text and the list as they were; without one it stores them again.
+TEST_F(ZerocoinChainTest, ReindexAccumulatorsStopsFalseOnShutdown)
+{
+    ImportTo(CHAIN_LENGTH);
+    const RecordDump dump = Dump();
+    const uint256 nCheckpoint = Chain()[329].nAccumulatorCheckpoint;
+    ASSERT_NE(nCheckpoint, Chain()[319].nAccumulatorCheckpoint);
+    LOCK(cs_main);
+    ASSERT_TRUE(zzelq::ForgetChangedAccumulatorValues(nCheckpoint, Chain()[319].nAccumulatorCheckpoint));
+    ASSERT_NE(Dump(), dump);
+    std::list<uint256> listMissing{nCheckpoint};
+    std::string strError = "unchanged";
+
+    StartShutdown();
+    EXPECT_FALSE(zzelq::ReindexAccumulators(listMissing, strError));
+    fStopRequested = false;
+    EXPECT_EQ(strError, "unchanged");
+    EXPECT_EQ(listMissing, std::list<uint256>{nCheckpoint});
+
+    EXPECT_TRUE(zzelq::ReindexAccumulators(listMissing, strError));
+    EXPECT_EQ(strError, "unchanged");
+    EXPECT_TRUE(listMissing.empty());
+    EXPECT_EQ(Dump(), dump);
+}
+
 TEST_F(ZerocoinChainTest, ReorganisationOntoABranchThatRespendsASerial)
 {
     ImportTo(CHAIN_LENGTH);
@@ -350,6 +403,34 @@ TEST_F(ZerocoinChainTest, ReorganisationOntoABranchThatRespendsASerial)
     int nHeightSpend = 0;
     EXPECT_TRUE(zzelq::IsSerialInBlockchain(ChainCoins()[2].GetSerialNumber(), nHeightSpend));
     EXPECT_EQ(nHeightSpend, 352);
+}
+
+// The public spend at 353 on a branch that loses a reorganisation: kept out of the pool
+// when the disconnect hands it back and when it is offered again later (as the wallet
+// does at a restart), while its serial counts as unspent on the active chain.
+TEST_F(ZerocoinChainTest, ASpendOfALosingBranchStaysOutOfThePool)
+{
+    ImportTo(CHAIN_LENGTH);
+    const CTransaction txSpend = SpendTxAt(353);
+    const CBlockIndex* pprev = Lookup(Chain()[351].GetHash()); // 352
+    int nFunding = 200;
+    for (int h = 353; h <= CHAIN_LENGTH + 1; ++h) {
+        const CBlock block = Stake(pprev, {}, Chain()[std::min(h, CHAIN_LENGTH) - 1].nAccumulatorCheckpoint, nFunding);
+        Process(block);
+        pprev = Lookup(block.GetHash());
+        ASSERT_NE(pprev, nullptr) << h;
+    }
+    ASSERT_EQ(Tip(), pprev);
+    LOCK(cs_main);
+    EXPECT_FALSE(mempool.Exists(txSpend.GetHash()));
+    int nHeightSpend = 0;
+    EXPECT_FALSE(zzelq::IsSerialInBlockchain(ChainCoins()[3].GetSerialNumber(), nHeightSpend));
+    LogCapture log;
+    CValidationState state;
+    EXPECT_FALSE(AcceptToMemoryPool(mempool, state, txSpend, false, nullptr));
+    EXPECT_EQ(state.GetRejectReason(), "bad-txns-inputs-spent");
+    EXPECT_NE(log.TakeLog().find("already in block 353"), std::string::npos);
+    EXPECT_FALSE(mempool.Exists(txSpend.GetHash()));
 }
 
 TEST_F(ZerocoinChainTest, CrashInADisconnectRestartsWithTheTipsRecords)

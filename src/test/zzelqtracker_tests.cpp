@@ -109,16 +109,20 @@ TEST_F(MintTrackerTest, OneMaturityRuleForBalancesAndListings)
         CAmount nConfirmed;
         CAmount nUnconfirmed;
         size_t nMatureMints;
+        CAmount nMature;
     };
     // Confirmed: 0 < height < tip - 20. The height-0 mint is never confirmed, and the used
-    // and archived ones count nowhere.
+    // and archived ones count nowhere. The wallet's mature balance, what a spend can
+    // select, also needs a later 5 at or below tip - 20 (the chain's at 101) and a
+    // checkpoint above the mint: from tip 121 (top 101, checkpoint 100) not yet.
     const Case cases[] = {
-        {120, 0, 15 * COIN, 0},
-        {121, 5 * COIN, 10 * COIN, 1},
-        {500, 5 * COIN, 10 * COIN, 1},
+        {120, 0, 15 * COIN, 0, 0},
+        {121, 5 * COIN, 10 * COIN, 1, 0},
+        {500, 5 * COIN, 10 * COIN, 1, 5 * COIN},
     };
     for (const Case& c : cases) {
         SetTipHeight(c.nTip);
+        vChain[101]->vMintDenominationsInBlock = {ZQ_FIVE};
         SCOPED_TRACE(c.nTip);
         EXPECT_EQ(tracker->GetBalance(true, false), c.nConfirmed);
         EXPECT_EQ(tracker->GetBalance(false, true), c.nUnconfirmed);
@@ -127,8 +131,8 @@ TEST_F(MintTrackerTest, OneMaturityRuleForBalancesAndListings)
         EXPECT_EQ(tracker->GetBalance(true, true), 0);
         EXPECT_EQ(tracker->GetMints(true).size(), c.nMatureMints);
         EXPECT_EQ(tracker->GetMints(false).size(), 2u);
-        EXPECT_EQ(wallet->GetZerocoinBalance(true), c.nConfirmed);
-        EXPECT_EQ(wallet->GetImmatureZerocoinBalance(), 15 * COIN - c.nConfirmed - c.nUnconfirmed);
+        EXPECT_EQ(wallet->GetZerocoinBalance(true), c.nMature);
+        EXPECT_EQ(wallet->GetImmatureZerocoinBalance(), 15 * COIN - c.nMature - c.nUnconfirmed);
     }
 }
 

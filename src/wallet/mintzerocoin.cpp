@@ -1,9 +1,11 @@
 #include "wallet/mintzerocoin.h"
 
 #include "chainparams.h"
+#include "chainstate.h"
 #include "logging.h"
 #include "script/sign.h"
 #include "serialize.h"
+#include "textformat.h"
 #include "ui_interface.h"
 #include "utilmoneystr.h"
 #include "version.h"
@@ -96,11 +98,25 @@ bool CWallet::CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMi
     return LogError("%s: no count with a coin value that fits a mint script", "CreateZZELQOutPut");
 }
 
+std::string ZerocoinMintingEndedError()
+{
+    AssertLockHeld(cs_main);
+    const int nHeightCutOff = Params().ZerocoinPublicSpendHeight();
+    if (chainActive.Height() + 1 < nHeightCutOff)
+        return std::string();
+    return FormatToString(TranslateText("Error: zZELQ minting has ended: no block from height %d on takes a mint"),
+                          nHeightCutOff);
+}
+
 bool CWallet::CreateZerocoinMintTransaction(const CAmount nValue, CMutableTransaction& txNew,
                                             std::vector<CDeterministicMint>& vDMints, CReserveKey* reservekey,
                                             CAmount& nFeeRet, std::string& strFailReason,
                                             const CCoinControl* coinControl, const bool isZCSpendChange)
 {
+    // Refused before a count is used: no block would take the mint.
+    strFailReason = ZerocoinMintingEndedError();
+    if (!strFailReason.empty())
+        return false;
     if (IsCrypted() && IsLocked()) {
         strFailReason = TranslateText(WALLET_LOCKED_TEXT);
         LogFormatted("SpendZerocoin() : %s", strFailReason);

@@ -12,6 +12,8 @@
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
 
+#include <string>
+
 /** Serialized mint transactions of this size or more are refused. */
 static const unsigned int MAX_MINT_TX_SIZE = 150000;
 
@@ -27,6 +29,11 @@ bool MintScriptHoldsValue(const CBigNum& bnValue);
 /** The denomination a mint round takes for the remaining amount: none below one coin,
  *  else the largest denomination not above its whole coins. */
 ZerocoinDenomination ZerocoinDenominationAtMost(CAmount nRemaining);
+
+/** Empty while a mint made now can still enter a block (the next block's height is below
+ *  the public-spend height, from which blocks refuse mints); else the error that says
+ *  minting has ended. The caller holds cs_main. */
+std::string ZerocoinMintingEndedError();
 
 /** The output script that contributed the most value to the selected coins (equal
  *  scripts summed, ties to the bytewise first); empty for no coins. */

@@ -36,22 +36,27 @@ CzZELQWallet& RPCZerocoinWallet(CWallet& wallet)
     return *wallet.zwalletMain;
 }
 
-/** A seed of exactly 64 hexadecimal digits (after an optional "0x"), not zero: a
- *  leniently read text would make a seed that anyone can guess. */
+/** A seed of 1 to 64 hexadecimal digits (after blanks and an optional "0x"), read as a
+ *  number, so a shorter text has leading zeros; not zero. Anything else in the text is
+ *  refused, not read past: a seed cut short at a stray character would be another seed. */
 uint256 SeedParam(const UniValue& value)
 {
     const LockedString strSeed = SecretParam(value);
     size_t nStart = 0;
-    if (strSeed.size() >= 2 && strSeed[0] == '0' && (strSeed[1] == 'x' || strSeed[1] == 'X'))
-        nStart = 2;
-    if (strSeed.size() - nStart != 64 ||
+    while (nStart < strSeed.size() && (strSeed[nStart] == ' ' || strSeed[nStart] == '\t'))
+        nStart++;
+    if (strSeed.size() - nStart >= 2 && strSeed[nStart] == '0' &&
+        (strSeed[nStart + 1] == 'x' || strSeed[nStart + 1] == 'X'))
+        nStart += 2;
+    const size_t nDigits = strSeed.size() - nStart;
+    if (nDigits < 1 || nDigits > 64 ||
         !std::all_of(strSeed.begin() + nStart, strSeed.end(), [](char c) { return HexDigitValue(c) >= 0; }))
-        throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid seed: 64 hexadecimal digits expected");
-    // The text's last two digits are the number's lowest byte, the seed's first byte.
+        throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid seed: 1 to 64 hexadecimal digits expected");
+    // The text's last digit is the number's lowest, the low half of the seed's first byte.
     uint256 seed;
-    for (size_t i = 0; i < 32; i++) {
-        const size_t nPos = nStart + 62 - 2 * i;
-        seed.begin()[i] = static_cast<unsigned char>(HexDigitValue(strSeed[nPos]) << 4 | HexDigitValue(strSeed[nPos + 1]));
+    for (size_t i = 0; i < nDigits; i++) {
+        const unsigned char nDigit = static_cast<unsigned char>(HexDigitValue(strSeed[strSeed.size() - 1 - i]));
+        seed.begin()[i / 2] |= i % 2 == 0 ? nDigit : static_cast<unsigned char>(nDigit << 4);
     }
     if (seed == uint256())
         throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid seed: the zero seed is refused");
@@ -90,8 +95,8 @@ UniValue setzzelqseed(const UniValue& params, bool fHelpOnly)
             HelpRequiringPassphrase() +
             "\n"
             "\nArguments:\n"
-            "1. \"seed\"        (string, required) The deterministic zZELQ seed: 64 hexadecimal digits, not all\n"
-            "                 zero (an optional \"0x\" in front)\n"
+            "1. \"seed\"        (string, required) The deterministic zZELQ seed: 1 to 64 hexadecimal digits\n"
+            "                 (fewer are read with leading zeros), not all zero, an optional \"0x\" in front\n"
             "\nResult\n"
             "\"success\" : b,  (boolean) Whether the seed was successfully set\n"
             "\nExamples:\n" +

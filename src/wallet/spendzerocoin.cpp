@@ -12,6 +12,7 @@
 #include "version.h"
 #include "wallet/deterministicmint.h"
 #include "wallet/mintselection.h"
+#include "wallet/mintzerocoin.h"
 #include "wallet/wallet.h"
 #include "wallet/walletbackup.h"
 #include "wallet/walletbackupsource.h"
@@ -105,7 +106,8 @@ bool CWallet::CreateZerocoinSpendTransaction(CAmount nValue, CWalletTx& wtxNew, 
     CAmount nValueSelected = 0;
     int nNeededSpends = 0;
     if (vSelectedMints.empty()) {
-        // Only mature mints of this seed can be spent: the held counts are of those too.
+        // Only mature mints of this seed can be spent (the mature balance counts the same
+        // listing): the held counts are of those too.
         const std::set<CMintMeta> setMints = zzelqTracker->ListMints(true, true, true, false, false);
         if (setMints.empty()) {
             receipt.SetStatus(TranslateText("Failed to find Zerocoins in wallet.dat"), SPEND_SELECTION_FAILED);
@@ -186,6 +188,11 @@ bool CWallet::CreateZerocoinSpendTransaction(CAmount nValue, CWalletTx& wtxNew, 
 
     if (nChange > 0) {
         if (fMintChange) {
+            const std::string strMintingEnded = ZerocoinMintingEndedError();
+            if (!strMintingEnded.empty()) {
+                receipt.SetStatus(strMintingEnded, SPEND_CHANGE_FAILED);
+                return false;
+            }
             CAmount nFee = 0;
             std::string strFailReason;
             if (!CreateZerocoinMintTransaction(nChange, txNew, vNewMints, &reserveKey, nFee, strFailReason, nullptr,

@@ -365,6 +365,8 @@ public:
     /** A tracked mint's height and txid are stored; a pooled one is recorded as seen. */
     bool UpdateMint(const CBigNum& bnValue, const int& nHeight, const uint256& txid,
                     const ZerocoinDenomination& denom);
+    /** The unused, unarchived mints; fMatureOnly: those a spend can select (the tracker's
+     *  mature listing of this seed's mints). */
     CAmount GetZerocoinBalance(bool fMatureOnly) const;
     CAmount GetUnconfirmedZerocoinBalance() const;
     CAmount GetImmatureZerocoinBalance() const;

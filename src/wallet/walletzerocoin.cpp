@@ -61,8 +61,11 @@ CAmount CWallet::GetZerocoinBalance(bool fMatureOnly) const
     LOCK2(cs_main, cs_wallet);
     if (!fMatureOnly)
         return zzelqTracker->GetBalance(false, false);
+    // Mature is what a spend can select, by the listing the spend selects from: confirmed
+    // is not enough for a mint with no later one of its denomination accumulated, or for
+    // one of another seed, whose secrets this wallet cannot derive.
     CAmount nTotal = 0;
-    for (const CMintMeta& meta : zzelqTracker->GetMints(true))
+    for (const CMintMeta& meta : zzelqTracker->ListMints(true, true, false))
         nTotal += ZerocoinDenominationToAmount(meta.denom);
     return nTotal;
 }

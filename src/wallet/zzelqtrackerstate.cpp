@@ -305,8 +305,9 @@ std::set<CMintMeta> CzZELQTracker::ListMints(bool fUnusedOnly, bool fMatureOnly,
 
     std::set<uint256> setMempool;
     mempool.GetTransactions(setMempool);
-    const std::map<ZerocoinDenomination, int> mapMaturity = fMatureOnly ? zzelq::GetDenominationMaturityHeights()
-                                                                         : std::map<ZerocoinDenomination, int>();
+    // Computed at the first confirmed mint: the walk can reach back to the zerocoin start.
+    std::map<ZerocoinDenomination, int> mapMaturity;
+    bool fMaturityKnown = false;
     const int nHeightTip = chainActive.Height();
 
     std::set<CMintMeta> setMints;
@@ -327,6 +328,10 @@ std::set<CMintMeta> CzZELQTracker::ListMints(bool fUnusedOnly, bool fMatureOnly,
             // maturity height; a denomination without one is not mature.
             if (!IsConfirmed(mint, nHeightTip))
                 continue;
+            if (!fMaturityKnown) {
+                mapMaturity = zzelq::GetDenominationMaturityHeights();
+                fMaturityKnown = true;
+            }
             auto itMaturity = mapMaturity.find(mint.denom);
             if (itMaturity == mapMaturity.end() || mint.nHeight >= itMaturity->second)
                 continue;

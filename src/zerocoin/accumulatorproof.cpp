@@ -3,6 +3,8 @@
 #include "hashwriter.h"
 #include "zerocoin/publicarith.h"
 
+#include <utility>
+
 namespace zerocoin
 {
 namespace
@@ -43,6 +45,20 @@ CBigNum SecretInverseModPrime(const CBigNum& x, const CBigNum& q)
     return (x % q).PowMod(q - CBigNum(2), q);
 }
 } // namespace
+
+AccumulatorResponseBits::AccumulatorResponseBits(const AccumulatorParams& params)
+{
+    const Notation n(params);
+    const CBigNum quarterN = n.N / CBigNum(4);
+    const CBigNum K = CBigNum(1) << (params.kPrime + params.kDoublePrime);
+    const CBigNum C = CBigNum(1) << 256;
+    const CBigNum one(1);
+    nBlind = (quarterN * (K + C) - one).BitSize();
+    nBlindValue = (quarterN * (K * n.p + C * params.coinValueUpperBound) - one).BitSize();
+    nInverse = ((C * n.q > n.p ? C * n.q : n.p) - one).BitSize();
+    nRandomInverse = (n.p + C * n.q * n.q - one).BitSize();
+    nRandom = (n.q - one).BitSize();
+}
 
 AccumulatorProofOfKnowledge::AccumulatorProofOfKnowledge(const AccumulatorParams* p) : params(p)
 {
@@ -134,10 +150,26 @@ CBigNum AccumulatorProofOfKnowledge::ComputeChallenge(const CBigNum& valueOfComm
     return CBigNum(hasher.GetHash());
 }
 
-bool AccumulatorProofOfKnowledge::HasResponseInRange() const
+bool AccumulatorProofOfKnowledge::HasResponsesInRange() const
 {
     const CBigNum B = params->coinValueUpperBound << (params->kPrime + params->kDoublePrime + 1);
-    return responseValue >= CBigNum(0) - B && responseValue <= B;
+    if (responseValue < CBigNum(0) - B || responseValue > B) return false;
+    const AccumulatorResponseBits bits(*params);
+    const std::pair<const CBigNum*, int> responses[] = {
+        {&responseR1, bits.nBlind},
+        {&responseR2, bits.nBlind},
+        {&responseR3, bits.nBlind},
+        {&responseR2Value, bits.nBlindValue},
+        {&responseR3Value, bits.nBlindValue},
+        {&responseInvPlus, bits.nInverse},
+        {&responseInvMinus, bits.nInverse},
+        {&responseRandInvPlus, bits.nRandomInverse},
+        {&responseRandInvMinus, bits.nRandomInverse},
+        {&responseRandom, bits.nRandom},
+    };
+    for (const auto& r : responses)
+        if (r.first->BitSize() > r.second) return false;
+    return true;
 }
 
 bool AccumulatorProofOfKnowledge::Verify(const Accumulator& a, const CBigNum& valueOfCommitmentToCoin) const
@@ -147,8 +179,8 @@ bool AccumulatorProofOfKnowledge::Verify(const Accumulator& a, const CBigNum& va
     const CBigNum &N = n.N, &gN = n.gN, &hN = n.hN, &g = n.g, &h = n.h, &p = n.p, &q = n.q;
     const CBigNum& C = valueOfCommitmentToCoin;
 
-    // The range first: it costs nothing, and it bounds responseValue, an exponent mod N.
-    if (!HasResponseInRange()) return false;
+    // The sizes first: they cost nothing, and they bound the exponents modulo N.
+    if (!HasResponsesInRange()) return false;
 
     const CBigNum c = ComputeChallenge(C);
 

@@ -9,6 +9,22 @@
 namespace zerocoin
 {
 /**
+ * The most bits each response of an honest membership proof can have under the
+ * parameters. With the challenge c below 2^256, the coin e at most U, the blinds b below
+ * N/4, the nonces t as the prover draws them (K = 2^(kPrime + kDoublePrime)) and r and the
+ * inverses below q:
+ *   R1, R2, R3           t - c*b         magnitude below N/4 * (K + 2^256)
+ *   R2Value, R3Value     t - c*b*e       magnitude below N/4 * (K*p + 2^256*U)
+ *   InvPlus, InvMinus    t - c*inv       between -2^256*q and p
+ *   RandInvPlus, -Minus  t + c*r*inv     below p + 2^256*q^2 (a prover may leave them unreduced)
+ *   Random               reduced mod q   below q
+ */
+struct AccumulatorResponseBits {
+    int nBlind, nBlindValue, nInverse, nRandomInverse, nRandom;
+    explicit AccumulatorResponseBits(const AccumulatorParams& params);
+};
+
+/**
  * Zero-knowledge proof that the coin value committed in C (in the accumulator's internal
  * group) is in an accumulator: the prover knows u with u^e = A mod N for the committed e,
  * and e lies in the coin range. Serialized as its 21 numbers in declaration order.
@@ -24,9 +40,14 @@ public:
 
     /** Against the accumulator's value and C's value; never throws. */
     bool Verify(const Accumulator& a, const CBigNum& valueOfCommitmentToCoin) const;
-    /** The range check of Verify, made before any exponentiation: -B <= responseValue
-     *  <= B for B = coinValueUpperBound * 2^(kPrime + kDoublePrime + 1). */
-    bool HasResponseInRange() const;
+    /**
+     * The size rules of Verify, checked before any exponentiation: -B <= responseValue <= B
+     * for B = coinValueUpperBound * 2^(kPrime + kDoublePrime + 1), and no other response
+     * longer in bits than an honest prover's can be under the parameters. The powers
+     * modulo N cannot be reduced (the order is unknown), so without the bits rule a proof
+     * with long responses would cost its verifiers as much more as it is longer.
+     */
+    bool HasResponsesInRange() const;
 
     const AccumulatorParams* params;
 

@@ -6,9 +6,11 @@
 /**
  * Modular arithmetic for verifiers. Everything a verifier computes is public, so these
  * use GMP's faster variable-time exponentiation; and since the numbers come from peers,
- * none of them throws: a power or inverse that does not exist is a false result, and
- * exponents are reduced by the base's known order first so that an oversized proof costs
- * no more than an honest one. Every modulus passed is positive (a parameter-set number).
+ * none of them throws: a power or inverse that does not exist is a false result. Where
+ * the base's order is known, exponents are reduced by it first, so that an oversized
+ * exponent costs no more than an honest one; modulo N (order unknown) nothing can be
+ * reduced, and the proofs bound those exponents' sizes before any power is taken. Every
+ * modulus passed is positive (a parameter-set number).
  */
 namespace zerocoin
 {

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <set>
+#include <string>
 
 #include "amount.h"
 #include "blockrecords.h"
@@ -16,6 +17,7 @@
 #include "utilstrencodings.h"
 #include "validationstate.h"
 #include "zerocoindb.h"
+#include "zzelq/checkpointcalculation.h"
 #include "zzelq/publiccoinspend.h"
 #include "zzelq/zerocoinlookups.h"
 
@@ -76,6 +78,14 @@ uint256 OutputsHash(const CTransaction& tx)
     CMutableTransaction txOutputs;
     txOutputs.vout = tx.vout;
     return txOutputs.GetHash();
+}
+
+/** A checksum as its four bytes in little-endian order, eight hexadecimal digits. */
+std::string ChecksumHex(uint32_t nChecksum)
+{
+    unsigned char vchChecksum[4];
+    WriteLE32(vchChecksum, nChecksum);
+    return BytesToHex(vchChecksum, vchChecksum + 4);
 }
 
 /** Whether a record pointing at txidRecord, found on the active chain at nHeightRecord,
@@ -148,12 +158,15 @@ bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySignature, CValidati
         if (!fPublic && fVerifySignature) {
             CBigNum bnAccumulatorValue;
             const uint32_t nChecksum = spend.GetAccumulatorChecksum();
-            if (zerocoinDB == nullptr || !zerocoinDB->ReadAccumulatorValue(nChecksum, bnAccumulatorValue)) {
-                unsigned char vchChecksum[4];
-                WriteLE32(vchChecksum, nChecksum);
+            if (zerocoinDB == nullptr || !zerocoinDB->ReadAccumulatorValue(nChecksum, bnAccumulatorValue))
                 return Refuse(state, "%s: Zerocoinspend could not find accumulator associated with checksum %s",
-                              "CheckZerocoinSpend", BytesToHex(vchChecksum, vchChecksum + 4));
-            }
+                              "CheckZerocoinSpend", ChecksumHex(nChecksum));
+            // The value is stored by checksum alone: without this a coin proven against the
+            // accumulator of one denomination could claim any other.
+            if (GetChecksumHeight(nChecksum, spend.GetDenomination()) == 0)
+                return Refuse(state, "%s: Zerocoinspend checksum %s is no accumulator checkpoint of denomination %d",
+                              "CheckZerocoinSpend", ChecksumHex(nChecksum),
+                              ZerocoinDenominationToInt(spend.GetDenomination()));
             const zerocoin::Accumulator accumulator(
                 params.GetZerocoinParams(chainActive.Height() < params.ZerocoinV2Height()), spend.GetDenomination(),
                 bnAccumulatorValue);

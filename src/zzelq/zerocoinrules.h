@@ -21,9 +21,11 @@ bool CheckZerocoinMint(const CTxOut& txout, CValidationState& state);
 /**
  * The transaction's zerocoin spends: denomination, sequence, the outputs they commit to,
  * serials distinct within the transaction, the redeemed total; with fVerifySignature a
- * private spend is verified against the accumulator its checksum names, and a public
- * spend always against its minted output. fSerialExempt tolerates out-of-range serials.
- * True when at least one spend passed; parse errors of spend data propagate.
+ * private spend's checksum must be one that an active-chain checkpoint carries for the
+ * spend's denomination, and the spend is verified against the accumulator it names; a
+ * public spend is always verified against its minted output. fSerialExempt tolerates
+ * out-of-range serials. True when at least one spend passed; parse errors of spend data
+ * propagate.
  */
 bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySignature, CValidationState& state, bool fSerialExempt)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main);

@@ -216,9 +216,9 @@ bool ReindexAccumulators(std::list<uint256>& listCheckpoints, std::string& strEr
     const int nStart = params.ZerocoinV2Height();
     for (CBlockIndex* pindex = chainActive[nStart]; pindex != nullptr; pindex = chainActive.Next(pindex)) {
         uiSignals.ProgressUpdate(strTitle, PassProgress(pindex->nHeight, nStart, chainActive.Height()));
-        // A shutdown request is no failure: the list stays for the next start.
+        // Stopped, not done: false ends start-up, and the list stays for the next start.
         if (ShutdownRequested())
-            break;
+            return false;
         const uint256& nCheckpoint = pindex->nAccumulatorCheckpoint;
         if (pindex->pprev != nullptr && nCheckpoint == pindex->pprev->nAccumulatorCheckpoint)
             continue;
@@ -230,7 +230,7 @@ bool ReindexAccumulators(std::list<uint256>& listCheckpoints, std::string& strEr
         // The checkpoint at a height reads only the active chain below it.
         if (!zzelq::CalculateAccumulatorCheckpoint(pindex->nHeight, nCalculated, map)) {
             if (ShutdownRequested())
-                break;
+                return false;
             strError = TranslateText("Failed to calculate accumulator checkpoint");
             return LogError("%s: %s", FUNC, strError);
         }

@@ -46,7 +46,8 @@ void AddWrappedSerialsInflation() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 /**
  * Recomputes the listed checkpoints that the active chain carries and stores their
  * values, removing each from the list; false with strError when one cannot be computed or
- * differs from the chain's. A shutdown request ends it early with true and the list kept.
+ * differs from the chain's. A shutdown request ends it early with false, strError as it
+ * was and the list kept.
  */
 bool ReindexAccumulators(std::list<uint256>& listCheckpoints, std::string& strError) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 } // namespace zzelq

@@ -1,9 +1,10 @@
 """The deterministic zerocoin wallet on real nodes: start-up attaches it and fills its pool
-(dzzelqstate); setzzelqseed refuses texts that are not 64 hex digits and the zero seed; a
-set seed survives a restart and derives the same mints on a second node; the seed and the
-mints' secrets stay out of debug.log under -debug=1; after encryption a locked restart and
-the anonymize-only unlock refuse the seed commands, and the full unlock brings back the
-seed and the pool; export and import of an empty wallet.
+(dzzelqstate); setzzelqseed refuses texts that are not 1 to 64 hex digits and the zero seed
+and reads a short one with leading zeros; a set seed survives a restart and derives the
+same mints on a second node; the seed and the mints' secrets stay out of debug.log under
+-debug=1; after encryption a locked restart and the anonymize-only unlock refuse the seed
+commands, and the full unlock brings back the seed and the pool; export and import of an
+empty wallet.
 """
 
 from daemon import check, check_equal, main
@@ -18,11 +19,14 @@ def run(env):
     check_equal(node.rpc("dzzelqstate"), {"dzzelq_count": 1, "mintpool_count": 20},
                 "a new wallet's pool after start-up")
 
-    for text in ("", "xyz", "0" * 64, SEED[:63], "0x" + SEED + "0"):
+    for text in ("", "xyz", "0" * 64, SEED[:63] + "g", "0x" + SEED + "0"):
         message = "Invalid seed: the zero seed is refused" if text == "0" * 64 else \
-            "Invalid seed: 64 hexadecimal digits expected"
+            "Invalid seed: 1 to 64 hexadecimal digits expected"
         node.rpc_error(-8, message, "setzzelqseed", text)
     check(node.rpc("getzzelqseed")["seed"] != SEED, "a refused seed is not adopted")
+    # A shorter text is the number it writes, with leading zeros.
+    check_equal(node.rpc("setzzelqseed", "0x" + SEED[3:]), {"success": True}, "setzzelqseed of 61 digits")
+    check_equal(node.rpc("getzzelqseed"), {"seed": "000" + SEED[3:]}, "the short seed set")
 
     check_equal(node.rpc("setzzelqseed", "0x" + SEED), {"success": True}, "setzzelqseed")
     check_equal(node.rpc("getzzelqseed"), {"seed": SEED}, "the seed set")

@@ -5,9 +5,11 @@ height (350), the blocks past 250 staked an hour apart: mintzerocoin 16 gives 10
 the next block; a new wallet given A's seed finds A's mints (searchdzzelq) and A's
 zerocoin balance; A's export imported on another node gives the same balance; the raw
 public spend and the raw stake of a mature 5 pay 5 and 0, 5, 1, 1, 1, and neither is
-relayed. Before the spend, the spend commands' refusals: more than 7 serial hashes, an
-unknown serial hash, an empty list, an invalid address, change without an address, an
-amount above the balance, a key that is no key and denomination 7 of spendrawzerocoin.
+relayed; at last the whole mature balance is spent at once. Past the public-spend height a
+mint and a spend minting its change are refused before anything is built. Before the
+spend, the spend commands' refusals: more than 7 serial hashes, an unknown serial hash, an
+empty list, an invalid address, change without an address, an amount above the balance, a
+key that is no key and denomination 7 of spendrawzerocoin.
 """
 
 import time
@@ -66,7 +68,18 @@ def run(env):
     stake_to(a, clock, PUBLIC_SPEND_HEIGHT + 1)
     balance = a.rpc("getzerocoinbalance")
     check_equal(amount(balance["Total"]), 32, "A's zerocoins")
-    check(amount(balance["Mature"]) >= 16, "A's mature zerocoins: %s" % balance)
+    # The later mints have no later one of their denomination yet: not spendable, not mature.
+    check_equal(amount(balance["Mature"]), 16, "A's mature zerocoins")
+
+    # Past the cut-off no block takes a mint: refused before anything is built or counted.
+    count = a.rpc("dzzelqstate")["dzzelq_count"]
+    ended = "Error: zZELQ minting has ended: no block from height %d on takes a mint" % PUBLIC_SPEND_HEIGHT
+    a.rpc_error(-4, ended, "mintzerocoin", 5)
+    a.rpc_error(-4, ended, "spendzerocoin", 7.5, True, True, a.rpc("getnewaddress"))
+    check_equal(a.rpc("dzzelqstate")["dzzelq_count"], count, "the mint count after the refusals")
+    check_equal([t["txid"] for t in a.rpc("listtransactions", "*", 1000) if t["confirmations"] < 0], [],
+                "A's transactions in no block and not in the pool after the refusals")
+    check_equal(a.rpc("getrawmempool"), [], "the pool after the refusals")
 
     address_b = b.rpc("getnewaddress")
     a.rpc_error(-4, "Too many mints included. Maximum zerocoins per spend: 7", "spendzerocoinmints",
@@ -131,6 +144,11 @@ def run(env):
     decoded = a.rpc("decoderawtransaction", stake["hex"])
     check_equal((len(decoded["vin"]), [amount(o["value"]) for o in decoded["vout"]]), (1, [0, 5, 1, 1, 1]),
                 "the raw stake")
+    # Every mint the balance calls mature can be spent, all at once.
+    mature = amount(a.rpc("getzerocoinbalance")["Mature"])
+    check(mature > 0, "A has mature zerocoins left")
+    a.rpc("spendzerocoin", float(mature), False, True, address_b)
+    check_equal(amount(a.rpc("getzerocoinbalance")["Mature"]), 0, "A's mature zerocoins after spending them")
     for node in (a, b, c, d):
         node.stop()
 

@@ -100,16 +100,24 @@ def write_import_file(path, blocks, magic):
             f.write(magic + len(block.raw).to_bytes(4, "little") + block.raw)
 
 
-def regtest_chain(env, length, zerocoin=False):
+def regtest_chain(env, length, zerocoin=False, private_spend=None):
     """Blocks 1 to length of the chain tool's regression-test chain and its message start;
-    with zerocoin the chain's staked blocks also mint and spend the fixed chain coins."""
+    with zerocoin the chain's staked blocks also mint and spend the fixed chain coins, and
+    private_spend (coin, denomination, ...) adds to the last block a private spend of that
+    chain coin claiming the first denomination (the coin's own, or another to forge the
+    claim), and after it one sibling of that block for each further denomination."""
     # Built beside the daemon unless named.
     tool = os.environ.get(MAKE_REGTEST_CHAIN) or os.path.join(os.path.dirname(env.zelquentd), "test",
                                                               "make_regtest_chain")
     if not os.path.exists(tool):
         raise TestFailure("the chain tool %s is not built" % tool)
-    path = os.path.join(env.tmpdir, "chain-%d%s.dat" % (length, "-zerocoin" if zerocoin else ""))
-    args = [tool, path, str(length)] + (["--zerocoin"] if zerocoin else [])
+    name = "chain-%d%s" % (length, "-zerocoin" if zerocoin else "")
+    args = ["--zerocoin"] if zerocoin else []
+    if private_spend is not None:
+        name += "-spend-" + "-".join(str(n) for n in private_spend)
+        args += ["--private-spend"] + [str(n) for n in private_spend]
+    path = os.path.join(env.tmpdir, name + ".dat")
+    args = [tool, path, str(length)] + args
     result = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
     if result.returncode != 0:
         raise TestFailure("%s failed: %s" % (tool, result.stderr))
