@@ -1,20 +1,31 @@
 #ifndef ZELQUENT_STAKESTORAGE_H
 #define ZELQUENT_STAKESTORAGE_H
 
+#include "chainlocks.h"
 #include "diskblockpos.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
 #include "uint256.h"
 
 /**
- * The block storage reads that proof of stake makes: the funding transaction of a stake
- * (slow search allowed) and the stored block it came from. The default source reads block
- * storage (blockrecords.h); tests install sources that keep blocks in memory.
+ * The reads that proof of stake makes: the staked output as the tip's coins hold it, the
+ * funding transaction of a stake (slow search allowed) and the stored block it came from.
+ * The default source reads the tip's coins and block storage (blockrecords.h); tests
+ * install sources that keep blocks in memory.
  */
 class CStakeStorage
 {
 public:
     virtual ~CStakeStorage() = default;
+
+    /**
+     * The unspent output outpoint names in the tip's coins and the height of the block its
+     * transaction is in; false when the coins have no such output, or when the memory pool
+     * holds that transaction (the whole-transaction lookup finds it there first). This
+     * base keeps no coins: false.
+     */
+    virtual bool GetUnspentOutput(const COutPoint& outpoint, CTxOut& txout, int& nHeight) const
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
     /**
      * The transaction with that hash from the memory pool, the transaction index or
@@ -27,10 +38,13 @@ public:
     virtual bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos) const = 0;
 };
 
-/** Block storage: GetTransaction and ReadBlockFromDisk of blockrecords.h. */
+/** The tip's coins (pcoinsTip) and block storage: GetTransaction and ReadBlockFromDisk of
+ *  blockrecords.h. */
 class CDefaultStakeStorage : public CStakeStorage
 {
 public:
+    bool GetUnspentOutput(const COutPoint& outpoint, CTxOut& txout, int& nHeight) const override
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const override;
     bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos) const override;
 };
