@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <boost/thread/thread.hpp>
+#include <secp256k1.h>
 
 #include "blocktree.h"
 #include "chainparams.h"
@@ -12,6 +13,7 @@
 #include "checkqueue.h"
 #include "coins.h"
 #include "curve_contexts.h"
+#include "signaturefloor.h"
 #include "inputchecks.h"
 #include "key.h"
 #include "keystore.h"
@@ -187,6 +189,70 @@ void AcceptToMemoryPoolWarmSigCache(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(POOL_BENCH_COINS));
 }
 BENCHMARK(AcceptToMemoryPoolWarmSigCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+const size_t PARENT_SPENDS = 2000;
+
+// Spends of output i of the one parent given, or of output 0 of parent i, paying nFee: a
+// new fee each iteration, so that no signature is in the cache.
+std::vector<CTransaction> SignParentSpends(ValidationBenchState& chain, const std::vector<CTransaction>& vParents,
+                                           CAmount nFee)
+{
+    std::vector<CTransaction> vtx;
+    vtx.reserve(PARENT_SPENDS);
+    for (uint32_t i = 0; i < PARENT_SPENDS; i++)
+        vtx.push_back(vParents.size() == 1 ? chain.Spend(vParents[0], {i}, nFee) : chain.Spend(vParents[i], {0}, nFee));
+    return vtx;
+}
+
+// 2,000 one-input spends of confirmed coins accepted by a node without a wallet: of one
+// parent with nParentOutputs outputs (more than 2,000), or each of its own parent with
+// nParentOutputs outputs. A spend's cost must not grow with its parent's size.
+void AcceptParentSpends(benchmark::State& state, size_t nParentOutputs)
+{
+    ValidationBenchState chain;
+    std::vector<CTransaction> vParents;
+    for (size_t i = 0; i < (nParentOutputs > PARENT_SPENDS ? 1 : PARENT_SPENDS); i++)
+        vParents.push_back(chain.Fund(nParentOutputs, COIN));
+    CAmount nFee = 10000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mempool.Clear();
+        const std::vector<CTransaction> vtx = SignParentSpends(chain, vParents, ++nFee);
+        state.ResumeTiming();
+        AcceptAll(state, vtx);
+    }
+    mempool.Clear();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PARENT_SPENDS));
+}
+
+void AcceptSpendsOfOneParentOf2001Outputs(benchmark::State& state)
+{
+    AcceptParentSpends(state, PARENT_SPENDS + 1);
+}
+BENCHMARK(AcceptSpendsOfOneParentOf2001Outputs)->Unit(benchmark::kMillisecond);
+
+void AcceptSpendsOfParentsOfTwoOutputs(benchmark::State& state)
+{
+    AcceptParentSpends(state, 2);
+}
+BENCHMARK(AcceptSpendsOfParentsOfTwoOutputs)->Unit(benchmark::kMillisecond);
+
+// The limit beside them: the 2,000 spends' signatures (with their signature hashes),
+// checked straight on the libraries.
+void AcceptParentSpendsSignatureFloor(benchmark::State& state)
+{
+    ValidationBenchState chain;
+    const CTransaction parent = chain.Fund(PARENT_SPENDS + 1, COIN);
+    SignatureFloor floor;
+    for (const CTransaction& tx : SignParentSpends(chain, {parent}, 10000))
+        floor.Add(tx, 0, parent.vout[tx.vin[0].prevout.n].scriptPubKey);
+    secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_VERIFY);
+    for (auto _ : state)
+        if (!floor.Verify(ctx)) state.SkipWithError("a signature failed");
+    secp256k1_context_destroy(ctx);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PARENT_SPENDS));
+}
+BENCHMARK(AcceptParentSpendsSignatureFloor)->Unit(benchmark::kMillisecond);
 
 // A 1,000-transaction block against a 50,000-entry pool: the estimator's sampling and
 // the removals. Transactions need no validity here: they only have to be distinct.
