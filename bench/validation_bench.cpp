@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -152,22 +153,31 @@ void AcceptAll(benchmark::State& state, const std::vector<CTransaction>& vtx)
     }
 }
 
-// Every iteration spends the 10,000 coins with signatures the cache has never seen
-// (their fee differs per iteration), as transactions arriving from peers would.
-void AcceptToMemoryPoolColdSigCache(benchmark::State& state)
+// Every iteration accepts into an empty pool the spends sign makes for a fee, a new fee
+// each time, so that their signatures are ones the cache has never seen, as transactions
+// arriving from peers would be.
+void AcceptWithColdSigCache(benchmark::State& state, const std::function<std::vector<CTransaction>(CAmount)>& sign)
 {
-    ValidationBenchState chain;
-    const std::vector<CTransaction> vFunding = FundPoolBench(chain);
     CAmount nFee = 10000;
+    size_t nAccepted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         mempool.Clear();
-        const std::vector<CTransaction> vtx = SignPoolSpends(chain, vFunding, ++nFee);
+        const std::vector<CTransaction> vtx = sign(++nFee);
+        nAccepted += vtx.size();
         state.ResumeTiming();
         AcceptAll(state, vtx);
     }
     mempool.Clear();
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(POOL_BENCH_COINS));
+    state.SetItemsProcessed(static_cast<int64_t>(nAccepted));
+}
+
+// The 10,000 coins spent.
+void AcceptToMemoryPoolColdSigCache(benchmark::State& state)
+{
+    ValidationBenchState chain;
+    const std::vector<CTransaction> vFunding = FundPoolBench(chain);
+    AcceptWithColdSigCache(state, [&](CAmount nFee) { return SignPoolSpends(chain, vFunding, nFee); });
 }
 BENCHMARK(AcceptToMemoryPoolColdSigCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -192,8 +202,7 @@ BENCHMARK(AcceptToMemoryPoolWarmSigCache)->Unit(benchmark::kMillisecond)->Iterat
 
 const size_t PARENT_SPENDS = 2000;
 
-// Spends of output i of the one parent given, or of output 0 of parent i, paying nFee: a
-// new fee each iteration, so that no signature is in the cache.
+// Spends of output i of the one parent given, or of output 0 of parent i, paying nFee.
 std::vector<CTransaction> SignParentSpends(ValidationBenchState& chain, const std::vector<CTransaction>& vParents,
                                            CAmount nFee)
 {
@@ -213,16 +222,7 @@ void AcceptParentSpends(benchmark::State& state, size_t nParentOutputs)
     std::vector<CTransaction> vParents;
     for (size_t i = 0; i < (nParentOutputs > PARENT_SPENDS ? 1 : PARENT_SPENDS); i++)
         vParents.push_back(chain.Fund(nParentOutputs, COIN));
-    CAmount nFee = 10000;
-    for (auto _ : state) {
-        state.PauseTiming();
-        mempool.Clear();
-        const std::vector<CTransaction> vtx = SignParentSpends(chain, vParents, ++nFee);
-        state.ResumeTiming();
-        AcceptAll(state, vtx);
-    }
-    mempool.Clear();
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PARENT_SPENDS));
+    AcceptWithColdSigCache(state, [&](CAmount nFee) { return SignParentSpends(chain, vParents, nFee); });
 }
 
 void AcceptSpendsOfOneParentOf2001Outputs(benchmark::State& state)

@@ -123,6 +123,8 @@ CBigNum ReadZerocoinModulus(const std::string& strModulus, bool fHex)
     return bnModulus;
 }
 
+// Derivations of the zerocoin parameter sets so far (ZerocoinParamSetDerivations): atomic,
+// raised only by the one derivation, never reset.
 std::atomic<int> nZerocoinParamSetDerivations{0};
 
 // The two zerocoin parameter sets of the process, both derived from the modulus text (the

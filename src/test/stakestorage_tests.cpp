@@ -75,6 +75,29 @@ protected:
     }
 
     static const uint32_t T0 = 1600000000;
+    /** A target at which the funding output of 1,000 coins hits about once in 50 tries. */
+    const uint32_t STAKE_BITS = StakingTestChain::TargetForOdds(1000 * COIN, 50);
+
+    /** A signed block on the tip staking output 0 of the funding block's coinbase. */
+    CBlock StakedBlock(const CBlock& blockFunding) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+    {
+        CBlock block;
+        EXPECT_TRUE(staking.CreateStakedBlock(blockFunding.vtx[0], 0, STAKE_BITS, chainActive.Tip()->nTime + 1, block));
+        return block;
+    }
+
+    /** Connects a block on the tip that spends output n of tx. */
+    void SpendOnTip(const CTransaction& tx, uint32_t n) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+    {
+        CMutableTransaction mtxSpend;
+        mtxSpend.vin.emplace_back(tx.GetHash(), n);
+        mtxSpend.vout.emplace_back(tx.vout[n].nValue - COIN, CScript() << OP_TRUE);
+        CBlock block;
+        block.nTime = chainActive.Tip()->nTime + 60;
+        block.vtx.push_back(staking.Coinbase({}));
+        block.vtx.push_back(CTransaction(mtxSpend));
+        StoreAndConnect(block);
+    }
 
     CBlockIndex* StoreAndConnect(CBlock& block) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {
@@ -91,24 +114,6 @@ protected:
 };
 } // namespace
 
-TEST_F(StakeStorageTest, StakedBlockChecksAgainstStoredBlocks)
-{
-    LOCK(cs_main);
-    CBlock blockFunding;
-    const CBlockIndex* pindexFunding =
-        BuildFundedChain({CTxOut(1000 * COIN, staking.StakerScriptKeyHash())}, blockFunding);
-
-    CBlock block;
-    const uint32_t nBits = StakingTestChain::TargetForOdds(1000 * COIN, 50);
-    ASSERT_TRUE(staking.CreateStakedBlock(blockFunding.vtx[0], 0, nBits, chainActive.Tip()->nTime + 1, block));
-    CValidationState state;
-    std::unique_ptr<CStakeInput> stake;
-    uint256 hashProofOfStake;
-    ASSERT_TRUE(CheckProofOfStake(block, hashProofOfStake, stake, chainActive.Height(), state));
-    EXPECT_EQ(stake->GetIndexFrom(), pindexFunding);
-    EXPECT_TRUE(CheckBlockSignature(block));
-}
-
 // A block on the tip stakes an output the tip's coins hold: the stake is read from them,
 // and neither the funding transaction nor its block comes from a block file.
 TEST_F(StakeStorageTest, StakeOnTheTipReadsNoBlockFile)
@@ -117,22 +122,20 @@ TEST_F(StakeStorageTest, StakeOnTheTipReadsNoBlockFile)
     CBlock blockFunding;
     const CBlockIndex* pindexFunding =
         BuildFundedChain({CTxOut(1000 * COIN, staking.StakerScriptKeyHash())}, blockFunding);
-    CBlock block;
-    const uint32_t nBits = StakingTestChain::TargetForOdds(1000 * COIN, 50);
-    ASSERT_TRUE(staking.CreateStakedBlock(blockFunding.vtx[0], 0, nBits, chainActive.Tip()->nTime + 1, block));
+    const CBlock block = StakedBlock(blockFunding);
 
     SetStakeStorage(&counting);
     CValidationState state;
     std::unique_ptr<CStakeInput> stake;
     uint256 hashProofOfStake;
     ASSERT_TRUE(CheckProofOfStake(block, hashProofOfStake, stake, chainActive.Height(), state));
-    EXPECT_EQ(counting.nBlockFileReads, 0);
+    EXPECT_TRUE(CheckBlockSignature(block));
     EXPECT_EQ(stake->GetIndexFrom(), pindexFunding);
     EXPECT_EQ(stake->GetValue(), 1000 * COIN);
     uint256 hashKernel;
     uint64_t nModifier = 0;
     ASSERT_TRUE(stake->GetModifier(nModifier));
-    CheckKernelHash(stake->GetUniqueness(), 1000 * COIN, nModifier, uint256().SetCompact(nBits),
+    CheckKernelHash(stake->GetUniqueness(), 1000 * COIN, nModifier, uint256().SetCompact(STAKE_BITS),
                     pindexFunding->nTime, block.nTime, hashKernel);
     EXPECT_EQ(hashProofOfStake, hashKernel);
     EXPECT_EQ(counting.nBlockFileReads, 0);
@@ -147,19 +150,9 @@ TEST_F(StakeStorageTest, StakeSpentSinceIsLookedUpWhole)
     CBlock blockFunding;
     const CTxOut txoutStake(1000 * COIN, staking.StakerScriptKeyHash());
     const CBlockIndex* pindexFunding = BuildFundedChain({txoutStake, txoutStake}, blockFunding);
-    CBlock block;
-    const uint32_t nBits = StakingTestChain::TargetForOdds(1000 * COIN, 50);
-    ASSERT_TRUE(staking.CreateStakedBlock(blockFunding.vtx[0], 0, nBits, chainActive.Tip()->nTime + 1, block));
+    const CBlock block = StakedBlock(blockFunding);
     const int nHeightPrev = chainActive.Height();
-
-    CMutableTransaction mtxSpend;
-    mtxSpend.vin.emplace_back(blockFunding.vtx[0].GetHash(), 0);
-    mtxSpend.vout.emplace_back(999 * COIN, CScript() << OP_TRUE);
-    CBlock blockSpend;
-    blockSpend.nTime = chainActive.Tip()->nTime + 60;
-    blockSpend.vtx.push_back(staking.Coinbase({}));
-    blockSpend.vtx.push_back(CTransaction(mtxSpend));
-    StoreAndConnect(blockSpend);
+    SpendOnTip(blockFunding.vtx[0], 0);
 
     SetStakeStorage(&counting);
     CValidationState state;
@@ -171,14 +164,7 @@ TEST_F(StakeStorageTest, StakeSpentSinceIsLookedUpWhole)
 
     // Both outputs spent: the transaction is gone from the coins, and without an index
     // the lookup fails as before, with no score.
-    CMutableTransaction mtxSpendOther;
-    mtxSpendOther.vin.emplace_back(blockFunding.vtx[0].GetHash(), 1);
-    mtxSpendOther.vout.emplace_back(999 * COIN, CScript() << OP_TRUE);
-    CBlock blockSpendOther;
-    blockSpendOther.nTime = chainActive.Tip()->nTime + 60;
-    blockSpendOther.vtx.push_back(staking.Coinbase({}));
-    blockSpendOther.vtx.push_back(CTransaction(mtxSpendOther));
-    StoreAndConnect(blockSpendOther);
+    SpendOnTip(blockFunding.vtx[0], 1);
     CValidationState stateGone;
     EXPECT_FALSE(CheckProofOfStake(block, hashProofOfStake, stake, nHeightPrev, stateGone));
     EXPECT_TRUE(stateGone.IsError());
