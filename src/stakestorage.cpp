@@ -38,11 +38,6 @@ bool CDefaultStakeStorage::GetTransaction(const uint256& hash, CTransaction& tx,
     return ::GetTransaction(hash, tx, hashBlock, true);
 }
 
-bool CDefaultStakeStorage::ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos) const
-{
-    return ::ReadBlockFromDisk(block, pos);
-}
-
 CStakeStorage& GetStakeStorage()
 {
     return stakeStorageSlot.Get();

@@ -144,7 +144,6 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
     for (const Case& c : vCases) {
         // Each case starts from the same chain and storage.
         const auto mapTxSaved = storage.mapTx;
-        const auto mapBlocksSaved = storage.mapBlocks;
         std::vector<uint64_t> vModifiers;
         std::vector<unsigned int> vStatus;
         for (int h = 0; h <= chainActive.Height(); h++) {
@@ -174,7 +173,6 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
         EXPECT_NE(strLog.find(c.strLog), std::string::npos) << c.strName << ": " << strLog;
 
         storage.mapTx = mapTxSaved;
-        storage.mapBlocks = mapBlocksSaved;
         for (int h = 0; h <= chainActive.Height(); h++) {
             chainActive[h]->nStakeModifier = vModifiers[h];
             chainActive[h]->nStatus = vStatus[h];

@@ -16,7 +16,7 @@
 
 namespace
 {
-// The default storage, counting what proof of stake asks of the block files.
+// The default storage, counting the lookups that read block files.
 class CountingStakeStorage : public CDefaultStakeStorage
 {
 public:
@@ -26,12 +26,6 @@ public:
     {
         ++nBlockFileReads;
         return CDefaultStakeStorage::GetTransaction(hash, tx, hashBlock);
-    }
-
-    bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos) const override
-    {
-        ++nBlockFileReads;
-        return CDefaultStakeStorage::ReadBlockFromDisk(block, pos);
     }
 };
 
