@@ -25,8 +25,6 @@
 #include "test/regtestchainfile.h"
 
 #include "primitives/transaction.h"
-#include "script/interpreter.h"
-#include "script/script.h"
 #include "streams.h"
 #include "version.h"
 
