@@ -17,19 +17,18 @@
 #include "util.h"
 #include "validationstate.h"
 #include "zerocoindb.h"
+#include "zzelq/zerocoinchainstate.h"
 
 #include "benchchainstate.h"
 #include "curve_contexts.h"
+#include "signaturefloor.h"
 #include "test/regtestchainfile.h"
 
 #include "primitives/transaction.h"
-#include "script/interpreter.h"
-#include "script/script.h"
 #include "streams.h"
 #include "version.h"
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 #include <secp256k1.h>
 
 #include <boost/filesystem.hpp>
@@ -77,14 +76,9 @@ void ProcessOrAbort(const CBlock& block)
  */
 class ChainFloor
 {
-    struct Signature {
-        std::vector<unsigned char> vchSig;    // DER, without the hash-type byte
-        std::vector<unsigned char> vchPubKey;
-        std::vector<unsigned char> vchImage;  // what the signature hash hashes
-    };
     std::vector<std::vector<unsigned char>> vHeaders;
     std::vector<std::vector<std::vector<unsigned char>>> vBlockTxs;
-    std::vector<Signature> vSignatures;
+    SignatureFloor signatures;
 
 public:
     explicit ChainFloor(const std::vector<CBlock>& vBlocks)
@@ -102,83 +96,37 @@ public:
                 mapTx[tx.GetHash()] = tx;
                 if (tx.IsCoinBase()) continue;
                 for (unsigned int i = 0; i < tx.vin.size(); i++)
-                    vSignatures.push_back(SignatureOf(tx, i, mapTx.at(tx.vin[i].prevout.hash).vout[tx.vin[i].prevout.n].scriptPubKey));
+                    signatures.Add(tx, i, mapTx.at(tx.vin[i].prevout.hash).vout[tx.vin[i].prevout.n].scriptPubKey);
             }
+            signatures.AddBlock(block);
         }
-    }
-
-    /** A pay-to-key-hash input: its signature, key and signature hash image (checked against the node's hash). */
-    static Signature SignatureOf(const CTransaction& tx, unsigned int nIn, const CScript& scriptCode)
-    {
-        std::vector<std::vector<unsigned char>> vPushes;
-        CScript::const_iterator pc = tx.vin[nIn].scriptSig.begin();
-        opcodetype opcode;
-        std::vector<unsigned char> vch;
-        while (tx.vin[nIn].scriptSig.ReadOp(pc, opcode, vch))
-            vPushes.push_back(vch);
-        if (vPushes.size() != 2 || vPushes[0].empty()) std::abort();
-        Signature sig;
-        const int nHashType = vPushes[0].back();
-        sig.vchSig.assign(vPushes[0].begin(), vPushes[0].end() - 1);
-        sig.vchPubKey = vPushes[1];
-        CMutableTransaction mtx(tx);
-        for (unsigned int i = 0; i < mtx.vin.size(); i++)
-            mtx.vin[i].scriptSig = i == nIn ? scriptCode : CScript();
-        CDataStream ss(SER_TYPE_HASH, 0);
-        ss << CTransaction(mtx) << nHashType;
-        sig.vchImage.assign(ss.begin(), ss.end());
-        uint256 hash;
-        DoubleSha256(sig.vchImage.data(), sig.vchImage.size(), hash.begin());
-        if (hash != ComputeSignatureHash(scriptCode, tx, nIn, nHashType)) std::abort();
-        return sig;
-    }
-
-    static void DoubleSha256(const unsigned char* data, size_t len, unsigned char out[32])
-    {
-        unsigned char first[32];
-        EVP_Digest(data, len, first, nullptr, EVP_sha256(), nullptr);
-        EVP_Digest(first, 32, out, nullptr, EVP_sha256(), nullptr);
     }
 
     void Hash() const
     {
         unsigned char out[32];
-        for (const auto& header : vHeaders) DoubleSha256(header.data(), header.size(), out);
+        for (const auto& header : vHeaders) FloorDoubleSha256(header.data(), header.size(), out);
         std::vector<unsigned char> level;
         for (const auto& vtx : vBlockTxs) {
             level.clear();
             for (const auto& tx : vtx) {
-                DoubleSha256(tx.data(), tx.size(), out);
+                FloorDoubleSha256(tx.data(), tx.size(), out);
                 level.insert(level.end(), out, out + 32);
             }
             while (level.size() > 32) {
                 if (level.size() % 64) level.insert(level.end(), level.end() - 32, level.end());
-                for (size_t i = 0; i < level.size(); i += 64) DoubleSha256(&level[i], 64, &level[i / 2]);
+                for (size_t i = 0; i < level.size(); i += 64) FloorDoubleSha256(&level[i], 64, &level[i / 2]);
                 level.resize(level.size() / 2);
             }
         }
-        for (const Signature& sig : vSignatures) DoubleSha256(sig.vchImage.data(), sig.vchImage.size(), out);
+        signatures.HashImages(out);
         benchmark::DoNotOptimize(out);
     }
 
     /** Verifies every signature against its image's hash; false if one fails. */
-    bool Verify(const secp256k1_context* ctx) const
-    {
-        bool fOk = true;
-        for (const Signature& sig : vSignatures) {
-            unsigned char hash[32];
-            DoubleSha256(sig.vchImage.data(), sig.vchImage.size(), hash);
-            secp256k1_pubkey pubkey;
-            secp256k1_ecdsa_signature signature;
-            fOk &= secp256k1_ec_pubkey_parse(ctx, &pubkey, sig.vchPubKey.data(), sig.vchPubKey.size()) == 1 &&
-                   secp256k1_ecdsa_signature_parse_der(ctx, &signature, sig.vchSig.data(), sig.vchSig.size()) == 1;
-            secp256k1_ecdsa_signature_normalize(ctx, &signature, &signature);
-            fOk &= secp256k1_ecdsa_verify(ctx, &signature, hash, &pubkey) == 1;
-        }
-        return fOk;
-    }
+    bool Verify(const secp256k1_context* ctx) const { return signatures.Verify(ctx); }
 
-    size_t Signatures() const { return vSignatures.size(); }
+    size_t Signatures() const { return signatures.Signatures(); }
 };
 
 // 1,000 blocks through ProcessNewBlock: stored, connected, flushed as needed. The network
@@ -274,15 +222,33 @@ const std::vector<CBlock>& HundredMegabyteChain()
     return vBlocks;
 }
 
-/** That chain as an import file with garbage between the records, for one benchmark run. */
-struct HundredMegabyteImportFile {
+/** A chain as an import file (with what filler puts between the records), for one
+ *  benchmark run. */
+struct BenchImportFile {
     const fs::path path = fs::temp_directory_path() / fs::unique_path("zelq-bench-import-%%%%-%%%%.dat");
     uintmax_t nBytes = 0;
 
-    HundredMegabyteImportFile()
+    explicit BenchImportFile(const std::vector<CBlock>& vBlocks, const ImportFileFiller& filler = nullptr)
     {
-        uint32_t nNoise = 1;
-        const auto garbage = [&](size_t) {
+        if (!WriteImportFile(path.string(), vBlocks, filler))
+            std::abort();
+        nBytes = fs::file_size(path);
+    }
+
+    ~BenchImportFile()
+    {
+        boost::system::error_code ec;
+        fs::remove(path, ec);
+    }
+};
+
+/** The 100 MB chain's import file: garbage between the records. */
+struct HundredMegabyteImportFile : BenchImportFile {
+    HundredMegabyteImportFile() : BenchImportFile(HundredMegabyteChain(), Garbage()) {}
+
+    static ImportFileFiller Garbage()
+    {
+        return [nNoise = uint32_t{1}](size_t) mutable {
             // Up to 4 KB of noise in which the first byte of the message start turns up often.
             std::vector<unsigned char> v(nNoise % 4096);
             for (unsigned char& ch : v) {
@@ -291,24 +257,12 @@ struct HundredMegabyteImportFile {
             }
             return v;
         };
-        if (!WriteImportFile(path.string(), HundredMegabyteChain(), garbage))
-            std::abort();
-        nBytes = fs::file_size(path);
-    }
-
-    ~HundredMegabyteImportFile()
-    {
-        boost::system::error_code ec;
-        fs::remove(path, ec);
     }
 };
 
-// Import of a 100 MB block file (the whole proof-of-work chain with big transactions) with
-// garbage between the records: scanned, stored, connected.
-void ImportHundredMegabytes(benchmark::State& state)
+/** Imports the file on a fresh node, with the clock running only for the import. */
+void ImportEachIteration(benchmark::State& state, const BenchImportFile& file, const CBlock& blockTip)
 {
-    const std::vector<CBlock>& vBlocks = HundredMegabyteChain();
-    const HundredMegabyteImportFile file;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -318,10 +272,18 @@ void ImportHundredMegabytes(benchmark::State& state)
             if (!LoadExternalBlockFile(pfile))
                 std::abort();
             state.PauseTiming();
-            AbortUnlessTipIs(vBlocks.back());
+            AbortUnlessTipIs(blockTip);
         }
         state.ResumeTiming();
     }
+}
+
+// Import of a 100 MB block file (the whole proof-of-work chain with big transactions) with
+// garbage between the records: scanned, stored, connected.
+void ImportHundredMegabytes(benchmark::State& state)
+{
+    const HundredMegabyteImportFile file;
+    ImportEachIteration(state, file, HundredMegabyteChain().back());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.nBytes));
     state.counters["MB_per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * file.nBytes) / 1e6,
                                                          benchmark::Counter::kIsRate);
@@ -345,5 +307,51 @@ void ImportHundredMegabytesFloor(benchmark::State& state)
                                                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(ImportHundredMegabytesFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/**
+ * The chain of the import benchmark: ZELQ_BENCH_IMPORT_BLOCKS blocks (5,000 unless set),
+ * staked past the last proof-of-work height (250), with the accumulator checkpoints from
+ * height 300 on; building it derives the zerocoin parameter sets, so the import does not.
+ */
+const std::vector<CBlock>& StakedChain()
+{
+    EnsureCurveContexts();
+    SelectParams(CBaseChainParams::REGTEST);
+    static const std::vector<CBlock> vBlocks = [] {
+        const char* pszBlocks = std::getenv("ZELQ_BENCH_IMPORT_BLOCKS");
+        return BuildRegtestChain(pszBlocks != nullptr ? std::atoi(pszBlocks) : 5000);
+    }();
+    return vBlocks;
+}
+
+// Import of the staked chain (the block index's consistency walk off, as with
+// -checkblockindex=0): every block read from the file, checked, stored and connected.
+void ImportStakedChain(benchmark::State& state)
+{
+    const std::vector<CBlock>& vBlocks = StakedChain();
+    const BenchImportFile file(vBlocks);
+    // Blocks from the zerocoin height on need the zerocoin chain state start-up installs.
+    zzelq::InstallZerocoinChainState();
+    ImportEachIteration(state, file, vBlocks.back());
+    zzelq::RemoveZerocoinChainState();
+    state.counters["blocks_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * vBlocks.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ImportStakedChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The limit beside it: the same chain's signatures (inputs and proof-of-stake blocks),
+// checked straight on the libraries.
+void ImportStakedChainSignatureFloor(benchmark::State& state)
+{
+    const ChainFloor floor(StakedChain());
+    secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_VERIFY);
+    for (auto _ : state)
+        if (!floor.Verify(ctx)) state.SkipWithError("a signature failed");
+    secp256k1_context_destroy(ctx);
+    state.counters["blocks_per_second"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * StakedChain().size()), benchmark::Counter::kIsRate);
+    state.counters["signatures"] = static_cast<double>(floor.Signatures());
+}
+BENCHMARK(ImportStakedChainSignatureFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
 
 #include <boost/thread/thread.hpp>
+#include <secp256k1.h>
 
 #include "blocktree.h"
 #include "chainparams.h"
@@ -12,6 +14,7 @@
 #include "checkqueue.h"
 #include "coins.h"
 #include "curve_contexts.h"
+#include "signaturefloor.h"
 #include "inputchecks.h"
 #include "key.h"
 #include "keystore.h"
@@ -150,22 +153,31 @@ void AcceptAll(benchmark::State& state, const std::vector<CTransaction>& vtx)
     }
 }
 
-// Every iteration spends the 10,000 coins with signatures the cache has never seen
-// (their fee differs per iteration), as transactions arriving from peers would.
-void AcceptToMemoryPoolColdSigCache(benchmark::State& state)
+// Every iteration accepts into an empty pool the spends sign makes for a fee, a new fee
+// each time, so that their signatures are ones the cache has never seen, as transactions
+// arriving from peers would be.
+void AcceptWithColdSigCache(benchmark::State& state, const std::function<std::vector<CTransaction>(CAmount)>& sign)
 {
-    ValidationBenchState chain;
-    const std::vector<CTransaction> vFunding = FundPoolBench(chain);
     CAmount nFee = 10000;
+    size_t nAccepted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         mempool.Clear();
-        const std::vector<CTransaction> vtx = SignPoolSpends(chain, vFunding, ++nFee);
+        const std::vector<CTransaction> vtx = sign(++nFee);
+        nAccepted += vtx.size();
         state.ResumeTiming();
         AcceptAll(state, vtx);
     }
     mempool.Clear();
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(POOL_BENCH_COINS));
+    state.SetItemsProcessed(static_cast<int64_t>(nAccepted));
+}
+
+// The 10,000 coins spent.
+void AcceptToMemoryPoolColdSigCache(benchmark::State& state)
+{
+    ValidationBenchState chain;
+    const std::vector<CTransaction> vFunding = FundPoolBench(chain);
+    AcceptWithColdSigCache(state, [&](CAmount nFee) { return SignPoolSpends(chain, vFunding, nFee); });
 }
 BENCHMARK(AcceptToMemoryPoolColdSigCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -187,6 +199,60 @@ void AcceptToMemoryPoolWarmSigCache(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(POOL_BENCH_COINS));
 }
 BENCHMARK(AcceptToMemoryPoolWarmSigCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+const size_t PARENT_SPENDS = 2000;
+
+// Spends of output i of the one parent given, or of output 0 of parent i, paying nFee.
+std::vector<CTransaction> SignParentSpends(ValidationBenchState& chain, const std::vector<CTransaction>& vParents,
+                                           CAmount nFee)
+{
+    std::vector<CTransaction> vtx;
+    vtx.reserve(PARENT_SPENDS);
+    for (uint32_t i = 0; i < PARENT_SPENDS; i++)
+        vtx.push_back(vParents.size() == 1 ? chain.Spend(vParents[0], {i}, nFee) : chain.Spend(vParents[i], {0}, nFee));
+    return vtx;
+}
+
+// 2,000 one-input spends of confirmed coins accepted by a node without a wallet: of one
+// parent with nParentOutputs outputs (more than 2,000), or each of its own parent with
+// nParentOutputs outputs. A spend's cost must not grow with its parent's size.
+void AcceptParentSpends(benchmark::State& state, size_t nParentOutputs)
+{
+    ValidationBenchState chain;
+    std::vector<CTransaction> vParents;
+    for (size_t i = 0; i < (nParentOutputs > PARENT_SPENDS ? 1 : PARENT_SPENDS); i++)
+        vParents.push_back(chain.Fund(nParentOutputs, COIN));
+    AcceptWithColdSigCache(state, [&](CAmount nFee) { return SignParentSpends(chain, vParents, nFee); });
+}
+
+void AcceptSpendsOfOneParentOf2001Outputs(benchmark::State& state)
+{
+    AcceptParentSpends(state, PARENT_SPENDS + 1);
+}
+BENCHMARK(AcceptSpendsOfOneParentOf2001Outputs)->Unit(benchmark::kMillisecond);
+
+void AcceptSpendsOfParentsOfTwoOutputs(benchmark::State& state)
+{
+    AcceptParentSpends(state, 2);
+}
+BENCHMARK(AcceptSpendsOfParentsOfTwoOutputs)->Unit(benchmark::kMillisecond);
+
+// The limit beside them: the 2,000 spends' signatures (with their signature hashes),
+// checked straight on the libraries.
+void AcceptParentSpendsSignatureFloor(benchmark::State& state)
+{
+    ValidationBenchState chain;
+    const CTransaction parent = chain.Fund(PARENT_SPENDS + 1, COIN);
+    SignatureFloor floor;
+    for (const CTransaction& tx : SignParentSpends(chain, {parent}, 10000))
+        floor.Add(tx, 0, parent.vout[tx.vin[0].prevout.n].scriptPubKey);
+    secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_VERIFY);
+    for (auto _ : state)
+        if (!floor.Verify(ctx)) state.SkipWithError("a signature failed");
+    secp256k1_context_destroy(ctx);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PARENT_SPENDS));
+}
+BENCHMARK(AcceptParentSpendsSignatureFloor)->Unit(benchmark::kMillisecond);
 
 // A 1,000-transaction block against a 50,000-entry pool: the estimator's sampling and
 // the removals. Transactions need no validity here: they only have to be distinct.

@@ -3,6 +3,7 @@
 
 #include "chainparams.h"
 
+#include "logging.h"
 #include "netbase.h"
 #include "random.h"
 #include "script/script.h"
@@ -114,14 +115,6 @@ CBlock CreateGenesisBlock(const std::vector<unsigned char>& vchOutputKey, uint32
 
 namespace
 {
-// The two zerocoin parameter sets of the process, both derived from the modulus text (the
-// same on every network): the text read as hexadecimal for version-1 coins, as decimal
-// (RSA-2048 itself) for version 2. Built together on the first call, constant afterwards.
-struct ZerocoinParamSets {
-    zerocoin::ZerocoinParams v1;
-    zerocoin::ZerocoinParams v2;
-};
-
 CBigNum ReadZerocoinModulus(const std::string& strModulus, bool fHex)
 {
     CBigNum bnModulus;
@@ -129,16 +122,40 @@ CBigNum ReadZerocoinModulus(const std::string& strModulus, bool fHex)
     if (nRet != 0) throw std::logic_error("the zerocoin modulus text is not a number");
     return bnModulus;
 }
+
+// Derivations of the zerocoin parameter sets so far (ZerocoinParamSetDerivations): atomic,
+// raised only by the one derivation, never reset.
+std::atomic<int> nZerocoinParamSetDerivations{0};
+
+// The two zerocoin parameter sets of the process, both derived from the modulus text (the
+// same on every network): the text read as hexadecimal for version-1 coins, as decimal
+// (RSA-2048 itself) for version 2. Built together on the first call, constant afterwards.
+struct ZerocoinParamSets {
+    const int64_t nStartMillis = GetTimeMilliseconds();
+    const zerocoin::ZerocoinParams v1;
+    const zerocoin::ZerocoinParams v2;
+
+    explicit ZerocoinParamSets(const std::string& strModulus)
+        : v1(ReadZerocoinModulus(strModulus, true), ZEROCOIN_SECURITY_LEVEL),
+          v2(ReadZerocoinModulus(strModulus, false), ZEROCOIN_SECURITY_LEVEL)
+    {
+        ++nZerocoinParamSetDerivations;
+        LogFormatted("Zerocoin parameter sets derived in %dms\n", GetTimeMilliseconds() - nStartMillis);
+    }
+};
 } // namespace
 
 const zerocoin::ZerocoinParams* CChainParams::GetZerocoinParams(bool fUseModulusV1) const
 {
     // Function-local static: concurrent first calls wait for the one build and all see it;
     // a throwing build leaves it unbuilt for the next call.
-    static const ZerocoinParamSets sets{
-        zerocoin::ZerocoinParams(ReadZerocoinModulus(strZerocoinModulus, true), ZEROCOIN_SECURITY_LEVEL),
-        zerocoin::ZerocoinParams(ReadZerocoinModulus(strZerocoinModulus, false), ZEROCOIN_SECURITY_LEVEL)};
+    static const ZerocoinParamSets sets(strZerocoinModulus);
     return fUseModulusV1 ? &sets.v1 : &sets.v2;
+}
+
+int ZerocoinParamSetDerivations()
+{
+    return nZerocoinParamSetDerivations.load();
 }
 
 CMainParams::CMainParams()

@@ -73,9 +73,10 @@ public:
      * read as hexadecimal) or version-2 coins (read as decimal). Callers pass true
      * exactly when the height in question is below ZerocoinV2Height().
      *
-     * Both sets are derived together on the first call (most of a second; start-up
-     * makes that call before the chain loads) and live until the process ends; the modulus
-     * text is the same on every network, so every network shares them.
+     * Both sets are derived together on the first call (most of a second, logged as
+     * "Zerocoin parameter sets derived in %dms"), so a node that never meets zerocoin
+     * never pays for them, and live until the process ends; the modulus text is the same
+     * on every network, so every network shares them.
      */
     const zerocoin::ZerocoinParams* GetZerocoinParams(bool fUseModulusV1) const;
 
@@ -289,6 +290,10 @@ public:
     void SetZerocoinPublicSpendHeight(int nZerocoinPublicSpendHeightIn) override;
     void SetInvalidAmountFiltered(CAmount nInvalidAmountFilteredIn) override;
 };
+
+/** How many times this process has derived the zerocoin parameter sets: 0 before the first
+ *  GetZerocoinParams call, 1 after it, whatever the number of calls or threads. */
+int ZerocoinParamSetDerivations();
 
 /** The selected network's parameters; asserts that one was selected. */
 const CChainParams& Params();

@@ -504,11 +504,6 @@ bool AppInit2()
     AddUnloadBlockIndexStep(ClearBlocksAwaitingParent);
     AddUnloadBlockIndexStep(UnloadPeerBlockState);
     AddMemPoolUnloadStep();
-    // Both zerocoin parameter sets are derived before the chain loads, so that no check
-    // waits seconds for them under cs_main.
-    const int64_t nZerocoinStart = GetTimeMilliseconds();
-    Params().GetZerocoinParams(true);
-    LogFormatted("Zerocoin parameter sets derived in %dms\n", GetTimeMilliseconds() - nZerocoinStart);
     if (!AppInitChainState())
         return false;
 

@@ -41,6 +41,39 @@ bool StakeUnavailable(CValidationState& state, const std::string& strReason)
 {
     return state.Error(strReason);
 }
+/**
+ * The output a coin-stake's first input stakes, and the active-chain block its transaction
+ * is in (null for none). Every block on the active tip finds it unspent in the tip's
+ * coins, which a block file never has to be read for. Any other block (on a fork, staking
+ * what the active chain spent since, or broken) has the funding transaction looked up as a
+ * whole, so that it is judged as before: that lookup is what decided for every block once.
+ */
+bool ReadStakedOutput(const CBlock& block, const CTransaction& tx, CTxOut& txoutStaked, CBlockIndex*& pindexFrom,
+                      CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    const COutPoint& prevout = tx.vin[0].prevout;
+    int nHeightFrom = 0;
+    if (GetStakeStorage().GetUnspentOutput(prevout, txoutStaked, nHeightFrom)) {
+        pindexFrom = chainActive[nHeightFrom];
+        return true;
+    }
+    CTransaction txPrev;
+    uint256 hashBlockPrev; // stays zero for a memory-pool hit, which has no block
+    if (!GetStakeStorage().GetTransaction(prevout.hash, txPrev, hashBlockPrev)) {
+        LogError("CheckProofOfStake() : INFO: read txPrev failed, tx id prev: %s, block id %s", prevout.hash.GetHex(),
+                 block.GetHash().GetHex());
+        return StakeUnavailable(state, "cs-prevtx-not-found");
+    }
+    if (prevout.n >= txPrev.vout.size()) {
+        LogError("CheckProofOfStake() : coinstake %s spends output %u of %s, which has %u outputs",
+                 tx.GetHash().GetHex(), prevout.n, prevout.hash.GetHex(), static_cast<unsigned int>(txPrev.vout.size()));
+        return StakeInvalid(state, "bad-cs-prevout-index");
+    }
+    txoutStaked = txPrev.vout[prevout.n];
+    CBlockIndex* pindex = LookupBlockIndex(hashBlockPrev);
+    pindexFrom = pindex != nullptr && chainActive.Contains(pindex) ? pindex : nullptr;
+    return true;
+}
 } // namespace
 
 bool IsStakeTargetHit(const uint256& hashKernel, CAmount nValueIn, const uint256& bnTarget)
@@ -177,26 +210,17 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
             return StakeInvalid(state, "bad-cs-zerocoin-stake");
         }
     } else {
-        CTransaction txPrev;
-        uint256 hashBlockPrev;
-        if (!GetStakeStorage().GetTransaction(txin.prevout.hash, txPrev, hashBlockPrev)) {
-            LogError("CheckProofOfStake() : INFO: read txPrev failed, tx id prev: %s, block id %s",
-                     txin.prevout.hash.GetHex(), block.GetHash().GetHex());
-            return StakeUnavailable(state, "cs-prevtx-not-found");
-        }
-        if (txin.prevout.n >= txPrev.vout.size()) {
-            LogError("CheckProofOfStake() : coinstake %s spends output %u of %s, which has %u outputs",
-                     tx.GetHash().GetHex(), txin.prevout.n, txin.prevout.hash.GetHex(),
-                     static_cast<unsigned int>(txPrev.vout.size()));
-            return StakeInvalid(state, "bad-cs-prevout-index");
-        }
-        if (!VerifyScript(txin.scriptSig, txPrev.vout[txin.prevout.n].scriptPubKey, STAKE_INPUT_SCRIPT_FLAGS,
+        CTxOut txoutStaked;
+        CBlockIndex* pindexFrom = nullptr;
+        if (!ReadStakedOutput(block, tx, txoutStaked, pindexFrom, state))
+            return false;
+        if (!VerifyScript(txin.scriptSig, txoutStaked.scriptPubKey, STAKE_INPUT_SCRIPT_FLAGS,
                           TransactionSignatureChecker(&tx, 0), nullptr)) {
             LogError("CheckProofOfStake() : VerifySignature failed on coinstake %s", tx.GetHash().GetHex());
             return StakeInvalid(state, "bad-cs-signature");
         }
         std::unique_ptr<CKovStake> kovStake(new CKovStake());
-        kovStake->SetFundingOutput(txPrev, txin.prevout.n);
+        kovStake->SetStakedOutput(txin.prevout, txoutStaked, pindexFrom);
         stake = std::move(kovStake);
     }
 
@@ -205,8 +229,8 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
         LogError("%s: Failed to find the block index for stake origin", pszFunction);
         return StakeUnavailable(state, "cs-origin-not-found");
     }
-    CBlock blockFrom;
-    if (!GetStakeStorage().ReadBlockFromDisk(blockFrom, pindexFrom->GetBlockPos())) {
+    // The entry carries the header's time; only a block without stored data fails here.
+    if (!(pindexFrom->nStatus & BLOCK_HAVE_DATA)) {
         LogError("CheckProofOfStake(): INFO: failed to find block");
         return StakeUnavailable(state, "cs-origin-unreadable");
     }
@@ -220,7 +244,7 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
         return StakeUnavailable(state, "cs-modifier-unavailable");
     }
 
-    const uint32_t nBlockFromTime = blockFrom.nTime;
+    const uint32_t nBlockFromTime = pindexFrom->nTime;
     const uint32_t nTxTime = block.nTime;
     // A zerocoin stake's depth rule stands in for the time rules.
     if (!stake->IsZerocoin() && nPreviousBlockHeight >= Params().ZerocoinPublicSpendHeight() - 1) {

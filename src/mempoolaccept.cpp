@@ -6,6 +6,7 @@
 #include "chainparams.h"
 #include "coins.h"
 #include "coinsviewmempool.h"
+#include "coinsviewpoolinputs.h"
 #include "freerelaylimiter.h"
 #include "inputchecks.h"
 #include "logging.h"
@@ -64,10 +65,11 @@ bool SpendsPoolOutput(const CTxMemPool& pool, const CTransaction& tx)
 }
 
 /**
- * Pulls the coins tx spends from the tip's coins and pool into view and takes the input
- * value. Under the pool lock for the whole lookup; view ends back on viewDummy, holding
- * the coins it fetched, so the later checks need no lock. False on a refusal, with the
- * state filled where the rules say so. fCheckMints adds the zerocoin mint rules.
+ * Pulls the coins tx spends from the tip's coins and pool into view, each record with only
+ * the outputs tx spends, and takes the input value. Under the pool lock for the whole
+ * lookup; view ends back on viewDummy, holding the coins it fetched, so the later checks
+ * need no lock. False on a refusal, with the state filled where the rules say so.
+ * fCheckMints adds the zerocoin mint rules.
  */
 bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFunc, bool fCheckMints,
                      CCoinsView& viewDummy, CCoinsViewCache& view, CValidationState& state, bool* pfMissingInputs,
@@ -77,14 +79,16 @@ bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFu
     const CBlockIndex* pindexTip = chainActive.Tip();
     const uint256 hash = tx.GetHash();
     LOCK(pool.cs);
-    CCoinsViewMemPool viewMemPool(pcoinsTip, pool);
-    view.SetBackend(viewMemPool);
+    CCoinsViewPoolInputs viewInputs(*pcoinsTip, pool, tx);
+    view.SetBackend(viewInputs);
     const bool fOk = [&]() {
-        // Already known: in the pool, or with unspent outputs in the chain.
-        if (view.HaveCoins(hash))
+        // Already known: in the pool, or with unspent outputs in the chain. Whether a
+        // record has outputs left is the whole record's answer, not that of the outputs
+        // view holds.
+        if (viewInputs.HaveCoins(hash))
             return false;
         for (const CTxIn& txin : tx.vin) {
-            if (!view.HaveCoins(txin.prevout.hash)) {
+            if (!viewInputs.HaveCoins(txin.prevout.hash)) {
                 if (pfMissingInputs)
                     *pfMissingInputs = true;
                 return false;

@@ -39,7 +39,10 @@ StakeSpendParse ParseStakeSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend
 
 // --- CKovStake -----------------------------------------------------------------------
 
-CKovStake::CKovStake() : ptxFrom(std::make_shared<const CTransaction>()) {}
+CKovStake::CKovStake()
+{
+    SetFundingOutput(std::shared_ptr<const CTransaction>(), 0);
+}
 
 bool CKovStake::SetFundingOutput(const CTransaction& txPrev, uint32_t n)
 {
@@ -49,18 +52,32 @@ bool CKovStake::SetFundingOutput(const CTransaction& txPrev, uint32_t n)
 bool CKovStake::SetFundingOutput(std::shared_ptr<const CTransaction> ptxPrev, uint32_t n)
 {
     ptxFrom = ptxPrev ? std::move(ptxPrev) : std::make_shared<const CTransaction>();
+    hashTxFrom = ptxFrom->GetHash();
     nOutputIndex = n;
+    txoutFrom = n < ptxFrom->vout.size() ? ptxFrom->vout[n] : CTxOut();
+    fIndexFromGiven = false;
     return true;
+}
+
+void CKovStake::SetStakedOutput(const COutPoint& prevout, const CTxOut& txout, CBlockIndex* pindexFromIn)
+{
+    ptxFrom.reset();
+    hashTxFrom = prevout.hash;
+    nOutputIndex = prevout.n;
+    txoutFrom = txout;
+    pindexFrom = pindexFromIn;
+    fIndexFromGiven = true;
 }
 
 CBlockIndex* CKovStake::GetIndexFrom()
 {
     AssertLockHeld(cs_main);
-    const uint256 txid = ptxFrom->GetHash();
+    if (fIndexFromGiven)
+        return pindexFrom;
     CTransaction tx;
     uint256 hashBlock; // stays zero for a memory-pool hit, which has no block
-    if (!GetStakeStorage().GetTransaction(txid, tx, hashBlock)) {
-        LogFormatted("%s : failed to find tx %s\n", "GetIndexFrom", txid.GetHex());
+    if (!GetStakeStorage().GetTransaction(hashTxFrom, tx, hashBlock)) {
+        LogFormatted("%s : failed to find tx %s\n", "GetIndexFrom", hashTxFrom.GetHex());
         return pindexFrom;
     }
     CBlockIndex* pindex = LookupBlockIndex(hashBlock);
@@ -71,28 +88,28 @@ CBlockIndex* CKovStake::GetIndexFrom()
 
 bool CKovStake::CreateTxIn(CStakingWallet&, CTxIn& txIn, uint256)
 {
-    txIn = CTxIn(COutPoint(ptxFrom->GetHash(), nOutputIndex));
+    txIn = CTxIn(COutPoint(hashTxFrom, nOutputIndex));
     return true;
 }
 
 bool CKovStake::GetTxFrom(CTransaction& tx)
 {
+    if (!ptxFrom)
+        return false;
     tx = *ptxFrom;
     return true;
 }
 
 CAmount CKovStake::GetValue()
 {
-    if (nOutputIndex >= ptxFrom->vout.size())
-        return 0;
-    return ptxFrom->vout[nOutputIndex].nValue;
+    return txoutFrom.IsNull() ? 0 : txoutFrom.nValue;
 }
 
 bool CKovStake::CreateTxOuts(CStakingWallet& wallet, std::vector<CTxOut>& vout, CAmount nTotal)
 {
-    if (nOutputIndex >= ptxFrom->vout.size())
+    if (txoutFrom.IsNull())
         return false;
-    const CScript& scriptPubKeyKernel = ptxFrom->vout[nOutputIndex].scriptPubKey;
+    const CScript& scriptPubKeyKernel = txoutFrom.scriptPubKey;
     std::vector<std::vector<unsigned char>> vSolutions;
     TxnOutType whichType;
     if (!Solver(scriptPubKeyKernel, whichType, vSolutions)) {
@@ -135,7 +152,7 @@ bool CKovStake::GetModifier(uint64_t& nStakeModifier)
 CDataStream CKovStake::GetUniqueness()
 {
     CDataStream ss(SER_TYPE_NETWORK, 0);
-    ss << nOutputIndex << ptxFrom->GetHash();
+    ss << nOutputIndex << hashTxFrom;
     return ss;
 }
 

@@ -67,18 +67,26 @@ public:
 };
 
 /**
- * A plain output: an owned copy of the funding transaction and the index of the staked
- * output in it.
+ * A plain output: the hash of its funding transaction, the index of the staked output in
+ * it and a copy of that output, either taken from the whole funding transaction (the
+ * wallet's stakes, SetFundingOutput) or given alone with its block of origin (a received
+ * block's stake as the chain state holds it, SetStakedOutput).
  */
 class CKovStake : public CStakeInput
 {
 private:
     /** The funding transaction, shared and never written: many inputs of one transaction
-     *  hold it once. Never null (an empty transaction until set). */
+     *  hold it once. Null for a stake given as its output alone. */
     std::shared_ptr<const CTransaction> ptxFrom;
+    uint256 hashTxFrom;
     uint32_t nOutputIndex = 0;
+    /** The staked output; the null output when the index names none. */
+    CTxOut txoutFrom;
+    /** pindexFrom was given with the output and is not looked up again. */
+    bool fIndexFromGiven = false;
 
 public:
+    /** Stakes output 0 of an empty transaction until set. */
     CKovStake();
 
     /** Copies the funding transaction and the output index; true. */
@@ -86,13 +94,18 @@ public:
     /** Holds the funding transaction without a copy (null: an empty one) and the output
      *  index; true. */
     bool SetFundingOutput(std::shared_ptr<const CTransaction> ptxPrev, uint32_t n);
+    /** The output prevout names, as the chain state holds it, and the active-chain block
+     *  its transaction is in (null for none), which GetIndexFrom then keeps. */
+    void SetStakedOutput(const COutPoint& prevout, const CTxOut& txout, CBlockIndex* pindexFromIn);
 
-    /** The block holding the funding transaction when that block is on the active chain; looked up on
-     *  every call, otherwise the last value is kept ("%s : failed to find tx %s\n"). */
+    /** The block holding the funding transaction when that block is on the active chain;
+     *  looked up on every call unless given, otherwise the last value is kept ("%s :
+     *  failed to find tx %s\n"). */
     CBlockIndex* GetIndexFrom() override EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     /** Spends (hash of the funding transaction, nOutputIndex) with an empty script; true. */
     bool CreateTxIn(CStakingWallet& wallet, CTxIn& txIn, uint256 hashTxOut = uint256()) override
         EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** The funding transaction; false (tx untouched) for a stake given as its output alone. */
     bool GetTxFrom(CTransaction& tx) override;
     /** The staked output's value; 0 when the index names no output. */
     CAmount GetValue() override;

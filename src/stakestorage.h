@@ -1,15 +1,16 @@
 #ifndef ZELQUENT_STAKESTORAGE_H
 #define ZELQUENT_STAKESTORAGE_H
 
-#include "diskblockpos.h"
-#include "primitives/block.h"
+#include "chainlocks.h"
 #include "primitives/transaction.h"
 #include "uint256.h"
 
 /**
- * The block storage reads that proof of stake makes: the funding transaction of a stake
- * (slow search allowed) and the stored block it came from. The default source reads block
- * storage (blockrecords.h); tests install sources that keep blocks in memory.
+ * The reads that proof of stake makes: the staked output as the tip's coins hold it, and
+ * the funding transaction of a stake (slow search allowed) where they do not hold it or
+ * where the wallet looks up the block a stake comes from. The default source reads the
+ * tip's coins and block storage (blockrecords.h); tests install sources that keep
+ * transactions in memory.
  */
 class CStakeStorage
 {
@@ -17,22 +18,29 @@ public:
     virtual ~CStakeStorage() = default;
 
     /**
+     * The unspent output outpoint names in the tip's coins and the height of the block its
+     * transaction is in; false when the coins have no such output, or when the memory pool
+     * holds that transaction (the whole-transaction lookup finds it there first). This
+     * base keeps no coins: false.
+     */
+    virtual bool GetUnspentOutput(const COutPoint& outpoint, CTxOut& txout, int& nHeight) const
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+    /**
      * The transaction with that hash from the memory pool, the transaction index or
      * (slow search) the block its coins point to, and the hash of its block (left as it
      * was for a memory-pool hit). False when it is not found.
      */
     virtual bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const = 0;
-
-    /** The block stored at pos; false for the null position or on a read error. */
-    virtual bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos) const = 0;
 };
 
-/** Block storage: GetTransaction and ReadBlockFromDisk of blockrecords.h. */
+/** The tip's coins (pcoinsTip) and block storage (GetTransaction of blockrecords.h). */
 class CDefaultStakeStorage : public CStakeStorage
 {
 public:
+    bool GetUnspentOutput(const COutPoint& outpoint, CTxOut& txout, int& nHeight) const override
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const override;
-    bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos) const override;
 };
 
 /**

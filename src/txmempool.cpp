@@ -377,11 +377,18 @@ bool CTxMemPool::Exists(const uint256& hash) const
 bool CTxMemPool::Lookup(const uint256& hash, CTransaction& result) const
 {
     LOCK(cs);
-    auto it = mapTx.find(hash);
-    if (it == mapTx.end())
+    const CTransaction* ptx = Find(hash);
+    if (ptx == nullptr)
         return false;
-    result = it->second.GetTx();
+    result = *ptx;
     return true;
+}
+
+const CTransaction* CTxMemPool::Find(const uint256& hash) const
+{
+    AssertLockHeld(cs);
+    const auto it = mapTx.find(hash);
+    return it == mapTx.end() ? nullptr : &it->second.GetTx();
 }
 
 void CTxMemPool::QueryHashes(std::vector<uint256>& vtxid) const

@@ -168,6 +168,9 @@ public:
 
     bool Exists(const uint256& hash) const;
     bool Lookup(const uint256& hash, CTransaction& result) const;
+    // The pool's transaction with this id in place, or null; the caller holds cs for as
+    // long as it reads it.
+    const CTransaction* Find(const uint256& hash) const EXCLUSIVE_LOCKS_REQUIRED(cs);
     void QueryHashes(std::vector<uint256>& vtxid) const;
     void GetTransactions(std::set<uint256>& setTxid) const;
     // Spends, in coins, the outputs of txid that pool transactions spend.

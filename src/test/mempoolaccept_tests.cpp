@@ -165,6 +165,19 @@ protected:
         return CTransaction(TrueSpend(COIN, vout));
     }
 
+    static CTxOut NullData() { return CTxOut(0, CScript() << OP_RETURN << valtype(20, 3)); }
+
+    // An unsigned spend of output n of a pool transaction paying vout.
+    CTransaction SpendOfPoolOutput(const std::vector<CTxOut>& vout, uint32_t n)
+    {
+        const CTransaction parent = CTransaction(TrueSpend(COIN, vout));
+        EXPECT_TRUE(Accept(parent).fAccepted);
+        CMutableTransaction mtx;
+        mtx.vin.emplace_back(parent.GetHash(), n);
+        mtx.vout.emplace_back(COIN / 4, scriptKey);
+        return CTransaction(mtx);
+    }
+
     // About 49,500 bytes: 90 inputs spending large-redeem coins of nValue each.
     CTransaction BigSpend(CAmount nFee, CAmount nValue = COIN)
     {
@@ -291,6 +304,26 @@ TEST_F(MemPoolAcceptTest, Table)
              return CTransaction(TrueSpend(COIN, {CTxOut(0, CScript() << OP_RETURN << valtype(20, 3))}));
          },
          {}, true, false, "", 0, 0},
+        // The pool reads a parent's record with only the outputs a spend spends: what the
+        // whole record says must not change.
+        {"two outputs of a wide confirmed parent",
+         [this] {
+             const CTransaction parent = Fund(std::vector<CTxOut>(50, CTxOut(COIN, scriptP2SHTrue)), 1);
+             return CTransaction(Spend({{parent, 40}, {parent, 3}}, {CTxOut(2 * COIN - 10000, scriptKey)}));
+         },
+         {}, true, false, "", 0, 0},
+        {"the last output of a pool parent",
+         [this] {
+             const CTransaction parent = CTransaction(TrueSpend(COIN, std::vector<CTxOut>(3, CTxOut(COIN / 4, scriptP2SHTrue))));
+             EXPECT_TRUE(Accept(parent).fAccepted);
+             return CTransaction(Spend({{parent, 2}}, {CTxOut(COIN / 4 - 10000, scriptKey)}));
+         },
+         {}, true, false, "", 0, 0},
+        {"the null-data output of a pool parent",
+         [this] { return SpendOfPoolOutput({CTxOut(COIN / 2, scriptP2SHTrue), NullData()}, 1); },
+         {}, false, false, "bad-txns-inputs-spent", REJECT_DUPLICATE, 0},
+        {"a pool parent with only a null-data output",
+         [this] { return SpendOfPoolOutput({NullData()}, 0); }, {}, false, true, "", 0, 0},
     };
 
     for (const AcceptRow& row : rows) {

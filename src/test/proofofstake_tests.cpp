@@ -132,9 +132,10 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
         {"origin off the active chain",
          [&](CBlock&) { storage.mapTx[txFunding.GetHash()].second = uint256(5); }, -1, "cs-origin-not-found",
          "Failed to find the block index for stake origin"},
-        {"origin block unreadable",
-         [&](CBlock&) { storage.mapBlocks.erase(std::make_pair(0, pindexFunding->nDataPos)); }, -1,
-         "cs-origin-unreadable", "failed to find block"},
+        // The origin's time comes from its entry: only an entry without stored data fails.
+        {"origin block without stored data",
+         [&](CBlock&) EXCLUSIVE_LOCKS_REQUIRED(cs_main) { chainActive[pindexFunding->nHeight]->nStatus &= ~BLOCK_HAVE_DATA; },
+         -1, "cs-origin-unreadable", "failed to find block"},
         {"zerocoin without chain state", [&](CBlock& b) { b = ZerocoinStakeBlock({0xc2, 1, 2, 3, 4}); }, -1,
          "cs-zerocoin-unavailable", "zerocoin chain state not available"},
         {"zerocoin script shorter than its prefix", [&](CBlock& b) { b = ZerocoinStakeBlock({0xc2}); }, 100,
@@ -143,10 +144,12 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
     for (const Case& c : vCases) {
         // Each case starts from the same chain and storage.
         const auto mapTxSaved = storage.mapTx;
-        const auto mapBlocksSaved = storage.mapBlocks;
         std::vector<uint64_t> vModifiers;
-        for (int h = 0; h <= chainActive.Height(); h++)
+        std::vector<unsigned int> vStatus;
+        for (int h = 0; h <= chainActive.Height(); h++) {
             vModifiers.push_back(chainActive[h]->nStakeModifier);
+            vStatus.push_back(chainActive[h]->nStatus);
+        }
 
         CBlock block = blockGood;
         c.fnCraft(block);
@@ -170,9 +173,10 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
         EXPECT_NE(strLog.find(c.strLog), std::string::npos) << c.strName << ": " << strLog;
 
         storage.mapTx = mapTxSaved;
-        storage.mapBlocks = mapBlocksSaved;
-        for (int h = 0; h <= chainActive.Height(); h++)
+        for (int h = 0; h <= chainActive.Height(); h++) {
             chainActive[h]->nStakeModifier = vModifiers[h];
+            chainActive[h]->nStatus = vStatus[h];
+        }
     }
 }
 

@@ -24,7 +24,8 @@
 #include <string>
 #include <utility>
 
-/** Blocks and transactions kept in memory, as block storage would return them. */
+/** Transactions kept in memory, as block storage would return them, and the blocks they
+ *  came in by their made-up positions. It holds no coins. */
 class MemoryStakeStorage : public CStakeStorage
 {
 public:
@@ -38,15 +39,6 @@ public:
             return false;
         tx = it->second.first;
         hashBlock = it->second.second;
-        return true;
-    }
-
-    bool ReadBlockFromDisk(CBlock& block, const CDiskBlockPos& pos) const override
-    {
-        const auto it = mapBlocks.find(std::make_pair(pos.nFile, pos.nPos));
-        if (pos.IsNull() || it == mapBlocks.end())
-            return false;
-        block = it->second;
         return true;
     }
 };

@@ -4,12 +4,15 @@
 #include "chainstate.h"
 #include "coins.h"
 #include "coinsviewmempool.h"
+#include "coinsviewpoolinputs.h"
 #include "logging.h"
 #include "policyestimator.h"
 #include "test/util/outputcapture.h"
 #include "test/util/validationsetup.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <list>
 #include <set>
@@ -416,6 +419,46 @@ TEST_F(CoinsViewMemPoolTest, OpReturnOnlyTransactionHasNoOutputs)
     CCoins coins;
     EXPECT_TRUE(view.GetCoins(tx.GetHash(), coins));
     EXPECT_TRUE(coins.vout.empty());
+}
+
+// A spend's view of its inputs: the records CCoinsViewMemPool gives, with only the spent
+// outputs in them, so that nothing else of a wide parent is copied.
+TEST_F(CoinsViewMemPoolTest, PoolInputsHoldOnlyTheSpentOutputs)
+{
+    AddChain(pool);
+    const CTransaction wide = Fund(std::vector<CTxOut>(5, CTxOut(COIN, scriptKey)), 60);
+    CMutableTransaction mtx;
+    mtx.vin.emplace_back(txA.GetHash(), 1);
+    mtx.vin.emplace_back(wide.GetHash(), 3);
+    mtx.vin.emplace_back(wide.GetHash(), 1);
+    const CTransaction tx(mtx);
+    LOCK2(cs_main, pool.cs);
+    CCoinsViewPoolInputs view(*pcoinsTip, pool, tx);
+    const CCoinsViewMemPool viewWhole(pcoinsTip, pool);
+    const std::vector<std::pair<uint256, std::vector<uint32_t>>> vParents = {{txA.GetHash(), {1}},
+                                                                              {wide.GetHash(), {1, 3}}};
+    for (const auto& parent : vParents) {
+        CCoins coins, whole;
+        ASSERT_TRUE(view.GetCoins(parent.first, coins));
+        ASSERT_TRUE(viewWhole.GetCoins(parent.first, whole));
+        EXPECT_EQ(coins.nHeight, whole.nHeight);
+        EXPECT_EQ(coins.nVersion, whole.nVersion);
+        EXPECT_EQ(coins.fCoinBase, whole.fCoinBase);
+        ASSERT_EQ(coins.vout.size(), static_cast<size_t>(parent.second.back() + 1));
+        for (uint32_t n = 0; n < coins.vout.size(); n++) {
+            const bool fSpent = std::count(parent.second.begin(), parent.second.end(), n) != 0;
+            EXPECT_EQ(coins.vout[n], fSpent ? whole.vout[n] : CTxOut()) << n;
+        }
+        EXPECT_TRUE(view.HaveCoins(parent.first));
+    }
+    // A record the transaction spends nothing of still has outputs left.
+    CCoins coins;
+    ASSERT_TRUE(view.GetCoins(txB.GetHash(), coins));
+    EXPECT_TRUE(coins.vout.empty());
+    EXPECT_TRUE(view.HaveCoins(txB.GetHash()));
+    EXPECT_FALSE(view.GetCoins(ArithHash(4242), coins));
+    EXPECT_FALSE(view.HaveCoins(ArithHash(4242)));
+    EXPECT_EQ(view.GetBestBlock(), pcoinsTip->GetBestBlock());
 }
 
 TEST_F(CoinsViewMemPoolTest, SpentBaseRecordCountsAsAbsent)

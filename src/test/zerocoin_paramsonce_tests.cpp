@@ -7,9 +7,10 @@
 #include <vector>
 
 // The first calls race from several threads: every one waits for the single build and
-// sees the same finished sets.
+// sees the same finished sets, derived once. Nothing derives them before the first call.
 TEST(ZerocoinParamsOnce, ConcurrentFirstCallsSeeOneBuild)
 {
+    EXPECT_EQ(ZerocoinParamSetDerivations(), 0);
     const CChainParams& main = Params(CBaseChainParams::MAIN);
     const CChainParams& regtest = Params(CBaseChainParams::REGTEST);
     const int nThreads = 4;
@@ -29,6 +30,7 @@ TEST(ZerocoinParamsOnce, ConcurrentFirstCallsSeeOneBuild)
         EXPECT_EQ(v2[i], v2[0]);
         EXPECT_TRUE(v1[i]->initialized && v2[i]->initialized);
     }
+    EXPECT_EQ(ZerocoinParamSetDerivations(), 1);
     EXPECT_NE(v1[0], v2[0]);
     EXPECT_NE(v1[0]->accumulatorParams.accumulatorModulus, v2[0]->accumulatorParams.accumulatorModulus);
 }

@@ -3,14 +3,20 @@
 import sys
 
 
-def take_int_option(name, default):
-    """Removes `name N` from the command line and gives N, or default when it is absent,
-    so that daemon.main sees only its own options."""
+def take_text_option(name, default):
+    """Removes `name VALUE` from the command line and gives VALUE, or default when it is
+    absent, so that daemon.main sees only its own options."""
     args = sys.argv[1:]
     value = default
     if name in args:
         i = args.index(name)
-        value = int(args[i + 1])
+        value = args[i + 1]
         del args[i:i + 2]
     sys.argv = [sys.argv[0]] + args
     return value
+
+
+def take_int_option(name, default):
+    """take_text_option for a whole number."""
+    value = take_text_option(name, None)
+    return default if value is None else int(value)
