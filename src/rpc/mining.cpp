@@ -265,10 +265,20 @@ UniValue generate(const UniValue& params, bool fHelpOnly)
     if (nGenerate <= 0)
         return blockHashes;
 
-    // One key pays every block of the call; it goes back to the pool at the end.
+    // One key pays every block of the call. Once a block paying it is accepted the key
+    // holds coins: given back to the pool, it would be handed out as a new address.
     const std::unique_ptr<CBlockKeyReservation> pkey = GetWalletInterface().ReserveBlockKey();
     if (!pkey)
         throw JSONRPCError(RPC_INTERNAL_ERROR, "Couldn't create new block");
+    struct CKeepPaidKey {
+        CBlockKeyReservation& key;
+        bool fPaid;
+        ~CKeepPaidKey()
+        {
+            if (fPaid)
+                key.KeepKey();
+        }
+    } keepPaid{*pkey, false};
     int nHeight;
     {
         LOCK(cs_main);
@@ -291,6 +301,9 @@ UniValue generate(const UniValue& params, bool fHelpOnly)
         CValidationState state;
         if (!ProcessNewBlock(state, nullptr, pblock))
             throw JSONRPCError(RPC_INTERNAL_ERROR, "ProcessNewBlock, block not accepted");
+        // A staked block's coinbase pays nothing.
+        if (!fProofOfStake)
+            keepPaid.fPaid = true;
         ++nHeight;
         blockHashes.push_back(pblock->GetHash().GetHex());
     }
