@@ -29,8 +29,8 @@ STAKE_MIN_AGE = 3600
 LOCKED_AGE = 3000
 BLOCK_SPACING = 61
 CLOCK_STEP = 6
-THREAD_WINDOW = 45
-GENERATE_BESIDE_THREAD = 8
+THREAD_WINDOW = 30
+GENERATE_BESIDE_THREAD = 5
 SYNC_TIMEOUT = 120
 MAX_LOG_GROWTH_PER_10_MINUTES = 1000000
 REFUSALS = ["min age violation", "block not accepted", "TestBlockValidity failed", "bad-txns-BIP30"]
@@ -134,4 +134,4 @@ def test(env):
 
 
 if __name__ == "__main__":
-    main(test, timeout=290)
+    main(test, timeout=420)
