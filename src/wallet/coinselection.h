@@ -49,8 +49,8 @@ private:
 /**
  * Where one selection draws its randomness: generators seeded from the secure source
  * unless a test overrides them. The shuffle draws one index per output: from a generator
- * seeded once per selection, not from the secure source per draw, which would cost a
- * system call each.
+ * seeded once per selection, as a draw from the secure source costs microseconds and a
+ * large wallet has thousands of outputs.
  */
 class CSelectionRandom
 {
