@@ -462,6 +462,13 @@ std::string FilterToSafeChars(const std::string& str, SafeTextRule rule)
 
 namespace {
 
+bool AreEightBytesASCII(const unsigned char* p)
+{
+    uint64_t nWord;
+    std::memcpy(&nWord, p, sizeof(nWord));
+    return (nWord & 0x8080808080808080ULL) == 0;
+}
+
 /**
  * The length of the well-formed UTF-8 sequence at p (Unicode 3.9, table 3-7), at most n
  * bytes on; 0 when there is none. nPrefix is the length of its maximal subpart: the bytes
@@ -515,7 +522,11 @@ std::string ReplaceInvalidUTF8(std::string str)
     size_t i = 0;
     while (i < n) {
         if (p[i] < 0x80) {
-            i++;
+            // Replies run to megabytes, nearly all ASCII: eight bytes a step.
+            while (i + 8 <= n && AreEightBytesASCII(p + i))
+                i += 8;
+            while (i < n && p[i] < 0x80)
+                i++;
             continue;
         }
         size_t nPrefix;

@@ -282,6 +282,9 @@ TEST(Text, ReplaceInvalidUTF8)
          "a" + FFFD + FFFD + FFFD + "b" + FFFD + "c" + FFFD + FFFD + "d"},
         {"\xaa", FFFD},
         {"label\xaa" "end", "label" + FFFD + "end"},
+        // Past long runs of ASCII, read eight bytes at a time, and at their very ends.
+        {std::string(21, 'a') + "\xaa" + std::string(17, 'b') + "\xc3\xa9", std::string(21, 'a') + FFFD + std::string(17, 'b') + "\xc3\xa9"},
+        {std::string(16, 'a') + "\xe2\x82", std::string(16, 'a') + FFFD},
         // Overlong forms, surrogates and code points past U+10FFFF are ill-formed from
         // their first byte on or at their second byte.
         {"\xc0\xaf", FFFD + FFFD},
