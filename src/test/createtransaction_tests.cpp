@@ -328,13 +328,14 @@ TEST_F(CommitTransactionTest, RefusedByThePoolIsNotKept)
         EXPECT_EQ(wallet->GetBalance(), 10 * COIN);
     }
     // Nor in the file: a restart would offer it to the pool again.
+    const uint256 hashCoin = coin.GetHash(); // coin goes with the wallet
     wallet.reset();
     wallet.reset(new CWallet("wallet.dat"));
     bool fFirstRun = false;
     ASSERT_EQ(wallet->LoadWallet(fFirstRun), LOAD_OK);
     LOCK(wallet->cs_wallet);
     EXPECT_EQ(wallet->mapWallet.count(wtx.GetHash()), 0u);
-    EXPECT_EQ(wallet->mapWallet.count(coin.GetHash()), 1u);
+    EXPECT_EQ(wallet->mapWallet.count(hashCoin), 1u);
 }
 
 TEST_F(CommitTransactionTest, RebroadcastFollowsItsSchedule)
