@@ -25,11 +25,6 @@ const unsigned int STAKE_INPUT_SCRIPT_FLAGS = SCRIPT_FLAG_P2SH | SCRIPT_FLAG_STR
                                               SCRIPT_FLAG_NULL_DUMMY | SCRIPT_FLAG_MINIMAL_DATA |
                                               SCRIPT_FLAG_DISCOURAGE_UPGRADABLE_NOPS;
 
-bool IsRegTest()
-{
-    return Params().NetworkID() == CBaseChainParams::REGTEST;
-}
-
 /** A broken rule: score 100. */
 bool StakeInvalid(CValidationState& state, const std::string& strReason)
 {
@@ -76,6 +71,11 @@ bool ReadStakedOutput(const CBlock& block, const CTransaction& tx, CTxOut& txout
 }
 } // namespace
 
+bool StakeTimeRulesApply(int nPrevHeight)
+{
+    return nPrevHeight >= Params().ZerocoinPublicSpendHeight() - 1;
+}
+
 bool IsStakeTargetHit(const uint256& hashKernel, CAmount nValueIn, const uint256& bnTarget)
 {
     uint256 bnWeightedTarget(static_cast<uint64_t>(nValueIn) / 100);
@@ -96,7 +96,7 @@ bool CheckStakeKernelHash(CStakeInput* stakeInput, uint32_t nBits, uint32_t nTim
                           uint256& hashProofOfStake)
 {
     AssertLockHeld(cs_main);
-    if (!IsRegTest()) {
+    if (StakeTimeRulesApply(chainActive.Height())) {
         if (nTimeTx < nTimeBlockFrom)
             return LogError("CheckStakeKernelHash() : nTime violation");
         if (nTimeBlockFrom + nStakeMinAge > nTimeTx)
@@ -247,7 +247,7 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
     const uint32_t nBlockFromTime = pindexFrom->nTime;
     const uint32_t nTxTime = block.nTime;
     // A zerocoin stake's depth rule stands in for the time rules.
-    if (!stake->IsZerocoin() && nPreviousBlockHeight >= Params().ZerocoinPublicSpendHeight() - 1) {
+    if (!stake->IsZerocoin() && StakeTimeRulesApply(nPreviousBlockHeight)) {
         if (nTxTime < nBlockFromTime) {
             LogError("CheckStakeKernelHash() : nTime violation - nBlockFromTime=%d nTimeTx=%d", nBlockFromTime,
                      nTxTime);

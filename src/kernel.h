@@ -44,10 +44,18 @@ bool CheckKernelHash(const CDataStream& ssUniqueness, CAmount nValueIn, uint64_t
                      uint256& hashProofOfStake);
 
 /**
+ * Whether a plain stake on top of the block at nPrevHeight must be timed no earlier than
+ * its own block and at least nStakeMinAge after it: from the height before the public
+ * spends on (on the main and test networks from the start). Block validation and the
+ * wallet's stake selection and search read this one rule.
+ */
+bool StakeTimeRulesApply(int nPrevHeight);
+
+/**
  * The wallet's search for one stake input: tries the times nTimeTx + 60 down to
  * nTimeTx + 1 and stops at the first (latest) that hits, leaving it in nTimeTx and its
  * kernel hash in hashProofOfStake. Stops without success as soon as the active chain
- * height moves. Outside the regression-test network the stake must be at least
+ * height moves. Where the time rules apply on the tip, the stake must be at least
  * nStakeMinAge old at nTimeTx.
  */
 bool CheckStakeKernelHash(CStakeInput* stakeInput, uint32_t nBits, uint32_t nTimeBlockFrom, uint32_t& nTimeTx,

@@ -217,13 +217,12 @@ bool CheckFreeRelayLimit(CFreeRelayLimiter& limiter, CValidationState& state, co
     return true;
 }
 
-bool IsAbsurdFee(CAmount nFees, unsigned int nSize, CAmount& nLimit)
-{
-    nLimit = minRelayTxFee.GetFee(nSize) * ABSURD_FEE_MULTIPLE;
-    return nFees > nLimit;
-}
-
 } // namespace
+
+CAmount GetAbsurdFeeLimit(unsigned int nSize)
+{
+    return minRelayTxFee.GetFee(nSize) * ABSURD_FEE_MULTIPLE;
+}
 
 std::vector<CBigNum> BlockZerocoinSerials(const CBlock& block)
 {
@@ -344,9 +343,10 @@ bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransa
             return false;
     }
 
-    CAmount nAbsurdFee = 0;
-    if (fRejectInsaneFee && IsAbsurdFee(nFees, nSize, nAbsurdFee))
-        return LogError("AcceptToMemoryPool: : insane fees %s, %d > %d", hash.ToString(), nFees, nAbsurdFee);
+    if (fRejectInsaneFee && nFees > GetAbsurdFeeLimit(nSize)) {
+        LogError("AcceptToMemoryPool: : insane fees %s, %d > %d", hash.ToString(), nFees, GetAbsurdFeeLimit(nSize));
+        return state.Decline(ABSURD_FEE_REASON);
+    }
 
     if (!CheckInputs(tx, state, view, true, PoolScriptFlags(STANDARD_SCRIPT_VERIFY_FLAGS), true))
         return LogError("AcceptToMemoryPool: : ConnectInputs failed %s", hash.ToString());
@@ -419,9 +419,10 @@ bool AcceptableInputs(CTxMemPool& pool, CValidationState& state, const CTransact
             return false;
     }
 
-    CAmount nAbsurdFee = 0;
-    if (fRejectInsaneFee && IsAbsurdFee(nFees, nSize, nAbsurdFee))
-        return LogError("AcceptableInputs: : insane fees %s, %d > %d", hash.ToString(), nFees, nAbsurdFee);
+    if (fRejectInsaneFee && nFees > GetAbsurdFeeLimit(nSize)) {
+        LogError("AcceptableInputs: : insane fees %s, %d > %d", hash.ToString(), nFees, GetAbsurdFeeLimit(nSize));
+        return state.Decline(ABSURD_FEE_REASON);
+    }
 
     // Scripts are not verified here, so the flags only keep the call's shape.
     if (!CheckInputs(tx, state, view, false, PoolScriptFlags(STANDARD_SCRIPT_VERIFY_FLAGS), true))

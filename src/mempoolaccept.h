@@ -27,6 +27,8 @@ static const unsigned int FREE_TX_MAX_SIZE = 49000;
 static const double FREE_TX_PRIORITY = 576000000.0;
 /** A fee above this multiple of the relay fee is absurd when the caller refuses such. */
 static const CAmount ABSURD_FEE_MULTIPLE = 10000;
+/** The reason a refused absurd fee leaves in the (still valid) state. */
+static const char* const ABSURD_FEE_REASON = "absurdly-high-fee";
 /** What a transaction the mixing pool broadcast is prioritised by. */
 static const double MIXING_PRIORITY_DELTA = 1000.0;
 static const CAmount MIXING_FEE_DELTA = COIN / 10;
@@ -37,7 +39,8 @@ static const CAmount MIXING_FEE_DELTA = COIN / 10;
  * fRejectInsaneFee refuses absurd fees; ignoreFees skips every fee rule. Refusals that
  * only mean "not now" (already in the pool, an input already spent by a pool
  * transaction, missing inputs with *pfMissingInputs set, non-standard inputs, an absurd
- * fee) return false with the state still valid; the others fill the state.
+ * fee) return false with the state still valid (an absurd fee with ABSURD_FEE_REASON as
+ * its reason); the others fill the state.
  */
 bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransaction& tx, bool fLimitFree,
                         bool* pfMissingInputs, bool fRejectInsaneFee = false, bool ignoreFees = false)
@@ -52,6 +55,9 @@ bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransa
 bool AcceptableInputs(CTxMemPool& pool, CValidationState& state, const CTransaction& tx, bool fLimitFree,
                       bool* pfMissingInputs, bool fRejectInsaneFee = false, bool fIsMixingBroadcast = false)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/** The highest fee a transaction of nSize bytes may pay where absurd fees are refused. */
+CAmount GetAbsurdFeeLimit(unsigned int nSize);
 
 /**
  * The smallest fee that relays tx of nBytes: 0 when the process-wide pool holds a

@@ -362,6 +362,12 @@ std::unique_ptr<CNewBlockTemplate> CreateNewBlock(const CScript& scriptPubKeyIn,
 
     LOCK2(cs_main, mempool.cs);
     CBlockIndex* pindexPrev = chainActive.Tip();
+    // The stake was searched for on the tip read first: on another one its input may be
+    // spent already, and its kernel was never tested.
+    if (fProofOfStake && pindexPrev != pindexFirst) {
+        LogFormatted("CreateNewBlock(): the tip moved during the stake search\n");
+        return nullptr;
+    }
     const int nHeight = pindexPrev->nHeight + 1;
     CCoinsViewCache view(pcoinsTip);
 

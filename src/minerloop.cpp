@@ -65,9 +65,6 @@ std::unique_ptr<boost::thread_group> pMinerThreads GUARDED_BY(csMinerThreads);
 struct CStakeRun {
     int64_t nMintableCheckTime = 0;
     bool fHaveMintableCoins = false;
-    bool fLastLoopOrphan = false;
-    /** The tip a staked block was refused on; a new tip clears fLastLoopOrphan. */
-    uint256 hashOrphanTip;
 };
 
 void WaitStep()
@@ -88,8 +85,8 @@ bool HavePeers()
     return !vNodes.empty();
 }
 
-/** Reads what the decision of one pass needs; the tip's hash into hashTip. */
-CStakeConditions ReadStakeConditions(CWallet& wallet, const CStakeRun& run, uint256& hashTip)
+/** Reads what the decision of one pass needs. */
+CStakeConditions ReadStakeConditions(CWallet& wallet, const CStakeRun& run)
 {
     CStakeConditions conditions;
     conditions.nLastProofOfWorkHeight = Params().LastProofOfWorkHeight();
@@ -97,7 +94,6 @@ CStakeConditions ReadStakeConditions(CWallet& wallet, const CStakeRun& run, uint
         LOCK(cs_main);
         const CBlockIndex* pindexTip = chainActive.Tip();
         conditions.nTipHeight = pindexTip ? pindexTip->nHeight : -1;
-        hashTip = pindexTip ? pindexTip->GetBlockHash() : uint256();
         const auto it = mapKernelSearchTimes.find(static_cast<unsigned int>(conditions.nTipHeight));
         conditions.fSearchedOnTip = pindexTip != nullptr && it != mapKernelSearchTimes.end();
         if (conditions.fSearchedOnTip)
@@ -114,7 +110,6 @@ CStakeConditions ReadStakeConditions(CWallet& wallet, const CStakeRun& run, uint
         conditions.nHashInterval = wallet.nHashInterval;
     }
     conditions.nNow = GetTimeOrMock();
-    conditions.fLastLoopOrphan = run.fLastLoopOrphan;
     return conditions;
 }
 
@@ -127,19 +122,11 @@ bool WaitForStakeTurn(CWallet& wallet, CStakeRun& run)
     if (IsMintableCheckDue(GetTimeOrMock(), run.nMintableCheckTime, MINTABLE_RECHECK_SECONDS))
         CheckMintableCoins(wallet, run);
     while (true) {
-        uint256 hashTip;
-        const StakeTurn turn = GetStakeTurn(ReadStakeConditions(wallet, run, hashTip));
-        // A refused block is no reason to skip the pacing on the next tip as well.
-        if (run.fLastLoopOrphan && hashTip != run.hashOrphanTip) {
-            run.fLastLoopOrphan = false;
-            continue;
-        }
+        const StakeTurn turn = GetStakeTurn(ReadStakeConditions(wallet, run));
         if (turn == StakeTurn::SEARCH)
             return true;
         if (!IsStakeWait(turn)) {
             WaitStep();
-            if (turn == StakeTurn::TOO_SOON)
-                run.fLastLoopOrphan = false;
             return false;
         }
         nLastStakeSearchSpan = 0;
@@ -151,17 +138,16 @@ bool WaitForStakeTurn(CWallet& wallet, CStakeRun& run)
 }
 
 /** Signs the staked template again (the loop's extra nonce changed its merkle root) and
- *  submits it; a refusal marks the tip for the pacing. */
-void HandleStakedBlock(CBlock& block, CWallet& wallet, CReserveKey& reservekey, CStakeRun& run)
+ *  submits it. A refused block gets no retry of its own: the search it came from paces
+ *  the next one on the same tip, which would otherwise be built and refused at once, in
+ *  a loop. */
+void HandleStakedBlock(CBlock& block, CWallet& wallet, CReserveKey& reservekey)
 {
     LogFormatted("CPUMiner : proof-of-stake block found %s \n", block.GetHash().ToString());
     if (!SignStakedBlock(block, wallet))
         return;
     LogFormatted("CPUMiner : proof-of-stake block was signed %s \n", block.GetHash().ToString());
-    if (!ProcessBlockFound(&block, wallet, reservekey)) {
-        run.fLastLoopOrphan = true;
-        run.hashOrphanTip = block.hashPrevBlock;
-    }
+    ProcessBlockFound(&block, wallet, reservekey);
 }
 
 /** Hashes a proof-of-work template until it ends: a block found on regtest, the nonce
@@ -228,7 +214,7 @@ StakeTurn GetStakeTurn(const CStakeConditions& c)
     if (!c.fMasternodeSynced)
         return StakeTurn::NOT_SYNCED;
     const int64_t nInterval = std::max<int64_t>(c.nHashInterval, 1);
-    if (c.fSearchedOnTip && !c.fLastLoopOrphan && c.nNow - c.nLastSearchTime < nInterval)
+    if (c.fSearchedOnTip && c.nNow - c.nLastSearchTime < nInterval)
         return StakeTurn::TOO_SOON;
     return StakeTurn::SEARCH;
 }
@@ -298,7 +284,7 @@ void ZELQuentMiner(CWallet* pwallet, bool fProofOfStake)
         IncrementExtraNonce(&block, pindexPrev, nExtraNonce);
 
         if (fProofOfStake)
-            HandleStakedBlock(block, *pwallet, reservekey, run);
+            HandleStakedBlock(block, *pwallet, reservekey);
         else
             HashTemplate(block, pindexPrev, *pwallet, reservekey, nTransactionsUpdatedLast);
     }

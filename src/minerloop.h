@@ -53,8 +53,6 @@ struct CStakeConditions {
     int64_t nNow = 0;
     /** The wallet's hash interval in seconds; 0 acts as 1. */
     unsigned int nHashInterval = 0;
-    /** A staked block was refused on this tip: the pacing is skipped. */
-    bool fLastLoopOrphan = false;
 };
 
 /** The staking loop's decision for one pass. */

@@ -459,3 +459,90 @@ std::string FilterToSafeChars(const std::string& str, SafeTextRule rule)
     }
     return out;
 }
+
+namespace {
+
+bool AreEightBytesASCII(const unsigned char* p)
+{
+    uint64_t nWord;
+    std::memcpy(&nWord, p, sizeof(nWord));
+    return (nWord & 0x8080808080808080ULL) == 0;
+}
+
+/**
+ * The length of the well-formed UTF-8 sequence at p (Unicode 3.9, table 3-7), at most n
+ * bytes on; 0 when there is none. nPrefix is the length of its maximal subpart: the bytes
+ * that can begin a well-formed sequence, at least 1.
+ */
+size_t UTF8SequenceLength(const unsigned char* p, size_t n, size_t& nPrefix)
+{
+    const unsigned char c = p[0];
+    nPrefix = 1;
+    size_t nLength;
+    // The second byte's range narrows the first: no overlong forms, no surrogates, nothing
+    // past U+10FFFF.
+    unsigned char chLow = 0x80, chHigh = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        nLength = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        nLength = 3;
+        if (c == 0xE0)
+            chLow = 0xA0;
+        else if (c == 0xED)
+            chHigh = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        nLength = 4;
+        if (c == 0xF0)
+            chLow = 0x90;
+        else if (c == 0xF4)
+            chHigh = 0x8F;
+    } else {
+        return 0;
+    }
+    for (size_t i = 1; i < nLength; i++) {
+        if (i >= n || p[i] < chLow || p[i] > chHigh)
+            return 0;
+        nPrefix++;
+        chLow = 0x80;
+        chHigh = 0xBF;
+    }
+    return nLength;
+}
+
+} // namespace
+
+std::string ReplaceInvalidUTF8(std::string str)
+{
+    const unsigned char* const p = reinterpret_cast<const unsigned char*>(str.data());
+    const size_t n = str.size();
+    // Well-formed text, the usual case, is returned as it is, without a copy.
+    std::string out;
+    bool fReplaced = false;
+    size_t nCopied = 0;
+    size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            // Replies run to megabytes, nearly all ASCII: eight bytes a step.
+            while (i + 8 <= n && AreEightBytesASCII(p + i))
+                i += 8;
+            while (i < n && p[i] < 0x80)
+                i++;
+            continue;
+        }
+        size_t nPrefix;
+        const size_t nLength = UTF8SequenceLength(p + i, n - i, nPrefix);
+        if (nLength > 0) {
+            i += nLength;
+            continue;
+        }
+        out.append(str, nCopied, i - nCopied);
+        out.append("\xef\xbf\xbd");
+        i += nPrefix;
+        nCopied = i;
+        fReplaced = true;
+    }
+    if (!fReplaced)
+        return str;
+    out.append(str, nCopied, n - nCopied);
+    return out;
+}

@@ -121,6 +121,10 @@ enum class SafeTextRule {
 // that is logged or shown.
 std::string FilterToSafeChars(const std::string& str, SafeTextRule rule = SafeTextRule::General);
 
+// The text with each maximal subpart of an ill-formed UTF-8 sequence (Unicode 3.9) replaced
+// by U+FFFD: for text that must be UTF-8, such as JSON, whatever bytes went into it.
+std::string ReplaceInvalidUTF8(std::string str);
+
 // Secrets
 
 // Whether two byte strings are equal, in time that depends only on the length of a (the

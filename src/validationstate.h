@@ -58,6 +58,15 @@ public:
         return DoS(0, ret, chRejectCodeIn, strRejectReasonIn);
     }
 
+    /** A refusal that breaks no rule ("not now"): the state stays valid, and while it is
+     *  the text becomes the reason, for the caller to name. Returns false. */
+    bool Decline(const std::string& strRejectReasonIn)
+    {
+        if (mode == MODE_VALID)
+            strRejectReason = strRejectReasonIn;
+        return false;
+    }
+
     /** Error mode; the text becomes the reason only when the state was still valid. */
     bool Error(const std::string& strRejectReasonIn = "")
     {

@@ -38,6 +38,32 @@ void ThrowUnlessWalletLoaded()
     throw JSONRPCError(RPC_METHOD_NOT_FOUND, "Method not found (disabled)");
 }
 
+/** How often generate builds a template again after the tip moved while it was built. */
+const int GENERATE_TEMPLATE_TRIES = 10;
+
+/**
+ * A template of key on the active tip. A block that arrives while it is built (the
+ * staking thread's, or a peer's) makes it stale, and assembly gives none: it is built
+ * again on the new tip.
+ */
+std::unique_ptr<CNewBlockTemplate> CreateTemplateOnTip(CBlockKeyReservation& key, bool fProofOfStake)
+{
+    for (int nTry = 0; nTry < GENERATE_TEMPLATE_TRIES; nTry++) {
+        const CBlockIndex* pindexTip = nullptr;
+        {
+            LOCK(cs_main);
+            pindexTip = chainActive.Tip();
+        }
+        std::unique_ptr<CNewBlockTemplate> pblocktemplate = key.CreateNewBlock(fProofOfStake);
+        if (pblocktemplate)
+            return pblocktemplate;
+        LOCK(cs_main);
+        if (chainActive.Tip() == pindexTip)
+            return nullptr;
+    }
+    return nullptr;
+}
+
 /** The block count of the fee estimates; a count below 1 asks for 1. */
 int EstimateBlocksParam(const UniValue& params)
 {
@@ -265,10 +291,20 @@ UniValue generate(const UniValue& params, bool fHelpOnly)
     if (nGenerate <= 0)
         return blockHashes;
 
-    // One key pays every block of the call; it goes back to the pool at the end.
+    // One key pays every block of the call. Once a block paying it is accepted the key
+    // holds coins: given back to the pool, it would be handed out as a new address.
     const std::unique_ptr<CBlockKeyReservation> pkey = GetWalletInterface().ReserveBlockKey();
     if (!pkey)
         throw JSONRPCError(RPC_INTERNAL_ERROR, "Couldn't create new block");
+    struct CKeepPaidKey {
+        CBlockKeyReservation& key;
+        bool fPaid;
+        ~CKeepPaidKey()
+        {
+            if (fPaid)
+                key.KeepKey();
+        }
+    } keepPaid{*pkey, false};
     int nHeight;
     {
         LOCK(cs_main);
@@ -278,7 +314,7 @@ UniValue generate(const UniValue& params, bool fHelpOnly)
     unsigned int nExtraNonce = 0;
     while (nHeight < nHeightEnd) {
         const bool fProofOfStake = nHeight >= Params().LastProofOfWorkHeight();
-        const std::unique_ptr<CNewBlockTemplate> pblocktemplate = pkey->CreateNewBlock(fProofOfStake);
+        const std::unique_ptr<CNewBlockTemplate> pblocktemplate = CreateTemplateOnTip(*pkey, fProofOfStake);
         if (!pblocktemplate)
             throw JSONRPCError(RPC_INTERNAL_ERROR, "Couldn't create new block");
         CBlock* pblock = &pblocktemplate->block;
@@ -291,6 +327,9 @@ UniValue generate(const UniValue& params, bool fHelpOnly)
         CValidationState state;
         if (!ProcessNewBlock(state, nullptr, pblock))
             throw JSONRPCError(RPC_INTERNAL_ERROR, "ProcessNewBlock, block not accepted");
+        // A staked block's coinbase pays nothing.
+        if (!fProofOfStake)
+            keepPaid.fPaid = true;
         ++nHeight;
         blockHashes.push_back(pblock->GetHash().GetHex());
     }

@@ -51,9 +51,16 @@ UniValue MakeJSONRPCReply(const UniValue& result, const UniValue& error, const U
     return reply;
 }
 
+std::string WriteJSONRPCText(const UniValue& value)
+{
+    // The writer passes string bytes through as they are, and a label, a comment or a
+    // stored record may hold any bytes: JSON must be UTF-8.
+    return ReplaceInvalidUTF8(value.write()) + "\n";
+}
+
 std::string WriteJSONRPCReply(const UniValue& result, const UniValue& error, const UniValue& id)
 {
-    return MakeJSONRPCReply(result, error, id).write() + "\n";
+    return WriteJSONRPCText(MakeJSONRPCReply(result, error, id));
 }
 
 void WipeJSONValue(const UniValue& value)

@@ -86,7 +86,11 @@ UniValue JSONRPCError(int nCode, const std::string& strMessage);
 /** {"result", "error", "id"}; "result" is null whenever the error is not. */
 UniValue MakeJSONRPCReply(const UniValue& result, const UniValue& error, const UniValue& id);
 
-/** The reply object as compact JSON followed by "\n". */
+/** A reply (an object or a batch's array) as compact JSON followed by "\n", in valid
+ *  UTF-8: bytes of its texts that are not are replaced (ReplaceInvalidUTF8). */
+std::string WriteJSONRPCText(const UniValue& value);
+
+/** The reply object so written. */
 std::string WriteJSONRPCReply(const UniValue& result, const UniValue& error, const UniValue& id);
 
 #endif // ZELQUENT_RPC_PROTOCOL_H

@@ -16,11 +16,14 @@
 #include "rpc/valuehelpers.h"
 #include "script/script.h"
 #include "script/standard.h"
+#include "serialize.h"
 #include "sync.h"
 #include "textformat.h"
 #include "txmempool.h"
 #include "uint256.h"
+#include "utilmoneystr.h"
 #include "validationstate.h"
+#include "version.h"
 
 #include <cstdint>
 #include <set>
@@ -340,6 +343,15 @@ UniValue sendrawtransaction(const UniValue& params, bool fHelpOnly)
                                                               state.GetRejectReason()));
             if (fMissingInputs)
                 throw JSONRPCError(RPC_TRANSACTION_ERROR, "Missing inputs");
+            if (state.GetRejectReason() == ABSURD_FEE_REASON) {
+                const unsigned int nSize =
+                    static_cast<unsigned int>(::GetSerializeSize(tx, SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION));
+                throw JSONRPCError(RPC_TRANSACTION_ERROR,
+                                   textformat::FormatToString("%s: the fee is above %s ZELQ, the limit for %u bytes "
+                                                              "(allowhighfees=true sends it anyway)",
+                                                              ABSURD_FEE_REASON,
+                                                              FormatAmount(GetAbsurdFeeLimit(nSize)), nSize));
+            }
             throw JSONRPCError(RPC_TRANSACTION_ERROR, state.GetRejectReason());
         }
         // Only a transaction the pool took is offered for an instant lock: a lock

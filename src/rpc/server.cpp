@@ -161,7 +161,7 @@ std::string RunJSONRPCBatch(const UniValue& batch, const CRPCTable& table)
             replies.push_back(MakeJSONRPCReply(NullUniValue, JSONRPCError(RPC_PARSE_ERROR, e.what()), jreq.id));
         }
     }
-    return replies.write() + "\n";
+    return WriteJSONRPCText(replies);
 }
 
 bool StartRPC()

@@ -671,7 +671,8 @@ bool EvaluateScript(std::vector<valtype>& stack, const CScript& script, unsigned
     return set_success(serror);
 }
 
-uint256 ComputeSignatureHash(const CScript& scriptCode, const CTransaction& txTo, unsigned int nIn, int nHashType)
+template <class T>
+uint256 ComputeSignatureHash(const CScript& scriptCode, const T& txTo, unsigned int nIn, int nHashType)
 {
     static const uint256 one(1);
     if (nIn >= txTo.vin.size()) return one;
@@ -715,14 +716,19 @@ uint256 ComputeSignatureHash(const CScript& scriptCode, const CTransaction& txTo
     return ss.GetHash();
 }
 
-bool TransactionSignatureChecker::VerifySignature(const valtype& vchSig, const CPubKey& pubkey,
-                                                  const uint256& sighash) const
+template uint256 ComputeSignatureHash(const CScript&, const CTransaction&, unsigned int, int);
+template uint256 ComputeSignatureHash(const CScript&, const CMutableTransaction&, unsigned int, int);
+
+template <class T>
+bool GenericTransactionSignatureChecker<T>::VerifySignature(const valtype& vchSig, const CPubKey& pubkey,
+                                                            const uint256& sighash) const
 {
     return pubkey.Verify(sighash, vchSig);
 }
 
-bool TransactionSignatureChecker::CheckSig(const valtype& vchSigIn, const valtype& vchPubKey,
-                                           const CScript& scriptCode) const
+template <class T>
+bool GenericTransactionSignatureChecker<T>::CheckSig(const valtype& vchSigIn, const valtype& vchPubKey,
+                                                     const CScript& scriptCode) const
 {
     const CPubKey pubkey(vchPubKey);
     if (!pubkey.IsValid()) return false;
@@ -736,7 +742,8 @@ bool TransactionSignatureChecker::CheckSig(const valtype& vchSigIn, const valtyp
     return VerifySignature(vchSig, pubkey, sighash);
 }
 
-bool TransactionSignatureChecker::CheckLockTime(const CScriptNum& nLockTime) const
+template <class T>
+bool GenericTransactionSignatureChecker<T>::CheckLockTime(const CScriptNum& nLockTime) const
 {
     // Heights and times cannot be compared with each other.
     if (!((txTo->nLockTime < LOCK_TIME_THRESHOLD && nLockTime < LOCK_TIME_THRESHOLD) ||
@@ -749,6 +756,9 @@ bool TransactionSignatureChecker::CheckLockTime(const CScriptNum& nLockTime) con
     if (txTo->vin[nIn].nSequence == 0xffffffff) return false;
     return true;
 }
+
+template class GenericTransactionSignatureChecker<CTransaction>;
+template class GenericTransactionSignatureChecker<CMutableTransaction>;
 
 bool VerifyScript(const CScript& scriptSig, const CScript& scriptPubKey, unsigned int flags,
                   const BaseSignatureChecker& checker, ScriptError* serror)

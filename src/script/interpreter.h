@@ -62,9 +62,11 @@ void popstack(std::vector<valtype>& stack);
 /**
  * The hash a signature of input nIn commits to. An input index out of range, or
  * SIGHASH_SINGLE without a matching output, yields the value 1 (no error): signatures
- * over it exist in the chain and verify like any other.
+ * over it exist in the chain and verify like any other. T is CTransaction or
+ * CMutableTransaction: a transaction being signed is hashed where it is, not copied.
  */
-uint256 ComputeSignatureHash(const CScript& scriptCode, const CTransaction& txTo, unsigned int nIn, int nHashType);
+template <class T>
+uint256 ComputeSignatureHash(const CScript& scriptCode, const T& txTo, unsigned int nIn, int nHashType);
 
 // Answers the engine's signature and lock-time questions; this base answers no.
 class BaseSignatureChecker
@@ -85,34 +87,26 @@ public:
     virtual ~BaseSignatureChecker() {}
 };
 
-// Checks against one input of a transaction the caller keeps alive and unchanged.
-class TransactionSignatureChecker : public BaseSignatureChecker
+// Checks against one input of a transaction (T: CTransaction, or CMutableTransaction for
+// one still being built) that the caller keeps alive and unchanged meanwhile.
+template <class T>
+class GenericTransactionSignatureChecker : public BaseSignatureChecker
 {
 private:
-    const CTransaction* txTo;
+    const T* txTo;
     unsigned int nIn;
 
 public:
     // The elliptic-curve check of a signature without its hash-type byte.
     virtual bool VerifySignature(const valtype& vchSig, const CPubKey& vchPubKey, const uint256& sighash) const;
 
-    TransactionSignatureChecker(const CTransaction* txToIn, unsigned int nInIn) : txTo(txToIn), nIn(nInIn) {}
+    GenericTransactionSignatureChecker(const T* txToIn, unsigned int nInIn) : txTo(txToIn), nIn(nInIn) {}
     bool CheckSig(const valtype& vchSigIn, const valtype& vchPubKey, const CScript& scriptCode) const override;
     bool CheckLockTime(const CScriptNum& nLockTime) const override;
 };
 
-// The same over a frozen copy of a transaction that is still being built.
-class MutableTransactionSignatureChecker : public TransactionSignatureChecker
-{
-private:
-    const CTransaction txTo;
-
-public:
-    MutableTransactionSignatureChecker(const CMutableTransaction* txToIn, unsigned int nInIn)
-        : TransactionSignatureChecker(&txTo, nInIn), txTo(*txToIn)
-    {
-    }
-};
+using TransactionSignatureChecker = GenericTransactionSignatureChecker<CTransaction>;
+using MutableTransactionSignatureChecker = GenericTransactionSignatureChecker<CMutableTransaction>;
 
 // Runs one script over stack (which it changes). Never throws; sets *serror when given.
 bool EvaluateScript(std::vector<valtype>& stack, const CScript& script, unsigned int flags,

@@ -107,7 +107,7 @@ bool SignSignature(const CKeyStore& keystore, const CScript& fromPubKey, CMutabl
     assert(nIn < txTo.vin.size());
     CTxIn& txin = txTo.vin[nIn];
 
-    const uint256 hash = ComputeSignatureHash(fromPubKey, CTransaction(txTo), nIn, nHashType);
+    const uint256 hash = ComputeSignatureHash(fromPubKey, txTo, nIn, nHashType);
 
     TxnOutType whichType;
     if (!SolveAndSign(keystore, fromPubKey, hash, nHashType, txin.scriptSig, whichType))
@@ -116,7 +116,7 @@ bool SignSignature(const CKeyStore& keystore, const CScript& fromPubKey, CMutabl
     if (whichType == TX_SCRIPTHASH) {
         // The signature script holds the redeem script: sign that, then append it.
         const CScript subscript = txin.scriptSig;
-        const uint256 hash2 = ComputeSignatureHash(subscript, CTransaction(txTo), nIn, nHashType);
+        const uint256 hash2 = ComputeSignatureHash(subscript, txTo, nIn, nHashType);
 
         TxnOutType subType;
         const bool fSolved = SolveAndSign(keystore, subscript, hash2, nHashType, txin.scriptSig, subType) &&

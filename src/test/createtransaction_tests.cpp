@@ -5,11 +5,13 @@
 #include "wallet/createtransaction.h"
 
 #include "chainstate.h"
+#include "mempoolaccept.h"
 #include "peernetwork.h"
 #include "relaypolicy.h"
 #include "test/util/seamfakes.h"
 #include "test/util/seams.h"
 #include "test/util/walletspendsetup.h"
+#include "utilmoneystr.h"
 #include "utiltime.h"
 #include "wallet/coincontrol.h"
 #include "wallet/db.h"
@@ -141,6 +143,22 @@ TEST_F(CreateTransactionTest, FeeSettingsAtTheirLimits)
     maxTxFee = 1000;
     EXPECT_EQ(Create({{scriptTo, 10 * COIN}}).strFail, "Transaction too large for fee policy");
     maxTxFee = DEFAULT_MAXIMUM_TRANSACTION_FEE;
+
+    // A fee rate whose fee the memory pool would refuse as absurd: named before anything is
+    // committed (0.5 per kB, and at least that, is far above 10,000 times the relay fee of
+    // a small transaction).
+    payTxFee = CFeeRate(COIN / 2);
+    const Result absurd = Create({{scriptTo, 10 * COIN}});
+    EXPECT_FALSE(absurd.fOk);
+    const std::string strPrefix = "The fee of 0.50 ZELQ is above the memory pool's limit of ";
+    ASSERT_EQ(absurd.strFail.compare(0, strPrefix.size(), strPrefix), 0) << absurd.strFail;
+    // One input and two outputs, of a size the signatures' lengths decide.
+    const unsigned int nBytes = std::stoi(absurd.strFail.substr(absurd.strFail.find("transaction of ") + 15));
+    EXPECT_GT(nBytes, 200u);
+    EXPECT_LT(nBytes, 300u);
+    EXPECT_EQ(absurd.strFail, strPrefix + FormatAmount(GetAbsurdFeeLimit(nBytes)) + " ZELQ for a transaction of " +
+                                  std::to_string(nBytes) + " bytes: lower it with settxfee");
+    payTxFee = CFeeRate(0);
 
     // Old, large coins give priority enough to go free with -sendfreetransactions.
     fSendFreeTransactions = true;
@@ -291,7 +309,7 @@ TEST_F(CommitTransactionTest, FailedRecordSubmitsNothing)
     EXPECT_EQ(wallet->GetBalance(), 10 * COIN);
 }
 
-TEST_F(CommitTransactionTest, RefusedByThePoolStaysInTheWallet)
+TEST_F(CommitTransactionTest, RefusedByThePoolIsNotKept)
 {
     // The chain's coins view no longer holds the coin: the pool misses the input.
     const CWalletTx& coin = AddCoin(10 * COIN);
@@ -302,8 +320,22 @@ TEST_F(CommitTransactionTest, RefusedByThePoolStaysInTheWallet)
     CWalletTx wtx;
     EXPECT_FALSE(Commit(wtx));
     EXPECT_TRUE(vRelayed.empty());
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        EXPECT_EQ(wallet->GetWalletTx(wtx.GetHash()), nullptr);
+        EXPECT_EQ(wallet->wtxOrdered.size(), 1u);
+        EXPECT_FALSE(wallet->IsSpent(coin.GetHash(), 0));
+        EXPECT_EQ(wallet->GetBalance(), 10 * COIN);
+    }
+    // Nor in the file: a restart would offer it to the pool again.
+    const uint256 hashCoin = coin.GetHash(); // coin goes with the wallet
+    wallet.reset();
+    wallet.reset(new CWallet("wallet.dat"));
+    bool fFirstRun = false;
+    ASSERT_EQ(wallet->LoadWallet(fFirstRun), LOAD_OK);
     LOCK(wallet->cs_wallet);
-    EXPECT_NE(wallet->GetWalletTx(wtx.GetHash()), nullptr);
+    EXPECT_EQ(wallet->mapWallet.count(wtx.GetHash()), 0u);
+    EXPECT_EQ(wallet->mapWallet.count(hashCoin), 1u);
 }
 
 TEST_F(CommitTransactionTest, RebroadcastFollowsItsSchedule)

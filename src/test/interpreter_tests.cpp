@@ -887,14 +887,18 @@ TEST(InterpreterSignatures, CheckLockTimeVerify)
     EXPECT_FALSE(BaseSignatureChecker().CheckLockTime(CScriptNum(0)));
 }
 
-TEST(InterpreterSignatures, MutableCheckerUsesAFrozenCopy)
+TEST(InterpreterSignatures, MutableCheckerReadsTheTransactionWhereItIs)
 {
     const CKey key = KeyFromByte(0x41, true);
     const CScript spk = CScript() << ToBytes(key.GetPubKey()) << OP_CHECKSIG;
     CMutableTransaction tx = SpendingTx(spk);
     const valtype sig = SignInput(key, spk, tx, 0, SIGHASH_ALL);
     const MutableTransactionSignatureChecker checker(&tx, 0);
-    tx.vout[0].nValue = 12345; // changes after construction are not seen
     ScriptError err;
     EXPECT_TRUE(VerifyScript(CScript() << sig, spk, ALL, checker, &err)) << ScriptErrorString(err);
+    // No copy: a change is seen, and the signature no longer covers the transaction.
+    tx.vout[0].nValue = 12345;
+    EXPECT_FALSE(VerifyScript(CScript() << sig, spk, ALL, checker, &err));
+    // Hashed in place, the same as a frozen copy is.
+    EXPECT_EQ(ComputeSignatureHash(spk, tx, 0, SIGHASH_ALL), ComputeSignatureHash(spk, CTransaction(tx), 0, SIGHASH_ALL));
 }

@@ -130,20 +130,42 @@ TEST_F(KernelTest, SearchKeepsTheMinimumAge)
     }
 }
 
-TEST_F(KernelTest, RegTestSearchSkipsTheTimeRules)
+TEST_F(KernelTest, TheTimeRulesBindFromThePublicSpendHeightOnEveryNetwork)
 {
+    // Block validation checks a plain stake's times on top of the block at height
+    // ZerocoinPublicSpendHeight - 1 and later; the wallet's search must not build a
+    // stake below them there, nor hold back one that validation takes.
+    struct Case {
+        CBaseChainParams::Network network;
+        int nPrevHeight;
+        bool fApply;
+    } cases[] = {
+        {CBaseChainParams::MAIN, 0, true},
+        {CBaseChainParams::TESTNET, 0, true},
+        {CBaseChainParams::REGTEST, 348, false},
+        {CBaseChainParams::REGTEST, 349, true},
+    };
+    for (const Case& c : cases) {
+        SelectParams(c.network);
+        EXPECT_EQ(StakeTimeRulesApply(c.nPrevHeight), c.fApply) << c.network << " " << c.nPrevHeight;
+    }
+
     UseNetwork(CBaseChainParams::REGTEST);
     LOCK(cs_main);
     AddPowBlock(T0);
+    AddPowBlocks(348);
     FakeStakeInput stake;
     uint256 hashProof;
-    uint32_t nTimeTx = T0 - 100;
-    const std::string strLog = CaptureLog([&] {
-        LOCK(cs_main);
-        CheckStakeKernelHash(&stake, 0x1d00ffff, T0, nTimeTx, hashProof);
-    });
-    EXPECT_EQ(strLog, "");
-    EXPECT_EQ(mapKernelSearchTimes.size(), 1u);
+    for (const bool fApply : {false, true}) {
+        ASSERT_EQ(chainActive.Height(), fApply ? 349 : 348);
+        uint32_t nTimeTx = T0 + 3599;
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            CheckStakeKernelHash(&stake, 0x1d00ffff, T0, nTimeTx, hashProof);
+        });
+        EXPECT_EQ(strLog.find("min age violation") != std::string::npos, fApply) << strLog;
+        AddPowBlocks(1);
+    }
 }
 
 TEST_F(KernelTest, SearchReturnsTheLatestHittingTime)

@@ -378,7 +378,10 @@ TEST_F(MemPoolAcceptTest, AbsurdFeeBoundary)
     CMutableTransaction over = TrueSpend(COIN, {CTxOut(COIN - nLimit - 1, scriptKey)});
     const Outcome overLimit = Accept(CTransaction(over), {false, true, false});
     EXPECT_FALSE(overLimit.fAccepted);
+    // Not now rather than invalid, but with its reason: the caller can name it.
     EXPECT_TRUE(overLimit.state.IsValid());
+    EXPECT_EQ(overLimit.state.GetRejectReason(), "absurdly-high-fee");
+    EXPECT_EQ(GetAbsurdFeeLimit(nSize), nLimit);
     // Without the refusal asked for, it is merely generous.
     EXPECT_TRUE(Accept(CTransaction(over), {false, false, false}).fAccepted);
 }

@@ -96,13 +96,12 @@ TEST(StakeTurnTest, TheFirstConditionThatHoldsDecidesThePass)
              c.nLastSearchTime = c.nNow - 1;
          },
          StakeTurn::SEARCH},
-        {"a refused block skips the pacing",
+        {"searched on the tip this second, a refused block or not",
          [](CStakeConditions& c) {
              c.fSearchedOnTip = true;
              c.nLastSearchTime = c.nNow;
-             c.fLastLoopOrphan = true;
          },
-         StakeTurn::SEARCH},
+         StakeTurn::TOO_SOON},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszCase);

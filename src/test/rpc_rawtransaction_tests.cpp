@@ -7,6 +7,7 @@
 #include "core_io.h"
 #include "inputchecks.h"
 #include "masternode/lockrequests.h"
+#include "mempoolaccept.h"
 #include "peernetwork.h"
 #include "rpc/server.h"
 #include "rpc/valuehelpers.h"
@@ -15,6 +16,7 @@
 #include "streams.h"
 #include "txmempool.h"
 #include "txchecks.h"
+#include "utilmoneystr.h"
 #include "utilstrencodings.h"
 #include "version.h"
 
@@ -504,6 +506,12 @@ TEST_F(RawTransactionTest, SendRefusesAbsurdFeesUnlessAllowed)
     const UniValue refused = Error("sendrawtransaction", "[" + strSpend + "]");
     ASSERT_TRUE(refused.isObject());
     EXPECT_EQ(refused["code"].get_int(), -25);
+    // The reason, the limit for the size and the way past it.
+    const unsigned int nSize = static_cast<unsigned int>(
+        ::GetSerializeSize(CTransaction(spend), SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION));
+    EXPECT_EQ(refused["message"].get_str(),
+              "absurdly-high-fee: the fee is above " + FormatAmount(GetAbsurdFeeLimit(nSize)) + " ZELQ, the limit for " +
+                  std::to_string(nSize) + " bytes (allowhighfees=true sends it anyway)");
     EXPECT_FALSE(mempool.Exists(CTransaction(spend).GetHash()));
     EXPECT_EQ(Call("sendrawtransaction", "[" + strSpend + ",true]").get_str(), CTransaction(spend).GetHash().GetHex());
 }

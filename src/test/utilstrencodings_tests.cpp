@@ -264,3 +264,38 @@ TEST(Text, FilterToSafeChars)
     EXPECT_EQ(FilterToSafeChars(mixed, SafeTextRule::FileName), "Az09.-_");
     EXPECT_EQ(FilterToSafeChars("caf\xc3\xa9"), "caf");
 }
+
+TEST(Text, ReplaceInvalidUTF8)
+{
+    const std::string FFFD = "\xef\xbf\xbd";
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {"plain ascii\x7f", "plain ascii\x7f"},
+        // Well-formed sequences of every length, up to the last code point.
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"},
+        // The example of maximal subparts in the Unicode Standard (section 3.9, U+FFFD
+        // substitution): one replacement per maximal subpart of an ill-formed sequence.
+        {"\x61\xf1\x80\x80\xe1\x80\xc2\x62\x80\x63\x80\xbf\x64",
+         "a" + FFFD + FFFD + FFFD + "b" + FFFD + "c" + FFFD + FFFD + "d"},
+        {"\xaa", FFFD},
+        {"label\xaa" "end", "label" + FFFD + "end"},
+        // Past long runs of ASCII, read eight bytes at a time, and at their very ends.
+        {std::string(21, 'a') + "\xaa" + std::string(17, 'b') + "\xc3\xa9", std::string(21, 'a') + FFFD + std::string(17, 'b') + "\xc3\xa9"},
+        {std::string(16, 'a') + "\xe2\x82", std::string(16, 'a') + FFFD},
+        // Overlong forms, surrogates and code points past U+10FFFF are ill-formed from
+        // their first byte on or at their second byte.
+        {"\xc0\xaf", FFFD + FFFD},
+        {"\xe0\x80\xaf", FFFD + FFFD + FFFD},
+        {"\xed\xa0\x80", FFFD + FFFD + FFFD},
+        {"\xf4\x90\x80\x80", FFFD + FFFD + FFFD + FFFD},
+        {"\xf5\x80", FFFD + FFFD},
+        // Cut short by the end of the text.
+        {"\xe2\x82", FFFD},
+        {"\xf0\x9f\x98", FFFD},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceInvalidUTF8(c.in), c.out) << BytesToHex(c.in);
+}

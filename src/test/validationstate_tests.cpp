@@ -35,6 +35,20 @@ TEST(ValidationState, ScoresAndReasons)
     EXPECT_EQ(state.GetRejectReason(), "");
 }
 
+TEST(ValidationState, ADeclineKeepsTheStateValidWithItsReason)
+{
+    CValidationState state;
+    EXPECT_FALSE(state.Decline("absurdly-high-fee"));
+    EXPECT_TRUE(state.IsValid());
+    EXPECT_EQ(state.GetRejectReason(), "absurdly-high-fee");
+    EXPECT_EQ(state.GetRejectCode(), 0);
+    // An invalid state keeps what made it so.
+    state.DoS(10, false, REJECT_INVALID, "bad-txns");
+    EXPECT_FALSE(state.Decline("later"));
+    EXPECT_TRUE(state.IsInvalid());
+    EXPECT_EQ(state.GetRejectReason(), "bad-txns");
+}
+
 TEST(ValidationState, ErrorModeIsFinal)
 {
     // From invalid: the earlier reason stays.

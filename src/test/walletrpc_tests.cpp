@@ -18,6 +18,7 @@
 #include "test/util/walletsetup.h"
 #include "utiltime.h"
 #include "wallet/dumpfileformat.h"
+#include "wallet/rpcdumpfile.h"
 #include "wallet/roundcount.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletrpcguards.h"
@@ -1283,17 +1284,28 @@ TEST_F(WalletDumpTest, ImportLineForms)
     EXPECT_FALSE(wallet->HaveKey(vKeys[6].GetPubKey().GetID()));
 }
 
+TEST_F(WalletDumpTest, AnOverlongLineIsSkipped)
+{
+    std::vector<CKey> vKeys(4);
+    for (CKey& key : vKeys)
+        key.MakeNewKey(true);
+    // A key line padded past the line limit, a comment past it, and one at the end of a
+    // file without a line break: each is skipped, the lines around them are imported.
+    const std::string strFile = Path("long.txt");
+    WriteFile(strFile, Secret(vKeys[0]) + " 2020-01-01T00:00:00Z label=before\n" + Secret(vKeys[1]) +
+                           " 2020-01-01T00:00:00Z label=" + std::string(100000, 'x') + "\n# " +
+                           std::string(MAX_DUMP_LINE_SIZE, 'y') + "\n" + Secret(vKeys[2]) +
+                           " 2020-01-01T00:00:00Z label=after\n" + Secret(vKeys[3]) + " 2020-01-01T00:00:00Z " +
+                           std::string(MAX_DUMP_LINE_SIZE, 'z'));
+    EXPECT_TRUE(Call("importwallet", "[" + Quoted(strFile) + "]").isNull());
+    EXPECT_EQ(wallet->mapAddressBook[vKeys[0].GetPubKey().GetID()].name, "before");
+    EXPECT_FALSE(wallet->HaveKey(vKeys[1].GetPubKey().GetID()));
+    EXPECT_EQ(wallet->mapAddressBook[vKeys[2].GetPubKey().GetID()].name, "after");
+    EXPECT_FALSE(wallet->HaveKey(vKeys[3].GetPubKey().GetID()));
+}
+
 TEST_F(WalletDumpTest, ImportRefusals)
 {
-    CKey key;
-    key.MakeNewKey(true);
-    const std::string strLong = Path("long.txt");
-    WriteFile(strLong, Secret(key) + " 2020-01-01T00:00:00Z\n# " + std::string(70000, 'x') + "\n");
-    EXPECT_EQ(ErrorOfCall("importwallet", "[" + Quoted(strLong) + "]"),
-              "-8 Wallet dump file has a line over 65536 bytes");
-    // The line before the long one is not imported either.
-    EXPECT_FALSE(wallet->HaveKey(key.GetPubKey().GetID()));
-
     const std::string strFifo = Path("fifo");
     ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
     for (const std::string& strTarget : {Path("missing.txt"), DataDir().string(), strFifo})

@@ -2,6 +2,7 @@
 // mintable (reserve, age), which outputs the stake selection takes (depth, age, the
 // running sum, the switches), the split of the credit, and the coin-stake's early exits.
 
+#include "chainparams.h"
 #include "chainstate.h"
 #include "primitives/transaction.h"
 #include "stakeinput.h"
@@ -23,8 +24,15 @@ namespace {
 class WalletStakeTest : public WalletSpendTestingSetup
 {
 protected:
-    /** Mock time nAge seconds after the coin's own time. */
+    /** Mock time nAge seconds after the coin's own time (what MintableCoins counts from). */
     static void AgeOf(const CWalletTx& wtx, int64_t nAge) { SetMockedTime(wtx.GetTxTime() + nAge); }
+    /** Mock time nAge seconds after the time of the coin's block (what selection counts
+     *  from, as block validation does). */
+    static void BlockAgeOf(const CWalletTx& wtx, int64_t nAge)
+    {
+        LOCK(cs_main);
+        SetMockedTime(mapBlockIndex.at(wtx.hashBlock)->GetBlockTime() + nAge);
+    }
 
     std::vector<CAmount> Selected(CAmount nTarget, bool fPrecompute = false)
     {
@@ -67,18 +75,32 @@ TEST_F(WalletStakeTest, SelectionTakesOldDeepOutputsWhileTheSumFitsTheTarget)
     const CWalletTx& wtx = AddTx({CTxOut(400 * COIN, MyScript()), CTxOut(300 * COIN, MyScript()),
                                   CTxOut(100 * COIN, MyScript())},
                                  10);
-    AgeOf(wtx, 3600); // selection, unlike MintableCoins, takes exactly the minimum age
+    BlockAgeOf(wtx, 3600); // selection, unlike MintableCoins, takes exactly the minimum age
     EXPECT_EQ(Selected(450 * COIN), (std::vector<CAmount>{400 * COIN}));
     EXPECT_EQ(Selected(350 * COIN), (std::vector<CAmount>{300 * COIN}));
     EXPECT_EQ(Selected(800 * COIN), (std::vector<CAmount>{400 * COIN, 300 * COIN, 100 * COIN}));
     EXPECT_TRUE(Selected(50 * COIN).empty());
     EXPECT_TRUE(Selected(800 * COIN, true).empty()); // the precompute thread stakes nothing
-    AgeOf(wtx, 3599);
+    BlockAgeOf(wtx, 3599);
     EXPECT_TRUE(Selected(800 * COIN).empty());
 
-    AgeOf(wtx, 3600);
+    BlockAgeOf(wtx, 3600);
     SetArgValue("-zelqstake", "0");
     EXPECT_TRUE(Selected(800 * COIN).empty());
+}
+
+TEST_F(WalletStakeTest, SelectionKeepsTheAgeRuleWhereBlockValidationDoes)
+{
+    // The block validation of the next block, on the tip at 299, checks the age from a
+    // public-spend height of 300 on.
+    const CWalletTx& wtx = AddCoin(5 * COIN);
+    BlockAgeOf(wtx, 3599);
+    const int nHeightWas = Params().ZerocoinPublicSpendHeight();
+    for (const int nPublicSpendHeight : {301, 300}) {
+        ModifiableParams()->SetZerocoinPublicSpendHeight(nPublicSpendHeight);
+        EXPECT_EQ(Selected(10 * COIN).empty(), nPublicSpendHeight == 300) << nPublicSpendHeight;
+    }
+    ModifiableParams()->SetZerocoinPublicSpendHeight(nHeightWas);
 }
 
 TEST_F(WalletStakeTest, SelectionNeedsTenConfirmationsAndACoinStakeItsMaturity)

@@ -23,12 +23,6 @@ uint32_t SecureWord(uint32_t nFixedPoint)
     return n;
 }
 
-CSelectionRandom& DefaultSelectionRandom()
-{
-    static CSelectionRandom secure;
-    return secure;
-}
-
 } // namespace
 
 CSubsetGenerator CSubsetGenerator::FromSecureSource()
@@ -41,7 +35,14 @@ CSubsetGenerator CSubsetGenerator::FromSecureSource()
 
 int CSelectionRandom::ShuffleIndex(int k)
 {
-    return RandUniformInt(k + 1);
+    // Rejection sampling: every index of [0, k] equally likely.
+    const uint32_t nRange = static_cast<uint32_t>(k) + 1;
+    const uint32_t nLimit = std::numeric_limits<uint32_t>::max() - std::numeric_limits<uint32_t>::max() % nRange;
+    uint32_t n;
+    do {
+        n = shuffle.Next();
+    } while (n >= nLimit);
+    return static_cast<int>(n % nRange);
 }
 
 CSubsetGenerator CSelectionRandom::NewSubsetGenerator()
@@ -117,7 +118,8 @@ bool CWallet::SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int
                                  std::vector<COutput> vCoins, CSelectedCoins& setCoinsRet, CAmount& nValueRet,
                                  CSelectionRandom* prandom) const
 {
-    CSelectionRandom& random = prandom != nullptr ? *prandom : DefaultSelectionRandom();
+    CSelectionRandom secure;
+    CSelectionRandom& random = prandom != nullptr ? *prandom : secure;
     setCoinsRet.clear();
     nValueRet = 0;
     std::pair<CAmount, CSelectedCoin> coinLowestLarger;

@@ -46,15 +46,24 @@ private:
     uint32_t w;
 };
 
-/** Where a selection draws its randomness: the secure source unless a test overrides it. */
+/**
+ * Where one selection draws its randomness: generators seeded from the secure source
+ * unless a test overrides them. The shuffle draws one index per output: from a generator
+ * seeded once per selection, as a draw from the secure source costs microseconds and a
+ * large wallet has thousands of outputs.
+ */
 class CSelectionRandom
 {
 public:
+    CSelectionRandom() : shuffle(CSubsetGenerator::FromSecureSource()) {}
     virtual ~CSelectionRandom() = default;
     /** The shuffle's swap partner of position k: uniform in [0, k]. */
     virtual int ShuffleIndex(int k);
     /** A generator for one subset search. */
     virtual CSubsetGenerator NewSubsetGenerator();
+
+private:
+    CSubsetGenerator shuffle;
 };
 
 /**

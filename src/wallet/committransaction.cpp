@@ -21,8 +21,8 @@
 
 namespace {
 
-/** Takes a transaction whose record could not be written out of the wallet's memory, so
- *  memory holds nothing the file lacks. */
+/** Takes a transaction out of the wallet's memory (its record was not written, or is
+ *  erased), so memory holds nothing the file lacks. */
 void ForgetUnwritten(CWallet& wallet, const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(wallet.cs_wallet)
 {
     const auto it = wallet.mapWallet.find(hash);
@@ -41,6 +41,26 @@ void ForgetUnwritten(CWallet& wallet, const uint256& hash) EXCLUSIVE_LOCKS_REQUI
             ++its;
     }
     wallet.mapWallet.erase(it);
+}
+
+/** Takes a new transaction that the memory pool refused out of the wallet and its file;
+ *  the transactions it spends from count their outputs as unspent again. */
+void EraseRefused(CWallet& wallet, const CWalletTx& wtx) EXCLUSIVE_LOCKS_REQUIRED(wallet.cs_wallet)
+{
+    const uint256 hash = wtx.GetHash();
+    // Memory follows the file: a record that stays is a transaction the wallet keeps.
+    if (wallet.fFileBacked && !CWalletDB(wallet.strWalletFile).EraseTx(hash)) {
+        LogFormatted("CommitTransaction() : Error: the refused transaction %s could not be erased\n", hash.ToString());
+        return;
+    }
+    ForgetUnwritten(wallet, hash);
+    wallet.mapRequestCount.erase(hash);
+    for (const CTxIn& txin : wtx.vin) {
+        const auto it = wallet.mapWallet.find(txin.prevout.hash);
+        if (it != wallet.mapWallet.end())
+            it->second.MarkDirty();
+    }
+    wallet.NotifyTransactionChanged(&wallet, hash, CHANGE_DELETED);
 }
 
 } // namespace
@@ -78,13 +98,13 @@ bool CWallet::CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, cons
 {
     LOCK2(cs_main, cs_wallet);
     LogFormatted("CommitTransaction:\n%s", wtxNew.ToString());
+    const bool fKnown = mapWallet.count(wtxNew.GetHash()) > 0;
     {
         std::unique_ptr<CWalletDB> pwalletdb;
         if (fFileBacked)
             pwalletdb = std::make_unique<CWalletDB>(strWalletFile);
         // Nothing is submitted for a transaction the file does not hold: after a restart
         // the wallet would not know its own spend, nor its change.
-        const bool fKnown = mapWallet.count(wtxNew.GetHash()) > 0;
         if (!AddToWallet(wtxNew, false, pwalletdb.get())) {
             if (!fKnown)
                 ForgetUnwritten(*this, wtxNew.GetHash());
@@ -109,6 +129,9 @@ bool CWallet::CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, cons
     mapRequestCount[wtxNew.GetHash()] = 0;
     if (!wtxNew.AcceptToMemoryPool(false, true, false)) {
         LogFormatted("CommitTransaction() : Error: Transaction not valid\n");
+        // Kept, it would wait at -1 confirmations, refused again at every start.
+        if (!fKnown)
+            EraseRefused(*this, wtxNew);
         return false;
     }
     wtxNew.RelayWalletTransaction(strCommand);

@@ -2,12 +2,15 @@
 
 #include "chainrules.h"
 #include "chainstate.h"
+#include "mempoolaccept.h"
 #include "random.h"
 #include "script/sign.h"
 #include "serialize.h"
+#include "textformat.h"
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "relaypolicy.h"
+#include "utilmoneystr.h"
 #include "wallet/coincontrol.h"
 #include "wallet/wallet.h"
 #include "wallet/walletsettings.h"
@@ -292,8 +295,16 @@ bool CWallet::CreateTransaction(const std::vector<std::pair<CScript, CAmount>>& 
         }
         pass.nFeeRet = nFeeNeeded;
     }
-    *static_cast<CTransaction*>(&wtxNew) = CTransaction(pass.txNew);
     nFeeRet = pass.nFeeRet;
+    // The memory pool refuses such a fee at commit, where the reason would be lost.
+    const unsigned int nBytes = SerializedSize(pass.txNew);
+    if (pass.nFeeRet > GetAbsurdFeeLimit(nBytes)) {
+        strFailReason = FormatToString(TranslateText("The fee of %s ZELQ is above the memory pool's limit of %s ZELQ "
+                                                     "for a transaction of %u bytes: lower it with settxfee"),
+                                       FormatAmount(pass.nFeeRet), FormatAmount(GetAbsurdFeeLimit(nBytes)), nBytes);
+        return false;
+    }
+    *static_cast<CTransaction*>(&wtxNew) = CTransaction(pass.txNew);
     return true;
 }
 

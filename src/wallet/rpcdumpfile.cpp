@@ -134,33 +134,43 @@ public:
 
     /**
      * The next line without its line break; false at the end. A line longer than
-     * MAX_DUMP_LINE_SIZE throws -8: no caller should buffer a file without line breaks.
+     * MAX_DUMP_LINE_SIZE is read through and skipped (logged): it cannot be a key line,
+     * and neither the lines after it nor the memory held may depend on it.
      */
     bool ReadLine(LockedString& strLine)
     {
-        strLine.clear();
-        if (std::fgets(vchLine.data(), static_cast<int>(vchLine.size()), file) == nullptr)
-            return false;
-        size_t nLength = std::char_traits<char>::length(vchLine.data());
-        const bool fLineEnd = nLength > 0 && vchLine[nLength - 1] == '\n';
-        if (!fLineEnd && !std::feof(file))
-            throw JSONRPCError(RPC_INVALID_PARAMETER, "Wallet dump file has a line over 65536 bytes");
-        if (fLineEnd)
-            nLength--;
-        strLine.assign(vchLine.data(), nLength);
-        return true;
+        while (true) {
+            strLine.clear();
+            if (std::fgets(vchLine.data(), static_cast<int>(vchLine.size()), file) == nullptr)
+                return false;
+            nLine++;
+            const size_t nLength = std::char_traits<char>::length(vchLine.data());
+            if (nLength > 0 && vchLine[nLength - 1] == '\n') {
+                strLine.assign(vchLine.data(), nLength - 1);
+                return true;
+            }
+            // Without a line break the buffer ended the read, or the file did.
+            if (nLength <= MAX_DUMP_LINE_SIZE) {
+                strLine.assign(vchLine.data(), nLength);
+                return true;
+            }
+            int c;
+            do {
+                c = std::getc(file);
+            } while (c != '\n' && c != EOF);
+            LogFormatted("importwallet: skipping line %u, longer than %u bytes\n", nLine, MAX_DUMP_LINE_SIZE);
+        }
     }
 
-    /** Back to the first line. */
-    void Rewind() { std::rewind(file); }
     /** The share of the file read, 0 to 100. */
     int Percent() const { return static_cast<int>(static_cast<double>(std::ftell(file)) / nSize * 100); }
 
 private:
     FILE* file;
     int64_t nSize;
-    // One byte more than a longest line, for the terminator.
-    std::vector<char> vchLine = std::vector<char>(MAX_DUMP_LINE_SIZE + 1);
+    unsigned int nLine = 0;
+    // A longest line, one byte more (its break, or the sign of a longer line) and the terminator.
+    std::vector<char> vchLine = std::vector<char>(MAX_DUMP_LINE_SIZE + 2);
 };
 
 /** The line's blank-separated tokens; neighbouring blanks give empty tokens. */
@@ -271,10 +281,6 @@ UniValue importwallet(const UniValue& params, bool fHelpOnly)
 
     DumpFileReader file(params[0].get_str());
     LockedString strLine;
-    // Every line is checked first: a refused file imports nothing.
-    while (file.ReadLine(strLine)) {
-    }
-    file.Rewind();
 
     const int64_t nNow = GetTimeOrMock();
     int64_t nTimeBegin = chainActive.Tip() != nullptr ? chainActive.Tip()->GetBlockTime() : 0;

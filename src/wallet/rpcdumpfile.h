@@ -8,7 +8,7 @@
 
 #include <univalue.h>
 
-/** The longest line importwallet reads, line break included. */
+/** The longest line importwallet reads, its line break not counted; a longer one is skipped. */
 static const size_t MAX_DUMP_LINE_SIZE = 64 * 1024;
 
 UniValue dumpwallet(const UniValue& params, bool fHelpOnly);

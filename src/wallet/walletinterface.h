@@ -17,7 +17,7 @@ struct CNewBlockTemplate;
 
 /**
  * A key of the wallet's pool held for the coinbases of the blocks one command produces;
- * given back to the pool when the object goes.
+ * given back to the pool when the object goes, unless it was kept.
  */
 class CBlockKeyReservation
 {
@@ -26,6 +26,8 @@ public:
     /** A new template on the active tip whose coinbase pays the reserved key; null when
      *  the pool gives no key or no template can be built. */
     virtual std::unique_ptr<CNewBlockTemplate> CreateNewBlock(bool fProofOfStake) = 0;
+    /** Takes the reserved key out of the pool for good: a block paying it was accepted. */
+    virtual void KeepKey() = 0;
 };
 
 /** The wallet's figures in the node's general status (getinfo). */

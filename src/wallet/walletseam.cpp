@@ -20,6 +20,7 @@ public:
     {
         return CreateNewBlockWithKey(reservekey, pwallet, fProofOfStake);
     }
+    void KeepKey() override { reservekey.KeepKey(); }
 
 private:
     CWallet* pwallet;

@@ -108,7 +108,9 @@ bool CWallet::SelectStakeCoins(std::list<std::unique_ptr<CStakeInput>>& listInpu
     if (!GetArgBool("-zelqstake", true) || fPrecompute)
         return true;
 
-    const bool fRegTest = IsRegTest();
+    // Block validation's rule, on every network: the age counts from the block that holds
+    // the output, up to a block time no earlier than now.
+    const bool fTimeRules = StakeTimeRulesApply(chainActive.Height());
     const int64_t nNow = GetAdjustedTime();
     CAmount nAmountSelected = 0;
     // One copy of each funding transaction, shared by the inputs of its outputs.
@@ -118,10 +120,10 @@ bool CWallet::SelectStakeCoins(std::list<std::unique_ptr<CStakeInput>>& listInpu
         // Smaller outputs further on may still fit.
         if (nAmountSelected + nValue > nTargetAmount)
             continue;
-        int64_t nTime = 0;
-        if (!StakeTimeOf(*out.tx, nTime))
+        const CBlockIndex* pindexFrom = nullptr;
+        if (out.tx->GetDepthInMainChainInternal(pindexFrom) < 1 || pindexFrom == nullptr)
             continue;
-        if (!fRegTest && nNow - nTime < static_cast<int64_t>(nStakeMinAge))
+        if (fTimeRules && nNow - pindexFrom->GetBlockTime() < static_cast<int64_t>(nStakeMinAge))
             continue;
         if (out.nDepth < STAKE_MIN_DEPTH || (out.tx->IsCoinStake() && out.nDepth < Params().CoinbaseMaturity()))
             continue;
