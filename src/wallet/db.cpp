@@ -192,7 +192,11 @@ void ParseSalvageDump(const WipedByteVector& vchDump, std::vector<SalvagedRecord
     }
 }
 
-CDBEnv::CDBEnv() : fEnvOpen(false), pEnv(nullptr), pErrorFile(nullptr), nIdleWaitLimitMillis(60 * 1000) {}
+CDBEnv::CDBEnv()
+    : fEnvOpen(false), pEnv(nullptr), pErrorFile(nullptr), fLogsNameUnknownFiles(false),
+      nIdleWaitLimitMillis(60 * 1000)
+{
+}
 
 CDBEnv::~CDBEnv()
 {
@@ -272,7 +276,6 @@ bool CDBEnv::Open(const fs::path& pathIn)
     pEnv->set_errfile(pErrorFile);
     pEnv->set_flags(DB_AUTO_COMMIT, 1);
     pEnv->set_flags(DB_TXN_WRITE_NOSYNC, 1);
-    pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
     const int ret = pEnv->open(strEnvDir.c_str(),
                                DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_THREAD |
                                    DB_RECOVER | nEnvFlags,
@@ -284,6 +287,16 @@ bool CDBEnv::Open(const fs::path& pathIn)
         return LogError("CDBEnv::Open : Error %d opening database environment: %s", ret, DbEnv::strerror(ret));
     }
     fEnvOpen = true;
+    // Recovery may have replayed records into files that no handle of this run opens: they
+    // are noted before the automatic removal may drop the logs that name them.
+    char** listp = nullptr;
+    fLogsNameUnknownFiles = pEnv->log_archive(&listp, DB_ARCH_DATA) != 0;
+    if (fLogsNameUnknownFiles)
+        LogFormatted("CDBEnv::Open : cannot list the files the logs name; the logs will be kept\n");
+    for (char** p = listp; p != nullptr && *p != nullptr; ++p)
+        setFilesToReset.insert(*p);
+    std::free(listp);
+    pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
     return true;
 }
 
@@ -338,9 +351,41 @@ void CDBEnv::CloseFile(const std::string& strFile)
 void CDBEnv::DetachFile(const std::string& strFile)
 {
     pEnv->txn_checkpoint(0, 0, 0);
-    pEnv->lsn_reset(strFile.c_str(), 0);
+    ResetFileLsns(strFile);
+}
+
+bool CDBEnv::ResetFileLsns(const std::string& strFile)
+{
+    boost::system::error_code ec;
+    // A file renamed or removed since the logs named it (a salvage's new file) has none.
+    if (fs::status(fs::path(strEnvDir) / strFile, ec).type() == fs::file_not_found) {
+        setFilesToReset.erase(strFile);
+        return true;
+    }
+    const int ret = pEnv->lsn_reset(strFile.c_str(), 0);
     // The reset pages go to the file now, not when the cache evicts them.
     pEnv->memp_sync(nullptr);
+    if (ret != 0) {
+        setFilesToReset.insert(strFile);
+        LogFormatted("CDBEnv : Error %d resetting the log sequence numbers of %s: %s\n", ret, strFile,
+                     DbEnv::strerror(ret));
+        return false;
+    }
+    setFilesToReset.erase(strFile);
+    return true;
+}
+
+bool CDBEnv::ResetPendingFiles()
+{
+    if (!setFilesToReset.empty()) {
+        pEnv->txn_checkpoint(0, 0, 0);
+        const std::set<std::string> setPending = setFilesToReset;
+        for (const std::string& strFile : setPending) {
+            if (mapFileUseCount.count(strFile) == 0)
+                ResetFileLsns(strFile);
+        }
+    }
+    return setFilesToReset.empty() && !fLogsNameUnknownFiles;
 }
 
 bool CDBEnv::ReplaceFile(const std::string& strFrom, const std::string& strTo)
@@ -417,8 +462,7 @@ void CDBEnv::Flush(bool fShutdown)
             LogIfCategory("db", "CDBEnv::Flush: %s checkpoint\n", strFile);
             pEnv->txn_checkpoint(0, 0, 0);
             LogIfCategory("db", "CDBEnv::Flush: %s detach\n", strFile);
-            pEnv->lsn_reset(strFile.c_str(), 0);
-            pEnv->memp_sync(nullptr);
+            ResetFileLsns(strFile);
             LogIfCategory("db", "CDBEnv::Flush: %s closed\n", strFile);
             it = mapFileUseCount.erase(it);
         } else {
@@ -428,12 +472,19 @@ void CDBEnv::Flush(bool fShutdown)
     LogIfCategory("db", "CDBEnv::Flush : Flush(%s)%s took %15dms\n", pszShutdown, pszStarted,
                   GetTimeMilliseconds() - nStart);
     if (fShutdown && mapFileUseCount.empty()) {
+        // A file that still points into the logs would point past the end of the next
+        // environment's new log, and no longer verify: the logs go only after every reset.
+        const bool fLogsUnneeded = ResetPendingFiles();
         char** listp = nullptr;
         pEnv->log_archive(&listp, DB_ARCH_REMOVE);
         const fs::path pathLogDir = fs::path(strEnvDir) / "database";
         Close();
-        boost::system::error_code ec;
-        fs::remove_all(pathLogDir, ec);
+        if (fLogsUnneeded) {
+            boost::system::error_code ec;
+            fs::remove_all(pathLogDir, ec);
+        } else {
+            LogFormatted("CDBEnv::Flush : %s is kept: a file still depends on it\n", pathLogDir.string());
+        }
     }
 }
 
@@ -545,7 +596,8 @@ bool CDBEnv::RestartWithoutLogs()
     const std::set<std::string> setRefused = setWritesRefused;
     Flush(true);
     setWritesRefused = setRefused;
-    return !fEnvOpen;
+    boost::system::error_code ec;
+    return !fEnvOpen && !fs::exists(fs::path(strEnvDir) / "database", ec);
 }
 
 void CDB::DbAssertFailed(const char* pszExpr)
@@ -580,6 +632,7 @@ CDB::CDB(const std::string& strFilename, const char* pszMode) : pdb(nullptr), ac
     strFile = strFilename;
     fWritesRefused = walletDbEnv.setWritesRefused.count(strFile) != 0;
     ++walletDbEnv.mapFileUseCount[strFile];
+    walletDbEnv.setFilesToReset.insert(strFile);
     pdb = walletDbEnv.mapOpenDb[strFile];
     if (pdb != nullptr)
         return;

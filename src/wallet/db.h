@@ -56,7 +56,7 @@ public:
     void CloseFile(const std::string& strFile);
     /** Checkpoints and resets the file's log sequence numbers: afterwards it holds all its
      *  data without the logs. The caller holds cs_env. */
-    void DetachFile(const std::string& strFile);
+    void DetachFile(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     /** Renames a detached file over another in one step (durably); the caller holds
      *  cs_env and neither file has a handle. */
     bool ReplaceFile(const std::string& strFrom, const std::string& strTo) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
@@ -138,6 +138,11 @@ public:
 
 private:
     void ResetEnv();
+    /** Resets the file's log sequence numbers (a missing file has none); false, with the
+     *  file kept in setFilesToReset, when the library refuses. */
+    bool ResetFileLsns(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
+    /** Resets every file of setFilesToReset that no handle holds; true when none is left. */
+    bool ResetPendingFiles() EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     void CloseErrorFile() EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     static void LogIdleWaitGivenUp(const std::string& strFile, const char* pszOperation);
     static void SleepForIdleWait();
@@ -150,6 +155,16 @@ private:
     std::map<std::string, int> mapFileUseCount GUARDED_BY(cs_env);
     std::map<std::string, Db*> mapOpenDb GUARDED_BY(cs_env);
     std::set<std::string> setWritesRefused GUARDED_BY(cs_env);
+    /**
+     * Files whose pages may still point into the present logs: every file a handle opened
+     * since its last reset, and every file the logs named when the environment opened
+     * (recovery may have replayed records into a file that no handle of this run opens).
+     * The logs may be removed only while it is empty: a file that points past the end of a
+     * new log no longer verifies.
+     */
+    std::set<std::string> setFilesToReset GUARDED_BY(cs_env);
+    /** The logs could not be asked which files they name: they are kept. */
+    bool fLogsNameUnknownFiles GUARDED_BY(cs_env);
     std::atomic<int64_t> nIdleWaitLimitMillis;
 
     friend class CDB;
