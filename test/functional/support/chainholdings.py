@@ -1,10 +1,14 @@
 """What the active chain holds for a wallet's keys, read from the node's chain commands alone
 (getblock and getrawtransaction, so the node needs -txindex=1): the unspent outputs that pay
-the wallet, each marked mature or immature as the wallet must count it.
+the wallet, each with its kind (a plain output, a coinbase's, a coin-stake's) and whether it
+is mature.
 
 A test compares this with getbalance, getwalletinfo's immature_balance and listunspent: a
 wallet that kept a transaction of a block the chain no longer has, or counted a coin twice,
-differs from it.
+differs from it. The wallet's rules: listunspent lists mature outputs only; the immature
+balance holds the immature coinbase and coin-stake outputs; getbalance holds the mature
+outputs and, as the wallet counts a coin-stake's credit at once, the immature coin-stake
+outputs too.
 """
 
 from decimal import Decimal
@@ -39,8 +43,8 @@ class ChainHoldings:
         return self.mine_cache[address]
 
     def unspent(self):
-        """{(txid, vout): (amount, mature)} of the active chain's unspent outputs that pay
-        the wallet."""
+        """{(txid, vout): (amount, kind, mature)} of the active chain's unspent outputs that
+        pay the wallet; kind is "plain", "coinbase" or "coinstake"."""
         height = self.node.rpc("getblockcount")
         utxos = {}
         for h in range(1, height + 1):
@@ -50,12 +54,12 @@ class ChainHoldings:
                 for vin in tx["vin"]:
                     if "txid" in vin:
                         utxos.pop((vin["txid"], vin["vout"]), None)
-                generated = index == 0 or is_coinstake(tx, index)
-                mature = not generated or height - h + 1 >= MATURITY_DEPTH
+                kind = "coinbase" if index == 0 else "coinstake" if is_coinstake(tx, index) else "plain"
+                mature = kind == "plain" or height - h + 1 >= MATURITY_DEPTH
                 for out in tx["vout"]:
                     addresses = out["scriptPubKey"].get("addresses", [])
                     if addresses and all(self.mine(a) for a in addresses):
-                        utxos[(txid, out["n"])] = (amount(out["value"]), mature)
+                        utxos[(txid, out["n"])] = (amount(out["value"]), kind, mature)
         return utxos
 
 
@@ -72,12 +76,12 @@ def compare_with_chain(node):
     when they agree); the wallet must have no unconfirmed transaction of its own."""
     chain = ChainHoldings(node).unspent()
     balance, immature, unspent = wallet_view(node)
-    chain_mature = sum((a for a, mature in chain.values() if mature), Decimal(0))
-    chain_immature = sum((a for a, mature in chain.values() if not mature), Decimal(0))
-    chain_spendable = {k: a for k, (a, mature) in chain.items() if mature}
+    chain_balance = sum((a for a, kind, mature in chain.values() if mature or kind == "coinstake"), Decimal(0))
+    chain_immature = sum((a for a, _, mature in chain.values() if not mature), Decimal(0))
+    chain_spendable = {k: a for k, (a, _, mature) in chain.items() if mature}
     differences = []
-    if balance != chain_mature:
-        differences.append("getbalance %s, the chain's mature outputs %s" % (balance, chain_mature))
+    if balance != chain_balance:
+        differences.append("getbalance %s, the chain's mature and coin-stake outputs %s" % (balance, chain_balance))
     if immature != chain_immature:
         differences.append("immature_balance %s, the chain's immature outputs %s" % (immature, chain_immature))
     if unspent != chain_spendable:
