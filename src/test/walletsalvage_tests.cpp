@@ -226,8 +226,9 @@ TEST_F(WalletSalvageTest, EachDamageLeavesAWalletWhosePoolAndMetadataHaveTheirKe
         const std::string strLog =
             CaptureLog([&] { outcome = walletDbEnv.VerifyFile("wallet.dat", &CWalletDB::Recover); });
         ASSERT_EQ(outcome, CDBEnv::SALVAGED);
-        EXPECT_NE(strLog.find("WARNING: CWalletDB::Recover skipping 3 pool records: their keys are lost"),
-                  std::string::npos);
+        if (damageCase.fOnlyTransactionsLost)
+            EXPECT_NE(strLog.find("WARNING: CWalletDB::Recover skipping 3 pool records: their keys are lost"),
+                      std::string::npos);
         EXPECT_FALSE(Counts(strLog).empty());
 
         std::set<std::string> setKeys;

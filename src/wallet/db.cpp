@@ -60,6 +60,10 @@ std::once_flag wipingAllocatorOnce;
 /** Set by crash tests only, before any database work; read by every hook point. */
 std::atomic<DbTestHook> dbTestHook{nullptr};
 
+/** This thread's open CDBSyncScope objects, and whether a handle closed inside them wrote. */
+thread_local int nSyncScopeDepth = 0;
+thread_local bool fSyncPending = false;
+
 /** Receives the library's salvage dump in memory that is wiped when it is freed. */
 class CWipedDumpBuffer : public std::streambuf
 {
@@ -574,6 +578,13 @@ void CDBEnv::FlushLogToDisk()
         pEnv->log_flush(nullptr);
 }
 
+void CDBEnv::Checkpoint()
+{
+    LOCK(cs_env);
+    if (fEnvOpen)
+        pEnv->txn_checkpoint(0, 0, 0);
+}
+
 void CDBEnv::RemoveUnneededLogs()
 {
     LOCK(cs_env);
@@ -616,7 +627,21 @@ void CDB::FreeDbt(Dbt& dbt)
     }
 }
 
-CDB::CDB(const std::string& strFilename, const char* pszMode) : pdb(nullptr), activeTxn(nullptr), fWritesRefused(false)
+CDBSyncScope::CDBSyncScope()
+{
+    nSyncScopeDepth++;
+}
+
+CDBSyncScope::~CDBSyncScope()
+{
+    if (--nSyncScopeDepth > 0 || !fSyncPending)
+        return;
+    fSyncPending = false;
+    walletDbEnv.Checkpoint();
+}
+
+CDB::CDB(const std::string& strFilename, const char* pszMode)
+    : pdb(nullptr), activeTxn(nullptr), fWritesRefused(false), fWrote(false)
 {
     fReadOnlyMode = std::strchr(pszMode, '+') == nullptr && std::strchr(pszMode, 'w') == nullptr;
     if (strFilename.empty())
@@ -660,11 +685,16 @@ void CDB::FlushLog()
 {
     if (activeTxn != nullptr)
         return;
-    // Read-only handles checkpoint only after enough log or time, so frequent readers do
-    // not force checkpoints.
-    unsigned int nMinutes = 0;
-    if (fReadOnlyMode)
-        nMinutes = 1;
+    // A handle that wrote makes its writes durable in the file itself (the logs alone are
+    // not trusted with them: the library's recovery can miss writes to a file that a
+    // rewrite or a salvage replaced); inside a sync scope its end does it, once. Other
+    // handles checkpoint only after enough log or time, so readers do not force
+    // checkpoints.
+    if (fWrote && nSyncScopeDepth > 0) {
+        fSyncPending = true;
+        return;
+    }
+    const unsigned int nMinutes = fWrote ? 0 : 1;
     const uint32_t nKilobytes = nMinutes ? static_cast<uint32_t>(GetArgInt64("-dblogsize", 100) * 1024) : 0;
     walletDbEnv.pEnv->txn_checkpoint(nKilobytes, nMinutes, 0);
 }
@@ -695,6 +725,7 @@ bool CDB::WriteRaw(CDataStream& ssKey, CDataStream& ssValue, bool fOverwrite)
     const int ret = pdb->put(activeTxn, &datKey, &datValue, fOverwrite ? 0 : DB_NOOVERWRITE);
     WipeMemory(datKey.get_data(), datKey.get_size());
     WipeMemory(datValue.get_data(), datValue.get_size());
+    fWrote = fWrote || ret == 0;
     return ret == 0;
 }
 
@@ -709,6 +740,7 @@ bool CDB::EraseRaw(CDataStream& ssKey)
     Dbt datKey(ssKey.data(), ssKey.size());
     const int ret = pdb->del(activeTxn, &datKey, 0);
     WipeMemory(datKey.get_data(), datKey.get_size());
+    fWrote = fWrote || ret == 0;
     return ret == 0 || ret == DB_NOTFOUND;
 }
 

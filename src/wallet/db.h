@@ -70,8 +70,11 @@ public:
     /** One salvage dump of the file, every section of it; the library's result. */
     int SalvageDump(const std::string& strFile, SalvageMode mode, std::vector<SalvagedRecord>& vRecords);
     DbTxn* BeginTxn();
-    /** Writes the log buffer to the log files (secrets must not wait in it). */
+    /** Writes the log buffer to the log files and syncs them: every commit made so far is
+     *  durable (recovery replays it). */
     void FlushLogToDisk();
+    /** Writes every change into its file and the log to the disk. */
+    void Checkpoint();
     /** Removes log files no longer needed (after a rewrite that dropped secrets). */
     void RemoveUnneededLogs();
     /**
@@ -308,9 +311,27 @@ protected:
     bool fReadOnlyMode;
     /** The file's writes are refused (CDBEnv::RefuseWrites); read when the handle opens. */
     bool fWritesRefused;
+    /** A write or erase of this handle reached the library since it opened. */
+    bool fWrote;
 
 private:
     void FlushLog();
+};
+
+/**
+ * The wallet writes of a scope made durable together: the handles this thread closes
+ * inside it leave their writes to the log, and the end of the outermost scope checkpoints
+ * the environment once when any of them wrote. An operation that writes through several
+ * handles (a new address: its key, its pool entry, its name) costs one checkpoint, several
+ * syncs to the disk, instead of one per handle.
+ */
+class CDBSyncScope
+{
+public:
+    CDBSyncScope();
+    ~CDBSyncScope();
+    CDBSyncScope(const CDBSyncScope&) = delete;
+    CDBSyncScope& operator=(const CDBSyncScope&) = delete;
 };
 
 /** Test hooks inside Rewrite and Recover: a crash test stops the process at a named

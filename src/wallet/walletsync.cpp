@@ -41,6 +41,8 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     }
 
     LOCK2(cs_main, cs_wallet);
+    // The order position and the transaction: one sync for both.
+    CDBSyncScope syncScope;
     const auto ret = mapWallet.insert(std::make_pair(hash, wtxIn));
     CWalletTx& wtx = ret.first->second;
     wtx.BindWallet(this);
