@@ -685,11 +685,10 @@ void CDB::FlushLog()
 {
     if (activeTxn != nullptr)
         return;
-    // A handle that wrote makes its writes durable in the file itself (the logs alone are
-    // not trusted with them: the library's recovery can miss writes to a file that a
-    // rewrite or a salvage replaced); inside a sync scope its end does it, once. Other
-    // handles checkpoint only after enough log or time, so readers do not force
-    // checkpoints.
+    // A handle that wrote makes its writes durable in the file itself: with the logs alone
+    // the crash test lost acknowledged writes after a rewrite or a salvage had replaced the
+    // file. Inside a sync scope its end does it, once. A handle that wrote nothing
+    // checkpoints only after enough log or time, so readers do not force checkpoints.
     if (fWrote && nSyncScopeDepth > 0) {
         fSyncPending = true;
         return;

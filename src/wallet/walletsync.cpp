@@ -41,7 +41,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     }
 
     LOCK2(cs_main, cs_wallet);
-    // The order position and the transaction: one sync for both.
+    // The order position and the transaction: one checkpoint for both.
     CDBSyncScope syncScope;
     const auto ret = mapWallet.insert(std::make_pair(hash, wtxIn));
     CWalletTx& wtx = ret.first->second;
