@@ -316,9 +316,14 @@ def count_types(records):
     return counts
 
 
+# What a key-only salvage keeps: the keys and what the wallet cannot rebuild without them.
+KEY_ONLY_TYPES = ("key", "keymeta", "cscript", "dzs", "seedhash", "dzc", "zerocoin", "zco", "dzzelq", "dzco",
+                  "mintpool")
+
+
 def tx_only_leaf_pages(data):
     page_size = struct.unpack("<I", data[20:24])[0]
-    others = [ser_str(t) for t in ("key", "keymeta", "cscript", "dzs", "seedhash", "dzc")]
+    others = [ser_str(t) for t in KEY_ONLY_TYPES]
     pages = []
     for n in range(1, len(data) // page_size):
         page = data[n * page_size:(n + 1) * page_size]
@@ -378,8 +383,7 @@ def check_salvage(tmp):
                                                  for k in keys), "%d of %d" % (len(key_records), len(keys)))
             if mode == "keys":
                 kinds = {record_type(bytes.fromhex(k)) for k in salvaged}
-                check(what + " keeps key records only", kinds <= {"key", "keymeta", "cscript", "dzs", "seedhash", "dzc"},
-                      str(kinds))
+                check(what + " keeps key records only", kinds <= set(KEY_ONLY_TYPES), str(kinds))
                 check(what + " keeps the seed", {"dzs", "seedhash", "dzc"} <= kinds, str(kinds))
 
 

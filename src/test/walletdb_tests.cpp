@@ -199,6 +199,36 @@ TEST_F(WalletDbTest, FlushDetachesIdleFilesOnlyAndShutsDownWhenAllAreIdle)
     EXPECT_EQ(ReadAllRecords("idle.dat").size(), 4u);
 }
 
+TEST_F(WalletDbTest, AFileRecoveryTouchedSurvivesAShutdownThatNeverOpenedIt)
+{
+    // The files as a kill leaves them: records written, the file never detached.
+    {
+        CDB db("wallet.dat", "cr+");
+        for (int i = 0; i < 200; i++)
+            ASSERT_TRUE(db.Write(std::make_pair(std::string("name"), i), std::string(100, 'a' + i % 26)));
+    }
+    const fs::path pathKilled = DataDir() / "killed";
+    fs::create_directories(pathKilled / "database");
+    fs::copy_file(DataDir() / "wallet.dat", pathKilled / "wallet.dat");
+    for (fs::directory_iterator it(DataDir() / "database"), end; it != end; ++it)
+        fs::copy_file(it->path(), pathKilled / "database" / it->path().filename());
+    walletDbEnv.Flush(true);
+    fs::remove_all(DataDir() / "database");
+    fs::rename(pathKilled / "database", DataDir() / "database");
+    fs::remove(DataDir() / "wallet.dat");
+    fs::rename(pathKilled / "wallet.dat", DataDir() / "wallet.dat");
+
+    // A start that recovers from those logs and stops before the wallet is opened, then
+    // another start.
+    ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+    walletDbEnv.Flush(true);
+    EXPECT_FALSE(walletDbEnv.IsOpen());
+    EXPECT_FALSE(fs::exists(DataDir() / "database"));
+    ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+    EXPECT_EQ(walletDbEnv.VerifyFile("wallet.dat", nullptr), CDBEnv::FILE_OK);
+    EXPECT_EQ(ReadAllRecords("wallet.dat").size(), 201u);
+}
+
 TEST_F(WalletDbTest, RewriteDropsThePrefixAndStampsTheVersion)
 {
     {

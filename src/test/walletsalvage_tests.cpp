@@ -7,13 +7,16 @@
 #include "test/util/walletdbsetup.h"
 #include "test/util/walletfiledamage.h"
 #include "test/util/walletsample.h"
+#include "utilstrencodings.h"
 #include "utiltime.h"
+#include "wallet/keyrecords.h"
 #include "wallet/walletrecordcheck.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -53,9 +56,9 @@ protected:
         return sample;
     }
 
-    /** Breaks the page type of one leaf that holds transactions and nothing the key-only
-     *  salvage keeps. */
-    void DamageATransactionPage()
+    /** A leaf page that holds transactions and nothing the key-only salvage keeps, nor key
+     *  pool entries or the best block; 0 when there is none. */
+    uint32_t TransactionPage()
     {
         const fs::path path = DataDir() / "wallet.dat";
         const std::string strFile = ReadFileContents(path);
@@ -65,14 +68,21 @@ protected:
             if (DbPageType(path, nPage) != 5 || strPage.find("\x02tx") == std::string::npos)
                 continue;
             bool fOther = false;
-            for (const char* psz : {"\x03key", "\x07keymeta", "\x07cscript", "\x03dzs", "\x08seedhash", "\x03dzc"})
+            for (const char* psz : {"\x03key", "\x07keymeta", "\x07cscript", "\x03dzs", "\x08seedhash", "\x03dzc",
+                                    "\x06dzzelq", "\x08mintpool", "\x04pool", "\x09bestblock"})
                 fOther = fOther || strPage.find(psz) != std::string::npos;
-            if (fOther)
-                continue;
-            ASSERT_TRUE(DamageDbPage(path, nPage, 25, 1, 0x77));
-            return;
+            if (!fOther)
+                return nPage;
         }
-        FAIL() << "no page of transactions only";
+        return 0;
+    }
+
+    /** Breaks the page type of one leaf of transactions only. */
+    void DamageATransactionPage()
+    {
+        const uint32_t nPage = TransactionPage();
+        ASSERT_NE(nPage, 0u) << "no page of transactions only";
+        ASSERT_TRUE(DamageDbPage(DataDir() / "wallet.dat", nPage, 25, 1, 0x77));
     }
 
     /** The record types of the file and how many of each. */
@@ -112,7 +122,7 @@ protected:
 
 } // namespace
 
-TEST_F(WalletSalvageTest, KeyOnlySalvageKeepsKeysMetadataScriptsAndTheSeed)
+TEST_F(WalletSalvageTest, KeyOnlySalvageKeepsKeysMetadataScriptsTheSeedAndTheMints)
 {
     const SampleWallet sample = MakeWallet(20, 50);
     const std::string strLog = CaptureLog([] { EXPECT_TRUE(CWalletDB::Recover(walletDbEnv, "wallet.dat", true)); });
@@ -120,8 +130,8 @@ TEST_F(WalletSalvageTest, KeyOnlySalvageKeepsKeysMetadataScriptsAndTheSeed)
     EXPECT_FALSE(fs::exists(DataDir() / SalvageTempName("wallet.dat")));
 
     const std::map<std::string, int> mapTypes = Types("wallet.dat");
-    const std::map<std::string, int> mapExpected = {{"key", 20}, {"keymeta", 20}, {"cscript", 1},
-                                                    {"dzs", 1},  {"seedhash", 1}, {"dzc", 1}};
+    const std::map<std::string, int> mapExpected = {{"key", 20}, {"keymeta", 20}, {"cscript", 1}, {"dzs", 1},
+                                                    {"seedhash", 1}, {"dzc", 1}, {"dzzelq", 2}, {"mintpool", 4}};
     EXPECT_EQ(mapTypes, mapExpected);
     const auto mapCounts = Counts(strLog);
     EXPECT_EQ(mapCounts.at("key").at("written"), 20u);
@@ -168,6 +178,94 @@ TEST_F(WalletSalvageTest, FullSalvageOfDamagedTransactionPagesLosesNoKey)
                                                   SER_TYPE_DISK, WALLET_DB_STREAM_VERSION),
                                       strType, strErr))
             << strType << ": " << strErr;
+    }
+}
+
+TEST_F(WalletSalvageTest, EachDamageLeavesAWalletWhosePoolAndMetadataHaveTheirKeysAndNoBestBlock)
+{
+    const fs::path path = DataDir() / "wallet.dat";
+    struct DamageCase {
+        const char* pszName;
+        std::function<void()> damage;
+        bool fOnlyTransactionsLost;
+    };
+    const std::vector<DamageCase> vCases = {
+        {"cut to half", [&] { fs::resize_file(path, fs::file_size(path) / DbPageSize(path) / 2 * DbPageSize(path)); },
+         false},
+        {"a page zeroed",
+         [&] { ASSERT_TRUE(DamageDbPage(path, TransactionPage(), 0, DbPageSize(path), 0)); }, true},
+        {"bits flipped",
+         [&] {
+             const uint32_t nPage = TransactionPage();
+             for (uint32_t nOffset : {26u, 300u, 1000u, 2000u, 3000u})
+                 ASSERT_TRUE(DamageDbPage(path, nPage, nOffset, 1, 0x5a));
+         },
+         true},
+    };
+    for (const DamageCase& damageCase : vCases) {
+        SCOPED_TRACE(damageCase.pszName);
+        walletDbEnv.Flush(true);
+        fs::remove(path);
+        fs::remove(DataDir() / "wallet.1700000000.bak");
+        MakeWallet(30, 400);
+        // Three pool entries and metadata of keys whose records are lost.
+        {
+            CWalletDB walletdb("wallet.dat", "r+");
+            for (int64_t i = 0; i < 3; i++) {
+                CKey key;
+                key.MakeNewKey(true);
+                ASSERT_TRUE(walletdb.WritePool(100 + i, CKeyPool(1600000000, key.GetPubKey())));
+                ASSERT_TRUE(walletdb.Write(std::make_pair(std::string("keymeta"), key.GetPubKey()),
+                                           CKeyMetadata(1600000000)));
+            }
+        }
+        walletDbEnv.Flush(true);
+        damageCase.damage();
+        ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+        CDBEnv::VerifyOutcome outcome;
+        const std::string strLog =
+            CaptureLog([&] { outcome = walletDbEnv.VerifyFile("wallet.dat", &CWalletDB::Recover); });
+        ASSERT_EQ(outcome, CDBEnv::SALVAGED);
+        if (damageCase.fOnlyTransactionsLost)
+            EXPECT_NE(strLog.find("WARNING: CWalletDB::Recover skipping 3 pool records: their keys are lost"),
+                      std::string::npos);
+        EXPECT_FALSE(Counts(strLog).empty());
+
+        std::set<std::string> setKeys;
+        std::vector<std::string> vOwned;
+        for (const auto& record : ReadAllRecords("wallet.dat")) {
+            CDataStream ssKey(record.first.data(), record.first.data() + record.first.size(), SER_TYPE_DISK,
+                              WALLET_DB_STREAM_VERSION);
+            CDataStream ssValue(record.second.data(), record.second.data() + record.second.size(), SER_TYPE_DISK,
+                                WALLET_DB_STREAM_VERSION);
+            std::string strType;
+            ssKey >> strType;
+            CPubKey pubkey;
+            if (strType == "key") {
+                ssKey >> pubkey;
+                setKeys.insert(BytesToHex(pubkey.begin(), pubkey.end()));
+            } else if (strType == "keymeta") {
+                ssKey >> pubkey;
+                vOwned.push_back(BytesToHex(pubkey.begin(), pubkey.end()));
+            } else if (strType == "pool") {
+                CKeyPool keypool;
+                ssValue >> keypool;
+                vOwned.push_back(BytesToHex(keypool.vchPubKey.begin(), keypool.vchPubKey.end()));
+            }
+        }
+        for (const std::string& strPubKey : vOwned)
+            EXPECT_EQ(setKeys.count(strPubKey), 1u) << strPubKey;
+        const std::map<std::string, int> mapTypes = Types("wallet.dat");
+        // The salvaged wallet is rescanned from the genesis block at its next load.
+        EXPECT_EQ(mapTypes.count("bestblock"), 0u);
+        if (damageCase.fOnlyTransactionsLost) {
+            for (const auto& expected : std::map<std::string, int>{{"key", 30}, {"keymeta", 30}, {"pool", 30},
+                                                                   {"dzs", 1}, {"seedhash", 1}, {"dzc", 1},
+                                                                   {"dzzelq", 2}, {"mintpool", 4}})
+                EXPECT_EQ(mapTypes.count(expected.first) ? mapTypes.at(expected.first) : 0, expected.second)
+                    << expected.first;
+            EXPECT_LT(mapTypes.at("tx"), 400);
+        }
     }
 }
 

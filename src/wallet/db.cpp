@@ -60,6 +60,10 @@ std::once_flag wipingAllocatorOnce;
 /** Set by crash tests only, before any database work; read by every hook point. */
 std::atomic<DbTestHook> dbTestHook{nullptr};
 
+/** This thread's open CDBSyncScope objects, and whether a handle closed inside them wrote. */
+thread_local int nSyncScopeDepth = 0;
+thread_local bool fSyncPending = false;
+
 /** Receives the library's salvage dump in memory that is wiped when it is freed. */
 class CWipedDumpBuffer : public std::streambuf
 {
@@ -192,7 +196,11 @@ void ParseSalvageDump(const WipedByteVector& vchDump, std::vector<SalvagedRecord
     }
 }
 
-CDBEnv::CDBEnv() : fEnvOpen(false), pEnv(nullptr), pErrorFile(nullptr), nIdleWaitLimitMillis(60 * 1000) {}
+CDBEnv::CDBEnv()
+    : fEnvOpen(false), pEnv(nullptr), pErrorFile(nullptr), fLogsNameUnknownFiles(false),
+      nIdleWaitLimitMillis(60 * 1000)
+{
+}
 
 CDBEnv::~CDBEnv()
 {
@@ -272,7 +280,6 @@ bool CDBEnv::Open(const fs::path& pathIn)
     pEnv->set_errfile(pErrorFile);
     pEnv->set_flags(DB_AUTO_COMMIT, 1);
     pEnv->set_flags(DB_TXN_WRITE_NOSYNC, 1);
-    pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
     const int ret = pEnv->open(strEnvDir.c_str(),
                                DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_THREAD |
                                    DB_RECOVER | nEnvFlags,
@@ -284,6 +291,16 @@ bool CDBEnv::Open(const fs::path& pathIn)
         return LogError("CDBEnv::Open : Error %d opening database environment: %s", ret, DbEnv::strerror(ret));
     }
     fEnvOpen = true;
+    // Recovery may have replayed records into files that no handle of this run opens: they
+    // are noted before the automatic removal may drop the logs that name them.
+    char** listp = nullptr;
+    fLogsNameUnknownFiles = pEnv->log_archive(&listp, DB_ARCH_DATA) != 0;
+    if (fLogsNameUnknownFiles)
+        LogFormatted("CDBEnv::Open : cannot list the files the logs name; the logs will be kept\n");
+    for (char** p = listp; p != nullptr && *p != nullptr; ++p)
+        setFilesToReset.insert(*p);
+    std::free(listp);
+    pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
     return true;
 }
 
@@ -338,9 +355,41 @@ void CDBEnv::CloseFile(const std::string& strFile)
 void CDBEnv::DetachFile(const std::string& strFile)
 {
     pEnv->txn_checkpoint(0, 0, 0);
-    pEnv->lsn_reset(strFile.c_str(), 0);
+    ResetFileLsns(strFile);
+}
+
+bool CDBEnv::ResetFileLsns(const std::string& strFile)
+{
+    boost::system::error_code ec;
+    // A file renamed or removed since the logs named it (a salvage's new file) has none.
+    if (fs::status(fs::path(strEnvDir) / strFile, ec).type() == fs::file_not_found) {
+        setFilesToReset.erase(strFile);
+        return true;
+    }
+    const int ret = pEnv->lsn_reset(strFile.c_str(), 0);
     // The reset pages go to the file now, not when the cache evicts them.
     pEnv->memp_sync(nullptr);
+    if (ret != 0) {
+        setFilesToReset.insert(strFile);
+        LogFormatted("CDBEnv : Error %d resetting the log sequence numbers of %s: %s\n", ret, strFile,
+                     DbEnv::strerror(ret));
+        return false;
+    }
+    setFilesToReset.erase(strFile);
+    return true;
+}
+
+bool CDBEnv::ResetPendingFiles()
+{
+    if (!setFilesToReset.empty()) {
+        pEnv->txn_checkpoint(0, 0, 0);
+        const std::set<std::string> setPending = setFilesToReset;
+        for (const std::string& strFile : setPending) {
+            if (mapFileUseCount.count(strFile) == 0)
+                ResetFileLsns(strFile);
+        }
+    }
+    return setFilesToReset.empty() && !fLogsNameUnknownFiles;
 }
 
 bool CDBEnv::ReplaceFile(const std::string& strFrom, const std::string& strTo)
@@ -417,8 +466,7 @@ void CDBEnv::Flush(bool fShutdown)
             LogIfCategory("db", "CDBEnv::Flush: %s checkpoint\n", strFile);
             pEnv->txn_checkpoint(0, 0, 0);
             LogIfCategory("db", "CDBEnv::Flush: %s detach\n", strFile);
-            pEnv->lsn_reset(strFile.c_str(), 0);
-            pEnv->memp_sync(nullptr);
+            ResetFileLsns(strFile);
             LogIfCategory("db", "CDBEnv::Flush: %s closed\n", strFile);
             it = mapFileUseCount.erase(it);
         } else {
@@ -428,12 +476,19 @@ void CDBEnv::Flush(bool fShutdown)
     LogIfCategory("db", "CDBEnv::Flush : Flush(%s)%s took %15dms\n", pszShutdown, pszStarted,
                   GetTimeMilliseconds() - nStart);
     if (fShutdown && mapFileUseCount.empty()) {
+        // A file that still points into the logs would point past the end of the next
+        // environment's new log, and no longer verify: the logs go only after every reset.
+        const bool fLogsUnneeded = ResetPendingFiles();
         char** listp = nullptr;
         pEnv->log_archive(&listp, DB_ARCH_REMOVE);
         const fs::path pathLogDir = fs::path(strEnvDir) / "database";
         Close();
-        boost::system::error_code ec;
-        fs::remove_all(pathLogDir, ec);
+        if (fLogsUnneeded) {
+            boost::system::error_code ec;
+            fs::remove_all(pathLogDir, ec);
+        } else {
+            LogFormatted("CDBEnv::Flush : %s is kept: a file still depends on it\n", pathLogDir.string());
+        }
     }
 }
 
@@ -523,6 +578,13 @@ void CDBEnv::FlushLogToDisk()
         pEnv->log_flush(nullptr);
 }
 
+void CDBEnv::Checkpoint()
+{
+    LOCK(cs_env);
+    if (fEnvOpen)
+        pEnv->txn_checkpoint(0, 0, 0);
+}
+
 void CDBEnv::RemoveUnneededLogs()
 {
     LOCK(cs_env);
@@ -545,7 +607,8 @@ bool CDBEnv::RestartWithoutLogs()
     const std::set<std::string> setRefused = setWritesRefused;
     Flush(true);
     setWritesRefused = setRefused;
-    return !fEnvOpen;
+    boost::system::error_code ec;
+    return !fEnvOpen && !fs::exists(fs::path(strEnvDir) / "database", ec);
 }
 
 void CDB::DbAssertFailed(const char* pszExpr)
@@ -564,7 +627,21 @@ void CDB::FreeDbt(Dbt& dbt)
     }
 }
 
-CDB::CDB(const std::string& strFilename, const char* pszMode) : pdb(nullptr), activeTxn(nullptr), fWritesRefused(false)
+CDBSyncScope::CDBSyncScope()
+{
+    nSyncScopeDepth++;
+}
+
+CDBSyncScope::~CDBSyncScope()
+{
+    if (--nSyncScopeDepth > 0 || !fSyncPending)
+        return;
+    fSyncPending = false;
+    walletDbEnv.Checkpoint();
+}
+
+CDB::CDB(const std::string& strFilename, const char* pszMode)
+    : pdb(nullptr), activeTxn(nullptr), fWritesRefused(false), fWrote(false)
 {
     fReadOnlyMode = std::strchr(pszMode, '+') == nullptr && std::strchr(pszMode, 'w') == nullptr;
     if (strFilename.empty())
@@ -580,6 +657,7 @@ CDB::CDB(const std::string& strFilename, const char* pszMode) : pdb(nullptr), ac
     strFile = strFilename;
     fWritesRefused = walletDbEnv.setWritesRefused.count(strFile) != 0;
     ++walletDbEnv.mapFileUseCount[strFile];
+    walletDbEnv.setFilesToReset.insert(strFile);
     pdb = walletDbEnv.mapOpenDb[strFile];
     if (pdb != nullptr)
         return;
@@ -607,11 +685,15 @@ void CDB::FlushLog()
 {
     if (activeTxn != nullptr)
         return;
-    // Read-only handles checkpoint only after enough log or time, so frequent readers do
-    // not force checkpoints.
-    unsigned int nMinutes = 0;
-    if (fReadOnlyMode)
-        nMinutes = 1;
+    // A handle that wrote makes its writes durable in the file itself: with the logs alone
+    // the crash test lost acknowledged writes after a rewrite or a salvage had replaced the
+    // file. Inside a sync scope its end does it, once. A handle that wrote nothing
+    // checkpoints only after enough log or time, so readers do not force checkpoints.
+    if (fWrote && nSyncScopeDepth > 0) {
+        fSyncPending = true;
+        return;
+    }
+    const unsigned int nMinutes = fWrote ? 0 : 1;
     const uint32_t nKilobytes = nMinutes ? static_cast<uint32_t>(GetArgInt64("-dblogsize", 100) * 1024) : 0;
     walletDbEnv.pEnv->txn_checkpoint(nKilobytes, nMinutes, 0);
 }
@@ -642,6 +724,7 @@ bool CDB::WriteRaw(CDataStream& ssKey, CDataStream& ssValue, bool fOverwrite)
     const int ret = pdb->put(activeTxn, &datKey, &datValue, fOverwrite ? 0 : DB_NOOVERWRITE);
     WipeMemory(datKey.get_data(), datKey.get_size());
     WipeMemory(datValue.get_data(), datValue.get_size());
+    fWrote = fWrote || ret == 0;
     return ret == 0;
 }
 
@@ -656,6 +739,7 @@ bool CDB::EraseRaw(CDataStream& ssKey)
     Dbt datKey(ssKey.data(), ssKey.size());
     const int ret = pdb->del(activeTxn, &datKey, 0);
     WipeMemory(datKey.get_data(), datKey.get_size());
+    fWrote = fWrote || ret == 0;
     return ret == 0 || ret == DB_NOTFOUND;
 }
 

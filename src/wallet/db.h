@@ -56,7 +56,7 @@ public:
     void CloseFile(const std::string& strFile);
     /** Checkpoints and resets the file's log sequence numbers: afterwards it holds all its
      *  data without the logs. The caller holds cs_env. */
-    void DetachFile(const std::string& strFile);
+    void DetachFile(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     /** Renames a detached file over another in one step (durably); the caller holds
      *  cs_env and neither file has a handle. */
     bool ReplaceFile(const std::string& strFrom, const std::string& strTo) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
@@ -70,8 +70,11 @@ public:
     /** One salvage dump of the file, every section of it; the library's result. */
     int SalvageDump(const std::string& strFile, SalvageMode mode, std::vector<SalvagedRecord>& vRecords);
     DbTxn* BeginTxn();
-    /** Writes the log buffer to the log files (secrets must not wait in it). */
+    /** Writes the log buffer to the log files and syncs them: every commit made so far is
+     *  durable (recovery replays it). */
     void FlushLogToDisk();
+    /** Writes every change into its file and the log to the disk. */
+    void Checkpoint();
     /** Removes log files no longer needed (after a rewrite that dropped secrets). */
     void RemoveUnneededLogs();
     /**
@@ -138,6 +141,11 @@ public:
 
 private:
     void ResetEnv();
+    /** Resets the file's log sequence numbers (a missing file has none); false, with the
+     *  file kept in setFilesToReset, when the library refuses. */
+    bool ResetFileLsns(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
+    /** Resets every file of setFilesToReset that no handle holds; true when none is left. */
+    bool ResetPendingFiles() EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     void CloseErrorFile() EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     static void LogIdleWaitGivenUp(const std::string& strFile, const char* pszOperation);
     static void SleepForIdleWait();
@@ -150,6 +158,16 @@ private:
     std::map<std::string, int> mapFileUseCount GUARDED_BY(cs_env);
     std::map<std::string, Db*> mapOpenDb GUARDED_BY(cs_env);
     std::set<std::string> setWritesRefused GUARDED_BY(cs_env);
+    /**
+     * Files whose pages may still point into the present logs: every file a handle opened
+     * since its last reset, and every file the logs named when the environment opened
+     * (recovery may have replayed records into a file that no handle of this run opens).
+     * The logs may be removed only while it is empty: a file that points past the end of a
+     * new log no longer verifies.
+     */
+    std::set<std::string> setFilesToReset GUARDED_BY(cs_env);
+    /** The logs could not be asked which files they name: they are kept. */
+    bool fLogsNameUnknownFiles GUARDED_BY(cs_env);
     std::atomic<int64_t> nIdleWaitLimitMillis;
 
     friend class CDB;
@@ -293,9 +311,27 @@ protected:
     bool fReadOnlyMode;
     /** The file's writes are refused (CDBEnv::RefuseWrites); read when the handle opens. */
     bool fWritesRefused;
+    /** A write or erase of this handle reached the library since it opened. */
+    bool fWrote;
 
 private:
     void FlushLog();
+};
+
+/**
+ * The wallet writes of a scope made durable together: the handles this thread closes
+ * inside it leave their writes to the log, and the end of the outermost scope checkpoints
+ * the environment once when any of them wrote. An operation that writes through several
+ * handles (a new address: its key, its pool entry, its name) costs one checkpoint, several
+ * syncs to the disk, instead of one per handle.
+ */
+class CDBSyncScope
+{
+public:
+    CDBSyncScope();
+    ~CDBSyncScope();
+    CDBSyncScope(const CDBSyncScope&) = delete;
+    CDBSyncScope& operator=(const CDBSyncScope&) = delete;
 };
 
 /** Test hooks inside Rewrite and Recover: a crash test stops the process at a named

@@ -270,6 +270,8 @@ public:
     void ReacceptWalletTransactions();
 
     void SyncTransaction(const CTransaction& tx, const CBlock* pblock) override;
+    /** Brings the tracker's state of the mints the transaction spends up to the chain. */
+    void UpdateSpentMints(const CTransaction& tx) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     void SetBestChain(const CBlockLocator& loc) override;
     bool UpdatedTransaction(const uint256& hashTx) override;
     void Inventory(const uint256& hash) override;

@@ -283,7 +283,6 @@ bool CWallet::NewKeyPool()
             return LogError("%s: writing pool entry %d failed", "CWallet::NewKeyPool", nIndex);
         setKeyPool.insert(nIndex);
     }
-    walletDbEnv.FlushLogToDisk();
     LogFormatted("CWallet::NewKeyPool wrote %d new keys\n", nKeys);
     return true;
 }
@@ -293,6 +292,9 @@ void CWallet::FillKeyPool(unsigned int nTarget)
     AssertLockHeld(cs_wallet);
     if (setKeyPool.size() >= nTarget)
         return;
+    // Only keys whose records are durable are handed out (a crash must not lose a key that
+    // a block or an address already uses): the handle's close, or the end of the sync
+    // scope around it, checkpoints them into the file.
     CWalletDB walletdb(strWalletFile);
     // The progress is of the keys this call adds: indexes grow past the target once keys
     // were taken, and would show more than 100 %.
@@ -307,9 +309,6 @@ void CWallet::FillKeyPool(unsigned int nTarget)
         const float fProgress = static_cast<float>(setKeyPool.size() - nAtStart) * 100 / (nTarget - nAtStart);
         uiSignals.StartupProgressText(FormatToString(TranslateText("Loading wallet... (%3.2f %%)"), fProgress));
     }
-    // Only keys whose records are committed are handed out (a crash must not lose a key
-    // that a block or an address already uses).
-    walletDbEnv.FlushLogToDisk();
 }
 
 bool CWallet::TopUpKeyPool(unsigned int nSize)
@@ -364,6 +363,9 @@ void CWallet::ReturnKey(int64_t nIndex)
 bool CWallet::GetKeyFromPool(CPubKey& result)
 {
     LOCK(cs_wallet);
+    // The refill, the key taken and its pool entry erased: durable together, before the
+    // key is handed out.
+    CDBSyncScope syncScope;
     int64_t nIndex = 0;
     CKeyPool keypool;
     ReserveKeyFromKeyPool(nIndex, keypool);
@@ -371,7 +373,6 @@ bool CWallet::GetKeyFromPool(CPubKey& result)
         if (IsLocked())
             return false;
         result = GenerateNewKey();
-        walletDbEnv.FlushLogToDisk();
         return true;
     }
     KeepKey(nIndex);

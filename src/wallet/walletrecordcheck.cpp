@@ -249,7 +249,8 @@ bool IsKeyRecordType(const std::string& strType)
 
 bool IsKeyOnlySalvageType(const std::string& strType)
 {
-    static const std::set<std::string> setTypes = {"keymeta", "cscript", "dzs", "seedhash", "dzc"};
+    static const std::set<std::string> setTypes = {"keymeta", "cscript", "dzs", "seedhash", "dzc",
+                                                   "zerocoin", "zco", "dzzelq", "dzco", "mintpool"};
     return IsKeyRecordType(strType) || setTypes.count(strType) != 0;
 }
 

@@ -14,9 +14,11 @@
 bool IsKeyRecordType(const std::string& strType);
 /**
  * What a key-only salvage keeps: the key records, and what the wallet cannot rebuild from
- * the chain without them: key metadata (key birth times for rescans), redeem scripts, and
- * the deterministic seed with its hash and counter (else the next unlock makes a new seed
- * and the deterministic zerocoins are lost).
+ * the chain without them: key metadata (key birth times for rescans), redeem scripts, the
+ * deterministic seed with its hash and counter (else the next unlock makes a new seed and
+ * the deterministic zerocoins are lost), and the zerocoin mints (a mint not made from the
+ * seed has its secrets in its record alone) with the mint pool (the chain sync finds a
+ * seed's mints only through the pool's counts).
  */
 bool IsKeyOnlySalvageType(const std::string& strType);
 

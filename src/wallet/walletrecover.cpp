@@ -6,6 +6,7 @@
 #include "textformat.h"
 #include "utiltime.h"
 #include "wallet/dbfiles.h"
+#include "wallet/keyrecords.h"
 #include "wallet/walletrecordcheck.h"
 
 #include <map>
@@ -43,6 +44,19 @@ std::string KeyIdBytes(const WipedByteVector& vchKey)
     if (vchKey.empty() || vchKey[0] >= 253 || vchKey[0] + 1u > vchKey.size())
         return std::string();
     return std::string(vchKey.begin() + 1 + vchKey[0], vchKey.end());
+}
+
+/** The serialized public key a "keymeta" record (in its key) or a "pool" record (in its
+ *  value) belongs to; both records decoded when they were read. */
+std::string OwningKeyBytes(const SalvagedRecord& record, const std::string& strType)
+{
+    if (strType == "keymeta")
+        return KeyIdBytes(record.first);
+    CKeyPool keypool;
+    RecordStream(record.second) >> keypool;
+    CDataStream ssPubKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+    ssPubKey << keypool.vchPubKey;
+    return ssPubKey.str();
 }
 
 void LogSalvageCounts(const std::map<std::string, SalvageCounts>& mapCounts)
@@ -155,22 +169,32 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         }
     }
 
-    // Key metadata belongs to a key: a metadata record without one is a key whose bytes the
-    // aggressive dump pieced together from parts of a page.
+    // Key metadata and key-pool entries belong to a key: metadata without its key is a key
+    // the aggressive dump pieced together from parts of a page, and a pool entry without its
+    // key would fail every key request. The best block goes too: the salvaged wallet is
+    // rescanned from the genesis block at its next load, whatever the damage took.
     std::set<std::string> setKeyPubKeys;
     for (const auto& entry : vWrite) {
         if (IsKeyRecordType(entry.second) && entry.second != "mkey")
             setKeyPubKeys.insert(KeyIdBytes(entry.first->first));
     }
+    std::map<std::string, unsigned int> mapWithoutKey;
     for (auto it = vWrite.begin(); it != vWrite.end();) {
-        if (it->second == "keymeta" && setKeyPubKeys.count(KeyIdBytes(it->first->first)) == 0) {
-            mapCounts["keymeta"].nUndecodable++;
-            LogFormatted("WARNING: CWalletDB::Recover skipping %s: %s\n", "keymeta", "no key for this metadata");
-            it = vWrite.erase(it);
-        } else {
+        const std::string& strType = it->second;
+        const bool fWithoutKey = (strType == "keymeta" || strType == "pool") &&
+                                 setKeyPubKeys.count(OwningKeyBytes(*it->first, strType)) == 0;
+        if (!fWithoutKey && strType != "bestblock") {
             ++it;
+            continue;
         }
+        mapCounts[strType].nLeftOut++;
+        if (fWithoutKey)
+            mapWithoutKey[strType]++;
+        it = vWrite.erase(it);
     }
+    for (const auto& entry : mapWithoutKey)
+        LogFormatted("WARNING: CWalletDB::Recover skipping %u %s records: their keys are lost\n", entry.second,
+                     entry.first);
 
     fs::remove(pathTemp, ec);
     Db* pdbCopy = new Db(dbenv.GetDbEnv(), DB_CXX_NO_EXCEPTIONS);

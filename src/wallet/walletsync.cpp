@@ -20,6 +20,8 @@
 #include "wallet/walletdb.h"
 #include "wallet/walletnotify.h"
 #include "wallet/zzelqtracker.h"
+#include "zerocoindb.h"
+#include "zzelq/zerocoinchecks.h"
 
 #include <algorithm>
 #include <cassert>
@@ -39,6 +41,8 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     }
 
     LOCK2(cs_main, cs_wallet);
+    // The order position and the transaction: one checkpoint for both.
+    CDBSyncScope syncScope;
     const auto ret = mapWallet.insert(std::make_pair(hash, wtxIn));
     CWalletTx& wtx = ret.first->second;
     wtx.BindWallet(this);
@@ -202,6 +206,8 @@ bool CWallet::AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pbl
 void CWallet::SyncTransaction(const CTransaction& tx, const CBlock* pblock)
 {
     LOCK2(cs_main, cs_wallet);
+    if (tx.HasZerocoinSpendInputs())
+        UpdateSpentMints(tx);
     if (!AddToWalletIfInvolvingMe(tx, pblock, true))
         return;
     // A change of conflict state changes what the spent outputs are worth.
@@ -212,6 +218,25 @@ void CWallet::SyncTransaction(const CTransaction& tx, const CBlock* pblock)
         if (it != mapWallet.end())
             it->second.MarkDirty();
     }
+}
+
+void CWallet::UpdateSpentMints(const CTransaction& tx)
+{
+    AssertLockHeld(cs_main);
+    if (zzelqTracker == nullptr)
+        return;
+    // Whoever spent them: a wallet restored from a backup, or sharing its seed, learns of
+    // the spend only from the chain.
+    std::set<uint256> setHashSerial;
+    for (const CTxIn& txin : tx.vin) {
+        if (!txin.IsZerocoinSpend() && !txin.IsZerocoinPublicSpend())
+            continue;
+        CValidationState state;
+        CBigNum bnSerial;
+        if (GetZerocoinSpendSerial(tx, txin, state, bnSerial))
+            setHashSerial.insert(ZerocoinValueHash(bnSerial));
+    }
+    zzelqTracker->UpdateStatus(setHashSerial);
 }
 
 void CWallet::SetBestChain(const CBlockLocator& loc)

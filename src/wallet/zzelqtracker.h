@@ -91,6 +91,10 @@ public:
     bool UpdateStatusInternal(const std::set<uint256>& setMempool, CMintMeta& mint) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     std::set<CMintMeta> ListMints(bool fUnusedOnly, bool fMatureOnly, bool fUpdateStatus, bool fWrongSeed = false,
                                   bool fExcludeV1 = false) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** Brings the indexed, unarchived mints of these serial hashes up to date as a listing
+     *  with status update does, and stores what changed: the balances read the index as it
+     *  stands, so a block that spends a mint (or takes the spend back) must change it. */
+    void UpdateStatus(const std::set<uint256>& setHashSerial) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
     mutable CCriticalSection cs_spendcache;
 

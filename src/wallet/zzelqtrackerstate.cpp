@@ -345,3 +345,17 @@ std::set<CMintMeta> CzZELQTracker::ListMints(bool fUnusedOnly, bool fMatureOnly,
         UpdateState(mint);
     return setMints;
 }
+
+void CzZELQTracker::UpdateStatus(const std::set<uint256>& setHashSerial)
+{
+    std::set<uint256> setMempool;
+    mempool.GetTransactions(setMempool);
+    for (const uint256& hashSerial : setHashSerial) {
+        auto it = mapMetaBySerialHash.find(hashSerial);
+        if (it == mapMetaBySerialHash.end() || it->second.isArchived)
+            continue;
+        CMintMeta mint = it->second;
+        if (UpdateStatusInternal(setMempool, mint) && !mint.isArchived)
+            UpdateState(mint);
+    }
+}

@@ -1,7 +1,8 @@
 """The wallet database at start-up: a corrupt wallet.dat is salvaged with a warning, a
 failed salvage stops start-up and leaves the file as it was, a rewrite's or salvage's file
-left without the wallet file stops start-up, -salvagewallet keeps the keys and the seed, a log directory that fails to open is moved aside and the open retried, and
-every wallet file is the owner's alone.
+left without the wallet file stops start-up, -salvagewallet keeps the keys, the seed and the
+mints, a log directory that fails to open is moved aside and the open retried, and every
+wallet file is the owner's alone.
 
 The sample wallet files come from walletdb_tool (ZELQ_WALLETDB_TOOL); without it the test
 is skipped.
@@ -103,7 +104,7 @@ def run(env):
           "start-up refuses the leftover: " + stderr[-300:])
     check(not os.path.exists(os.path.join(node.netdir, "wallet.dat")), "no new wallet file is made")
 
-    # -salvagewallet keeps the keys, their metadata and the seed, and nothing else.
+    # -salvagewallet keeps the keys, their metadata, the seed and the mints, and nothing else.
     node = env.add_node(extra_args=["-salvagewallet", "-keypool=0"], start=False)
     pubkeys, seedhash = sample_wallet(node.netdir)
     node.start()
@@ -114,6 +115,9 @@ def run(env):
     check_equal(types.get("keymeta"), len(pubkeys) + 1, "key metadata after -salvagewallet")
     for kind in ("dzs", "seedhash", "dzc"):
         check_equal(types.get(kind), 1, kind + " after -salvagewallet")
+    # The sample's mints are on no chain: the tracker archives them (records "dzco").
+    check_equal(types.get("dzzelq", 0) + types.get("dzco", 0), 2, "mints after -salvagewallet")
+    check(types.get("mintpool", 0) >= 4, "the mint pool after -salvagewallet")
     check("tx" not in types and "pool" not in types, "only key records are kept")
     check_equal(types.get("name"), 1, "names after -salvagewallet (the new default address)")
     listing = tool("list", node.netdir, "wallet.dat")

@@ -11,6 +11,7 @@
 #include "primitives/transaction.h"
 #include "script/script.h"
 #include "serialize.h"
+#include "wallet/deterministicmint.h"
 #include "wallet/keyrecords.h"
 #include "wallet/orderpos.h"
 #include "wallet/walletdb.h"
@@ -66,7 +67,12 @@ struct SampleWallet {
     std::vector<CPubKey> vKeys; // "key" and "keymeta" records
     std::vector<uint256> vTxHashes;
     uint256 hashSeed;
+    std::vector<uint256> vMintPubcoinHashes; // "dzzelq" records
 };
+
+/** The sample's number of deterministic mints, and of mint-pool entries (a few more). */
+static constexpr uint32_t SAMPLE_MINTS = 2;
+static constexpr uint32_t SAMPLE_MINT_POOL = 4;
 
 /** A wallet transaction paying nValue, with a comment of nCommentBytes in its value map. */
 inline StandInWalletTx SampleWalletTx(int64_t nValue, size_t nCommentBytes)
@@ -86,7 +92,8 @@ inline StandInWalletTx SampleWalletTx(int64_t nValue, size_t nCommentBytes)
 
 /**
  * Writes nKeys plain keys with their metadata, one redeem script, a seed with its hash and
- * counter, nTx wallet transactions, names and key-pool entries into the file ("cr+").
+ * counter, deterministic mints of it and its mint pool, nTx wallet transactions, names,
+ * key-pool entries and a best block into the file ("cr+").
  */
 inline SampleWallet WriteSampleWallet(const std::string& strFile, int nKeys, int nTx, size_t nCommentBytes = 100)
 {
@@ -107,7 +114,20 @@ inline SampleWallet WriteSampleWallet(const std::string& strFile, int nKeys, int
     const uint256 seed = Hash(strSeed.begin(), strSeed.end());
     sample.hashSeed = Hash(seed.begin(), seed.end());
     walletdb.WriteZZELQSeed(sample.hashSeed, LockedByteVector(seed.begin(), seed.end()));
-    walletdb.WriteZZELQCount(5);
+    walletdb.WriteZZELQCount(SAMPLE_MINTS);
+    for (uint32_t nCount = 1; nCount <= SAMPLE_MINT_POOL; nCount++) {
+        const std::string strPubcoin = "sample pubcoin " + std::to_string(nCount);
+        const uint256 hashPubcoin = Hash(strPubcoin.begin(), strPubcoin.end());
+        walletdb.WriteMintPoolPair(sample.hashSeed, hashPubcoin, nCount);
+        if (nCount > SAMPLE_MINTS)
+            continue;
+        CDeterministicMint dMint(2, nCount, sample.hashSeed, Hash(hashPubcoin.begin(), hashPubcoin.end()),
+                                 hashPubcoin, Hash(strPubcoin.rbegin(), strPubcoin.rend()));
+        dMint.SetDenomination(ZQ_ONE);
+        walletdb.WriteDeterministicMint(dMint);
+        sample.vMintPubcoinHashes.push_back(hashPubcoin);
+    }
+    walletdb.WriteBestBlock(CBlockLocator(std::vector<uint256>(1, sample.hashSeed)));
     for (int i = 0; i < nTx; i++) {
         const StandInWalletTx wtx = SampleWalletTx(i + 1, nCommentBytes);
         const uint256 hash = CTransaction(wtx.tx).GetHash();
