@@ -20,8 +20,8 @@ if [ "${#binaries[@]}" -eq 0 ]; then
   exit 1
 fi
 
-# A binary that hangs fails after 10 minutes instead of holding up CI; the slowest take
-# about two under load. Seed 0 is GoogleTest's own: a new one each run.
+# A binary that hangs fails after 10 minutes instead of holding up CI; the slowest takes
+# about one on a loaded machine. Seed 0 is GoogleTest's own: a new one each run.
 printf '%s\0' "${binaries[@]}" |
   xargs -0 -P "$jobs" -I{} sh -c '
     name=$(basename "$1")
