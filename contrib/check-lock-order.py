@@ -2,6 +2,9 @@
 """Checks the named locks of src/ against the lock-order list (doc/lockorder.md).
 
 Fails when:
+  - a mutex type other than sync.h's (std::mutex, boost::mutex, pthread_mutex_t and their
+    kin) appears anywhere in src/, tests included: the lock-order checker and Clang's
+    lock analysis see only sync.h's types;
   - a lock (a CCriticalSection, CMutex or CSharedMutex variable or member declared in
     src/, outside src/test/) has no row in the list;
   - a row names no lock of the tree, or a lock has two rows;
@@ -21,6 +24,8 @@ import sys
 LOCK_TYPES = r"(?:CCriticalSection|CMutex|CSharedMutex)"
 DECL_RE = re.compile(r"\b" + LOCK_TYPES + r"\s+(\w+)\s*((?:ACQUIRED_(?:AFTER|BEFORE)\s*\([^)]*\)\s*)*)[;{=]")
 ANNOTATION_RE = re.compile(r"ACQUIRED_(AFTER|BEFORE)\s*\(([^)]*)\)")
+RAW_MUTEX_RE = re.compile(r"\b(?:std|boost)::(?:recursive_|timed_|recursive_timed_|shared_|shared_timed_|upgrade_)?mutex\b"
+                          r"|\bpthread_(?:mutex|rwlock|spinlock)_t\b")
 ROW_RE = re.compile(r"^\|\s*`([^`]+)`[^|]*\|\s*`([^`]+)`\s*\|")
 # The lock types themselves and the checker's own table.
 SKIP = {"src/sync.h", "src/sync.cpp", "src/threadsafety.h"}
@@ -43,12 +48,10 @@ def read_rows(path):
     return rows
 
 
-def read_declarations(root):
-    """(name, file, line, is_extern, annotations) of every lock declared in src/."""
-    found = []
-    src = os.path.join(root, "src")
-    for directory, subdirs, files in os.walk(src):
-        subdirs[:] = sorted(d for d in subdirs if os.path.relpath(os.path.join(directory, d), root) != "src/test")
+def sources(root):
+    """(path relative to root, text without comments and strings) of every source of src/."""
+    for directory, subdirs, files in os.walk(os.path.join(root, "src")):
+        subdirs.sort()
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
@@ -57,14 +60,31 @@ def read_declarations(root):
             if rel in SKIP:
                 continue
             with open(path, encoding="utf-8") as f:
-                text = strip_comments(f.read())
-            for match in DECL_RE.finditer(text):
-                line = text.count("\n", 0, match.start()) + 1
-                start = text.rfind("\n", 0, match.start()) + 1
-                is_extern = re.search(r"\bextern\b", text[start:match.start()]) is not None
-                annotations = [(kind, [a.strip() for a in args.split(",") if a.strip()])
-                               for kind, args in ANNOTATION_RE.findall(match.group(2))]
-                found.append((match.group(1), rel, line, is_extern, annotations))
+                yield rel, strip_comments(f.read())
+
+
+def read_raw_mutexes(texts):
+    """(file, line, type) of every mutex type of the standard library, Boost or POSIX."""
+    found = []
+    for rel, text in texts:
+        for match in RAW_MUTEX_RE.finditer(text):
+            found.append((rel, text.count("\n", 0, match.start()) + 1, match.group(0)))
+    return found
+
+
+def read_declarations(texts):
+    """(name, file, line, is_extern, annotations) of every lock declared in src/ but its tests."""
+    found = []
+    for rel, text in texts:
+        if rel.startswith("src/test/"):
+            continue
+        for match in DECL_RE.finditer(text):
+            line = text.count("\n", 0, match.start()) + 1
+            start = text.rfind("\n", 0, match.start()) + 1
+            is_extern = re.search(r"\bextern\b", text[start:match.start()]) is not None
+            annotations = [(kind, [a.strip() for a in args.split(",") if a.strip()])
+                           for kind, args in ANNOTATION_RE.findall(match.group(2))]
+            found.append((match.group(1), rel, line, is_extern, annotations))
     return found
 
 
@@ -72,8 +92,11 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     list_path = os.path.join(root, "doc", "lockorder.md")
     rows = read_rows(list_path)
-    declarations = read_declarations(root)
-    errors = []
+    texts = list(sources(root))
+    declarations = read_declarations(texts)
+    errors = [f"{path}:{line}: {kind} is not a lock of sync.h: use CMutex, CCriticalSection or CSharedMutex "
+              "(a condition variable waits with std::condition_variable_any on WAIT_LOCK's lock)"
+              for path, line, kind in read_raw_mutexes(texts)]
 
     rank = {}
     for index, (name, path, number) in enumerate(rows):

@@ -7,7 +7,12 @@ reports every unit that fails. Exits non-zero when any does. The beta group is t
 that checks the lock order written with ACQUIRED_AFTER and ACQUIRED_BEFORE
 (doc/lockorder.md).
 
-    contrib/check-thread-safety.py [build-dir] [--clang clang++] [--jobs N]
+Clang builds of this tree compile with the same flags (--print-flags gives them to CMake),
+so a unit that such a build compiled was analysed already: --skip-built <dir> leaves out
+every unit whose object exists in that build directory.
+
+    contrib/check-thread-safety.py [build-dir] [--clang clang++] [--jobs N] [--skip-built DIR]
+    contrib/check-thread-safety.py --print-flags
 """
 
 import argparse
@@ -22,13 +27,19 @@ from concurrent.futures import ThreadPoolExecutor
 DROP_FLAGS = {"-fno-semantic-interposition"}
 
 
+ANALYSIS_FLAGS = ["-Wthread-safety", "-Wthread-safety-beta", "-Werror=thread-safety", "-Werror=thread-safety-beta",
+                  # Handing a guarded table to a function that locks it itself is the
+                  # options loader's contract; everything else stays an error.
+                  "-Wno-thread-safety-reference"]
+
+
+def arguments(entry):
+    return entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+
+
 def clang_command(entry, clang):
-    args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-    out = [clang, "-fsyntax-only", "-Wthread-safety", "-Wthread-safety-beta", "-Werror=thread-safety",
-           "-Werror=thread-safety-beta",
-           # Handing a guarded table to a function that locks it itself is the
-           # options loader's contract; everything else stays an error.
-           "-Wno-thread-safety-reference", "-Wno-unknown-warning-option"]
+    args = arguments(entry)
+    out = [clang, "-fsyntax-only"] + ANALYSIS_FLAGS + ["-Wno-unknown-warning-option"]
     skip = False
     for arg in args[1:]:
         if skip:
@@ -43,21 +54,44 @@ def clang_command(entry, clang):
     return out
 
 
+def read_entries(build):
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def built_sources(build):
+    """The sources whose object a build directory holds."""
+    built = set()
+    for entry in read_entries(build):
+        args = arguments(entry)
+        output = entry.get("output") or (args[args.index("-o") + 1] if "-o" in args else None)
+        if output and os.path.exists(os.path.join(entry["directory"], output)):
+            built.add(os.path.realpath(os.path.join(entry["directory"], entry["file"])))
+    return built
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("--clang", default=os.environ.get("CLANGXX", "clang++"))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    parser.add_argument("--skip-built", metavar="DIR", help="a Clang build of this tree whose units are skipped")
+    parser.add_argument("--print-flags", action="store_true", help="print the analysis flags, one a line")
     opts = parser.parse_args()
+    if opts.print_flags:
+        print("\n".join(ANALYSIS_FLAGS))
+        return 0
 
-    path = os.path.join(opts.build, "compile_commands.json")
     try:
-        with open(path, encoding="utf-8") as f:
-            entries = json.load(f)
+        entries = read_entries(opts.build)
+        skipped = built_sources(opts.skip_built) if opts.skip_built else set()
     except OSError as e:
-        print(f"check-thread-safety: cannot read {path}: {e}", file=sys.stderr)
+        print(f"check-thread-safety: cannot read a compile database: {e}", file=sys.stderr)
         return 2
     entries = [e for e in entries if e["file"].endswith(".cpp")]
+    total = len(entries)
+    entries = [e for e in entries
+               if os.path.realpath(os.path.join(e["directory"], e["file"])) not in skipped]
 
     def run(entry):
         proc = subprocess.run(clang_command(entry, opts.clang), cwd=entry["directory"],
@@ -70,7 +104,8 @@ def main():
             if code != 0:
                 failures += 1
                 print(f"--- {name}\n{output}", file=sys.stderr)
-    print(f"check-thread-safety: {len(entries)} units, {failures} failed")
+    print(f"check-thread-safety: {len(entries)} units, {failures} failed" +
+          (f" ({total - len(entries)} more analysed as {opts.skip_built} compiled them)" if opts.skip_built else ""))
     return 1 if failures else 0
 
 

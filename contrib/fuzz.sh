@@ -6,6 +6,7 @@
 #   contrib/fuzz.sh [target|all] [seconds per target, default 600] [jobs, default 4]
 #   contrib/fuzz.sh ci     CI's short form: every target for ZELQ_FUZZ_SECONDS (default 20)
 #                          seconds, in parallel through CTest (label fuzz)
+#   contrib/fuzz.sh build  only builds them
 #
 # New inputs are kept in build-fuzz/src/test/fuzz/work/<target>/, a crash is written to
 # build-fuzz/src/test/fuzz/<target>-crash-<hash>; copy inputs worth keeping into the seed
@@ -19,11 +20,14 @@ jobs=${3:-4}
 # ZELQ_BUILD_JOBS bounds the build on a shared machine; all cores otherwise.
 ncores=${ZELQ_BUILD_JOBS:-$(nproc 2>/dev/null || echo 4)}
 ./contrib/install-deps.sh
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_FUZZ=ON \
+CC=clang CXX=clang++ ./contrib/configure.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_FUZZ=ON \
   -DZELQ_BUILD_TESTS=OFF -DZELQ_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DZELQ_FUZZ_SECONDS=${ZELQ_FUZZ_SECONDS:-20}" >/dev/null
 cmake --build build-fuzz --parallel "$ncores" --target fuzz_targets
 
+if [ "$target" = build ]; then
+  exit 0
+fi
 if [ "$target" = ci ]; then
   exec ctest --test-dir build-fuzz --output-on-failure --parallel "$ncores" -L fuzz --no-tests=error
 fi

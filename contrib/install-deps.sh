@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config ccache git clang libclang-rt-14-dev
+  build-essential cmake ninja-build lld pkg-config ccache git clang libclang-rt-14-dev
   libasan8 libubsan1 libtsan2
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-system-dev libboost-filesystem-dev libboost-program-options-dev

@@ -4,12 +4,13 @@
 # process of its own, so only this run catches a test that depends on process state
 # another test left behind, or that fails when it runs a second time. Prints the whole
 # output of each binary that fails (it names the shuffle seed, for --gtest_random_seed)
-# and exits non-zero then.
+# and exits non-zero then. A seed, as the third argument, shuffles every binary by it.
 #
-#     contrib/run-repeated-unit-tests.sh <build directory> [jobs]
+#     contrib/run-repeated-unit-tests.sh <build directory> [jobs] [seed]
 set -euo pipefail
-build=${1:?usage: $0 <build directory> [jobs]}
+build=${1:?usage: $0 <build directory> [jobs] [seed]}
 jobs=${2:-$(nproc 2>/dev/null || echo 4)}
+seed=${3:-0}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
@@ -19,12 +20,14 @@ if [ "${#binaries[@]}" -eq 0 ]; then
   exit 1
 fi
 
-# A binary that hangs fails after 20 minutes instead of holding up CI.
+# A binary that hangs fails after 10 minutes instead of holding up CI; the slowest takes
+# about one on a loaded machine. Seed 0 is GoogleTest's own: a new one each run.
 printf '%s\0' "${binaries[@]}" |
   xargs -0 -P "$jobs" -I{} sh -c '
     name=$(basename "$1")
-    timeout 1200 "$1" --gtest_repeat=2 --gtest_shuffle >"$2/$name.log" 2>&1 || echo "$name" >>"$2/failed"
-  ' _ {} "$logs"
+    timeout 600 "$1" --gtest_repeat=2 --gtest_shuffle --gtest_random_seed="$3" >"$2/$name.log" 2>&1 ||
+      echo "$name" >>"$2/failed"
+  ' _ {} "$logs" "$seed"
 
 if [ -s "$logs/failed" ]; then
   sort -o "$logs/failed" "$logs/failed"

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test; exits non-zero when any test fails.
 #
-# Three passes, each in a build directory of its own (ccache serves all three):
+# Four passes, each in a build directory of its own (ccache serves all of them):
 #   build       the release build: every test (unit, daemon and build-step tests), each
 #               benchmark once, every unit-test binary once more as a whole with its
-#               cases repeated and shuffled, Clang's lock analysis;
+#               cases repeated and shuffled, Clang's lock analysis (last, see there);
 #   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, with
 #               the lock-order checker on (no benchmarks; any report fails the test);
 #   build-tsan  only the concurrency tests (CTest label "concurrency") under ThreadSanitizer;
 #   build-fuzz  the fuzz targets with libFuzzer (Clang), each fuzzing for ZELQ_FUZZ_SECONDS
-#               (contrib/fuzz.sh ci; contrib/fuzz.sh runs one target for longer).
-# Each pass builds only what it runs, and CTest runs the test cases in parallel.
+#               (contrib/fuzz.sh ci; contrib/fuzz.sh runs one target for longer); being a
+#               Clang build, it runs the lock analysis on its units as it compiles them.
+# Each pass builds only what it runs, and CTest runs the test cases in parallel. While one
+# pass runs its tests, the next pass builds beside them at a lower priority: much of a test
+# run waits for daemons, sockets and other threads, and the build takes the cores it leaves.
+# Every test has a time limit: its own, or --timeout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -22,41 +26,89 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # of -O2 -g, and reports still name file and line.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_BUILD_BENCH=OFF
                  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1")
+ctest_flags=(--output-on-failure --parallel "$jobs" --no-tests=error --timeout 300)
 
 # The free disk, for a build that stops on a full one.
 df -h . | sed -n 2p | awk '{print "run-tests: " $4 " free on the disk of the build"}'
 
-pass_start=$SECONDS
-pass_done() {
-  echo "run-tests: $1 took $((SECONDS - pass_start)) s"
-  pass_start=$SECONDS
+times=()
+# timed <what> <command...>: runs the command and notes how long it took.
+timed() {
+  local what=$1 start=$SECONDS
+  shift
+  "$@"
+  times+=("$what: $((SECONDS - start)) s")
+  echo "run-tests: $what took $((SECONDS - start)) s"
 }
 
-./contrib/build.sh
-ctest --test-dir build --output-on-failure --parallel "$jobs" --no-tests=error
+# beside <what> <command...>: runs the command in the background at a lower priority, its
+# output kept in a log; beside_wait prints the log and fails when the command failed.
+beside_log=$(mktemp)
+trap 'rm -f "$beside_log"' EXIT
+beside() {
+  beside_what=$1
+  shift
+  beside_start=$SECONDS
+  ( "$@"; echo "$SECONDS" >"$beside_log.end" ) >"$beside_log" 2>&1 &
+  beside_pid=$!
+}
+beside_wait() {
+  local status=0
+  wait "$beside_pid" || status=$?
+  cat "$beside_log"
+  if [ "$status" -ne 0 ]; then
+    echo "run-tests: $beside_what failed" >&2
+    exit "$status"
+  fi
+  local took=$(($(cat "$beside_log.end") - beside_start))
+  rm -f "$beside_log.end"
+  times+=("$beside_what (beside the tests before): $took s")
+  echo "run-tests: $beside_what took $took s"
+}
+
+build_asan() {
+  ./contrib/configure.sh build-asan "${sanitizer_flags[@]}" -DZELQ_ASAN=ON -DZELQ_DEBUG_LOCKORDER=ON
+  nice -n 10 cmake --build build-asan --parallel "$jobs"
+}
+build_tsan() {
+  ./contrib/configure.sh build-tsan "${sanitizer_flags[@]}" -DZELQ_TSAN=ON
+  nice -n 10 cmake --build build-tsan --parallel "$jobs" --target concurrency_tests
+}
+build_fuzz() {
+  nice -n 10 ./contrib/fuzz.sh build
+}
+
+# --- release ---------------------------------------------------------------------------
+timed "release build" ./contrib/build.sh
+beside "AddressSanitizer build" build_asan
+timed "release CTest" ctest --test-dir build "${ctest_flags[@]}"
 # CTest runs each case in a process of its own; this run finds the tests that depend on
 # state another left. In the release tree, where it costs least.
-repeat_start=$SECONDS
-./contrib/run-repeated-unit-tests.sh build "$jobs"
-echo "run-tests: the repeated and shuffled unit-test run took $((SECONDS - repeat_start)) s"
-# Clang's lock analysis over every unit of the build just made.
-python3 contrib/check-thread-safety.py build --jobs "$jobs"
-pass_done "release build, tests and lock analysis"
+timed "repeated and shuffled unit-test run" ./contrib/run-repeated-unit-tests.sh build "$jobs"
 
-cmake -S . -B build-asan "${sanitizer_flags[@]}" -DZELQ_ASAN=ON -DZELQ_DEBUG_LOCKORDER=ON
-cmake --build build-asan --parallel "$jobs"
+# --- AddressSanitizer and UndefinedBehaviorSanitizer -----------------------------------
+beside_wait
+beside "ThreadSanitizer build" build_tsan
 # The unit tests only: the daemon and build-step tests (test/) ran in the release pass.
 ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1:detect_leaks=1 \
 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --no-tests=error \
+  timed "AddressSanitizer CTest" ctest --test-dir build-asan "${ctest_flags[@]}" \
     --exclude-regex '^(functional|build)\.'
-pass_done "AddressSanitizer and UndefinedBehaviorSanitizer"
 
-cmake -S . -B build-tsan "${sanitizer_flags[@]}" -DZELQ_TSAN=ON
-cmake --build build-tsan --parallel "$jobs" --target concurrency_tests
+# --- ThreadSanitizer ---------------------------------------------------------------------
+beside_wait
+beside "libFuzzer build" build_fuzz
 TSAN_OPTIONS=second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --no-tests=error -L concurrency
-pass_done "ThreadSanitizer"
+  timed "ThreadSanitizer CTest" ctest --test-dir build-tsan "${ctest_flags[@]}" -L concurrency
 
-./contrib/fuzz.sh ci
-pass_done "libFuzzer short runs"
+# --- libFuzzer and the lock analysis -------------------------------------------------------
+beside_wait
+timed "libFuzzer short runs" ./contrib/fuzz.sh ci
+# Clang's lock analysis over every unit of the release build; the fuzz build, a Clang build,
+# analysed its units as it compiled them.
+timed "lock analysis" python3 contrib/check-thread-safety.py build --jobs "$jobs" --skip-built build-fuzz
+
+for line in "${times[@]}"; do
+  echo "run-tests: $line"
+done
+echo "run-tests: all passes took $SECONDS s"

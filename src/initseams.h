@@ -2,12 +2,12 @@
 #define ZELQUENT_INITSEAMS_H
 
 /**
- * Installs everything start-up plugs into the layers below it: the process-wide memory
- * pool's transaction lookup, the daemon's RPC command table and the network clock of the
- * peer layer. The seams of the
- * subsystems not built yet keep their defaults until those subsystems install themselves
- * here (the LATER lines). Called once by start-up (AppInit2) before any thread that reads
- * them starts; what it installs lives until the process ends.
+ * Installs everything start-up plugs into the layers below it, one seam (src/seam.h) after
+ * another: the memory pool's transaction lookup, the daemon's RPC command table, the
+ * network clock, message handling's peer records, the zerocoin chain state, the
+ * masternode, budget, spork and instant-lock objects and the wallet. Called once by
+ * start-up (AppInit2) before any thread that reads them starts; what it installs lives
+ * until the process ends.
  */
 void InstallSeams();
 

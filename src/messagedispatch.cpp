@@ -4,6 +4,7 @@
 #include "nodelist.h"
 #include "nodesignals.h"
 #include "random.h"
+#include "sync.h"
 #include "threadname.h"
 
 #include <boost/thread/thread.hpp>
@@ -74,10 +75,12 @@ bool MessageDispatchPass()
 void ThreadMessageDispatch()
 {
     SetCurrentThreadPriority(-1); // below normal
-    boost::mutex mutex;
+    // Only this thread takes it: a new message's notify may come before the wait, so the
+    // wait is bounded and the next pass looks again.
+    CMutex csMessageWait;
     while (true) {
         if (MessageDispatchPass()) {
-            boost::unique_lock<boost::mutex> lock(mutex);
+            WAIT_LOCK(csMessageWait, lock);
             messageHandlerCondition.wait_for(lock, boost::chrono::milliseconds(100));
         }
     }

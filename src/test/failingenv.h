@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,13 @@
 #include <leveldb/status.h>
 
 #include "leveldbwrapper.h"
+#include "sync.h"
 
 class FailingEnv : public leveldb::EnvWrapper
 {
     // Reads still allowed; negative: no limit.
     std::atomic<long> nReadsLeft{-1};
-    mutable std::mutex mutex;
+    mutable CMutex mutex;
     std::string strFailWritesIn;
     std::vector<std::string> vEvents;
 
@@ -111,7 +111,7 @@ public:
 
     bool WritesFailIn(const std::string& strDir) const
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        LOCK(mutex);
         return !strFailWritesIn.empty() && strDir == strFailWritesIn;
     }
 
@@ -120,7 +120,7 @@ public:
     {
         if (WritesFailIn(strDir))
             return false;
-        std::lock_guard<std::mutex> lock(mutex);
+        LOCK(mutex);
         vEvents.push_back(strDir + ":" + pszWhat);
         return true;
     }
@@ -130,13 +130,13 @@ public:
 
     void FailLogWritesIn(const std::string& strDir)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        LOCK(mutex);
         strFailWritesIn = strDir;
     }
 
     std::vector<std::string> TakeEvents()
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        LOCK(mutex);
         std::vector<std::string> v;
         v.swap(vEvents);
         return v;

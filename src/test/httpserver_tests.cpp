@@ -1,6 +1,7 @@
 #include "httpserver.h"
 
 #include "httprequest.h"
+#include "sync.h"
 
 #include "test/httptestserver.h"
 #include "test/util/outputcapture.h"
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -22,26 +22,26 @@ class Gate
 public:
     void Enter()
     {
-        std::unique_lock<std::mutex> lock(mutex);
+        WAIT_LOCK(mutex, lock);
         nEntered++;
         cond.notify_all();
         cond.wait(lock, [this]() { return fOpen; });
     }
     bool WaitEntered(int n)
     {
-        std::unique_lock<std::mutex> lock(mutex);
+        WAIT_LOCK(mutex, lock);
         return cond.wait_for(lock, std::chrono::seconds(10), [this, n]() { return nEntered >= n; });
     }
     void Open()
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        LOCK(mutex);
         fOpen = true;
         cond.notify_all();
     }
 
 private:
-    std::mutex mutex;
-    std::condition_variable cond;
+    CMutex mutex;
+    std::condition_variable_any cond;
     int nEntered = 0;
     bool fOpen = false;
 };

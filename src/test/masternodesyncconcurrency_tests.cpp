@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -70,8 +71,13 @@ TEST_F(MasternodeSyncConcurrencyTest, MessagesTicksMaintenanceAndReadersShareThe
     std::unique_ptr<CNode> sender = HandshakenPeer();
 
     std::atomic<bool> fStop{false};
+    std::atomic<size_t> nRequests{0};
     std::thread messages([&] {
-        for (int i = 0; i < 1500; i++) {
+        // Past its 1500 messages it goes on until a tick has asked the peers, for a minute
+        // at most: a loaded machine may give the maintenance thread few turns meanwhile, and
+        // its tries of the node list may each meet another thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (int i = 0; i < 1500 || (nRequests == 0 && std::chrono::steady_clock::now() < deadline); i++) {
             CMasternode mn;
             mn.vin = CTxIn(COutPoint(uint256(i % 200 + 1), 0));
             mn.sigTime = i;
@@ -95,6 +101,8 @@ TEST_F(MasternodeSyncConcurrencyTest, MessagesTicksMaintenanceAndReadersShareThe
             MasternodeMaintenanceTick(state, steps);
             nNow += 3;
             SetMockedTime(nNow);
+            for (const auto& node : vPeers)
+                nRequests += TakeSent(*node).size();
         }
     });
     std::thread rpc([&] {
@@ -122,10 +130,7 @@ TEST_F(MasternodeSyncConcurrencyTest, MessagesTicksMaintenanceAndReadersShareThe
         for (const auto& node : vPeers)
             vNodes.erase(std::remove(vNodes.begin(), vNodes.end(), node.get()), vNodes.end());
     }
-    size_t nRequests = 0;
-    for (const auto& node : vPeers)
-        nRequests += TakeSent(*node).size();
-    EXPECT_GT(nRequests, 0u) << "the ticks asked the peers";
+    EXPECT_GT(nRequests.load(), 0u) << "the ticks asked the peers";
 }
 
 } // namespace

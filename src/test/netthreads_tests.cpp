@@ -6,6 +6,7 @@
 #include "netstart.h"
 #include "nodelist.h"
 #include "nodesignals.h"
+#include "sync.h"
 #include "test/p2ppeertestutil.h"
 #include "test/util/lockheldelsewhere.h"
 #include "test/util/outputcapture.h"
@@ -23,7 +24,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,7 +130,7 @@ protected:
                 CNetMessage& msg = pnode->vRecvMsg.front();
                 const std::string strCommand = msg.hdr.GetCommand();
                 {
-                    std::lock_guard<std::mutex> lock(mutexSeen);
+                    LOCK(mutexSeen);
                     vSeen.push_back(strCommand);
                 }
                 if (strCommand == "ping") {
@@ -145,14 +145,14 @@ protected:
     }
     size_t SeenCount(const std::string& strCommand)
     {
-        std::lock_guard<std::mutex> lock(mutexSeen);
+        LOCK(mutexSeen);
         return std::count(vSeen.begin(), vSeen.end(), strCommand);
     }
 
     unsigned int nPrevCount = 0;
     std::vector<int> vClients;
     boost::signals2::scoped_connection handler;
-    std::mutex mutexSeen;
+    CMutex mutexSeen;
     std::vector<std::string> vSeen;
 };
 

@@ -169,17 +169,22 @@ TEST_F(P2PSyncTest, AnInvalidBlockGetsOneRejectAndOneScoreWhereverItFails)
             SCOPED_TRACE(std::string(test.pszWhere) + (fMainHeldElsewhere ? ", cs_main busy" : ""));
             std::unique_ptr<CNode> node = HandshakenPeer();
             const CBlock block = test.fnBlock(Tip(), fMainHeldElsewhere ? 1 : 0);
-            // Another thread holds cs_main nearly all the time: the score must still be
-            // given (a try-lock would almost never get it).
+            // Another thread holds cs_main most of the time: the score must still be given
+            // (a try-lock would mostly miss it). Between its turns it leaves the lock free for
+            // a while: the mutex is not fair, and taken again at once it would never reach a
+            // waiting thread.
             std::atomic<bool> fStop{false};
             std::atomic<bool> fHolding{false};
             std::thread hog;
             if (fMainHeldElsewhere) {
                 hog = std::thread([&fStop, &fHolding] {
                     while (!fStop) {
-                        LOCK(cs_main);
-                        fHolding = true;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        {
+                            LOCK(cs_main);
+                            fHolding = true;
+                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     }
                 });
                 while (!fHolding)

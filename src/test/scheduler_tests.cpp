@@ -1,8 +1,8 @@
 #include "scheduler.h"
+#include "sync.h"
 
 #include <atomic>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,12 +16,12 @@ const int64_t TICKS_PER_MS = 10000;
 
 // Collects task labels from any thread.
 struct Recorder {
-    std::mutex mutex;
+    CMutex mutex;
     std::vector<std::string> vOrder;
     CScheduler::Task Add(const std::string& label)
     {
         return [this, label] {
-            std::lock_guard<std::mutex> lock(mutex);
+            LOCK(mutex);
             vOrder.push_back(label);
         };
     }

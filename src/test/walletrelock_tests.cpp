@@ -3,6 +3,7 @@
 // ThreadSanitizer in CI).
 
 #include "rpccommandlist.h"
+#include "sync.h"
 #include "test/rpccalls.h"
 #include "test/util/lockheldelsewhere.h"
 #include "test/util/walletsetup.h"
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,14 +30,14 @@ class LoopRPCTimers : public RPCTimerInterface
         Timer(LoopRPCTimers& ownerIn, std::shared_ptr<Pending> pendingIn) : owner(ownerIn), pending(pendingIn) {}
         ~Timer() override
         {
-            std::lock_guard<std::mutex> lock(owner.mutex);
+            LOCK(owner.mutex);
             pending->fCancelled = true;
         }
         LoopRPCTimers& owner;
         std::shared_ptr<Pending> pending;
     };
 
-    std::mutex mutex;
+    CMutex mutex;
     std::deque<std::shared_ptr<Pending>> queue;
 
 public:
@@ -46,7 +46,7 @@ public:
     {
         auto pending = std::make_shared<Pending>();
         pending->func = func;
-        std::lock_guard<std::mutex> lock(mutex);
+        LOCK(mutex);
         queue.push_back(pending);
         return new Timer(*this, pending);
     }
@@ -56,7 +56,7 @@ public:
     {
         std::function<void()> func;
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            LOCK(mutex);
             while (!queue.empty() && queue.front()->fCancelled)
                 queue.pop_front();
             if (queue.empty())

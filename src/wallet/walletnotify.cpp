@@ -23,7 +23,7 @@ std::string WalletNotifyCommand(const std::string& strCommand, const uint256& tx
 
 void CWalletNotifier::Notify(const std::string& strCommand, const uint256& txid)
 {
-    std::unique_lock<std::mutex> lock(mutex);
+    LOCK(csNotify);
     if (fStopped)
         return;
     if (queue.size() >= MAX_QUEUED) {
@@ -41,9 +41,10 @@ void CWalletNotifier::Notify(const std::string& strCommand, const uint256& txid)
 
 void CWalletNotifier::Run()
 {
-    std::unique_lock<std::mutex> lock(mutex);
+    WAIT_LOCK(csNotify, lock);
     while (true) {
-        cvWork.wait(lock, [this] { return fStopped || !queue.empty(); });
+        while (!fStopped && queue.empty())
+            cvWork.wait(lock);
         if (fStopped)
             break;
         const std::string strCommand = queue.front();
@@ -62,7 +63,7 @@ void CWalletNotifier::Run()
 void CWalletNotifier::Stop()
 {
     {
-        std::unique_lock<std::mutex> lock(mutex);
+        LOCK(csNotify);
         fStopped = true;
         queue.clear();
         cvWork.notify_all();
@@ -73,6 +74,7 @@ void CWalletNotifier::Stop()
 
 void CWalletNotifier::WaitIdle()
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    cvIdle.wait(lock, [this] { return fStopped || (queue.empty() && !fBusy); });
+    WAIT_LOCK(csNotify, lock);
+    while (!fStopped && (!queue.empty() || fBusy))
+        cvIdle.wait(lock);
 }

@@ -4,12 +4,12 @@
 // The -walletnotify commands: one worker thread runs them in order from a bounded queue,
 // so a rescan that adds thousands of transactions starts no thread per transaction.
 
+#include "sync.h"
 #include "uint256.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -36,13 +36,15 @@ public:
 private:
     void Run();
 
-    std::mutex mutex;
-    std::condition_variable cvWork;
-    std::condition_variable cvIdle;
-    std::deque<std::string> queue;
-    bool fRunning = false;
-    bool fStopped = false;
-    bool fBusy = false;
+    // A leaf: no other lock is taken under it, and the command runs with it released.
+    CMutex csNotify;
+    std::condition_variable_any cvWork;
+    std::condition_variable_any cvIdle;
+    std::deque<std::string> queue GUARDED_BY(csNotify);
+    bool fRunning GUARDED_BY(csNotify) = false;
+    bool fStopped GUARDED_BY(csNotify) = false;
+    bool fBusy GUARDED_BY(csNotify) = false;
+    // Started under csNotify by the first notification, joined by Stop once fStopped is set.
     std::thread worker;
 };
 

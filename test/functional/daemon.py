@@ -132,12 +132,22 @@ def check_equal(actual, expected, what="value"):
         raise TestFailure("%s: expected %r, got %r" % (what, expected, actual))
 
 
+def poll_pauses(longest=0.05):
+    """The pauses between the checks of a poll: 5 ms first, doubling up to longest, so that
+    a short wait ends soon after its condition holds and a long one costs little."""
+    pause = min(0.005, longest)
+    while True:
+        yield pause
+        pause = min(pause * 2, longest)
+
+
 def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
+    pauses = poll_pauses(interval)
     while time.monotonic() < deadline:
         if predicate():
             return
-        time.sleep(interval)
+        time.sleep(next(pauses))
     raise TestFailure("timed out after %.0f s waiting for %s" % (timeout, what))
 
 
@@ -254,13 +264,14 @@ class Node:
     def wait_for_log(self, text, timeout=DEFAULT_TIMEOUT, what=None):
         """Waits until this run's log contains text; fails when the node exits first."""
         deadline = time.monotonic() + timeout
+        pauses = poll_pauses()
         while time.monotonic() < deadline:
             if text in self.run_log():
                 return
             if self.process.poll() is not None:
                 raise TestFailure("node%d exited with status %d before %s" %
                                   (self.index, self.process.returncode, what or repr(text)))
-            time.sleep(0.05)
+            time.sleep(next(pauses))
         raise TestFailure("node%d: timed out after %.0f s waiting for %s" % (self.index, timeout, what or repr(text)))
 
     def auth(self):
@@ -293,6 +304,7 @@ class Node:
 
     def wait_for_rpc(self, timeout=DEFAULT_TIMEOUT):
         deadline = time.monotonic() + timeout
+        pauses = poll_pauses()
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise TestFailure("node%d exited with status %d during start-up" % (self.index, self.process.returncode))
@@ -300,7 +312,7 @@ class Node:
                 self.rpc("help")
                 return
             except (OSError, http.client.HTTPException, FileNotFoundError, ValueError):
-                time.sleep(0.05)
+                time.sleep(next(pauses))
         raise TestFailure("node%d did not answer RPC within %.0f s" % (self.index, timeout))
 
     def wait_for_exit(self, timeout=DEFAULT_TIMEOUT):
@@ -456,6 +468,7 @@ def require_chain(node, timeout=DEFAULT_TIMEOUT):
     """Waits until the node's chain commands answer: they give the warm-up error (-28) while
     the chain state is still loading."""
     deadline = time.monotonic() + timeout
+    pauses = poll_pauses(0.1)
     while True:
         try:
             node.rpc("getbestblockhash")
@@ -465,7 +478,7 @@ def require_chain(node, timeout=DEFAULT_TIMEOUT):
                 raise
             if time.monotonic() > deadline:
                 raise TestFailure("node%d is still starting after %.0f s: %s" % (node.index, timeout, e.message))
-        time.sleep(0.1)
+        time.sleep(next(pauses))
 
 
 # --- Several nodes -----------------------------------------------------------------
@@ -518,6 +531,7 @@ def connect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):
     known = {p["id"] for p in network_rpc(peer, "getpeerinfo")}
     network_rpc(node, "addnode", address, "onetry")
     deadline = time.monotonic() + timeout
+    pauses = poll_pauses(0.1)
     while True:
         outbound = any(p["addr"] == address and p["version"] != 0 for p in node.rpc("getpeerinfo"))
         inbound = any(p["inbound"] and p["id"] not in known and p["version"] != 0 for p in peer.rpc("getpeerinfo"))
@@ -528,7 +542,7 @@ def connect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):
             missing += [] if inbound else ["node%d has no new inbound peer" % peer.index]
             raise TestFailure("node%d did not connect to node%d within %.0f s: %s past the version handshake" %
                               (node.index, peer.index, timeout, " and ".join(missing)))
-        time.sleep(0.1)
+        time.sleep(next(pauses))
 
 
 def _tip(node):
@@ -544,6 +558,7 @@ def _tip(node):
 def sync_blocks(nodes, timeout=DEFAULT_TIMEOUT):
     """Waits until every node has the same active tip."""
     deadline = time.monotonic() + timeout
+    pauses = poll_pauses(0.1)
     while True:
         tips = [_tip(node) for node in nodes]
         if tips[0][0] is not None and all(t[0] == tips[0][0] for t in tips):
@@ -552,12 +567,13 @@ def sync_blocks(nodes, timeout=DEFAULT_TIMEOUT):
             raise TestFailure("the nodes have no common tip after %.0f s:\n%s" % (timeout, "\n".join(
                 "  node%d: %s" % (node.index, "height %d, tip %s" % (height, block_hash) if block_hash else height)
                 for node, (block_hash, height) in zip(nodes, tips))))
-        time.sleep(0.1)
+        time.sleep(next(pauses))
 
 
 def sync_mempools(nodes, timeout=DEFAULT_TIMEOUT):
     """Waits until every node's memory pool holds the same transactions."""
     deadline = time.monotonic() + timeout
+    pauses = poll_pauses(0.1)
     while True:
         pools = [set(node.rpc("getrawmempool")) for node in nodes]
         if all(pool == pools[0] for pool in pools):
@@ -567,4 +583,4 @@ def sync_mempools(nodes, timeout=DEFAULT_TIMEOUT):
             raise TestFailure("the memory pools differ after %.0f s:\n%s" % (timeout, "\n".join(
                 "  node%d: %d transactions, lacks %s" % (node.index, len(pool), sorted(union - pool) or "none")
                 for node, pool in zip(nodes, pools))))
-        time.sleep(0.1)
+        time.sleep(next(pauses))

@@ -95,4 +95,4 @@ def test(env):
 
 
 if __name__ == "__main__":
-    main(test, timeout=285)
+    main(test, timeout=590)

@@ -42,8 +42,10 @@ def requests_in_flight(node, count, replies):
 def stops_promptly(node, request_stop):
     """Long batches run on two workers while the node is asked to stop: they end between
     elements, so the node is gone well before a batch could have finished."""
-    # How long a whole batch would take here (build types and sanitizers differ a lot).
-    full_batch = batch_seconds(node, BATCH // 20) * 20
+    # How long a whole batch would take here (build types and sanitizers differ a lot),
+    # measured on a part of it: each element's reply carries the whole help text, so a
+    # twentieth of the batch took minutes to answer and read.
+    full_batch = batch_seconds(node, BATCH // 500) * 500
     replies = []
     threads = requests_in_flight(node, 2, replies)
     time.sleep(0.5)

@@ -4,7 +4,6 @@
 // A lock held by another thread for a while, for tests of code that must not wait for it.
 
 #include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "sync.h"
@@ -14,8 +13,8 @@
 template <typename Mutex>
 class LockHeldElsewhere
 {
-    std::mutex mutex;
-    std::condition_variable cv;
+    CMutex mutex;
+    std::condition_variable_any cv;
     bool fHeld = false;
     bool fRelease = false;
     std::thread holder;
@@ -25,12 +24,12 @@ public:
     {
         holder = std::thread([this, &lockToHold, pszName]() {
             CScopedLock<Mutex> held(lockToHold, pszName, __FILE__, __LINE__);
-            std::unique_lock<std::mutex> lock(mutex);
+            WAIT_LOCK(mutex, lock);
             fHeld = true;
             cv.notify_all();
             cv.wait(lock, [this]() { return fRelease; });
         });
-        std::unique_lock<std::mutex> lock(mutex);
+        WAIT_LOCK(mutex, lock);
         cv.wait(lock, [this]() { return fHeld; });
     }
 
@@ -45,7 +44,7 @@ public:
         if (!holder.joinable())
             return;
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            LOCK(mutex);
             fRelease = true;
         }
         cv.notify_all();
