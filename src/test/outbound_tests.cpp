@@ -11,16 +11,12 @@
 #include "semaphore.h"
 #include "test/p2ppeertestutil.h"
 #include "test/util/outputcapture.h"
+#include "test/util/refusedport.h"
 #include "test/util/setup.h"
 #include "utiltime.h"
 
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -41,7 +37,8 @@ protected:
             dequeOneShots.clear();
         }
         semOutboundSlots = new CSemaphore(MAX_OUTBOUND_SLOTS);
-        nClosedPort = ClosedPort();
+        nClosedPort = refused.Port();
+        ASSERT_NE(0, nClosedPort);
         nConnectTimeout = 1000;
     }
     void TearDown() override
@@ -66,19 +63,6 @@ protected:
         BasicTestingSetup::TearDown();
     }
 
-    /** A loopback port that nothing listens on (bound, then closed). */
-    static unsigned short ClosedPort()
-    {
-        const int h = socket(AF_INET, SOCK_STREAM, 0);
-        struct sockaddr_in sin {};
-        sin.sin_family = AF_INET;
-        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(h, reinterpret_cast<struct sockaddr*>(&sin), sizeof(sin));
-        socklen_t len = sizeof(sin);
-        getsockname(h, reinterpret_cast<struct sockaddr*>(&sin), &len);
-        close(h);
-        return ntohs(sin.sin_port);
-    }
     static unsigned short Listen() { return BindLoopback(); }
     void ProxyEverythingToLoopback()
     {
@@ -95,6 +79,7 @@ protected:
         return dequeOneShots;
     }
 
+    RefusedPort refused;
     unsigned short nClosedPort = 0;
 };
 

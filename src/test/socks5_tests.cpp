@@ -5,6 +5,7 @@
 
 #include "test/addrmantestutil.h"
 #include "test/util/outputcapture.h"
+#include "test/util/refusedport.h"
 #include "test/util/setup.h"
 #include "utilstrencodings.h"
 
@@ -46,13 +47,6 @@ public:
     int fd;
     unsigned short nPort;
 };
-
-/** A port on 127.0.0.1 where nothing listens. */
-unsigned short ClosedPort()
-{
-    LoopbackListener listener;
-    return listener.nPort; // closed again when the listener goes
-}
 
 /**
  * A scripted SOCKS5 proxy: accepts one connection, then for each step reads the bytes the
@@ -322,8 +316,9 @@ TEST_F(Socks5Test, UnreachableProxiesAndDirectConnects)
     // The proxy itself down: the flag tells.
     SOCKET hSocket = INVALID_SOCKET;
     bool fProxyFailed = false;
+    const RefusedPort refused;
     CaptureLog([&] {
-        EXPECT_FALSE(ConnectViaProxy(ProxySetting(CService(CNetAddr("127.0.0.1"), ClosedPort()), false), HOST13, 1,
+        EXPECT_FALSE(ConnectViaProxy(ProxySetting(CService(CNetAddr("127.0.0.1"), refused.Port()), false), HOST13, 1,
                                      hSocket, 2000, &fProxyFailed));
     });
     EXPECT_TRUE(fProxyFailed);
@@ -334,7 +329,7 @@ TEST_F(Socks5Test, UnreachableProxiesAndDirectConnects)
     std::string strLog = CaptureLog([&] { EXPECT_FALSE(ConnectSocket(onion, hSocket, 2000)); });
     EXPECT_EQ(strLog, "Cannot connect to pg6mmjiyjmcrsslv.onion:80: unsupported network\n");
 
-    // Straight to a listener, and to a closed port.
+    // Straight to a listener, and to a port that refuses.
     LoopbackListener listener;
     ASSERT_TRUE(ConnectSocketDirectly(listener.Service(), hSocket, 2000));
     EXPECT_NE(fcntl(hSocket, F_GETFL) & O_NONBLOCK, 0);
@@ -342,7 +337,7 @@ TEST_F(Socks5Test, UnreachableProxiesAndDirectConnects)
     EXPECT_TRUE(CloseSocket(hSocket));
     EXPECT_EQ(hSocket, INVALID_SOCKET);
     EXPECT_FALSE(CloseSocket(hSocket));
-    CaptureLog([&] { EXPECT_FALSE(ConnectSocketDirectly(CService(CNetAddr("127.0.0.1"), ClosedPort()), hSocket, 2000)); });
+    CaptureLog([&] { EXPECT_FALSE(ConnectSocketDirectly(CService(CNetAddr("127.0.0.1"), refused.Port()), hSocket, 2000)); });
     EXPECT_EQ(hSocket, INVALID_SOCKET);
 }
 
@@ -367,7 +362,8 @@ TEST_F(Socks5Test, ConnectByNameThroughAnUnreachableProxy)
     CTableResolver resolver;
     SetNameResolver(&resolver);
     fNameLookup = true;
-    ASSERT_TRUE(SetProxy(NET_IPV4, ProxySetting(CService(CNetAddr("127.0.0.1"), ClosedPort()), false)));
+    const RefusedPort refused;
+    ASSERT_TRUE(SetProxy(NET_IPV4, ProxySetting(CService(CNetAddr("127.0.0.1"), refused.Port()), false)));
     CService addr;
     SOCKET hSocket = INVALID_SOCKET;
     bool fProxyFailed = true;
