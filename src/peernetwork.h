@@ -1,13 +1,13 @@
 #ifndef ZELQUENT_PEERNETWORK_H
 #define ZELQUENT_PEERNETWORK_H
 
-// The P2P network layer as block processing and the RPC commands reach it. That layer is
-// not built yet; until it is, this header holds the least of it that they use: the peer
-// number, a peer's id and starting height, and the sending of "getblocks", of block
-// inventory and of loose transactions, all through CPeerNetwork. The peer object CNode
-// belongs to the P2P layer (net.h); below it, a peer is only a CNode reference to hand
-// back to the network. The default network is a node without peers: its node list is
-// empty and nothing reaches a wire.
+// The P2P network layer as block processing and the RPC commands reach it, which sit
+// below it: the least of it that they use, the peer number, a peer's id and starting
+// height, and the sending of "getblocks", of block inventory and of loose transactions,
+// all through CPeerNetwork. Start-up installs the P2P layer's network (CNodePeerNetwork,
+// nodepeernetwork.h). The peer object CNode belongs to the P2P layer (net.h); below it,
+// a peer is only a CNode reference to hand back to the network. The default network is a
+// node without peers: its node list is empty and nothing reaches a wire.
 
 #include "primitives/block.h"
 #include "primitives/transaction.h"

@@ -2,9 +2,10 @@
 #define ZELQUENT_PEERSTATE_H
 
 // The per-peer synchronisation records of P2P message handling, as block processing
-// reaches them. Message handling is not built yet; until it is, the installed records are
-// those of a node without peers: no peer has a record, so scores, rejects and spam
-// filters have nowhere to go, and no block is in flight.
+// reaches them through this seam. Start-up installs message handling's records
+// (MessagePeerStates, peersyncstate.h); the default records are those of a node without
+// peers: no peer has a record, so scores, rejects and spam filters have nowhere to go,
+// and no block is in flight.
 
 #include "blockspamfilter.h"
 #include "chainlocks.h"

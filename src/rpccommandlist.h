@@ -7,7 +7,7 @@
 
 /**
  * The daemon's command list: every JSON-RPC command it answers, by category and name, in
- * table order, also the commands whose layers are not built yet. The rows themselves
+ * table order. The rows themselves
  * (handler and flags) come from the layers, each exporting its own; the list gives their
  * order, which decides the row a repeated name keeps (the later one).
  */

@@ -31,7 +31,7 @@ const unsigned int STYLE_SECURE = 0x40000000;
  * run in connection order, on the raising thread.
  *
  * The hub knows no type above this layer: the wallet-loaded notification carries the
- * wallet, so the wallet (src/wallet/) declares it beside its loader when it is built.
+ * wallet, so the wallet declares it beside its loader (WalletLoadedSignal, wallet/walletload.h).
  */
 class CUISignalHub
 {

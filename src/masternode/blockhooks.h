@@ -2,9 +2,10 @@
 #define ZELQUENT_MASTERNODE_BLOCKHOOKS_H
 
 // The per-block turn of the mixing pool, the masternode payments and the budgets after a
-// new block was accepted. The masternode and budget subsystems are not built yet; until
-// they are, the installed hooks are those of a node whose masternode synchronisation has
-// not started: they never run.
+// new block was accepted, which block processing calls up through this seam. Start-up
+// installs the masternode layer's hooks (CMasternodeLayerBlockHooks,
+// masternodeblockhooks.h); the default hooks are those of a node whose masternode
+// synchronisation has not started: they never run.
 
 class CMasternodeBlockHooks
 {

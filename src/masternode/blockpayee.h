@@ -7,10 +7,11 @@ struct CMutableTransaction;
 
 /**
  * The filling of the masternode or budget payee into the reward transaction of a new
- * block. The masternode network and the budgets are not built yet; until they are, the
- * installed filler answers as a node with an empty masternode list and no budget: no
- * payee is known, so nothing is added ("CreateNewBlock: Failed to detect masternode to
- * pay\n" under "masternode" when the chain has a tip).
+ * block, which the block assembler calls up through this seam. Start-up installs the
+ * masternode layer's rules (CMasternodeBlockPayeeRules, blockpayeerules.h); the default
+ * filler answers as a node with an empty masternode list and no budget: no payee is
+ * known, so nothing is added ("CreateNewBlock: Failed to detect masternode to pay\n"
+ * under "masternode" when the chain has a tip).
  */
 class CBlockPayeeFiller
 {

@@ -19,9 +19,9 @@ enum class BudgetPaymentStatus {
 
 /**
  * The budgets' answers to the masternode payment rules: whether a height is a superblock,
- * whether a block pays it, and its filling. The budget manager is not built yet; until it
- * is, the installed answers are those of a manager with no finalized budget: no height is
- * a budget payment block.
+ * whether a block pays it, and its filling. Start-up installs the budget manager
+ * (CBudgetManager, budgetmanager.h); the default answers are those of a manager with no
+ * finalized budget: no height is a budget payment block.
  */
 class CBudgetPayments
 {

@@ -7,9 +7,10 @@ class CBlock;
 
 /**
  * The masternode payment rules that block checks and block connection ask: how much a
- * block may create and whether it pays the elected masternode or budget payee. The
- * masternode network is not built yet; until it is, the installed rules are those of a
- * node whose masternode list is not synchronised (CMasternodeSync::IsSynced false):
+ * block may create and whether it pays the elected masternode or budget payee. Start-up
+ * installs the masternode layer's rules (CMasternodeBlockPayeeRules, blockpayeerules.h);
+ * the default rules are those of a node whose masternode list is not synchronised
+ * (CMasternodeSync::IsSynced false):
  * every payee is accepted, and a block may create more than its value only in the first
  * 100 blocks of a budget cycle, and then by no more than the cycle's whole budget.
  */

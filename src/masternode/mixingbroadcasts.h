@@ -2,8 +2,9 @@
 #define ZELQUENT_MASTERNODE_MIXINGBROADCASTS_H
 
 // The mixing pool's table of transactions that a masternode signed and broadcast,
-// mapMasternodeSignedTxs (txid -> CMasternodeSignedTx). The mixing pool is not built
-// yet; until it is, the installed table is the one of a node that has received no
+// mapMasternodeSignedTxs (txid -> CMasternodeSignedTx), as the layers below read it.
+// Start-up installs the masternode layer's table (CMasternodeSignedTxs,
+// masternodesignedtxs.h); the default table is the one of a node that has received no
 // mixing broadcast: empty.
 
 class uint256;

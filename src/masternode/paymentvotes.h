@@ -2,8 +2,9 @@
 #define ZELQUENT_MASTERNODE_PAYMENTVOTES_H
 
 // What the masternode list asks of the payment votes: the payees a height's votes name
-// and whether a payee is already elected for one of the next blocks. The vote store is
-// not built yet; until it is, the installed answer is that of a store holding no votes.
+// and whether a payee is already elected for one of the next blocks. Start-up installs
+// the vote store (CMasternodePayments, masternodepaymentstore.h); the default answer is
+// that of a store holding no votes.
 
 #include "script/script.h"
 

@@ -7,9 +7,10 @@
  * Sporks: network switches and values signed with the network's spork key. Most values
  * are a time from which a feature is on; the default 4070908800 (2099-01-01) keeps it off.
  *
- * The spork manager is not built yet. Until it is, consumers reach it through this seam:
- * the installed CSporkSource answers GetSporkValue, and the default source answers as the
- * manager does with no signed spork known: the built-in default of each spork.
+ * The layers below the masternode layer read sporks through this seam: start-up installs
+ * the spork manager (CSporkManager, sporkmanager.h), which answers GetSporkValue; the
+ * default source answers as the manager does with no signed spork known: the built-in
+ * default of each spork.
  */
 
 static const int SPORK_2_VEXLITX = 10001;

@@ -19,10 +19,10 @@ struct CMutableTransaction;
 
 /**
  * What a stake input asks of the wallet that stakes it: the staking keys, the stake split
- * threshold and, for a zerocoin stake, the wallet's mints. The wallet is not built yet;
- * it will implement this interface. Until then the zerocoin operations fail closed in
- * this base class ("%s: zerocoin wallet not available"): a wallet without a zerocoin
- * part has no mint to stake, spend or store.
+ * threshold and, for a zerocoin stake, the wallet's mints. The wallet (CWallet) implements
+ * it. In this base class the zerocoin operations fail closed ("%s: zerocoin wallet not
+ * available"): a staking wallet without a zerocoin part has no mint to stake, spend or
+ * store.
  *
  * Mints are named by their stake hash (the hash of the serial, as a zerocoin stake input
  * carries it); a mint made for a coin-stake output is named by the id its creator returns.

@@ -15,8 +15,8 @@ static const CAmount DEFAULT_MAXIMUM_TRANSACTION_FEE = 1 * COIN;
 
 /**
  * The fee rate the user asked for (-paytxfee). Owner: start-up sets it before the servers
- * start; constant after start-up until a command that changes it is built, which will take
- * cs_wallet around it; the tests between cases reset it (ResetWalletSettings).
+ * start; settxfee changes it under cs_main and cs_wallet; the tests between cases reset it
+ * (ResetWalletSettings).
  */
 extern CFeeRate payTxFee;
 /**

@@ -3,9 +3,9 @@
 
 // What block acceptance asks the zerocoin chain state about the zerocoin spends that stake
 // a proof-of-stake block (the serial of a spend itself comes from GetZerocoinSpendSerial
-// in zzelq/zerocoinchecks.h). The zerocoin chain state is not built yet: until it is, the
-// installed checks refuse every such spend (logged), so no zerocoin-staked block is
-// accepted on checks nobody made.
+// in zzelq/zerocoinchecks.h). Start-up installs the zerocoin chain state's checks
+// (InstallZerocoinChainState, zerocoinchainstate.h); the default checks refuse every such
+// spend (logged), so no zerocoin-staked block is accepted on checks nobody made.
 
 #include <cstdint>
 

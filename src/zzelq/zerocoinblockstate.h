@@ -4,10 +4,11 @@
 // What connecting and disconnecting blocks keep in the zerocoin chain state besides its
 // checks (zerocoinchecks.h) and accumulators (accumulators.h): the coin value that keys
 // a mint's record, whether a transaction is on the active chain, the per-denomination
-// supply of each entry, and the recounts. The zerocoin chain state is not built yet;
-// until it is, the installed state is one that holds no zerocoin: blocks without
-// zerocoin transactions are handled as that subsystem handles them, anything zerocoin
-// is refused (logged "zerocoin chain state is not available").
+// supply of each entry, and the recounts. Start-up installs the zerocoin chain state
+// (InstallZerocoinChainState, zerocoinchainstate.h); the default state is one that holds
+// no zerocoin: blocks without zerocoin transactions are handled as the chain state
+// handles them, anything zerocoin is refused (logged "zerocoin chain state is not
+// available").
 
 class CBigNum;
 class CBlock;

@@ -13,9 +13,10 @@
 class CTxIn;
 
 /**
- * What proof of stake reads of the zerocoin chain state. It is not built yet; until it
- * is, proof of stake reaches it through this seam (the serial and denomination helpers
- * come from the zerocoin library itself).
+ * What proof of stake reads of the zerocoin chain state, which it reaches through this
+ * seam; start-up installs the chain state's source (InstallZerocoinChainState,
+ * zerocoinchainstate.h). The serial and denomination helpers come from the zerocoin
+ * library itself.
  * The default source answers that no zerocoin data can be read, so a zerocoin stake is
  * refused everywhere (its spend never parses) rather than accepted on made-up data.
  */

@@ -2,9 +2,9 @@
 #define ZELQUENT_ZZELQ_ZEROCOINCHECKS_H
 
 // The zerocoin chain-state checks that transaction checks and memory-pool acceptance
-// call. The zerocoin chain state is not built yet: until it is, the installed
-// implementation refuses every zerocoin mint and spend (logged), so nothing unverified
-// enters a block or the pool.
+// call. Start-up installs the chain state's checks (InstallZerocoinChainState,
+// zerocoinchainstate.h); the default implementation refuses every zerocoin mint and spend
+// (logged), so nothing unverified enters a block or the pool.
 
 class CBigNum;
 class CBlockIndex;

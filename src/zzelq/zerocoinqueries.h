@@ -2,9 +2,10 @@
 #define ZELQUENT_ZZELQ_ZEROCOINQUERIES_H
 
 // What the zerocoin query commands read of the zerocoin chain state beyond the chain
-// source (zerocoinchain.h), until that subsystem is built: witnesses of minted coins and
-// the contents of public spends. The default answers that the chain state is not
-// available, so the commands fail with an error instead of answering on made-up data.
+// source (zerocoinchain.h): witnesses of minted coins and the contents of public spends.
+// Start-up installs the chain state's answers (InstallZerocoinChainState,
+// zerocoinchainstate.h); the default answers that the chain state is not available, so
+// the commands fail with an error instead of answering on made-up data.
 
 #include "zzelq/zerocoinchain.h"
 

@@ -2,11 +2,11 @@
 #define ZELQUENT_ZZELQ_ZEROCOINSTARTUP_H
 
 // What start-up asks of the zerocoin chain state while it loads the chain: the embedded
-// accumulator checkpoints and the repairs that options ask for. The zerocoin chain state
-// is not built yet; until it is, the installed implementation is one that holds no
-// zerocoin (as the other zerocoin seams do): it has no accumulator to load checkpoints
-// for, and every repair that would rewrite zerocoin records is refused ("zerocoin chain
-// state is not available").
+// accumulator checkpoints and the repairs that options ask for. Start-up installs the
+// zerocoin chain state's implementation (InstallZerocoinChainState,
+// zerocoinchainstate.h); the default one holds no zerocoin (as the other zerocoin seams'
+// defaults do): it has no accumulator to load checkpoints for, and every repair that
+// would rewrite zerocoin records is refused ("zerocoin chain state is not available").
 
 #include <list>
 #include <string>
