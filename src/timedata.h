@@ -55,7 +55,7 @@ private:
 
 /**
  * The node's offsets. Owner: built on first use; message handling adds a sample for each
- * outbound peer's "version"; they live until the process ends.
+ * peer's "version"; they live until the process ends.
  */
 CTimeOffsets& GetTimeOffsets();
 

@@ -198,12 +198,16 @@ TEST_F(MessageHandlingTest, VersionPayloadLengths)
 }
 
 // Every "version" samples the network time, an inbound peer's as an outbound one's.
+// The process-wide offsets count each address once for the process's life, so each run
+// of the test takes two addresses no earlier run gave.
 TEST_F(MessageHandlingTest, EveryVersionGivesATimeSample)
 {
+    static int nRun = 0;
+    ++nRun;
     const size_t nBefore = GetTimeOffsets().KnownSources();
-    std::unique_ptr<CNode> inbound = HandshakenPeer(true, "9.8.7.6");
+    std::unique_ptr<CNode> inbound = HandshakenPeer(true, ("9.8." + std::to_string(nRun) + ".6").c_str());
     EXPECT_EQ(nBefore + 1, GetTimeOffsets().KnownSources());
-    std::unique_ptr<CNode> outbound = HandshakenPeer(false, "9.8.7.5");
+    std::unique_ptr<CNode> outbound = HandshakenPeer(false, ("9.8." + std::to_string(nRun) + ".5").c_str());
     EXPECT_EQ(nBefore + 2, GetTimeOffsets().KnownSources());
 }
 
@@ -252,7 +256,7 @@ TEST_F(MessageHandlingTest, VersionRefusals)
     }
 }
 
-TEST_F(MessageHandlingTest, OnlyOutboundPeersSampleTheNetworkTime)
+TEST_F(MessageHandlingTest, EitherDirectionKeepsThePeersTimeOffset)
 {
     std::unique_ptr<CNode> inbound = NewPeer(true, "1.2.3.4");
     std::unique_ptr<CNode> outbound = NewPeer(false, "1.2.3.5");

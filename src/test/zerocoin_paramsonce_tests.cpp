@@ -8,9 +8,13 @@
 
 // The first calls race from several threads: every one waits for the single build and
 // sees the same finished sets, derived once. Nothing derives them before the first call.
+// The sets live as long as the process, so a repeated run finds them built and derives
+// nothing more.
 TEST(ZerocoinParamsOnce, ConcurrentFirstCallsSeeOneBuild)
 {
-    EXPECT_EQ(ZerocoinParamSetDerivations(), 0);
+    static bool fRunBefore = false;
+    EXPECT_EQ(ZerocoinParamSetDerivations(), fRunBefore ? 1 : 0);
+    fRunBefore = true;
     const CChainParams& main = Params(CBaseChainParams::MAIN);
     const CChainParams& regtest = Params(CBaseChainParams::REGTEST);
     const int nThreads = 4;
