@@ -107,6 +107,9 @@ void ThreadUpnpMapping()
     };
     try {
         while (true) {
+            // The next renewal is due a period after this one began, however long the
+            // gateway takes to answer.
+            const int64_t nRenewAt = GetTimeOrMock() + UPNP_RENEW_SECONDS;
             int r = AddMapping();
             if (r == UPNP_ONLY_PERMANENT_LEASES && strLease != UPNP_PERMANENT_LEASE) {
                 LogFormatted("UPnP: the gateway grants only permanent leases; mapping without a lease\n");
@@ -118,7 +121,7 @@ void ThreadUpnpMapping()
                              strupnperror(r));
             else
                 LogFormatted("UPnP Port Mapping successful.\n");
-            WaitUntil(GetTimeOrMock() + UPNP_RENEW_SECONDS);
+            WaitUntil(nRenewAt);
         }
     } catch (const boost::thread_interrupted&) {
         const int r = UPNP_DeletePortMapping(urls.controlURL, data.first.servicetype, strPort.c_str(), "TCP", nullptr);

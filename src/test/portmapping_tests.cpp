@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +44,10 @@ std::string Element(const std::string& strText, const std::string& strTag)
     return nEnd == std::string::npos ? "" : strText.substr(nValue, nEnd - nValue);
 }
 
-/** An internet gateway device answering the description and three SOAP actions. */
+/**
+ * An internet gateway device answering the description and three SOAP actions, each
+ * action nReplyDelayMs after the call was counted (a gateway slow to answer).
+ */
 class FakeGateway
 {
 public:
@@ -54,7 +58,8 @@ public:
         std::string lease;
     };
 
-    explicit FakeGateway(bool fOnlyPermanentIn) : fOnlyPermanent(fOnlyPermanentIn)
+    explicit FakeGateway(bool fOnlyPermanentIn, int nReplyDelayMsIn = 0)
+        : fOnlyPermanent(fOnlyPermanentIn), nReplyDelayMs(nReplyDelayMsIn)
     {
         hListen = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in sa{};
@@ -140,6 +145,7 @@ private:
             LOCK(cs);
             vCalls.push_back(call);
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(nReplyDelayMs));
         if (strAction == "GetExternalIPAddress") {
             Reply(hConn, 200, Envelope("<u:GetExternalIPAddressResponse xmlns:u=\"" + std::string(SERVICE_TYPE) +
                                        "\"><NewExternalIPAddress>" + EXTERNAL_ADDRESS +
@@ -185,6 +191,7 @@ private:
     }
 
     const bool fOnlyPermanent;
+    const int nReplyDelayMs;
     int hListen = -1;
     int nPort = 0;
     std::atomic<bool> fStop{false};
@@ -235,9 +242,11 @@ protected:
     }
 };
 
+// The gateway is slow: the test moves the clock while the first mapping's answer is still
+// on its way, and the renewal is due a period after that mapping began.
 TEST_F(PortMappingTest, MapsRenewsAndDeletesWithALease)
 {
-    FakeGateway gateway(false);
+    FakeGateway gateway(false, 300);
     UrlGatewayFinder finder(gateway.DescriptionURL());
     SetUpnpGatewayFinder(&finder);
     fDiscover = true;
