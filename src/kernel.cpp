@@ -36,37 +36,86 @@ bool StakeUnavailable(CValidationState& state, const std::string& strReason)
 {
     return state.Error(strReason);
 }
+
+/** Output prevout.n of txPrev, the funding transaction of coin-stake tx. */
+bool TakeStakedOutput(const CTransaction& txPrev, const COutPoint& prevout, const CTransaction& tx,
+                      CTxOut& txoutStaked, CValidationState& state)
+{
+    if (prevout.n >= txPrev.vout.size()) {
+        LogError("CheckProofOfStake() : coinstake %s spends output %u of %s, which has %u outputs",
+                 tx.GetHash().GetHex(), prevout.n, prevout.hash.GetHex(),
+                 static_cast<unsigned int>(txPrev.vout.size()));
+        return StakeInvalid(state, "bad-cs-prevout-index");
+    }
+    txoutStaked = txPrev.vout[prevout.n];
+    return true;
+}
+
 /**
- * The output a coin-stake's first input stakes, and the active-chain block its transaction
- * is in (null for none). Every block on the active tip finds it unspent in the tip's
- * coins, which a block file never has to be read for. Any other block (on a fork, staking
- * what the active chain spent since, or broken) has the funding transaction looked up as a
- * whole, so that it is judged as before: that lookup is what decided for every block once.
+ * The transaction with that hash in the blocks from pindexPrev down to (not including)
+ * pindexFork, and the block it is in. A branch longer than a reorganisation may be is
+ * not read: such a fork is refused anyway.
+ */
+bool FindInBranch(const uint256& hash, CBlockIndex* pindexPrev, const CBlockIndex* pindexFork, CTransaction& txOut,
+                  CBlockIndex*& pindexTx) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    if (pindexPrev->nHeight - pindexFork->nHeight > Params().MaxReorganizationDepth())
+        return false;
+    for (CBlockIndex* pindex = pindexPrev; pindex != pindexFork; pindex = pindex->pprev) {
+        CBlock block;
+        if (!GetStakeStorage().ReadBlock(pindex, block))
+            return false;
+        for (const CTransaction& tx : block.vtx) {
+            if (tx.GetHash() == hash) {
+                txOut = tx;
+                pindexTx = pindex;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/**
+ * The output a coin-stake's first input stakes, and the block of its transaction on the
+ * block's own chain (null for none). Every block on the active tip finds it unspent in the
+ * tip's coins, which a block file never has to be read for. A block whose parent is not
+ * the tip stakes what its own chain holds: the active chain up to the fork, or the blocks
+ * of its branch above the fork, which neither the coins nor the transaction index cover
+ * (without them a node on a branch of its own could never take a longer one that stakes
+ * outputs made on it). Any other block (staking what the active chain spent since, or
+ * broken) has the funding transaction looked up as a whole.
  */
 bool ReadStakedOutput(const CBlock& block, const CTransaction& tx, CTxOut& txoutStaked, CBlockIndex*& pindexFrom,
                       CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     const COutPoint& prevout = tx.vin[0].prevout;
+    CBlockIndex* pindexPrev = LookupBlockIndex(block.hashPrevBlock);
+    const CBlockIndex* pindexFork =
+        pindexPrev != nullptr && pindexPrev != chainActive.Tip() ? chainActive.FindFork(pindexPrev) : nullptr;
+    // The highest active-chain block the block's chain holds.
+    const int nHeightShared = pindexFork != nullptr ? pindexFork->nHeight : chainActive.Height();
+
     int nHeightFrom = 0;
-    if (GetStakeStorage().GetUnspentOutput(prevout, txoutStaked, nHeightFrom)) {
+    if (GetStakeStorage().GetUnspentOutput(prevout, txoutStaked, nHeightFrom) && nHeightFrom <= nHeightShared) {
         pindexFrom = chainActive[nHeightFrom];
         return true;
     }
     CTransaction txPrev;
+    if (pindexFork != nullptr && FindInBranch(prevout.hash, pindexPrev, pindexFork, txPrev, pindexFrom))
+        return TakeStakedOutput(txPrev, prevout, tx, txoutStaked, state);
+
     uint256 hashBlockPrev; // stays zero for a memory-pool hit, which has no block
     if (!GetStakeStorage().GetTransaction(prevout.hash, txPrev, hashBlockPrev)) {
         LogError("CheckProofOfStake() : INFO: read txPrev failed, tx id prev: %s, block id %s", prevout.hash.GetHex(),
                  block.GetHash().GetHex());
         return StakeUnavailable(state, "cs-prevtx-not-found");
     }
-    if (prevout.n >= txPrev.vout.size()) {
-        LogError("CheckProofOfStake() : coinstake %s spends output %u of %s, which has %u outputs",
-                 tx.GetHash().GetHex(), prevout.n, prevout.hash.GetHex(), static_cast<unsigned int>(txPrev.vout.size()));
-        return StakeInvalid(state, "bad-cs-prevout-index");
-    }
-    txoutStaked = txPrev.vout[prevout.n];
+    if (!TakeStakedOutput(txPrev, prevout, tx, txoutStaked, state))
+        return false;
     CBlockIndex* pindex = LookupBlockIndex(hashBlockPrev);
-    pindexFrom = pindex != nullptr && chainActive.Contains(pindex) ? pindex : nullptr;
+    const bool fShared = pindex != nullptr && chainActive.Contains(pindex) && pindex->nHeight <= nHeightShared;
+    pindexFrom = fShared ? pindex : nullptr;
     return true;
 }
 } // namespace

@@ -5,12 +5,16 @@
 #include "primitives/transaction.h"
 #include "uint256.h"
 
+class CBlock;
+class CBlockIndex;
+
 /**
- * The reads that proof of stake makes: the staked output as the tip's coins hold it, and
- * the funding transaction of a stake (slow search allowed) where they do not hold it or
- * where the wallet looks up the block a stake comes from. The default source reads the
+ * The reads that proof of stake makes: the staked output as the tip's coins hold it, the
+ * funding transaction of a stake (slow search allowed) where they do not hold it or where
+ * the wallet looks up the block a stake comes from, and the blocks of a fork's branch,
+ * which neither the coins nor the transaction index cover. The default source reads the
  * tip's coins and block storage (blockrecords.h); tests install sources that keep
- * transactions in memory.
+ * transactions and blocks in memory.
  */
 class CStakeStorage
 {
@@ -32,6 +36,9 @@ public:
      * was for a memory-pool hit). False when it is not found.
      */
     virtual bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const = 0;
+
+    /** The stored block of an entry; false when it cannot be read. */
+    virtual bool ReadBlock(const CBlockIndex* pindex, CBlock& block) const = 0;
 };
 
 /** The tip's coins (pcoinsTip) and block storage (GetTransaction of blockrecords.h). */
@@ -41,6 +48,7 @@ public:
     bool GetUnspentOutput(const COutPoint& outpoint, CTxOut& txout, int& nHeight) const override
         EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const override;
+    bool ReadBlock(const CBlockIndex* pindex, CBlock& block) const override;
 };
 
 /**

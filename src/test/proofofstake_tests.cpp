@@ -286,3 +286,60 @@ TEST_F(ProofOfStakeTest, RegTestTimeRulesStartBelowThePublicSpendHeight)
         });
     EXPECT_NE(strLog.find("min age violation"), std::string::npos) << strLog;
 }
+
+TEST_F(ProofOfStakeTest, ForkBlocksStakeWhatTheirOwnChainHolds)
+{
+    UseNetwork(CBaseChainParams::REGTEST);
+    LOCK(cs_main);
+    BuildChain(10);
+    CBlockIndex* pindexFork = chainActive[6];
+    const CBlockIndex* pindexActiveFunding =
+        AddPowBlock(chainActive.Tip()->nTime + 60, {CTxOut(STAKE_VALUE, StakerScriptKeyHash())});
+    const CTransaction txActive = storage.mapBlocks[std::make_pair(0, pindexActiveFunding->nDataPos)].vtx[0];
+    AddPowBlocks(3);
+    CBlockIndex* pindexActiveTip = chainActive.Tip();
+
+    // A branch from height 6 that pays the staker in its first block.
+    chainActive.SetTip(pindexFork);
+    const CBlockIndex* pindexBranchFunding =
+        AddPowBlock(pindexFork->nTime + 30, {CTxOut(2 * STAKE_VALUE, StakerScriptKeyHash())});
+    const CTransaction txBranch = storage.mapBlocks[std::make_pair(0, pindexBranchFunding->nDataPos)].vtx[0];
+    AddPowBlocks(2);
+    const CBlockIndex* pindexBranchTip = chainActive.Tip();
+    CBlock blockFromBranch, blockFromShared, blockFromActive;
+    ASSERT_TRUE(CreateStakedBlock(txBranch, 0, nBits, pindexBranchTip->nTime + 1, blockFromBranch));
+    ASSERT_TRUE(CreateStakedBlock(txFunding, 0, nBits, pindexBranchTip->nTime + 1, blockFromShared));
+    chainActive.SetTip(pindexActiveTip);
+    ASSERT_TRUE(
+        CreateStakedBlock(txActive, 0, nBits, pindexBranchTip->nTime + 1, blockFromActive, 100, pindexBranchTip));
+    // The transaction index covers the active chain only.
+    storage.mapTx.erase(txBranch.GetHash());
+
+    struct Case {
+        std::string strName;
+        const CBlock& block;
+        const CBlockIndex* pindexOrigin; // null: refused
+        std::string strReason;
+    };
+    const Case vCases[] = {
+        {"output of the branch itself", blockFromBranch, pindexBranchFunding, ""},
+        {"output below the fork", blockFromShared, pindexFunding, ""},
+        {"output of the active chain above the fork", blockFromActive, nullptr, "cs-origin-not-found"},
+    };
+    for (const Case& c : vCases) {
+        CValidationState state;
+        std::unique_ptr<CStakeInput> stake;
+        uint256 hashProofOfStake;
+        bool fResult = false;
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = CheckProofOfStake(c.block, hashProofOfStake, stake, pindexBranchTip->nHeight, state);
+        });
+        EXPECT_EQ(fResult, c.pindexOrigin != nullptr) << c.strName << ": " << strLog;
+        EXPECT_EQ(state.GetRejectReason(), c.strReason) << c.strName;
+        if (c.pindexOrigin != nullptr)
+            EXPECT_TRUE(stake && stake->GetIndexFrom() == c.pindexOrigin) << c.strName;
+        else
+            EXPECT_TRUE(state.IsError()) << c.strName;
+    }
+}

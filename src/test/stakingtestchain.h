@@ -41,6 +41,15 @@ public:
         hashBlock = it->second.second;
         return true;
     }
+
+    bool ReadBlock(const CBlockIndex* pindex, CBlock& block) const override
+    {
+        const auto it = mapBlocks.find(std::make_pair(pindex->nFile, pindex->nDataPos));
+        if (!(pindex->nStatus & BLOCK_HAVE_DATA) || it == mapBlocks.end())
+            return false;
+        block = it->second;
+        return true;
+    }
 };
 
 /** A staking wallet over a plain key store, without a zerocoin part. */

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""A node switches to a longer proof-of-stake branch whose stakes spend outputs created on
+that branch itself. X and Y share 250 mined blocks and then stake apart: X a branch of
+BRANCH_X blocks, Y a longer one in which it pays itself, buries the payment under ten
+blocks and stakes that very output. X reads Y's blocks while its own branch is still the
+better one, so the stake's funding transaction is neither in X's coins nor in its
+transaction index: X finds it in Y's branch, takes Y's chain, and its wallet holds what
+the chain does (the coin-stakes of its abandoned branch count for nothing). Y, for its
+part, reads X's shorter branch without complaint."""
+
+from daemon import check, check_equal, connect_nodes, main, sync_blocks
+from support.chainholdings import compare_with_chain
+
+ARGS = ["-keypool=5", "-staking=0"]
+POW_BLOCKS = 125  # each, up to 250, the last proof-of-work height
+STAKE_SPACING = 120
+STAKE_MIN_AGE = 3600
+# The wallet stakes outputs ten blocks deep or more.
+STAKE_MIN_DEPTH = 10
+BRANCH_X = 15
+PAYMENT = 100
+UNREADABLE_STAKE = "read txPrev failed"
+
+
+class Clock:
+    def __init__(self, nodes, now):
+        self.nodes = nodes
+        self.now = now
+        self.set()
+
+    def set(self):
+        for node in self.nodes:
+            node.rpc("setmocktime", self.now)
+
+    def stake(self, node):
+        self.now += STAKE_SPACING
+        self.set()
+        return node.rpc("generate", 1)[0]
+
+
+def test(env):
+    x = env.add_node(ARGS)
+    y = env.add_node(ARGS)
+    nodes = (x, y)
+    genesis_time = x.rpc("getblock", x.rpc("getbestblockhash"))["time"]
+    clock = Clock(nodes, genesis_time + 60)
+    connect_nodes(x, y)
+    for node in nodes:
+        node.rpc("generate", POW_BLOCKS)
+        sync_blocks(nodes)
+    fork_height = x.rpc("getblockcount")
+    # The outputs' hour of stake age passes with the two apart: restarted, they are not
+    # connected again until the end.
+    for node in nodes:
+        node.stop()
+        node.start()
+    clock.now += STAKE_MIN_AGE + 100
+    clock.set()
+
+    for _ in range(BRANCH_X):
+        clock.stake(x)
+
+    address = y.rpc("getnewaddress")
+    payment = y.rpc("sendtoaddress", address, PAYMENT)
+    clock.stake(y)
+    for _ in range(STAKE_MIN_DEPTH):
+        clock.stake(y)
+    vout = next(o["n"] for o in y.rpc("getrawtransaction", payment, 1)["vout"]
+                if o["scriptPubKey"].get("addresses") == [address])
+    others = [{"txid": u["txid"], "vout": u["vout"]} for u in y.rpc("listunspent")
+              if (u["txid"], u["vout"]) != (payment, vout)]
+    check(y.rpc("lockunspent", False, others), "lockunspent")
+    branch_stake = clock.stake(y)
+    coinstake = y.rpc("getrawtransaction", y.rpc("getblock", branch_stake)["tx"][1], 1)
+    check_equal((coinstake["vin"][0]["txid"], coinstake["vin"][0]["vout"]), (payment, vout),
+                "the output Y's branch stakes")
+    check(y.rpc("lockunspent", True), "unlock")
+    while y.rpc("getblockcount") <= fork_height + BRANCH_X + 2:
+        clock.stake(y)
+    check(x.rpc("getblockcount") < y.rpc("getblockcount"), "Y's branch is the longer one")
+
+    connect_nodes(x, y)
+    sync_blocks(nodes, timeout=60)
+    for node in nodes:
+        check(UNREADABLE_STAKE not in node.debug_log(),
+              "node%d could not read a stake's funding transaction" % node.index)
+        differences = compare_with_chain(node)
+        check(not differences, "node%d's wallet differs from the chain: %s" % (node.index, "; ".join(differences)))
+    for node in nodes:
+        node.stop()
+
+
+if __name__ == "__main__":
+    main(test, timeout=180)
