@@ -68,8 +68,8 @@ protected:
             if (DbPageType(path, nPage) != 5 || strPage.find("\x02tx") == std::string::npos)
                 continue;
             bool fOther = false;
-            for (const char* psz : {"\x03key", "\x07keymeta", "\x07cscript", "\x03dzs", "\x08seedhash", "\x03dzc",
-                                    "\x06dzzelq", "\x08mintpool", "\x04pool", "\x09bestblock"})
+            for (const char* psz : {"\x03key", "\x07keymeta", "\x07cscript", "\x03" "dzs", "\x08seedhash", "\x03" "dzc",
+                                    "\x06" "dzzelq", "\x08mintpool", "\x04pool", "\x09" "bestblock"})
                 fOther = fOther || strPage.find(psz) != std::string::npos;
             if (!fOther)
                 return nPage;
@@ -226,9 +226,10 @@ TEST_F(WalletSalvageTest, EachDamageLeavesAWalletWhosePoolAndMetadataHaveTheirKe
         const std::string strLog =
             CaptureLog([&] { outcome = walletDbEnv.VerifyFile("wallet.dat", &CWalletDB::Recover); });
         ASSERT_EQ(outcome, CDBEnv::SALVAGED);
-        if (damageCase.fOnlyTransactionsLost)
+        if (damageCase.fOnlyTransactionsLost) {
             EXPECT_NE(strLog.find("WARNING: CWalletDB::Recover skipping 3 pool records: their keys are lost"),
                       std::string::npos);
+        }
         EXPECT_FALSE(Counts(strLog).empty());
 
         std::set<std::string> setKeys;
