@@ -326,6 +326,9 @@ bool CActiveMasternode::SendMasternodePing(std::string& errorMessage)
     });
     masternodeMan.AddSeenPing(mnp);
     masternodeMan.UpdateSeenBroadcastPing(hashBroadcast, mnp);
+    // Our own entry takes the ping as every peer's does, checked at once: left to the
+    // throttled check, it could stay PRE_ENABLED here while the network lists it ENABLED.
+    masternodeMan.CheckEntry(vinOwn, true);
     mnp.Relay();
 
     if (IsSporkActive(SPORK_10_MASTERNODE_PAY_UPDATED_NODES))

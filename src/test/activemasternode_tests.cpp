@@ -543,6 +543,24 @@ TEST_F(ActiveMasternodeTest, LegacyAnnounceGoesToEveryPeerUntilSporkTen)
     delete pnode;
 }
 
+// A new masternode's own ping, the first one past the interval after its broadcast, enables
+// its entry in its own list at once, as it does on every peer, even when the list checked
+// the entry a moment before (a check that is not forced waits for its interval).
+TEST_F(ActiveMasternodeTest, OwnPingEnablesTheOwnEntryAtOnce)
+{
+    fMasterNode = true;
+    const COutPoint outpoint(uint256(9), 1);
+    CMasternode mn = OwnEntry(outpoint);
+    mn.sigTime = GetAdjustedTime() - 700;
+    ASSERT_TRUE(masternodeMan.Add(mn));
+    masternodeMan.CheckEntry(mn.vin);
+    ASSERT_FALSE(masternodeMan.Find(mn.vin)->IsEnabled()) << masternodeMan.Find(mn.vin)->StatusText();
+    ASSERT_TRUE(activeMasternode.EnableHotColdMasterNode(mn.vin, mn.addr));
+    std::string strError;
+    ASSERT_TRUE(activeMasternode.SendMasternodePing(strError)) << strError;
+    EXPECT_TRUE(masternodeMan.Find(mn.vin)->IsEnabled()) << masternodeMan.Find(mn.vin)->StatusText();
+}
+
 TEST_F(ActiveMasternodeTest, LegacyPingGoesToEveryPeerUntilSporkTen)
 {
     fMasterNode = true;
