@@ -31,8 +31,12 @@ struct EntryWindow {
     size_t nSeen = 0;
 
     bool Full() const { return nSeen >= nEnd; }
-    /** Counts the next entry; true when it is built. Only asked while not full. */
-    bool Take() { return nSeen++ >= nFirst; }
+    /** Counts the next entry; true when it is one to build. */
+    bool Take()
+    {
+        const size_t nPosition = nSeen++;
+        return nPosition >= nFirst && nPosition < nEnd;
+    }
 };
 
 void PushAddressField(UniValue& entry, const CDestination& dest)
@@ -47,7 +51,7 @@ void AppendMoveEntry(const CAccountingEntry& acentry, const std::string& strAcco
 {
     if (strAccount != "*" && strAccount != acentry.strAccount)
         return;
-    if (window.Full() || !window.Take())
+    if (!window.Take())
         return;
     UniValue entry(UniValue::VOBJ);
     entry.pushKV("account", acentry.strAccount);
@@ -117,8 +121,6 @@ void AppendTxEntries(const CWallet& wallet, const CWalletTx& wtx, const std::str
         const auto itMX = wtx.mapValue.find("MX");
         const bool fMixed = itMX != wtx.mapValue.end() && itMX->second == "1";
         for (const COutputEntry& s : listSent) {
-            if (window.Full())
-                return;
             if (!window.Take())
                 continue;
             UniValue entry(UniValue::VOBJ);
@@ -145,8 +147,6 @@ void AppendTxEntries(const CWallet& wallet, const CWalletTx& wtx, const std::str
             strEntryAccount = it->second.name;
         if (!fAllAccounts && strAccount != strEntryAccount)
             continue;
-        if (window.Full())
-            return;
         if (!window.Take())
             continue;
         UniValue entry(UniValue::VOBJ);
