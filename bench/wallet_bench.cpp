@@ -2,12 +2,16 @@
 //   the balance over 10,000 wallet transactions   at most 5 ms with warm caches,
 //                                                  at most 100 ms after MarkDirty
 //   loading 10,000 keys and 50,000 transactions    at most 5 s
+//   loading a wallet of 1,000 or 10,000 outputs    at most 5 x a cursor walk of its file
 //   TopUpKeyPool(1000)                              at most 2 s
 //   a rescan of the chain tool's 299-block chain     at most 1 s (wallet_rescan_bench.cpp)
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,5 +181,113 @@ void WalletLoad10kKeys50kTx(benchmark::State& state)
     }
 }
 BENCHMARK(WalletLoad10kKeys50kTx)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/**
+ * A file as a node's wallet has it after receiving nOutputs payments: the default key pool
+ * and one confirmed transaction per payment, each with a signed input and change
+ * elsewhere. Made once per size.
+ */
+std::string OutputsFile(int nOutputs)
+{
+    BenchDir();
+    EnsureCurveContexts();
+    const std::string strName = "outputs" + std::to_string(nOutputs) + ".dat";
+    static std::set<std::string> setMade;
+    if (!setMade.insert(strName).second)
+        return strName;
+    CWalletDB(strName, "cr+");
+    CScript script;
+    {
+        CWallet wallet(strName);
+        wallet.TopUpKeyPool(DEFAULT_KEYPOOL_SIZE);
+        script = GetScriptForDestination(wallet.GenerateNewKey().GetID());
+    }
+    CKey keyForeign;
+    keyForeign.MakeNewKey(true);
+    const CScript scriptChange = GetScriptForDestination(keyForeign.GetPubKey().GetID());
+    CWalletDB walletdb(strName);
+    for (int i = 0; i < nOutputs;) {
+        walletdb.BeginTxn();
+        for (int j = 0; j < 1000 && i < nOutputs; j++, i++) {
+            CMutableTransaction mtx = Paying(script, i);
+            // A signature and a public key: the size of a signed input.
+            mtx.vin[0].scriptSig << std::vector<unsigned char>(72, 0x30) << std::vector<unsigned char>(33, 0x02);
+            mtx.vout.emplace_back(7 * COIN, scriptChange);
+            CWalletTx wtx(nullptr, CTransaction(mtx));
+            wtx.hashBlock = uint256(i + 1) | (uint256(0xBB) << 248);
+            wtx.nIndex = 0;
+            wtx.nOrderPos = i;
+            wtx.nTimeReceived = 1600000000 + i;
+            wtx.nTimeSmart = wtx.nTimeReceived;
+            walletdb.WriteTx(wtx.GetHash(), wtx);
+        }
+        walletdb.CommitTxn();
+    }
+    walletdb.WriteOrderPosNext(nOutputs);
+    walletdb.WriteVersion(nClientVersionNumber);
+    return strName;
+}
+
+/** Milliseconds of a walk over every record of the file, reading each into its streams. */
+double CursorWalk(const std::string& strFile, size_t& nRecords)
+{
+    const auto start = std::chrono::steady_clock::now();
+    CWalletDB walletdb(strFile);
+    Dbc* pcursor = walletdb.OpenCursor();
+    nRecords = 0;
+    while (pcursor != nullptr) {
+        CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+        CDataStream ssValue(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+        if (walletdb.ReadCursorRecord(pcursor, ssKey, ssValue) != 0)
+            break;
+        benchmark::DoNotOptimize(ssValue.data());
+        nRecords++;
+    }
+    if (pcursor != nullptr)
+        pcursor->close();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+/**
+ * LoadWallet of a file of range(0) received outputs beside its floor, a cursor walk of the
+ * same file, run before each load (outside the timing) so that both see the same machine:
+ * "walk_ms" and "load_ms" are the medians, "ratio_to_walk" the one over the other.
+ */
+void WalletLoadByOutputs(benchmark::State& state)
+{
+    const int nOutputs = static_cast<int>(state.range(0));
+    const std::string strFile = OutputsFile(nOutputs);
+    size_t nRecords = 0;
+    CursorWalk(strFile, nRecords);
+    std::vector<double> vWalks;
+    std::vector<double> vLoads;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vWalks.push_back(CursorWalk(strFile, nRecords));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CWallet wallet(strFile);
+            bool fFirstRun = false;
+            if (wallet.LoadWallet(fFirstRun) != LOAD_OK || wallet.mapWallet.size() != static_cast<size_t>(nOutputs))
+                state.SkipWithError("the load failed");
+            vLoads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(nRecords);
+    state.counters["walk_ms"] = Median(vWalks);
+    state.counters["load_ms"] = Median(vLoads);
+    if (!vWalks.empty())
+        state.counters["ratio_to_walk"] = Median(vLoads) / Median(vWalks);
+}
+BENCHMARK(WalletLoadByOutputs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

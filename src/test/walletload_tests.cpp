@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <map>
@@ -309,6 +311,33 @@ TEST_F(WalletLoadTest, ReorderGivesUnorderedItemsPositionsByTime)
         ASSERT_TRUE(CWalletDB(strFile).Read(std::string("orderposnext"), nNext));
         EXPECT_EQ(nNext, c.nNext);
     }
+}
+
+TEST_F(WalletLoadTest, OrderedItemsFollowPositionsAndEqualPositionsTheFile)
+{
+    const std::vector<int64_t> vPositions = {3, 1, 2, 1, 0, 3, 3, 7, 1};
+    std::vector<std::pair<int64_t, uint256>> vExpected;
+    for (size_t i = 0; i < vPositions.size(); i++) {
+        CWalletTx wtx(nullptr, SampleTx(static_cast<uint32_t>(i)));
+        wtx.nOrderPos = vPositions[i];
+        PutTx(wtx);
+        vExpected.emplace_back(vPositions[i], wtx.GetHash());
+    }
+    // The file walks its keys in byte order: ("tx", hash), the hash's bytes as stored.
+    std::sort(vExpected.begin(), vExpected.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return std::memcmp(a.second.begin(), b.second.begin(), 32) < 0;
+    });
+    ASSERT_EQ(Load(), LOAD_OK);
+    std::vector<std::pair<int64_t, uint256>> vOrdered;
+    for (const auto& item : wallet->wtxOrdered) {
+        ASSERT_NE(item.second.first, nullptr);
+        EXPECT_EQ(item.first, item.second.first->nOrderPos);
+        EXPECT_EQ(item.second.first, &wallet->mapWallet[item.second.first->GetHash()]);
+        vOrdered.emplace_back(item.first, item.second.first->GetHash());
+    }
+    EXPECT_EQ(vOrdered, vExpected);
 }
 
 TEST_F(WalletLoadTest, EncryptedWalletOfAnOldVersionIsRewrittenWithoutItsPool)

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -172,6 +174,34 @@ TEST_F(WalletListingTest, ListTransactionsPagesFromTheNewest)
     const UniValue& move = entries[1];
     EXPECT_EQ(find_value(move, "otheraccount").get_str(), "tabby");
     EXPECT_EQ(find_value(move, "comment").get_str(), "loan");
+}
+
+TEST_F(WalletListingTest, EveryPageIsItsSliceOfTheWholeListing)
+{
+    // A transaction of five entries beside those of one, so that pages begin and end
+    // inside a transaction as well as between items.
+    std::vector<CTxOut> vout;
+    for (int i = 1; i <= 5; i++)
+        vout.emplace_back(i * COIN, GetScriptForDestination(i % 2 == 0 ? tabby : NewAddress("")));
+    chain.AddTx(*wallet, vout, 2);
+    Call("move", "[\"tabby\", \"\", 1]");
+    for (const std::string strAccount : {"*", "tabby", ""}) {
+        const UniValue whole = Call("listtransactions", "[\"" + strAccount + "\", 1000]");
+        const int nEntries = static_cast<int>(whole.size());
+        ASSERT_GE(nEntries, 3) << strAccount;
+        for (int nFrom = 0; nFrom <= nEntries + 1; nFrom++) {
+            for (int nCount = 0; nCount <= nEntries + 1; nCount++) {
+                // Counted from the newest; the reply is oldest first.
+                const int nEnd = std::max(0, nEntries - nFrom);
+                UniValue slice(UniValue::VARR);
+                for (int i = std::max(0, nEnd - nCount); i < nEnd; i++)
+                    slice.push_back(whole[i]);
+                const std::string strParams =
+                    "[\"" + strAccount + "\", " + std::to_string(nCount) + ", " + std::to_string(nFrom) + "]";
+                EXPECT_EQ(Call("listtransactions", strParams).write(), slice.write()) << strParams;
+            }
+        }
+    }
 }
 
 TEST_F(WalletListingTest, ListSinceBlockAndGetTransaction)

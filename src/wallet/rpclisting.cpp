@@ -12,13 +12,32 @@
 #include "wallet/wallet.h"
 #include "wallet/walletrpcguards.h"
 
-#include <algorithm>
+#include <limits>
 #include <list>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
+
+/**
+ * The positions of a listing that are built: the entries before nFirst are only counted
+ * and none is made from nEnd on, so a page of a long listing costs what it returns.
+ */
+struct EntryWindow {
+    size_t nFirst = 0;
+    size_t nEnd = std::numeric_limits<size_t>::max();
+    size_t nSeen = 0;
+
+    bool Full() const { return nSeen >= nEnd; }
+    /** Counts the next entry; true when it is one to build. */
+    bool Take()
+    {
+        const size_t nPosition = nSeen++;
+        return nPosition >= nFirst && nPosition < nEnd;
+    }
+};
 
 void PushAddressField(UniValue& entry, const CDestination& dest)
 {
@@ -27,9 +46,12 @@ void PushAddressField(UniValue& entry, const CDestination& dest)
         entry.pushKV("address", address.ToString());
 }
 
-void AppendMoveEntry(const CAccountingEntry& acentry, const std::string& strAccount, UniValue& ret)
+void AppendMoveEntry(const CAccountingEntry& acentry, const std::string& strAccount, UniValue& ret,
+                     EntryWindow& window)
 {
     if (strAccount != "*" && strAccount != acentry.strAccount)
+        return;
+    if (!window.Take())
         return;
     UniValue entry(UniValue::VOBJ);
     entry.pushKV("account", acentry.strAccount);
@@ -66,9 +88,11 @@ void AppendWalletTxFields(const CWalletTx& wtx, UniValue& entry) EXCLUSIVE_LOCKS
 }
 
 void AppendTxEntries(const CWallet& wallet, const CWalletTx& wtx, const std::string& strAccount, int nMinDepth,
-                     bool fLong, UniValue& ret, const IsMineFilter& filter)
+                     bool fLong, UniValue& ret, const IsMineFilter& filter, EntryWindow& window)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main, wallet.cs_wallet)
 {
+    if (window.Full())
+        return;
     std::list<COutputEntry> listReceived;
     std::list<COutputEntry> listSent;
     CAmount nFee = 0;
@@ -79,11 +103,26 @@ void AppendTxEntries(const CWallet& wallet, const CWalletTx& wtx, const std::str
     const auto InvolvesWatchonly = [&](const CDestination& dest) {
         return fWatchDebit || (IsMine(wallet, dest) & ISMINE_WATCH_ONLY) != 0;
     };
+    // The transaction's own fields, made once for all its entries: the conflicts alone
+    // look at every input.
+    UniValue txFields(UniValue::VOBJ);
+    const auto PushTxFields = [&](UniValue& entry) EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
+        if (!fLong)
+            return;
+        if (txFields.empty())
+            AppendWalletTxFields(wtx, txFields);
+        const std::vector<std::string>& vKeys = txFields.getKeys();
+        const std::vector<UniValue>& vValues = txFields.getValues();
+        for (size_t i = 0; i < vKeys.size(); i++)
+            entry.pushKV(vKeys[i], vValues[i]);
+    };
 
     if (fAllAccounts || strAccount == strSentAccount) {
         const auto itMX = wtx.mapValue.find("MX");
         const bool fMixed = itMX != wtx.mapValue.end() && itMX->second == "1";
         for (const COutputEntry& s : listSent) {
+            if (!window.Take())
+                continue;
             UniValue entry(UniValue::VOBJ);
             if (InvolvesWatchonly(s.destination))
                 entry.pushKV("involvesWatchonly", true);
@@ -93,8 +132,7 @@ void AppendTxEntries(const CWallet& wallet, const CWalletTx& wtx, const std::str
             entry.pushKV("amount", ValueFromAmount(-s.amount));
             entry.pushKV("vout", s.vout);
             entry.pushKV("fee", ValueFromAmount(-nFee));
-            if (fLong)
-                AppendWalletTxFields(wtx, entry);
+            PushTxFields(entry);
             ret.push_back(entry);
         }
     }
@@ -108,6 +146,8 @@ void AppendTxEntries(const CWallet& wallet, const CWalletTx& wtx, const std::str
         if (it != wallet.mapAddressBook.end())
             strEntryAccount = it->second.name;
         if (!fAllAccounts && strAccount != strEntryAccount)
+            continue;
+        if (!window.Take())
             continue;
         UniValue entry(UniValue::VOBJ);
         if (InvolvesWatchonly(r.destination))
@@ -124,8 +164,7 @@ void AppendTxEntries(const CWallet& wallet, const CWalletTx& wtx, const std::str
             entry.pushKV("category", "immature");
         entry.pushKV("amount", ValueFromAmount(r.amount));
         entry.pushKV("vout", r.vout);
-        if (fLong)
-            AppendWalletTxFields(wtx, entry);
+        PushTxFields(entry);
         ret.push_back(entry);
     }
 }
@@ -226,20 +265,21 @@ UniValue listtransactions(const UniValue& params, bool fHelpOnly)
     if (nFrom < 0)
         throw JSONRPCError(RPC_INVALID_PARAMETER, "Negative from");
 
-    UniValue ret(UniValue::VARR);
-    const size_t nWanted = static_cast<size_t>(nCount) + static_cast<size_t>(nFrom);
-    for (auto it = wallet.wtxOrdered.rbegin(); it != wallet.wtxOrdered.rend() && ret.size() < nWanted; ++it) {
+    // Newest first: the entries from position 'from' to 'from' + 'count'.
+    EntryWindow window;
+    window.nFirst = static_cast<size_t>(nFrom);
+    window.nEnd = window.nFirst + static_cast<size_t>(nCount);
+    UniValue page(UniValue::VARR);
+    for (auto it = wallet.wtxOrdered.rbegin(); it != wallet.wtxOrdered.rend() && !window.Full(); ++it) {
         if (it->second.first != nullptr)
-            AppendTxEntries(wallet, *it->second.first, strAccount, 0, true, ret, filter);
+            AppendTxEntries(wallet, *it->second.first, strAccount, 0, true, page, filter, window);
         if (it->second.second != nullptr)
-            AppendMoveEntry(*it->second.second, strAccount, ret);
+            AppendMoveEntry(*it->second.second, strAccount, page, window);
     }
-    const size_t nSkip = std::min(static_cast<size_t>(nFrom), ret.size());
-    const size_t nKeep = std::min(static_cast<size_t>(nCount), ret.size() - nSkip);
-    // Newest first so far; the reply is oldest first.
+    // The reply is oldest first.
     UniValue result(UniValue::VARR);
-    for (size_t i = nSkip + nKeep; i > nSkip; i--)
-        result.push_back(ret[i - 1]);
+    for (size_t i = page.size(); i > 0; i--)
+        result.push_back(page[i - 1]);
     return result;
 }
 
@@ -316,10 +356,11 @@ UniValue listsinceblock(const UniValue& params, bool fHelpOnly)
 
     const int nDepthBound = pindex != nullptr ? 1 + chainActive.Height() - pindex->nHeight : -1;
     UniValue transactions(UniValue::VARR);
+    EntryWindow window;
     for (const auto& item : wallet.mapWallet) {
         const CWalletTx tx = item.second;
         if (nDepthBound == -1 || tx.GetDepthInMainChain(false) < nDepthBound)
-            AppendTxEntries(wallet, tx, "*", 0, true, transactions, filter);
+            AppendTxEntries(wallet, tx, "*", 0, true, transactions, filter, window);
     }
     const CBlockIndex* pblockLast = chainActive[chainActive.Height() + 1 - nTargetConfirms];
     const uint256 lastblock = pblockLast != nullptr ? pblockLast->GetBlockHash() : uint256();
@@ -391,7 +432,8 @@ UniValue gettransaction(const UniValue& params, bool fHelpOnly)
         entry.pushKV("fee", ValueFromAmount(nFee));
     AppendWalletTxFields(wtx, entry);
     UniValue details(UniValue::VARR);
-    AppendTxEntries(wallet, wtx, "*", 0, false, details, filter);
+    EntryWindow window;
+    AppendTxEntries(wallet, wtx, "*", 0, false, details, filter, window);
     entry.pushKV("details", details);
     entry.pushKV("hex", EncodeHexTx(wtx));
     return entry;

@@ -258,6 +258,9 @@ public:
     /** Adds or merges a transaction; false when its record cannot be written. Writes
      *  through pwalletdb when given, so that a rescan's finds share one handle. */
     bool AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet = false, CWalletDB* pwalletdb = nullptr);
+    /** Takes in a transaction read from the file, with its spends, under cs_wallet; the
+     *  loader enters it into wtxOrdered once every record is read. */
+    CWalletTx& LoadToWallet(CWalletTx&& wtxIn);
     bool AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate,
                                   CWalletDB* pwalletdb = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     int64_t IncOrderPosNext(CWalletDB* pwalletdb = nullptr);

@@ -15,8 +15,10 @@
 #include "wallet/walletdb.h"
 #include "wallet/walletrecordcheck.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include <boost/thread/exceptions.hpp>
 
@@ -58,8 +60,20 @@ bool ReadTxRecord(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CW
     }
     if (wtx.nOrderPos == -1)
         wss.fAnyUnordered = true;
-    pwallet->AddToWallet(wtx, true);
+    wss.vTxRead.push_back(&pwallet->LoadToWallet(std::move(wtx)));
     return true;
+}
+
+/** Enters the transactions read into wtxOrdered: sorted first, each goes in at the end
+ *  rather than at a search's place; equal positions stay in file order. */
+void OrderTransactionsRead(CWallet* pwallet, std::vector<CWalletTx*>& vTxRead)
+{
+    std::stable_sort(vTxRead.begin(), vTxRead.end(),
+                     [](const CWalletTx* a, const CWalletTx* b) { return a->nOrderPos < b->nOrderPos; });
+    LOCK(pwallet->cs_wallet);
+    for (CWalletTx* pwtx : vTxRead)
+        pwallet->wtxOrdered.emplace_hint(pwallet->wtxOrdered.end(), pwtx->nOrderPos, TxPair(pwtx, nullptr));
+    vTxRead.clear();
 }
 
 bool ReadKeyRecord(CWallet* pwallet, const std::string& strType, CDataStream& ssKey, CDataStream& ssValue,
@@ -71,7 +85,7 @@ bool ReadKeyRecord(CWallet* pwallet, const std::string& strType, CDataStream& ss
         strErr = "Error reading wallet database: CPubKey corrupt";
         return false;
     }
-    CPrivKey pkey;
+    CPrivKey& pkey = wss.vchPrivKey;
     if (strType == "key") {
         wss.nKeys++;
         ssValue >> pkey;
@@ -90,15 +104,15 @@ bool ReadKeyRecord(CWallet* pwallet, const std::string& strType, CDataStream& ss
     }
     bool fSkipCheck = false;
     if (hash != 0) {
-        LockedByteVector vchKey(vchPubKey.begin(), vchPubKey.end());
-        vchKey.insert(vchKey.end(), pkey.begin(), pkey.end());
-        if (Hash(vchKey.begin(), vchKey.end()) != hash) {
+        // Both parts hashed where they are: a joined copy would be one more locked buffer
+        // (a page locked and unlocked) per key.
+        if (Hash(vchPubKey.begin(), vchPubKey.end(), pkey.begin(), pkey.end()) != hash) {
             strErr = "Error reading wallet database: CPubKey/CPrivKey corrupt";
             return false;
         }
         fSkipCheck = true;
     }
-    CKey key;
+    CKey& key = wss.key;
     if (!key.LoadWithPubKey(pkey, vchPubKey, fSkipCheck)) {
         strErr = "Error reading wallet database: CPrivKey corrupt";
         return false;
@@ -290,10 +304,11 @@ WalletLoadResult WalkRecords(CWalletDB& walletdb, CWallet* pwallet, Fn fn)
             return LOAD_CORRUPT;
         }
         WalletLoadResult result = LOAD_OK;
+        // One pair of streams for the walk: each read refills them.
+        CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+        CDataStream ssValue(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
         try {
             while (true) {
-                CDataStream ssKey(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
-                CDataStream ssValue(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
                 const int ret = walletdb.ReadCursorRecord(pcursor, ssKey, ssValue);
                 if (ret == DB_NOTFOUND)
                     break;
@@ -402,6 +417,7 @@ WalletLoadResult LoadWalletRecords(CWalletDB& walletdb, CWallet* pwallet)
             LogFormatted("%s\n", strErr);
         return true;
     });
+    OrderTransactionsRead(pwallet, wss.vTxRead);
     if (walk != LOAD_OK)
         return walk;
     if (fCritical)
@@ -538,6 +554,17 @@ boost::signals2::signal<void(CWallet* wallet)>& WalletLoadedSignal()
 }
 
 // --- The wallet's entry points -----------------------------------------------------------------
+
+CWalletTx& CWallet::LoadToWallet(CWalletTx&& wtxIn)
+{
+    AssertLockHeld(cs_wallet);
+    const uint256 hash = wtxIn.GetHash();
+    CWalletTx& wtx = mapWallet[hash];
+    wtx = std::move(wtxIn);
+    wtx.BindWallet(this);
+    AddToSpends(hash);
+    return wtx;
+}
 
 namespace {
 

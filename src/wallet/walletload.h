@@ -8,6 +8,7 @@
 // refusing every write for the rest of the run: nothing may be written over a file that
 // a later salvage still needs as it is.
 
+#include "key.h"
 #include "primitives/block.h"
 #include "streams.h"
 #include "uint256.h"
@@ -32,6 +33,12 @@ struct CWalletLoadState {
     bool fAnyUnordered = false;
     int nFileVersion = 0;
     std::vector<uint256> vTxToUpgrade;
+    /** The transactions read, in file order, for wtxOrdered. */
+    std::vector<CWalletTx*> vTxRead;
+    /** One secret and one key for every key record: locked buffers made and freed per
+     *  record would lock and unlock their page each time. */
+    CPrivKey vchPrivKey;
+    CKey key;
 };
 
 /**

@@ -3,12 +3,12 @@
 hour since the block of the staked output) as on the other networks: the wallet builds
 only stakes its node accepts, and waits without noise when it has none.
 
-A stakes with `generate` up to height 349, a block every 61 s of its mocked clock, then
+A stakes with `generate` up to height 349, a block every 121 s of its mocked clock, then
 locks every output that is 50 minutes old or older (and the masternode collateral): what
 is left is too young. `generate` then finds no stake ("Couldn't create new block") rather
 than building one the node refuses; once the clock passes the oldest output's hour it
 stakes that one. With B connected and a masternode announced, A's staking thread runs with
-the clocks six times as fast: its log grows by less than 1 MB per 10 minutes, and the
+the clocks twelve times as fast: its log grows by less than 1 MB per 10 minutes, and the
 blocks it stakes as outputs come of age are accepted by A and B. Finally, with every
 output unlocked, `generate` runs beside the staking thread: each call succeeds (a block
 the thread finds meanwhile makes the template be built again on the new tip), and neither
@@ -27,9 +27,11 @@ FIRST_AGE_CHECKED_HEIGHT = 349
 STAKE_MIN_AGE = 3600
 # Outputs this old when the age rule begins are locked; the rest come of age later.
 LOCKED_AGE = 3000
-BLOCK_SPACING = 61
-CLOCK_STEP = 6
-THREAD_WINDOW = 30
+# A stake may be dated up to a minute ahead of the clock, and regtest paces a stake on a tip
+# less than a minute old by a second: two minutes apart, generate never waits.
+BLOCK_SPACING = 121
+CLOCK_STEP = 12
+THREAD_WINDOW = 15
 GENERATE_BESIDE_THREAD = 5
 SYNC_TIMEOUT = 120
 MAX_LOG_GROWTH_PER_10_MINUTES = 1000000
@@ -134,4 +136,4 @@ def test(env):
 
 
 if __name__ == "__main__":
-    main(test, timeout=420)
+    main(test)

@@ -81,6 +81,13 @@ public:
         if (fCoinStake)
             mtx.vout.emplace_back(0, CScript());
         mtx.vout.insert(mtx.vout.end(), vout.begin(), vout.end());
+        return AddMutableTx(wallet, mtx, nDepth, pwalletdb);
+    }
+
+    /** As AddTx, of a transaction made by the caller (a spend of the wallet's coins, say). */
+    const CWalletTx& AddMutableTx(CWallet& wallet, const CMutableTransaction& mtx, int nDepth,
+                                  CWalletDB* pwalletdb = nullptr)
+    {
         const CTransaction tx(mtx);
         CWalletTx wtx(&wallet, tx);
         {
