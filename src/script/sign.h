@@ -29,8 +29,8 @@ enum class SignatureForm {
     Deterministic,
     /** The first of the key's further deterministic signatures that has FIXED_SIGNATURE_SIZE. */
     FixedSize,
-    /** Zero bytes of FIXED_SIGNATURE_SIZE wherever a held key would sign: sizes a transaction
-     *  before it is signed. No hash is read and nothing is verified. */
+    /** Zero bytes and the hash type, FIXED_SIGNATURE_SIZE in all, wherever a held key would
+     *  sign: sizes a transaction before it is signed. No hash is read, nothing is verified. */
     SizingPlaceholder,
 };
 
