@@ -175,8 +175,9 @@ TEST_F(SignTest, FixedSizeSignaturesHaveThePlaceholdersSize)
         EXPECT_EQ(txTo.vin[i].scriptSig.size(), txSized.vin[i].scriptSig.size());
         for (const valtype& item : Pushes(txTo.vin[i].scriptSig)) {
             // Signatures open with DER's sequence tag; keys and redeem scripts do not.
-            if (!item.empty() && item[0] == 0x30)
+            if (!item.empty() && item[0] == 0x30) {
                 EXPECT_EQ(item.size(), FIXED_SIGNATURE_SIZE);
+            }
         }
         if (i >= 4)
             setNaturalSizes.insert(Pushes(txNatural.vin[i].scriptSig)[0].size());
