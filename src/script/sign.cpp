@@ -20,19 +20,39 @@ const unsigned int SIGNING_VERIFY_FLAGS = SCRIPT_FLAG_P2SH | SCRIPT_FLAG_STRICT_
                                           SCRIPT_FLAG_NULL_DUMMY | SCRIPT_FLAG_MINIMAL_DATA |
                                           SCRIPT_FLAG_DISCOURAGE_UPGRADABLE_NOPS;
 
+// Each nonce gives a fixed-size signature with odds of about one half: the bound is never
+// reached, it only keeps a fault from looping.
+const uint32_t MAX_FIXED_SIZE_NONCES = 256;
+
+/** The hash the signatures of input nIn sign; placeholders sign none. */
+uint256 HashToSign(const CScript& scriptCode, const CMutableTransaction& txTo, unsigned int nIn, int nHashType,
+                   SignatureForm form)
+{
+    return form == SignatureForm::SizingPlaceholder ? uint256() : ComputeSignatureHash(scriptCode, txTo, nIn, nHashType);
+}
+
 } // namespace
 
 bool Sign1(const CKeyID& address, const CKeyStore& keystore, const uint256& hash, int nHashType,
-           CScript& scriptSigRet)
+           CScript& scriptSigRet, SignatureForm form)
 {
     std::vector<unsigned char> vchSig;
-    {
+    if (form == SignatureForm::SizingPlaceholder) {
+        if (!keystore.HaveKey(address))
+            return false;
+        vchSig.assign(FIXED_SIGNATURE_SIZE - 1, 0);
+    } else {
         // The secret stays in locked memory only for this one signature.
         CKey key;
         if (!keystore.GetKey(address, key))
             return false;
         if (!key.Sign(hash, vchSig))
             return false;
+        for (uint32_t nNonce = 1; form == SignatureForm::FixedSize && vchSig.size() != FIXED_SIGNATURE_SIZE - 1;
+             nNonce++) {
+            if (nNonce == MAX_FIXED_SIZE_NONCES || !key.Sign(hash, vchSig, nNonce))
+                return false;
+        }
     }
     vchSig.push_back(static_cast<unsigned char>(nHashType));
     scriptSigRet << vchSig;
@@ -40,21 +60,21 @@ bool Sign1(const CKeyID& address, const CKeyStore& keystore, const uint256& hash
 }
 
 bool SignMultisig(const std::vector<valtype>& multisigdata, const CKeyStore& keystore, const uint256& hash,
-                  int nHashType, CScript& scriptSigRet)
+                  int nHashType, CScript& scriptSigRet, SignatureForm form)
 {
     const int nRequired = multisigdata.front()[0];
     int nSigned = 0;
     for (size_t i = 1; i + 1 < multisigdata.size() && nSigned < nRequired; i++) {
         // Bytes that are no valid key give the id of an empty key, which no store holds.
         const CKeyID keyID = CPubKey(multisigdata[i]).GetID();
-        if (Sign1(keyID, keystore, hash, nHashType, scriptSigRet))
+        if (Sign1(keyID, keystore, hash, nHashType, scriptSigRet, form))
             ++nSigned;
     }
     return nSigned == nRequired;
 }
 
 bool SolveAndSign(const CKeyStore& keystore, const CScript& scriptPubKey, const uint256& hash, int nHashType,
-                  CScript& scriptSigRet, TxnOutType& whichTypeRet)
+                  CScript& scriptSigRet, TxnOutType& whichTypeRet, SignatureForm form)
 {
     scriptSigRet.clear();
 
@@ -73,7 +93,7 @@ bool SolveAndSign(const CKeyStore& keystore, const CScript& scriptPubKey, const 
         return false;
     case TX_PUBKEY: {
         const CKeyID keyID = CPubKey(vSolutions[0]).GetID();
-        if (!Sign1(keyID, keystore, hash, nHashType, scriptSigRet)) {
+        if (!Sign1(keyID, keystore, hash, nHashType, scriptSigRet, form)) {
             LogFormatted("*** Sign1 failed \n");
             return false;
         }
@@ -81,7 +101,7 @@ bool SolveAndSign(const CKeyStore& keystore, const CScript& scriptPubKey, const 
     }
     case TX_PUBKEYHASH: {
         const CKeyID keyID = CKeyID(uint160(vSolutions[0]));
-        if (!Sign1(keyID, keystore, hash, nHashType, scriptSigRet)) {
+        if (!Sign1(keyID, keystore, hash, nHashType, scriptSigRet, form)) {
             LogFormatted("*** solver failed to sign \n");
             return false;
         }
@@ -96,49 +116,51 @@ bool SolveAndSign(const CKeyStore& keystore, const CScript& scriptPubKey, const 
         return keystore.GetCScript(CScriptID(uint160(vSolutions[0])), scriptSigRet);
     case TX_MULTISIG:
         scriptSigRet << OP_0; // the extra item OP_CHECKMULTISIG consumes
-        return SignMultisig(vSolutions, keystore, hash, nHashType, scriptSigRet);
+        return SignMultisig(vSolutions, keystore, hash, nHashType, scriptSigRet, form);
     }
     return false;
 }
 
 bool SignSignature(const CKeyStore& keystore, const CScript& fromPubKey, CMutableTransaction& txTo, unsigned int nIn,
-                   int nHashType)
+                   int nHashType, SignatureForm form)
 {
     assert(nIn < txTo.vin.size());
     CTxIn& txin = txTo.vin[nIn];
 
-    const uint256 hash = ComputeSignatureHash(fromPubKey, txTo, nIn, nHashType);
+    const uint256 hash = HashToSign(fromPubKey, txTo, nIn, nHashType, form);
 
     TxnOutType whichType;
-    if (!SolveAndSign(keystore, fromPubKey, hash, nHashType, txin.scriptSig, whichType))
+    if (!SolveAndSign(keystore, fromPubKey, hash, nHashType, txin.scriptSig, whichType, form))
         return false;
 
     if (whichType == TX_SCRIPTHASH) {
         // The signature script holds the redeem script: sign that, then append it.
         const CScript subscript = txin.scriptSig;
-        const uint256 hash2 = ComputeSignatureHash(subscript, txTo, nIn, nHashType);
+        const uint256 hash2 = HashToSign(subscript, txTo, nIn, nHashType, form);
 
         TxnOutType subType;
-        const bool fSolved = SolveAndSign(keystore, subscript, hash2, nHashType, txin.scriptSig, subType) &&
+        const bool fSolved = SolveAndSign(keystore, subscript, hash2, nHashType, txin.scriptSig, subType, form) &&
                              subType != TX_SCRIPTHASH;
         txin.scriptSig << valtype(subscript.begin(), subscript.end());
         if (!fSolved)
             return false;
     }
 
+    if (form == SignatureForm::SizingPlaceholder)
+        return true;
     return VerifyScript(txin.scriptSig, fromPubKey, SIGNING_VERIFY_FLAGS,
                         MutableTransactionSignatureChecker(&txTo, nIn), nullptr);
 }
 
 bool SignSignature(const CKeyStore& keystore, const CTransaction& txFrom, CMutableTransaction& txTo, unsigned int nIn,
-                   int nHashType)
+                   int nHashType, SignatureForm form)
 {
     assert(nIn < txTo.vin.size());
     const CTxIn& txin = txTo.vin[nIn];
     assert(txin.prevout.n < txFrom.vout.size());
     const CTxOut& txout = txFrom.vout[txin.prevout.n];
 
-    return SignSignature(keystore, txout.scriptPubKey, txTo, nIn, nHashType);
+    return SignSignature(keystore, txout.scriptPubKey, txTo, nIn, nHashType, form);
 }
 
 CScript ScriptFromStack(const std::vector<valtype>& stack)

@@ -270,6 +270,36 @@ TEST_F(CoinSelectionTest, UnconfirmedChangeOnlyWithSpendZeroConfChange)
     }
 }
 
+TEST_F(CoinSelectionTest, OwnCoinsNeedTheirDepthOthersTheirs)
+{
+    // A coin of a transaction the wallet funded, and one from outside, each the target
+    // alone: at (1, 6) the own one counts from one confirmation, the other from six.
+    const CWalletTx& parent = AddCoin(10 * COIN);
+    CMutableTransaction spend;
+    spend.vin.emplace_back(COutPoint(parent.GetHash(), 0));
+    spend.vout.emplace_back(2 * COIN, MyScript());
+    const CWalletTx own(wallet.get(), CTransaction(spend));
+    CMutableTransaction receive;
+    receive.vin.emplace_back(COutPoint(uint256(7), 0));
+    receive.vout.emplace_back(2 * COIN, MyScript());
+    const CWalletTx other(wallet.get(), CTransaction(receive));
+    const struct {
+        const CWalletTx* pwtx;
+        int nDepth;
+        bool fTaken;
+    } cases[] = {
+        {&own, 0, false}, {&own, 1, true}, {&other, 1, false}, {&other, 5, false}, {&other, 6, true}, {&own, 6, true},
+    };
+    LOCK2(cs_main, wallet->cs_wallet);
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.pwtx == &own ? "own at " : "other at ") + std::to_string(c.nDepth));
+        CSelectedCoins setCoins;
+        CAmount nValue = 0;
+        EXPECT_EQ(wallet->SelectCoinsMinConf(2 * COIN, 1, 6, {COutput(c.pwtx, 0, c.nDepth, true)}, setCoins, nValue),
+                  c.fTaken);
+    }
+}
+
 TEST_F(CoinSelectionTest, CoinControlTakesExactlyTheSelection)
 {
     std::vector<COutPoint> vOutpoints;

@@ -8,6 +8,8 @@
 #include "mempoolaccept.h"
 #include "peernetwork.h"
 #include "relaypolicy.h"
+#include "script/interpreter.h"
+#include "script/sign.h"
 #include "test/util/seamfakes.h"
 #include "test/util/seams.h"
 #include "test/util/walletspendsetup.h"
@@ -134,6 +136,33 @@ TEST_F(CreateTransactionTest, FeePassPullsInAnotherInput)
     ASSERT_EQ(r.wtx.vout.size(), 2u);
     EXPECT_EQ(r.nFee, FeeForSize(r.wtx));
     EXPECT_EQ(ValueIn(r.wtx) - r.wtx.GetValueOut(), r.nFee);
+}
+
+TEST_F(CreateTransactionTest, ManyInputsPayTheFeeOfTheSizeTheySend)
+{
+    // About 150 inputs: deterministic signatures would differ in length by a byte here and
+    // there, and any fee worked out before signing would miss the signed size.
+    for (int i = 0; i < 200; i++)
+        AddCoin(CENT + i);
+    const Result r = Create({{scriptTo, 3 * COIN / 2}});
+    ASSERT_TRUE(r.fOk) << r.strFail;
+    ASSERT_GT(r.wtx.vin.size(), 140u);
+    ASSERT_EQ(r.wtx.vout.size(), 2u);
+    EXPECT_EQ(r.nFee, FeeForSize(r.wtx));
+    EXPECT_EQ(ValueIn(r.wtx) - r.wtx.GetValueOut(), r.nFee);
+    for (unsigned int i = 0; i < r.wtx.vin.size(); i++) {
+        const CTxIn& txin = r.wtx.vin[i];
+        const CScript& scriptPubKey = wallet->GetWalletTx(txin.prevout.hash)->vout[txin.prevout.n].scriptPubKey;
+        EXPECT_TRUE(VerifyScript(txin.scriptSig, scriptPubKey, SCRIPT_FLAG_P2SH | SCRIPT_FLAG_STRICT_ENCODING |
+                                 SCRIPT_FLAG_STRICT_DER | SCRIPT_FLAG_MINIMAL_DATA,
+                                 TransactionSignatureChecker(&r.wtx, i), nullptr))
+            << i;
+        CScript::const_iterator pc = txin.scriptSig.begin();
+        opcodetype opcode;
+        std::vector<unsigned char> vchSig;
+        ASSERT_TRUE(txin.scriptSig.ReadOp(pc, opcode, vchSig));
+        EXPECT_EQ(vchSig.size(), FIXED_SIGNATURE_SIZE) << i;
+    }
 }
 
 TEST_F(CreateTransactionTest, FeeSettingsAtTheirLimits)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,62 @@ TEST_F(SignTest, SignsEveryStandardSpendEndToEnd)
     for (unsigned int i = 0; i < txTo.vin.size(); i++) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(Verifies(i, txTo.vin[i].scriptSig));
+    }
+}
+
+// A transaction sized with placeholders has the size it gets signed with fixed-size
+// signatures, for every shape; 32 key-hash inputs make some deterministic signatures
+// come out longer or shorter, which the fixed size must not.
+TEST_F(SignTest, FixedSizeSignaturesHaveThePlaceholdersSize)
+{
+    CBasicKeyStore store;
+    for (const CKey& key : keys)
+        store.AddKey(key);
+    const CScript redeemMultisig = Multisig2of3();
+    const CScript redeemP2PKH = GetScriptForDestination(pubkeys[1].GetID());
+    ASSERT_TRUE(store.AddCScript(redeemMultisig));
+    ASSERT_TRUE(store.AddCScript(redeemP2PKH));
+    std::vector<CScript> scripts{
+        CScript() << valtype(pubkeys[1].begin(), pubkeys[1].end()) << OP_CHECKSIG,
+        redeemMultisig,
+        GetScriptForDestination(CScriptID(redeemMultisig)),
+        GetScriptForDestination(CScriptID(redeemP2PKH)),
+    };
+    for (int i = 0; i < 32; i++)
+        scripts.push_back(GetScriptForDestination(pubkeys[i % 3].GetID()));
+    Fund(scripts);
+
+    CMutableTransaction txSized = txTo;
+    CMutableTransaction txNatural = txTo;
+    std::set<size_t> setNaturalSizes;
+    for (unsigned int i = 0; i < txTo.vin.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(SignSignature(store, scripts[i], txSized, i, SIGHASH_ALL, SignatureForm::SizingPlaceholder));
+        ASSERT_TRUE(SignSignature(store, scripts[i], txNatural, i));
+    }
+    for (unsigned int i = 0; i < txTo.vin.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(SignSignature(store, scripts[i], txTo, i, SIGHASH_ALL, SignatureForm::FixedSize));
+        EXPECT_EQ(txTo.vin[i].scriptSig.size(), txSized.vin[i].scriptSig.size());
+        for (const valtype& item : Pushes(txTo.vin[i].scriptSig)) {
+            // Signatures open with DER's sequence tag; keys and redeem scripts do not.
+            if (!item.empty() && item[0] == 0x30) {
+                EXPECT_EQ(item.size(), FIXED_SIGNATURE_SIZE);
+            }
+        }
+        if (i >= 4)
+            setNaturalSizes.insert(Pushes(txNatural.vin[i].scriptSig)[0].size());
+    }
+    for (unsigned int i = 0; i < txTo.vin.size(); i++)
+        EXPECT_TRUE(Verifies(i, txTo.vin[i].scriptSig)) << i;
+    // The deterministic signatures did vary (one size for all 32 has odds of 2^-31).
+    EXPECT_GT(setNaturalSizes.size(), 1u);
+
+    // Placeholders need the keys that signing needs.
+    CBasicKeyStore empty;
+    for (const CScript& script : {scripts[0], scripts[1], scripts[4]}) {
+        Fund({script});
+        EXPECT_FALSE(SignSignature(empty, script, txTo, 0, SIGHASH_ALL, SignatureForm::SizingPlaceholder));
     }
 }
 

@@ -55,9 +55,9 @@ bool IsMixingCollateralAmount(CAmount nValue)
     return nValue == 2 * MIXING_COLLATERAL || nValue == 3 * MIXING_COLLATERAL || nValue == 4 * MIXING_COLLATERAL;
 }
 
-CAmount COutput::Value() const
+COutput::COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn)
+    : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn), nValue(txIn->vout[iIn].nValue)
 {
-    return tx->vout[i].nValue;
 }
 
 std::string COutput::ToString() const

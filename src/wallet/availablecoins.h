@@ -39,12 +39,14 @@ public:
     /** Only the spendable ownership class: the wallet holds every key it needs to sign. */
     bool fSpendable;
 
-    COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn)
-        : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn)
-    {
-    }
-    CAmount Value() const;
+    COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn);
+    /** The output's value, read when listed: selection reads it for every candidate, and
+     *  reading it through tx would visit each transaction again. */
+    CAmount Value() const { return nValue; }
     std::string ToString() const;
+
+private:
+    CAmount nValue;
 };
 
 #endif // ZELQUENT_WALLET_AVAILABLECOINS_H

@@ -130,10 +130,10 @@ bool CWallet::SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int
 
     for (size_t k = 1; k < vCoins.size(); k++)
         std::swap(vCoins[k], vCoins[random.ShuffleIndex(static_cast<int>(k))]);
-    // Mixing denominations last: the first pass keeps them for mixing where it can.
-    std::stable_sort(vCoins.begin(), vCoins.end(), [](const COutput& a, const COutput& b) {
-        return IsMixingDenomination(b.Value()) && !IsMixingDenomination(a.Value());
-    });
+    // Mixing denominations last: the first pass keeps them for mixing where it can. A
+    // partition, not a sort: it reads each value once.
+    std::stable_partition(vCoins.begin(), vCoins.end(),
+                          [](const COutput& output) { return !IsMixingDenomination(output.Value()); });
 
     for (int tryDenom = 0; tryDenom < 2; tryDenom++) {
         LogIfCategory("selectcoins", "tryDenom: %d\n", tryDenom);
@@ -143,8 +143,9 @@ bool CWallet::SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int
             if (!output.fSpendable)
                 continue;
             const CWalletTx* pcoin = output.tx;
-            const int nConfNeeded = pcoin->GetDebit(ISMINE_ALL) > 0 ? nConfMine : nConfTheirs;
-            if (output.nDepth < nConfNeeded)
+            // Deep enough for either rule, the debit is not looked up.
+            if (output.nDepth < std::max(nConfMine, nConfTheirs) &&
+                output.nDepth < (pcoin->GetDebit(ISMINE_ALL) > 0 ? nConfMine : nConfTheirs))
                 continue;
             const CAmount n = output.Value();
             if (tryDenom == 0 && IsMixingDenomination(n))

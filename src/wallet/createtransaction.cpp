@@ -17,14 +17,11 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 
 namespace {
 
 const char* const KEYPOOL_RAN_OUT = "Keypool ran out, please call keypoolrefill first";
 
-/** How often the change is moved to make the fee what the re-signed size needs. */
-const int MAX_FEE_TRIMS = 64;
 /** How often a pass without change is repeated at the lower fee its own size needs. */
 const int MAX_FEE_LOWERINGS = 4;
 
@@ -44,11 +41,11 @@ bool MagnitudeInMoneyRange(CAmount n)
     return n >= 0 ? MoneyRange(n) : n != std::numeric_limits<CAmount>::min() && MoneyRange(-n);
 }
 
-bool SignInputs(const CWallet& wallet, const CSelectedCoins& setCoins, CMutableTransaction& txNew)
+bool SignInputs(const CWallet& wallet, const CSelectedCoins& setCoins, CMutableTransaction& txNew, SignatureForm form)
 {
     int nIn = 0;
     for (const CSelectedCoin& coin : setCoins) {
-        if (!SignSignature(wallet, *coin.first, txNew, nIn++))
+        if (!SignSignature(wallet, *coin.first, txNew, nIn++, SIGHASH_ALL, form))
             return false;
     }
     return true;
@@ -57,43 +54,6 @@ bool SignInputs(const CWallet& wallet, const CSelectedCoins& setCoins, CMutableT
 unsigned int SerializedSize(const CMutableTransaction& txNew)
 {
     return static_cast<unsigned int>(GetSerializeSize(CTransaction(txNew), SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION));
-}
-
-/**
- * The pass ended with more fee than its size needs (an earlier pass asked for more): gives
- * the excess back to the change and signs again. A new signature may be a byte longer or
- * shorter, and signing is deterministic, so each further try also steps the first input's
- * sequence number down from the final value (without a lock time it has no meaning) for
- * fresh signatures, aiming at the size seen most often, until the fee is exactly what the
- * signed size needs. The pass is replaced only by such an exact result.
- */
-void TrimExcessFee(const CWallet& wallet, const CSelectedCoins& setCoins, CAmount nFeePay, CFeePass& pass)
-    EXCLUSIVE_LOCKS_REQUIRED(cs_main)
-{
-    std::map<unsigned int, int> mapSizeSeen;
-    unsigned int nBytesTarget = SerializedSize(pass.txNew);
-    mapSizeSeen[nBytesTarget]++;
-    for (int nTry = 0; nTry < MAX_FEE_TRIMS; nTry++) {
-        const CAmount nFeeTarget =
-            std::max(nFeePay, CWallet::GetMinimumFee(nBytesTarget, nTxConfirmTarget, mempool));
-        CFeePass trial = pass;
-        CTxOut& change = trial.txNew.vout[trial.nChangePos];
-        change.nValue += trial.nFeeRet - nFeeTarget;
-        if (IsDust(change, minRelayTxFee))
-            return;
-        trial.nFeeRet = nFeeTarget;
-        trial.txNew.vin[0].nSequence = 0xFFFFFFFFU - static_cast<uint32_t>(nTry);
-        if (!SignInputs(wallet, setCoins, trial.txNew))
-            return;
-        const unsigned int nBytes = SerializedSize(trial.txNew);
-        if (std::max(nFeePay, CWallet::GetMinimumFee(nBytes, nTxConfirmTarget, mempool)) == nFeeTarget) {
-            pass = trial;
-            return;
-        }
-        // Ties go to the size seen last.
-        if (++mapSizeSeen[nBytes] >= mapSizeSeen[nBytesTarget])
-            nBytesTarget = nBytes;
-    }
 }
 
 /** Priority of the selected inputs: value times age (depth + 1, 0 when unconfirmed). */
@@ -150,7 +110,8 @@ bool AddChange(CAmount nChange, CReserveKey& reservekey, const CCoinControl* coi
     return true;
 }
 
-/** One pass of the fee loop: outputs, inputs for value + fee, change, signatures. */
+/** One pass of the fee loop: outputs, inputs for value + fee, change, and placeholders of
+ *  the signatures' fixed size, so that the pass has its signed size without signing. */
 bool MakeFeePass(CWallet& wallet, const std::vector<std::pair<CScript, CAmount>>& vecSend, CAmount nValue,
                  const std::vector<COutput>& vAvailable, CReserveKey& reservekey, const CCoinControl* coinControl,
                  bool useIX, CFeePass& pass, CSelectedCoins& setCoins, std::string& strFailReason)
@@ -180,7 +141,7 @@ bool MakeFeePass(CWallet& wallet, const std::vector<std::pair<CScript, CAmount>>
         return false;
     for (const CSelectedCoin& coin : setCoins)
         pass.txNew.vin.emplace_back(COutPoint(coin.first->GetHash(), coin.second), CScript(), 0xFFFFFFFFU);
-    if (!SignInputs(wallet, setCoins, pass.txNew)) {
+    if (!SignInputs(wallet, setCoins, pass.txNew, SignatureForm::SizingPlaceholder)) {
         strFailReason = TranslateText("Signing transaction failed");
         return false;
     }
@@ -262,14 +223,13 @@ bool CWallet::CreateTransaction(const std::vector<std::pair<CScript, CAmount>>& 
         if (!MakeFeePass(*this, vecSend, nValue, vAvailable, reservekey, coinControl, useIX, pass, setCoins,
                          strFailReason))
             return false;
-        const CTransaction txSigned(pass.txNew);
         const unsigned int nBytes = SerializedSize(pass.txNew);
         if (nBytes >= MAX_CREATED_TX_SIZE) {
             strFailReason = TranslateText("Transaction too large");
             return false;
         }
         if (fSendFreeTransactions && nBytes <= MAX_FREE_CREATED_TX_SIZE) {
-            const double dPriority = txSigned.ComputePriority(InputPriority(setCoins), nBytes);
+            const double dPriority = CTransaction(pass.txNew).ComputePriority(InputPriority(setCoins), nBytes);
             const double dPriorityNeeded = mempool.EstimatePriority(static_cast<int>(nTxConfirmTarget));
             if ((dPriorityNeeded <= 0 && dPriority > static_cast<double>(COIN) * 144 / 25) ||
                 (dPriorityNeeded > 0 && dPriority >= dPriorityNeeded))
@@ -285,7 +245,9 @@ bool CWallet::CreateTransaction(const std::vector<std::pair<CScript, CAmount>>& 
             // asked for would overpay. The excess goes to the change, or without change
             // the pass is made again at the lower fee.
             if (pass.nFeeRet > nFeeNeeded && pass.nChangePos >= 0) {
-                TrimExcessFee(*this, setCoins, nFeePay, pass);
+                // The size does not depend on the change's value.
+                pass.txNew.vout[pass.nChangePos].nValue += pass.nFeeRet - nFeeNeeded;
+                pass.nFeeRet = nFeeNeeded;
             } else if (pass.nChangePos < 0 && pass.nFeeRet - pass.nFolded > nFeeNeeded &&
                        nLowerings++ < MAX_FEE_LOWERINGS) {
                 pass.nFeeRet = nFeeNeeded;
@@ -302,6 +264,11 @@ bool CWallet::CreateTransaction(const std::vector<std::pair<CScript, CAmount>>& 
         strFailReason = FormatToString(TranslateText("The fee of %s ZELQ is above the memory pool's limit of %s ZELQ "
                                                      "for a transaction of %u bytes: lower it with settxfee"),
                                        FormatAmount(pass.nFeeRet), FormatAmount(GetAbsurdFeeLimit(nBytes)), nBytes);
+        return false;
+    }
+    // Signed once, in the size every pass counted.
+    if (!SignInputs(*this, setCoins, pass.txNew, SignatureForm::FixedSize) || SerializedSize(pass.txNew) != nBytes) {
+        strFailReason = TranslateText("Signing transaction failed");
         return false;
     }
     *static_cast<CTransaction*>(&wtxNew) = CTransaction(pass.txNew);
