@@ -4,8 +4,9 @@
 # (or each in turn) on its seed corpus.
 #
 #   contrib/fuzz.sh [target|all] [seconds per target, default 600] [jobs, default 4]
-#   contrib/fuzz.sh ci     CI's short form: every target for ZELQ_FUZZ_SECONDS (default 20)
-#                          seconds, in parallel through CTest (label fuzz)
+#   contrib/fuzz.sh ci     the short form CI runs in build-asan (contrib/run-tests.sh): every
+#                          target for ZELQ_FUZZ_SECONDS (default 20) seconds, in parallel
+#                          through CTest (label fuzz)
 #   contrib/fuzz.sh build  only builds them
 #
 # New inputs are kept in build-fuzz/src/test/fuzz/work/<target>/, a crash is written to

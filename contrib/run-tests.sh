@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test; exits non-zero when any test fails.
 #
-# Four passes, each in a build directory of its own (ccache serves all of them):
+# Three passes, each in a build directory of its own (ccache serves all of them):
 #   build       the release build: every test (unit, daemon and build-step tests), each
 #               benchmark once, every unit-test binary once more as a whole with its
 #               cases repeated and shuffled, Clang's lock analysis (last, see there);
-#   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, with
-#               the lock-order checker on (no benchmarks; any report fails the test);
-#   build-tsan  only the concurrency tests (CTest label "concurrency") under ThreadSanitizer;
-#   build-fuzz  the fuzz targets with libFuzzer (Clang), each fuzzing for ZELQ_FUZZ_SECONDS
-#               (contrib/fuzz.sh ci; contrib/fuzz.sh runs one target for longer); being a
-#               Clang build, it runs the lock analysis on its units as it compiles them.
+#   build-asan  a Clang build under AddressSanitizer and UndefinedBehaviorSanitizer with
+#               libFuzzer's coverage (-DZELQ_FUZZ=ON, its libraries compiled once for both):
+#               the unit tests with the lock-order checker on, each fuzz target replaying its
+#               corpus, and each fuzzing with libFuzzer for ZELQ_FUZZ_SECONDS (contrib/fuzz.sh
+#               runs one target for longer); any report fails the test. Being a Clang build,
+#               it runs the lock analysis on its units as it compiles them;
+#   build-tsan  only the concurrency tests (CTest label "concurrency") under ThreadSanitizer.
 # Each pass builds only what it runs, and CTest runs the test cases in parallel. While one
 # pass runs its tests, the next pass builds beside them at a lower priority: much of a test
 # run waits for daemons, sockets and other threads, and the build takes the cores it leaves.
@@ -67,15 +68,17 @@ beside_wait() {
 }
 
 build_asan() {
-  ./contrib/configure.sh build-asan "${sanitizer_flags[@]}" -DZELQ_ASAN=ON -DZELQ_DEBUG_LOCKORDER=ON
+  # A build-asan configured before with another compiler (GCC's sanitizer build) starts anew.
+  if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^ZELQ_FUZZ:BOOL=ON' build-asan/CMakeCache.txt; then
+    rm -rf build-asan/CMakeCache.txt build-asan/CMakeFiles
+  fi
+  ./contrib/configure.sh build-asan "${sanitizer_flags[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DZELQ_FUZZ=ON "-DZELQ_FUZZ_SECONDS=${ZELQ_FUZZ_SECONDS:-20}" -DZELQ_DEBUG_LOCKORDER=ON
   nice -n 10 cmake --build build-asan --parallel "$jobs"
 }
 build_tsan() {
   ./contrib/configure.sh build-tsan "${sanitizer_flags[@]}" -DZELQ_TSAN=ON
   nice -n 10 cmake --build build-tsan --parallel "$jobs" --target concurrency_tests
-}
-build_fuzz() {
-  nice -n 10 ./contrib/fuzz.sh build
 }
 
 # --- release ---------------------------------------------------------------------------
@@ -86,27 +89,23 @@ timed "release CTest" ctest --test-dir build "${ctest_flags[@]}"
 # state another left. In the release tree, where it costs least.
 timed "repeated and shuffled unit-test run" ./contrib/run-repeated-unit-tests.sh build "$jobs"
 
-# --- AddressSanitizer and UndefinedBehaviorSanitizer -----------------------------------
+# --- AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer ----------------------------
 beside_wait
 beside "ThreadSanitizer build" build_tsan
-# The unit tests only: the daemon and build-step tests (test/) ran in the release pass.
+# The unit tests and the fuzz targets only: the daemon and build-step tests (test/) ran in
+# the release pass.
 ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1:detect_leaks=1 \
 UBSAN_OPTIONS=print_stacktrace=1 \
-  timed "AddressSanitizer CTest" ctest --test-dir build-asan "${ctest_flags[@]}" \
+  timed "AddressSanitizer and libFuzzer CTest" ctest --test-dir build-asan "${ctest_flags[@]}" \
     --exclude-regex '^(functional|build)\.'
 
-# --- ThreadSanitizer ---------------------------------------------------------------------
+# --- ThreadSanitizer and the lock analysis -----------------------------------------------
 beside_wait
-beside "libFuzzer build" build_fuzz
 TSAN_OPTIONS=second_deadlock_stack=1 \
   timed "ThreadSanitizer CTest" ctest --test-dir build-tsan "${ctest_flags[@]}" -L concurrency
-
-# --- libFuzzer and the lock analysis -------------------------------------------------------
-beside_wait
-timed "libFuzzer short runs" ./contrib/fuzz.sh ci
-# Clang's lock analysis over every unit of the release build; the fuzz build, a Clang build,
-# analysed its units as it compiled them.
-timed "lock analysis" python3 contrib/check-thread-safety.py build --jobs "$jobs" --skip-built build-fuzz
+# Clang's lock analysis over every unit of the release build; the sanitizer build, a Clang
+# build, analysed its units as it compiled them.
+timed "lock analysis" python3 contrib/check-thread-safety.py build --jobs "$jobs" --skip-built build-asan
 
 for line in "${times[@]}"; do
   echo "run-tests: $line"

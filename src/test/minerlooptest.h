@@ -32,6 +32,8 @@ protected:
 
     void TearDown() override
     {
+        // Miners that a failed case left running would still use the wallet deleted below.
+        GenerateCoins(false, nullptr, 0);
         StopLoop();
         NetCleanup();
         StakingWalletTest::TearDown();
@@ -65,8 +67,9 @@ protected:
         loop.join();
     }
 
-    /** Polls fn every 20 ms for up to nMillis. */
-    static bool WaitFor(const std::function<bool()>& fn, int nMillis = 8000)
+    /** Polls fn every 20 ms for up to nMillis: a bound for a loaded machine under a
+     *  sanitizer, where one mined block can take several seconds. */
+    static bool WaitFor(const std::function<bool()>& fn, int nMillis = 60000)
     {
         for (int i = 0; i < nMillis / 20; i++) {
             if (fn())

@@ -68,8 +68,10 @@ protected:
             if (DbPageType(path, nPage) != 5 || strPage.find("\x02tx") == std::string::npos)
                 continue;
             bool fOther = false;
-            for (const char* psz : {"\x03key", "\x07keymeta", "\x07cscript", "\x03" "dzs", "\x08seedhash", "\x03" "dzc",
-                                    "\x06" "dzzelq", "\x08mintpool", "\x04pool", "\x09" "bestblock"})
+            // Each length byte stands apart: a hex escape takes every hex digit after it.
+            for (const char* psz : {"\x03" "key", "\x07" "keymeta", "\x07" "cscript", "\x03" "dzs",
+                                    "\x08" "seedhash", "\x03" "dzc", "\x06" "dzzelq", "\x08" "mintpool",
+                                    "\x04" "pool", "\x09" "bestblock"})
                 fOther = fOther || strPage.find(psz) != std::string::npos;
             if (!fOther)
                 return nPage;
