@@ -118,6 +118,21 @@ WipedByteVector DecodeDumpLine(const unsigned char* p, const unsigned char* pend
     return vch;
 }
 
+/** Gives a detached file a new id, in a private cache that only ever sees this file, and
+ *  syncs it; the library's result. */
+int GiveNewFileId(const std::string& strDir, const std::string& strFile)
+{
+    DbEnv env(DB_CXX_NO_EXCEPTIONS);
+    env.set_cachesize(0, 0x100000, 1);
+    int ret = env.open(strDir.c_str(), DB_CREATE | DB_INIT_MPOOL | DB_PRIVATE, 0600);
+    if (ret == 0)
+        ret = env.fileid_reset(strFile.c_str(), 0);
+    if (ret == 0)
+        ret = env.memp_sync(nullptr);
+    const int retClose = env.close(0);
+    return ret != 0 ? ret : retClose;
+}
+
 bool LineEquals(const unsigned char* p, const unsigned char* pend, const char* psz)
 {
     const size_t n = std::strlen(psz);
@@ -394,15 +409,23 @@ bool CDBEnv::ResetPendingFiles()
 
 bool CDBEnv::ReplaceFile(const std::string& strFrom, const std::string& strTo)
 {
+    // The file takes a new id before it takes the name, through a cache of its own. The
+    // environment's cache knows files by id and keeps its pages and path: given the id
+    // there, the file's two meta pages (its own and its database's) ended up with different
+    // ids, and recovery, which checks the first against the logs' second, skipped every
+    // logged write to the file. A crash before the rename leaves the original in place.
+    const int ret = GiveNewFileId(strEnvDir, strFrom);
+    if (ret != 0) {
+        LogFormatted("CDBEnv::ReplaceFile : Error %d giving %s a new file id: %s\n", ret, strFrom,
+                     DbEnv::strerror(ret));
+        return false;
+    }
     std::string strError;
     const fs::path pathDir = strEnvDir;
     if (!RenameDurably(pathDir / strFrom, pathDir / strTo, strError)) {
         LogFormatted("CDBEnv::ReplaceFile : %s to %s: %s\n", strFrom, strTo, strError);
         return false;
     }
-    // The cache knows the file's id under its old name: a new id makes the next open of
-    // the name read the file itself.
-    pEnv->fileid_reset(strTo.c_str(), 0);
     return true;
 }
 
