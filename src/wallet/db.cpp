@@ -60,8 +60,10 @@ std::once_flag wipingAllocatorOnce;
 /** Set by crash tests only, before any database work; read by every hook point. */
 std::atomic<DbTestHook> dbTestHook{nullptr};
 
-/** This thread's open CDBSyncScope objects, and whether a handle closed inside them wrote. */
+/** This thread's open CDBSyncScope objects (all, and those whose writes a rescan brings
+ *  back), and whether a handle closed inside them wrote what must be synced. */
 thread_local int nSyncScopeDepth = 0;
+thread_local int nRescannableDepth = 0;
 thread_local bool fSyncPending = false;
 
 /** Receives the library's salvage dump in memory that is wiped when it is freed. */
@@ -601,13 +603,6 @@ void CDBEnv::FlushLogToDisk()
         pEnv->log_flush(nullptr);
 }
 
-void CDBEnv::Checkpoint()
-{
-    LOCK(cs_env);
-    if (fEnvOpen)
-        pEnv->txn_checkpoint(0, 0, 0);
-}
-
 void CDBEnv::RemoveUnneededLogs()
 {
     LOCK(cs_env);
@@ -650,17 +645,21 @@ void CDB::FreeDbt(Dbt& dbt)
     }
 }
 
-CDBSyncScope::CDBSyncScope()
+CDBSyncScope::CDBSyncScope(DbSync syncIn) : sync(syncIn)
 {
     nSyncScopeDepth++;
+    if (sync == DbSync::RESCANNABLE)
+        nRescannableDepth++;
 }
 
 CDBSyncScope::~CDBSyncScope()
 {
+    if (sync == DbSync::RESCANNABLE)
+        nRescannableDepth--;
     if (--nSyncScopeDepth > 0 || !fSyncPending)
         return;
     fSyncPending = false;
-    walletDbEnv.Checkpoint();
+    walletDbEnv.FlushLogToDisk();
 }
 
 CDB::CDB(const std::string& strFilename, const char* pszMode)
@@ -708,17 +707,21 @@ void CDB::FlushLog()
 {
     if (activeTxn != nullptr)
         return;
-    // A handle that wrote makes its writes durable in the file itself: with the logs alone
-    // the crash test lost acknowledged writes after a rewrite or a salvage had replaced the
-    // file. Inside a sync scope its end does it, once. A handle that wrote nothing
-    // checkpoints only after enough log or time, so readers do not force checkpoints.
-    if (fWrote && nSyncScopeDepth > 0) {
-        fSyncPending = true;
-        return;
+    // Every commit is in the log files already (written, not synced): a killed process
+    // loses none, and recovery replays them. Syncing the log makes them survive a power
+    // loss too; a write that a rescan brings back skips it, and the writes of a sync scope
+    // share one at its end. The log on disk is always a prefix of what was written, so a
+    // later sync covers every unsynced write before it.
+    if (fWrote && nRescannableDepth == 0) {
+        if (nSyncScopeDepth > 0)
+            fSyncPending = true;
+        else
+            walletDbEnv.pEnv->log_flush(nullptr);
     }
-    const unsigned int nMinutes = fWrote ? 0 : 1;
-    const uint32_t nKilobytes = nMinutes ? static_cast<uint32_t>(GetArgInt64("-dblogsize", 100) * 1024) : 0;
-    walletDbEnv.pEnv->txn_checkpoint(nKilobytes, nMinutes, 0);
+    // Pages reach the files only when a checkpoint is due, by log size or time (and when
+    // the flush thread detaches the idle file), so that recovery and the logs stay short.
+    const uint32_t nKilobytes = static_cast<uint32_t>(GetArgInt64("-dblogsize", 100) * 1024);
+    walletDbEnv.pEnv->txn_checkpoint(nKilobytes, 1, 0);
 }
 
 void CDB::Close()
