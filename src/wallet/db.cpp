@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,9 @@ std::atomic<DbTestHook> dbTestHook{nullptr};
 thread_local int nSyncScopeDepth = 0;
 thread_local int nRescannableDepth = 0;
 thread_local bool fSyncPending = false;
+
+/** When a handle's close next asks whether a checkpoint is due (steady clock, ms). */
+std::atomic<int64_t> nNextCheckpointCheck{0};
 
 /** Receives the library's salvage dump in memory that is wiped when it is freed. */
 class CWipedDumpBuffer : public std::streambuf
@@ -720,6 +724,14 @@ void CDB::FlushLog()
     }
     // Pages reach the files only when a checkpoint is due, by log size or time (and when
     // the flush thread detaches the idle file), so that recovery and the logs stay short.
+    // Even a checkpoint that is not due reads the log back (to find the files it may
+    // remove), so the library is asked at most once a second.
+    const int64_t nNow = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    int64_t nDue = nNextCheckpointCheck.load();
+    if (nNow < nDue || !nNextCheckpointCheck.compare_exchange_strong(nDue, nNow + 1000))
+        return;
     const uint32_t nKilobytes = static_cast<uint32_t>(GetArgInt64("-dblogsize", 100) * 1024);
     walletDbEnv.pEnv->txn_checkpoint(nKilobytes, 1, 0);
 }
