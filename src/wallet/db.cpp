@@ -415,11 +415,11 @@ bool CDBEnv::ResetPendingFiles()
 
 bool CDBEnv::ReplaceFile(const std::string& strFrom, const std::string& strTo)
 {
-    // The file takes a new id before it takes the name, through a cache of its own. The
-    // environment's cache knows files by id and keeps its pages and path: given the id
-    // there, the file's two meta pages (its own and its database's) ended up with different
-    // ids, and recovery, which checks the first against the logs' second, skipped every
-    // logged write to the file. A crash before the rename leaves the original in place.
+    // The file takes a new id before it takes the name: the library writes the id page by
+    // page (the file's own, then its database's), and a kill between the two leaves a file
+    // whose logged writes recovery skips (it finds the first id, the logs name the second).
+    // Not through the environment's cache: it knows files by id and would tie the new one
+    // to the name the file is about to lose.
     const int ret = GiveNewFileId(strEnvDir, strFrom);
     if (ret != 0) {
         LogFormatted("CDBEnv::ReplaceFile : Error %d giving %s a new file id: %s\n", ret, strFrom,
