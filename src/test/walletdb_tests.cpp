@@ -42,6 +42,23 @@ protected:
         walletDbEnv.DetachAndForget(strFile);
     }
 
+    /** Leaves the wallet file and the logs as a kill at this moment would (the file as the
+     *  disk holds it, the logs as written) and shuts the environment down. */
+    static void LeaveFilesAsAKillWould()
+    {
+        const fs::path pathKilled = DataDir() / "killed";
+        fs::create_directories(pathKilled / "database");
+        fs::copy_file(DataDir() / "wallet.dat", pathKilled / "wallet.dat");
+        for (fs::directory_iterator it(DataDir() / "database"), end; it != end; ++it)
+            fs::copy_file(it->path(), pathKilled / "database" / it->path().filename());
+        walletDbEnv.Flush(true);
+        fs::remove_all(DataDir() / "database");
+        fs::rename(pathKilled / "database", DataDir() / "database");
+        fs::remove(DataDir() / "wallet.dat");
+        fs::rename(pathKilled / "wallet.dat", DataDir() / "wallet.dat");
+        fs::remove_all(pathKilled);
+    }
+
     static int Mode(const fs::path& path)
     {
         struct stat st;
@@ -210,16 +227,7 @@ TEST_F(WalletDbTest, AFileRecoveryTouchedSurvivesAShutdownThatNeverOpenedIt)
         for (int i = 0; i < 200; i++)
             ASSERT_TRUE(db.Write(std::make_pair(std::string("name"), i), std::string(100, 'a' + i % 26)));
     }
-    const fs::path pathKilled = DataDir() / "killed";
-    fs::create_directories(pathKilled / "database");
-    fs::copy_file(DataDir() / "wallet.dat", pathKilled / "wallet.dat");
-    for (fs::directory_iterator it(DataDir() / "database"), end; it != end; ++it)
-        fs::copy_file(it->path(), pathKilled / "database" / it->path().filename());
-    walletDbEnv.Flush(true);
-    fs::remove_all(DataDir() / "database");
-    fs::rename(pathKilled / "database", DataDir() / "database");
-    fs::remove(DataDir() / "wallet.dat");
-    fs::rename(pathKilled / "wallet.dat", DataDir() / "wallet.dat");
+    LeaveFilesAsAKillWould();
 
     // A start that recovers from those logs and stops before the wallet is opened, then
     // another start.
@@ -473,17 +481,7 @@ TEST_F(WalletDbTest, WritesAfterARewriteOrASalvageThatOnlyTheLogsHoldAreRecovere
             ASSERT_TRUE(CDB::Rewrite("wallet.dat"));
         }
         writeNames(1000, 50);
-        const fs::path pathKilled = DataDir() / "killed";
-        fs::create_directories(pathKilled / "database");
-        fs::copy_file(DataDir() / "wallet.dat", pathKilled / "wallet.dat");
-        for (fs::directory_iterator it(DataDir() / "database"), end; it != end; ++it)
-            fs::copy_file(it->path(), pathKilled / "database" / it->path().filename());
-        walletDbEnv.Flush(true);
-        fs::remove_all(DataDir() / "database");
-        fs::rename(pathKilled / "database", DataDir() / "database");
-        fs::remove(DataDir() / "wallet.dat");
-        fs::rename(pathKilled / "wallet.dat", DataDir() / "wallet.dat");
-        fs::remove_all(pathKilled);
+        LeaveFilesAsAKillWould();
 
         ASSERT_TRUE(walletDbEnv.Open(DataDir()));
         EXPECT_EQ(walletDbEnv.VerifyFile("wallet.dat", nullptr), CDBEnv::FILE_OK);

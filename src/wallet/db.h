@@ -321,9 +321,11 @@ enum class DbSync {
     /** Synced before the scope ends: what the wallet hands out (keys, pool entries, its own
      *  transactions) must survive a power loss once the caller has it. */
     DURABLE,
-    /** Left unsynced: writes derived from the chain (a transaction that pays the wallet, the
-     *  best block), which the rescan of the next start brings back when a power loss took
-     *  them. A kill of the process loses none of them either way. */
+    /** Left unsynced: writes derived from the chain or the memory pool (a transaction that
+     *  pays the wallet, the best block). A power loss takes only the log's tail, so the
+     *  best block on disk is never past a lost transaction, and the rescan of the next
+     *  start brings it back (one from the memory pool once a block holds it). A kill of
+     *  the process loses none of them either way. */
     RESCANNABLE,
 };
 
