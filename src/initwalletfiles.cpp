@@ -40,12 +40,18 @@ void BackupWalletFile(const fs::path& pathDataDir, const std::string& strWalletF
     pathSource.make_preferred();
     pathBackup.make_preferred();
     if (fs::exists(pathSource)) {
-        try {
-            // An existing backup of this minute is kept: the copy refuses to overwrite it.
-            fs::copy_file(pathSource, pathBackup, fs::copy_option::fail_if_exists);
-            LogFormatted("Creating backup of %s -> %s\n", pathSource, pathBackup);
-        } catch (const fs::filesystem_error& e) {
-            LogFormatted("Failed to create backup %s\n", e.what());
+        boost::system::error_code ecExists;
+        if (fs::exists(pathBackup, ecExists)) {
+            // A start within the same minute as the last one: its backup is kept, never
+            // overwritten, and that is no failure.
+            LogFormatted("Keeping this minute's backup %s\n", pathBackup);
+        } else {
+            try {
+                fs::copy_file(pathSource, pathBackup, fs::copy_option::fail_if_exists);
+                LogFormatted("Creating backup of %s -> %s\n", pathSource, pathBackup);
+            } catch (const fs::filesystem_error& e) {
+                LogFormatted("Failed to create backup %s\n", e.what());
+            }
         }
     }
 

@@ -77,10 +77,14 @@ TEST_F(WalletFilesTest, BackupFolderIsPrivateAndHoldsATimedCopy)
               std::string::npos)
         << strLog;
 
-    // Within the same minute the copy is refused, logged, and the first backup kept.
+    // A second start within the same minute keeps that minute's backup, with no error.
     Write(pathDataDir / "wallet.dat", "changed keys");
-    EXPECT_NE(Backup("wallet.dat", 10).find("Failed to create backup "), std::string::npos);
+    const std::string strSecondLog = Backup("wallet.dat", 10);
+    EXPECT_EQ(strSecondLog.find("Failed"), std::string::npos) << strSecondLog;
+    EXPECT_NE(strSecondLog.find("Keeping this minute's backup \"" + pathBackup.string() + "\""), std::string::npos)
+        << strSecondLog;
     EXPECT_EQ(ReadFileContents(pathBackup), "keys");
+    EXPECT_EQ(Backups(), std::set<std::string>{"wallet.dat.2023-11-14-22-13"});
 }
 
 TEST_F(WalletFilesTest, OnlyTheNewestBackupsOfThisWalletAreKept)

@@ -1,5 +1,5 @@
 // The wallet database environment and its handles: open modes, the record rules of a
-// handle, transactions, flushing, rewriting, verification and salvage, file modes.
+// handle, transactions, flushing, syncs, rewriting, verification and salvage, file modes.
 
 #include "wallet/db.h"
 
@@ -7,14 +7,17 @@
 #include "test/util/outputcapture.h"
 #include "test/util/walletdbsetup.h"
 #include "test/util/walletfiledamage.h"
+#include "utiltime.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,6 +40,23 @@ protected:
         }
         LOCK(walletDbEnv.cs_env);
         walletDbEnv.DetachAndForget(strFile);
+    }
+
+    /** Leaves the wallet file and the logs as a kill at this moment would (the file as the
+     *  disk holds it, the logs as written) and shuts the environment down. */
+    static void LeaveFilesAsAKillWould()
+    {
+        const fs::path pathKilled = DataDir() / "killed";
+        fs::create_directories(pathKilled / "database");
+        fs::copy_file(DataDir() / "wallet.dat", pathKilled / "wallet.dat");
+        for (fs::directory_iterator it(DataDir() / "database"), end; it != end; ++it)
+            fs::copy_file(it->path(), pathKilled / "database" / it->path().filename());
+        walletDbEnv.Flush(true);
+        fs::remove_all(DataDir() / "database");
+        fs::rename(pathKilled / "database", DataDir() / "database");
+        fs::remove(DataDir() / "wallet.dat");
+        fs::rename(pathKilled / "wallet.dat", DataDir() / "wallet.dat");
+        fs::remove_all(pathKilled);
     }
 
     static int Mode(const fs::path& path)
@@ -207,16 +227,7 @@ TEST_F(WalletDbTest, AFileRecoveryTouchedSurvivesAShutdownThatNeverOpenedIt)
         for (int i = 0; i < 200; i++)
             ASSERT_TRUE(db.Write(std::make_pair(std::string("name"), i), std::string(100, 'a' + i % 26)));
     }
-    const fs::path pathKilled = DataDir() / "killed";
-    fs::create_directories(pathKilled / "database");
-    fs::copy_file(DataDir() / "wallet.dat", pathKilled / "wallet.dat");
-    for (fs::directory_iterator it(DataDir() / "database"), end; it != end; ++it)
-        fs::copy_file(it->path(), pathKilled / "database" / it->path().filename());
-    walletDbEnv.Flush(true);
-    fs::remove_all(DataDir() / "database");
-    fs::rename(pathKilled / "database", DataDir() / "database");
-    fs::remove(DataDir() / "wallet.dat");
-    fs::rename(pathKilled / "wallet.dat", DataDir() / "wallet.dat");
+    LeaveFilesAsAKillWould();
 
     // A start that recovers from those logs and stops before the wallet is opened, then
     // another start.
@@ -368,4 +379,114 @@ TEST_F(WalletDbTest, FilesAndDirectoriesAreTheOwnersAlone)
     EXPECT_EQ(Mode(DataDir() / "database"), 0700);
     for (fs::directory_iterator it(DataDir() / "database"), end; it != end; ++it)
         EXPECT_EQ(Mode(it->path()), 0600) << it->path();
+}
+
+namespace {
+
+/** The library's syncs of the environment's log files, counted once a test has installed
+ *  the counter (every sync still reaches the disk). */
+std::atomic<int> nLogSyncs{0};
+
+int CountingFileSync(int fd)
+{
+    char szPath[4096];
+    const std::string strLink = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(strLink.c_str(), szPath, sizeof(szPath) - 1);
+    if (n > 0 && std::string(szPath, n).find("/database/log.") != std::string::npos)
+        nLogSyncs++;
+    return ::fdatasync(fd);
+}
+
+void CountLogSyncs()
+{
+    static const bool fInstalled = db_env_set_func_fsync(CountingFileSync) == 0;
+    ASSERT_TRUE(fInstalled);
+}
+
+/** Writes one record through a handle of its own; true when the write succeeded. */
+bool WriteThroughOwnHandle(const std::string& strFile, int nKey)
+{
+    CDB db(strFile, "r+");
+    return db.Write(std::make_pair(std::string("name"), nKey), std::string("label"));
+}
+
+} // namespace
+
+TEST_F(WalletDbTest, WritesSyncTheLogOncePerOperationAndNotForWhatARescanBringsBack)
+{
+    CountLogSyncs();
+    MakeFile("sync.dat", 1);
+    {
+        CDB db("sync.dat", "r");
+    }
+    struct Case {
+        const char* pszName;
+        int nScopes;      // 0: no scope; 1: a durable scope; 2: a rescannable one
+        int nHandles;     // handles that write, one record each
+        int nSyncsInside; // log syncs before the scope ends
+        int nSyncsAfter;  // log syncs when the operation is over
+    };
+    const Case cases[] = {
+        {"a write on its own", 0, 1, 1, 1},
+        {"an operation through three handles", 1, 3, 0, 1},
+        {"what a rescan brings back", 2, 2, 0, 0},
+    };
+    int nKey = 100;
+    for (const Case& c : cases) {
+        const int nBefore = nLogSyncs;
+        int nInside = 0;
+        {
+            std::unique_ptr<CDBSyncScope> pscope;
+            if (c.nScopes != 0)
+                pscope = std::make_unique<CDBSyncScope>(c.nScopes == 1 ? DbSync::DURABLE : DbSync::RESCANNABLE);
+            for (int i = 0; i < c.nHandles; i++)
+                ASSERT_TRUE(WriteThroughOwnHandle("sync.dat", nKey++)) << c.pszName;
+            nInside = nLogSyncs - nBefore;
+        }
+        EXPECT_EQ(nInside, c.nSyncsInside) << c.pszName;
+        EXPECT_EQ(nLogSyncs - nBefore, c.nSyncsAfter) << c.pszName;
+    }
+    // A handle that only reads syncs nothing.
+    const int nBeforeRead = nLogSyncs;
+    {
+        CDB db("sync.dat", "r");
+        std::string strLabel;
+        EXPECT_TRUE(db.Read(std::make_pair(std::string("name"), 100), strLabel));
+    }
+    EXPECT_EQ(nLogSyncs, nBeforeRead);
+}
+
+TEST_F(WalletDbTest, WritesAfterARewriteOrASalvageThatOnlyTheLogsHoldAreRecovered)
+{
+    auto writeNames = [](int nFirst, int nCount) {
+        CDB db("wallet.dat", "cr+");
+        for (int i = nFirst; i < nFirst + nCount; i++)
+            ASSERT_TRUE(
+                db.Write(std::make_pair(std::string("name"), "address" + std::to_string(i)), std::string("label")));
+    };
+    // The files as a kill leaves them after each replacement of the file: the new records
+    // are in the logs only, and recovery must find the file they belong to.
+    for (const bool fSalvage : {false, true}) {
+        SCOPED_TRACE(fSalvage ? "salvage" : "rewrite");
+        writeNames(0, 20);
+        {
+            LOCK(walletDbEnv.cs_env);
+            walletDbEnv.DetachAndForget("wallet.dat");
+        }
+        if (fSalvage) {
+            SetMockedTime(1700000000);
+            ASSERT_TRUE(CWalletDB::Recover(walletDbEnv, "wallet.dat"));
+            SetMockedTime(0);
+        } else {
+            ASSERT_TRUE(CDB::Rewrite("wallet.dat"));
+        }
+        writeNames(1000, 50);
+        LeaveFilesAsAKillWould();
+
+        ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+        EXPECT_EQ(walletDbEnv.VerifyFile("wallet.dat", nullptr), CDBEnv::FILE_OK);
+        EXPECT_EQ(ReadAllRecords("wallet.dat").size(), 71u);
+        walletDbEnv.Flush(true);
+        fs::remove(DataDir() / "wallet.dat");
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +61,14 @@ std::once_flag wipingAllocatorOnce;
 /** Set by crash tests only, before any database work; read by every hook point. */
 std::atomic<DbTestHook> dbTestHook{nullptr};
 
-/** This thread's open CDBSyncScope objects, and whether a handle closed inside them wrote. */
+/** This thread's open CDBSyncScope objects (all, and those whose writes a rescan brings
+ *  back), and whether a handle closed inside them wrote what must be synced. */
 thread_local int nSyncScopeDepth = 0;
+thread_local int nRescannableDepth = 0;
 thread_local bool fSyncPending = false;
+
+/** When a handle's close next asks whether a checkpoint is due (steady clock, ms). */
+std::atomic<int64_t> nNextCheckpointCheck{0};
 
 /** Receives the library's salvage dump in memory that is wiped when it is freed. */
 class CWipedDumpBuffer : public std::streambuf
@@ -116,6 +122,21 @@ WipedByteVector DecodeDumpLine(const unsigned char* p, const unsigned char* pend
         p += 2;
     }
     return vch;
+}
+
+/** Gives a detached file a new id, in a private cache that only ever sees this file, and
+ *  syncs it; the library's result. */
+int GiveNewFileId(const std::string& strDir, const std::string& strFile)
+{
+    DbEnv env(DB_CXX_NO_EXCEPTIONS);
+    env.set_cachesize(0, 0x100000, 1);
+    int ret = env.open(strDir.c_str(), DB_CREATE | DB_INIT_MPOOL | DB_PRIVATE, 0600);
+    if (ret == 0)
+        ret = env.fileid_reset(strFile.c_str(), 0);
+    if (ret == 0)
+        ret = env.memp_sync(nullptr);
+    const int retClose = env.close(0);
+    return ret != 0 ? ret : retClose;
 }
 
 bool LineEquals(const unsigned char* p, const unsigned char* pend, const char* psz)
@@ -394,15 +415,23 @@ bool CDBEnv::ResetPendingFiles()
 
 bool CDBEnv::ReplaceFile(const std::string& strFrom, const std::string& strTo)
 {
+    // The file takes a new id before it takes the name: the library writes the id page by
+    // page (the file's own, then its database's), and a kill between the two leaves a file
+    // whose logged writes recovery skips (it finds the first id, the logs name the second).
+    // Not through the environment's cache: it knows files by id and would tie the new one
+    // to the name the file is about to lose.
+    const int ret = GiveNewFileId(strEnvDir, strFrom);
+    if (ret != 0) {
+        LogFormatted("CDBEnv::ReplaceFile : Error %d giving %s a new file id: %s\n", ret, strFrom,
+                     DbEnv::strerror(ret));
+        return false;
+    }
     std::string strError;
     const fs::path pathDir = strEnvDir;
     if (!RenameDurably(pathDir / strFrom, pathDir / strTo, strError)) {
         LogFormatted("CDBEnv::ReplaceFile : %s to %s: %s\n", strFrom, strTo, strError);
         return false;
     }
-    // The cache knows the file's id under its old name: a new id makes the next open of
-    // the name read the file itself.
-    pEnv->fileid_reset(strTo.c_str(), 0);
     return true;
 }
 
@@ -578,13 +607,6 @@ void CDBEnv::FlushLogToDisk()
         pEnv->log_flush(nullptr);
 }
 
-void CDBEnv::Checkpoint()
-{
-    LOCK(cs_env);
-    if (fEnvOpen)
-        pEnv->txn_checkpoint(0, 0, 0);
-}
-
 void CDBEnv::RemoveUnneededLogs()
 {
     LOCK(cs_env);
@@ -627,17 +649,21 @@ void CDB::FreeDbt(Dbt& dbt)
     }
 }
 
-CDBSyncScope::CDBSyncScope()
+CDBSyncScope::CDBSyncScope(DbSync syncIn) : sync(syncIn)
 {
     nSyncScopeDepth++;
+    if (sync == DbSync::RESCANNABLE)
+        nRescannableDepth++;
 }
 
 CDBSyncScope::~CDBSyncScope()
 {
+    if (sync == DbSync::RESCANNABLE)
+        nRescannableDepth--;
     if (--nSyncScopeDepth > 0 || !fSyncPending)
         return;
     fSyncPending = false;
-    walletDbEnv.Checkpoint();
+    walletDbEnv.FlushLogToDisk();
 }
 
 CDB::CDB(const std::string& strFilename, const char* pszMode)
@@ -685,17 +711,29 @@ void CDB::FlushLog()
 {
     if (activeTxn != nullptr)
         return;
-    // A handle that wrote makes its writes durable in the file itself: with the logs alone
-    // the crash test lost acknowledged writes after a rewrite or a salvage had replaced the
-    // file. Inside a sync scope its end does it, once. A handle that wrote nothing
-    // checkpoints only after enough log or time, so readers do not force checkpoints.
-    if (fWrote && nSyncScopeDepth > 0) {
-        fSyncPending = true;
-        return;
+    // Every commit is in the log files already (written, not synced): a killed process
+    // loses none, and recovery replays them. Syncing the log makes them survive a power
+    // loss too; a write that a rescan brings back skips it, and the writes of a sync scope
+    // share one at its end. The log on disk is always a prefix of what was written, so a
+    // later sync covers every unsynced write before it.
+    if (fWrote && nRescannableDepth == 0) {
+        if (nSyncScopeDepth > 0)
+            fSyncPending = true;
+        else
+            walletDbEnv.pEnv->log_flush(nullptr);
     }
-    const unsigned int nMinutes = fWrote ? 0 : 1;
-    const uint32_t nKilobytes = nMinutes ? static_cast<uint32_t>(GetArgInt64("-dblogsize", 100) * 1024) : 0;
-    walletDbEnv.pEnv->txn_checkpoint(nKilobytes, nMinutes, 0);
+    // Pages reach the files only when a checkpoint is due, by log size or time (and when
+    // the flush thread detaches the idle file), so that recovery and the logs stay short.
+    // Even a checkpoint that is not due reads the log back (to find the files it may
+    // remove), so the library is asked at most once a second.
+    const int64_t nNow = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    int64_t nDue = nNextCheckpointCheck.load();
+    if (nNow < nDue || !nNextCheckpointCheck.compare_exchange_strong(nDue, nNow + 1000))
+        return;
+    const uint32_t nKilobytes = static_cast<uint32_t>(GetArgInt64("-dblogsize", 100) * 1024);
+    walletDbEnv.pEnv->txn_checkpoint(nKilobytes, 1, 0);
 }
 
 void CDB::Close()

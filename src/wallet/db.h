@@ -73,8 +73,6 @@ public:
     /** Writes the log buffer to the log files and syncs them: every commit made so far is
      *  durable (recovery replays it). */
     void FlushLogToDisk();
-    /** Writes every change into its file and the log to the disk. */
-    void Checkpoint();
     /** Removes log files no longer needed (after a rewrite that dropped secrets). */
     void RemoveUnneededLogs();
     /**
@@ -318,20 +316,36 @@ private:
     void FlushLog();
 };
 
+/** How the writes of a CDBSyncScope reach the disk. */
+enum class DbSync {
+    /** Synced before the scope ends: what the wallet hands out (keys, pool entries, its own
+     *  transactions) must survive a power loss once the caller has it. */
+    DURABLE,
+    /** Left unsynced: writes derived from the chain or the memory pool (a transaction that
+     *  pays the wallet, the best block). A power loss takes only the log's tail, so the
+     *  best block on disk is never past a lost transaction, and the rescan of the next
+     *  start brings it back (one from the memory pool once a block holds it). A kill of
+     *  the process loses none of them either way. */
+    RESCANNABLE,
+};
+
 /**
- * The wallet writes of a scope made durable together: the handles this thread closes
- * inside it leave their writes to the log, and the end of the outermost scope checkpoints
- * the environment once when any of them wrote. An operation that writes through several
- * handles (a new address: its key, its pool entry, its name) costs one checkpoint, several
- * syncs to the disk, instead of one per handle.
+ * The wallet writes of a scope made durable together: a handle closed inside it does not
+ * sync the log itself, and the end of the outermost scope syncs it once when a handle
+ * wrote, so an operation that writes through several handles (a new address: its key, its
+ * pool entry, its name) costs one sync. Inside a rescannable scope, nested ones included,
+ * nothing is synced.
  */
 class CDBSyncScope
 {
 public:
-    CDBSyncScope();
+    explicit CDBSyncScope(DbSync sync = DbSync::DURABLE);
     ~CDBSyncScope();
     CDBSyncScope(const CDBSyncScope&) = delete;
     CDBSyncScope& operator=(const CDBSyncScope&) = delete;
+
+private:
+    const DbSync sync;
 };
 
 /** Test hooks inside Rewrite and Recover: a crash test stops the process at a named

@@ -83,7 +83,7 @@ UniValue getnewaddress(const UniValue& params, bool fHelpOnly)
     CWallet& wallet = RPCWallet();
     LOCK2(cs_main, wallet.cs_wallet);
     const std::string strAccount = params.size() > 0 ? AccountFromValue(params[0]) : std::string();
-    // The refill, the key and its name reach the disk with one checkpoint, before the answer.
+    // The refill, the key and its name reach the disk with one sync, before the answer.
     CDBSyncScope syncScope;
     if (!wallet.IsLocked())
         wallet.TopUpKeyPool();

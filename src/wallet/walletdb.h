@@ -239,7 +239,7 @@ private:
  * metadata and label). EndUnit commits every nUnitsPerTxn units; Finish commits the rest.
  * A unit never spans two transactions, so a crash leaves every committed unit whole and
  * nothing of the others; commits do not wait for the disk (the handle's close
- * checkpoints). An unfinished transaction is aborted when the batch is destroyed.
+ * syncs the log). An unfinished transaction is aborted when the batch is destroyed.
  */
 class CWalletDBBatch
 {

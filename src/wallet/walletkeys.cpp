@@ -294,7 +294,7 @@ void CWallet::FillKeyPool(unsigned int nTarget)
         return;
     // Only keys whose records are durable are handed out (a crash must not lose a key that
     // a block or an address already uses): the handle's close, or the end of the sync
-    // scope around it, checkpoints them into the file.
+    // scope around it, syncs them to the log on disk.
     CWalletDB walletdb(strWalletFile);
     // The progress is of the keys this call adds: indexes grow past the target once keys
     // were taken, and would show more than 100 %.

@@ -41,8 +41,15 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     }
 
     LOCK2(cs_main, cs_wallet);
-    // The order position and the transaction: one checkpoint for both.
+    // The order position and the transaction: one handle, one commit and one sync for
+    // both, and neither without the other.
     CDBSyncScope syncScope;
+    std::unique_ptr<CWalletDB> pwalletdbOwn;
+    if (pwalletdb == nullptr && fFileBacked) {
+        pwalletdbOwn = std::make_unique<CWalletDB>(strWalletFile);
+        pwalletdb = pwalletdbOwn.get();
+    }
+    const bool fOwnTxn = pwalletdbOwn && pwalletdbOwn->BeginTxn();
     const auto ret = mapWallet.insert(std::make_pair(hash, wtxIn));
     CWalletTx& wtx = ret.first->second;
     wtx.BindWallet(this);
@@ -74,6 +81,8 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     LogFormatted("AddToWallet %s  %s%s\n", hash.ToString(), fInsertedNew ? "new" : "", fUpdated ? "update" : "");
 
     if ((fInsertedNew || fUpdated) && fFileBacked && !wtx.WriteToDisk(pwalletdb))
+        return false;
+    if (fOwnTxn && !pwalletdbOwn->CommitTxn())
         return false;
 
     wtx.MarkDirty();
@@ -206,6 +215,8 @@ bool CWallet::AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pbl
 void CWallet::SyncTransaction(const CTransaction& tx, const CBlock* pblock)
 {
     LOCK2(cs_main, cs_wallet);
+    // What the chain or the memory pool tells the wallet, a rescan tells it again.
+    CDBSyncScope syncScope(DbSync::RESCANNABLE);
     if (tx.HasZerocoinSpendInputs())
         UpdateSpentMints(tx);
     if (!AddToWalletIfInvolvingMe(tx, pblock, true))
@@ -241,8 +252,11 @@ void CWallet::UpdateSpentMints(const CTransaction& tx)
 
 void CWallet::SetBestChain(const CBlockLocator& loc)
 {
-    if (fFileBacked)
-        CWalletDB(strWalletFile).WriteBestBlock(loc);
+    if (!fFileBacked)
+        return;
+    // An older best block on disk only makes the next start rescan more.
+    CDBSyncScope syncScope(DbSync::RESCANNABLE);
+    CWalletDB(strWalletFile).WriteBestBlock(loc);
 }
 
 void CWallet::ReacceptWalletTransactions()
@@ -275,8 +289,8 @@ int CWallet::ScanForWalletTransactions(CBlockIndex* pindexStart, bool fUpdate)
            pindex->nHeight <= Params().ZerocoinStartHeight())
         pindex = chainActive.Next(pindex);
 
-    // One handle for every find: each handle that wrote checkpoints the database when it
-    // closes, which would cost milliseconds per transaction found.
+    // One handle for every find: each handle that wrote syncs the log when it closes,
+    // which would cost a disk sync per transaction found.
     std::unique_ptr<CWalletDB> pwalletdb;
     if (fFileBacked)
         pwalletdb = std::make_unique<CWalletDB>(strWalletFile);

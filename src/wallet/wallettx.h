@@ -211,7 +211,7 @@ public:
     std::set<uint256> GetConflicts() const;
 
     /** Writes the "tx" record through pwalletdb, or through a handle of its own on the
-     *  wallet's file (closing a handle that wrote checkpoints the database). */
+     *  wallet's file (closing a handle that wrote syncs the log). */
     bool WriteToDisk(CWalletDB* pwalletdb = nullptr) const;
 
 private:

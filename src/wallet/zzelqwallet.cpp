@@ -347,8 +347,8 @@ void CzZELQWallet::GenerateMintPool(uint32_t nCountStart, uint32_t nCountsToAdd)
     const uint32_t nStop = nEnd > std::numeric_limits<uint32_t>::max() ? nFirst : static_cast<uint32_t>(nEnd);
     LogFormatted("%s : n=%d nStop=%d\n", "GenerateMintPool", nFirst, static_cast<int64_t>(nStop) - 1);
 
-    // One handle for the whole range: a handle that wrote checkpoints the database when it
-    // closes, which would cost milliseconds per count.
+    // One handle for the whole range: a handle that wrote syncs the log when it closes,
+    // which would cost a disk sync per count.
     std::unique_ptr<CWalletDB> pwalletdb;
     try {
         pwalletdb.reset(new CWalletDB(strWalletFile));
