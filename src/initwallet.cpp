@@ -24,6 +24,7 @@
 #include "wallet/zzelqwallet.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <boost/thread/thread.hpp>
@@ -66,9 +67,20 @@ void UpgradeWallet(CWallet& wallet, bool fFirstRun, std::string& strErrors)
     wallet.SetMaxVersion(static_cast<int>(nMaxVersion));
 }
 
-/** Step 6: a new wallet's default key, labelled for receiving. */
+/**
+ * Step 6: a new wallet's default key, labelled for receiving. A new file is at the tip; a
+ * file that held keys or transactions but no default key lost it in a salvage, and keeps
+ * no best block, so that it is rescanned from the genesis block.
+ */
 void GiveDefaultKey(CWallet& wallet, std::string& strErrors)
 {
+    bool fNewFile;
+    {
+        LOCK(wallet.cs_wallet);
+        std::set<CKeyID> setKeys;
+        wallet.GetKeys(setKeys);
+        fNewFile = setKeys.empty() && wallet.mapWallet.empty();
+    }
     RandAddSeedPerfmon();
     CPubKey newDefaultKey;
     if (wallet.GetKeyFromPool(newDefaultKey)) {
@@ -76,11 +88,17 @@ void GiveDefaultKey(CWallet& wallet, std::string& strErrors)
         if (!wallet.SetAddressBook(wallet.vchDefaultKey.GetID(), "", "receive"))
             strErrors += TranslateText("Cannot write default address") + "\n";
     }
+    if (!fNewFile)
+        return;
     LOCK(cs_main);
     wallet.SetBestChain(chainActive.GetLocator());
 }
 
-/** Step 10: the tip, genesis with -rescan or without a usable "bestblock". */
+/**
+ * Step 10: the tip, genesis with -rescan or without a usable "bestblock". A file with no
+ * best block lost it in a salvage (a new file has one from its first start), and so may
+ * its keys' birthdays: every block is read then, none skipped for predating the first key.
+ */
 CBlockIndex* FindRescanStart(CWallet& wallet)
 {
     AssertLockHeld(cs_main);
@@ -90,6 +108,8 @@ CBlockIndex* FindRescanStart(CWallet& wallet)
     CBlockLocator locator;
     if (ReadBestBlock(walletdb, locator))
         return chainActive.FindForkInGlobalIndex(locator);
+    LOCK(wallet.cs_wallet);
+    wallet.nTimeFirstKey = 1;
     return chainActive.Genesis();
 }
 

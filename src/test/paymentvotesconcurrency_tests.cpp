@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -47,8 +48,9 @@ protected:
 // shutdown dump writes the store: the lock-order checker and ThreadSanitizer watch.
 TEST_F(PaymentVotesConcurrencyTest, VotesChecksFillingAndTheQueueTogether)
 {
-    // The readers yield cs_main between turns, so the vote writer is not starved under a
-    // slow sanitizer.
+    // Every thread but the vote writer pauses between its turns with its locks free, so the
+    // writer is not starved under a slow sanitizer (a yield alone left it waiting for
+    // minutes on a loaded machine).
     for (int i = 0; i < 20; i++)
         List(i);
     const int nTip = TipHeight();
@@ -68,6 +70,7 @@ TEST_F(PaymentVotesConcurrencyTest, VotesChecksFillingAndTheQueueTogether)
         while (!fStop) {
             masternodePayments.CleanPaymentList();
             masternodePayments.CleanPaymentList(nTip + 1005, 1000); // heights below nTip + 5 go
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::thread checks([&] {
@@ -80,7 +83,7 @@ TEST_F(PaymentVotesConcurrencyTest, VotesChecksFillingAndTheQueueTogether)
                 masternodeBlockPayeeRules.IsBlockPayeeValid(block, nTip + 1);
                 masternodeBlockPayeeRules.IsBlockValueValid(block, 10 * COIN, 10 * COIN);
             }
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::thread assembler([&] {
@@ -91,7 +94,7 @@ TEST_F(PaymentVotesConcurrencyTest, VotesChecksFillingAndTheQueueTogether)
                 LOCK2(cs_main, mempool.cs);
                 masternodeBlockPayeeRules.FillBlockPayee(coinbase, 0, false);
             }
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::thread queue([&] {
@@ -103,7 +106,7 @@ TEST_F(PaymentVotesConcurrencyTest, VotesChecksFillingAndTheQueueTogether)
                 for (const CMasternode& mn : masternodeMan.GetEntries())
                     mn.LastPaidTime(20);
             }
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::thread dump([&] {
@@ -112,6 +115,7 @@ TEST_F(PaymentVotesConcurrencyTest, VotesChecksFillingAndTheQueueTogether)
             ss << masternodePayments;
             CMasternodePayments copy;
             ss >> copy;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     for (std::thread* t : {&messages, &maintenance, &checks, &assembler, &queue, &dump})

@@ -7,8 +7,9 @@ the zerocoin balance is as before the damage, and a backup made before a zerocoi
 shows the spend on its first getzerocoinbalance, restored on its node with -rescan or on a
 new node that syncs the chain from a peer.
 
-The damage table: the file cut to half its length, one page of transactions zeroed, and
-bits flipped in such a page.
+The damage table: the file cut to half its length, one page of transactions zeroed, bits
+flipped in such a page, and the default key's page zeroed with one of transactions (the
+salvaged wallet is rescanned all the same, though it then looks like a new one).
 """
 
 import os
@@ -87,6 +88,20 @@ def zero_a_page(data):
     return data[:page * size] + bytes(size) + data[(page + 1) * size:]
 
 
+def default_key_lost(data):
+    """The page holding the default key zeroed, with a page of transactions: the salvaged
+    wallet has no default key, as a new one has none."""
+    size = page_size_of(data)
+    marker = bytes([len("defaultkey")]) + b"defaultkey"
+    # A page that once held the record (freed or split since) may hold it too.
+    key_pages = [n for n in range(1, len(data) // size) if marker in data[n * size:(n + 1) * size]]
+    check(key_pages, "the default key's page is found")
+    damaged = bytearray(data)
+    for page in set(key_pages) | {transaction_pages(data)[0]}:
+        damaged[page * size:(page + 1) * size] = bytes(size)
+    return bytes(damaged)
+
+
 def flip_bits(data):
     size = page_size_of(data)
     page = transaction_pages(data)[-1]
@@ -163,7 +178,8 @@ def run(env):
 
     with open(os.path.join(node.datadir, "master.dat"), "rb") as f:
         master = f.read()
-    for name, damage in (("a page zeroed", zero_a_page), ("bits flipped", flip_bits)):
+    for name, damage in (("a page zeroed", zero_a_page), ("bits flipped", flip_bits),
+                         ("the default key lost", default_key_lost)):
         start_with(node, clock, damage(master))
         check("wallet.dat corrupt, data salvaged" in node.run_log(), name + ": the salvage warning")
         check_wallet(node, name, zerocoins)
