@@ -373,7 +373,9 @@ TEST_F(CheckZerocoinSpendTest, MintOutputs)
         {10 * COIN, ZerocoinMintScript(coin.GetValue()), true},
         {2 * COIN, ZerocoinMintScript(coin.GetValue()), false},
         {COIN + COIN / 2, ZerocoinMintScript(coin.GetValue()), false},
-        {10 * COIN, ZerocoinMintScript(coin.GetValue() + CBigNum(2)), false},
+        // The coin's odd prime plus one: even, so never a prime (plus two is a prime now and
+        // then, for a coin drawn at random).
+        {10 * COIN, ZerocoinMintScript(coin.GetValue() + CBigNum(1)), false},
         {10 * COIN, CScript() << OP_ZEROCOINMINT << OP_1, false},
     };
     for (const auto& c : cases) {
