@@ -1,5 +1,7 @@
 // Peer churn on one thread, the statistics the network commands read on another, and block
-// processing's calls into the peer records on a third (run under ThreadSanitizer in CI).
+// processing's calls into the peer records on a third (run under ThreadSanitizer in CI). The
+// two readers pause between their turns with cs_main free, so the churn is not starved
+// under a slow sanitizer.
 
 #include "peerstate.h"
 #include "test/p2pmessagetestutil.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -39,19 +42,23 @@ TEST_F(PeerRecordConcurrencyTest, ChurnStatisticsAndBlockProcessingTogether)
                 if (GetNodeStateStats(id, s))
                     nStatsFound++;
             }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::thread blocks([&] {
         uint256 hash;
         while (!fDone) {
-            LOCK(cs_main);
-            for (NodeId id = idFirst; id < idFirst + 300; id += 5) {
-                GetPeerStates().Misbehaving(id, 1);
-                if (CBlockSpamFilter* pfilter = GetPeerStates().GetBlockSpamFilter(id))
-                    pfilter->RecordHeight(1 + id % 20);
-                GetPeerStates().QueueBlockReject(id, BlockRejectNotice{0x10, "bad-blk", hash});
-                GetPeerStates().MarkBlockAsReceived(hash);
+            {
+                LOCK(cs_main);
+                for (NodeId id = idFirst; id < idFirst + 300; id += 5) {
+                    GetPeerStates().Misbehaving(id, 1);
+                    if (CBlockSpamFilter* pfilter = GetPeerStates().GetBlockSpamFilter(id))
+                        pfilter->RecordHeight(1 + id % 20);
+                    GetPeerStates().QueueBlockReject(id, BlockRejectNotice{0x10, "bad-blk", hash});
+                    GetPeerStates().MarkBlockAsReceived(hash);
+                }
             }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     churn.join();
