@@ -8,7 +8,7 @@ transaction index: X finds it in Y's branch, takes Y's chain, and its wallet hol
 the chain does (the coin-stakes of its abandoned branch count for nothing). Y, for its
 part, reads X's shorter branch without complaint."""
 
-from daemon import check, check_equal, connect_nodes, main, sync_blocks
+from daemon import RPCError, TestFailure, check, check_equal, connect_nodes, main, sync_blocks
 from support.chainholdings import compare_with_chain
 
 ARGS = ["-keypool=5", "-staking=0"]
@@ -36,6 +36,17 @@ class Clock:
         self.now += STAKE_SPACING
         self.set()
         return node.rpc("generate", 1)[0]
+
+    def stake_one_output(self, node, tries=30):
+        """A wallet left one output finds a kernel in some time slots only: the clock moves
+        on to the next slot until it does."""
+        for _ in range(tries):
+            try:
+                return self.stake(node)
+            except RPCError as e:
+                if e.message != "Couldn't create new block":
+                    raise
+        raise TestFailure("no kernel for the one output in %d slots" % tries)
 
 
 def test(env):
@@ -70,7 +81,7 @@ def test(env):
     others = [{"txid": u["txid"], "vout": u["vout"]} for u in y.rpc("listunspent")
               if (u["txid"], u["vout"]) != (payment, vout)]
     check(y.rpc("lockunspent", False, others), "lockunspent")
-    branch_stake = clock.stake(y)
+    branch_stake = clock.stake_one_output(y)
     coinstake = y.rpc("getrawtransaction", y.rpc("getblock", branch_stake)["tx"][1], 1)
     check_equal((coinstake["vin"][0]["txid"], coinstake["vin"][0]["vout"]), (payment, vout),
                 "the output Y's branch stakes")
