@@ -38,6 +38,15 @@ public:
         fOpen = true;
         cond.notify_all();
     }
+    /** A handler that waits here, then answers "done". */
+    HTTPRequestHandler Handler()
+    {
+        return [this](HTTPRequest* req, const std::string&) {
+            Enter();
+            req->WriteReply(HTTP_STATUS_OK, "done");
+            return true;
+        };
+    }
 
 private:
     CMutex mutex;
@@ -132,11 +141,7 @@ TEST_F(HTTPServerTest, FullQueueAnswersAtOnce)
     // Both values below 1 count as 1.
     ASSERT_TRUE(InitServer({"-rpcthreads=-5", "-rpcworkqueue=0"}));
     Gate gate;
-    Register("/", true, [&gate](HTTPRequest* req, const std::string&) {
-        gate.Enter();
-        req->WriteReply(HTTP_STATUS_OK, "done");
-        return true;
-    });
+    Register("/", true, gate.Handler());
     ASSERT_TRUE(StartHTTPServer());
 
     HTTPTestClient running(nPort), pending(nPort), refused(nPort);
@@ -218,11 +223,7 @@ TEST_F(HTTPServerTest, ConnectionsBeyondTheBoundOfBusyOnesAreClosedUnanswered)
 {
     ASSERT_TRUE(InitServer({"-rpcmaxconnections=2", "-rpcthreads=2"}));
     Gate gate;
-    Register("/", true, [&gate](HTTPRequest* req, const std::string&) {
-        gate.Enter();
-        req->WriteReply(HTTP_STATUS_OK, "done");
-        return true;
-    });
+    Register("/", true, gate.Handler());
     ASSERT_TRUE(StartHTTPServer());
 
     HTTPTestClient::Reply reply;

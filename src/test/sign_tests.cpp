@@ -62,6 +62,15 @@ protected:
         }
     }
 
+    // The three keys and the given redeem scripts.
+    void FillStore(CBasicKeyStore& store, const std::vector<CScript>& vRedeem) const
+    {
+        for (const CKey& key : keys)
+            store.AddKey(key);
+        for (const CScript& redeem : vRedeem)
+            ASSERT_TRUE(store.AddCScript(redeem));
+    }
+
     CScript Multisig2of3() const
     {
         return GetScriptForMultisig(2, {pubkeys[0], pubkeys[1], pubkeys[2]});
@@ -91,12 +100,9 @@ protected:
 TEST_F(SignTest, SignsEveryStandardSpendEndToEnd)
 {
     CBasicKeyStore store;
-    for (const CKey& key : keys)
-        store.AddKey(key);
     const CScript redeemMultisig = Multisig2of3();
     const CScript redeemP2PKH = GetScriptForDestination(pubkeys[1].GetID());
-    ASSERT_TRUE(store.AddCScript(redeemMultisig));
-    ASSERT_TRUE(store.AddCScript(redeemP2PKH));
+    ASSERT_NO_FATAL_FAILURE(FillStore(store, {redeemMultisig, redeemP2PKH}));
 
     Fund({
         CScript() << valtype(pubkeys[0].begin(), pubkeys[0].end()) << OP_CHECKSIG,
@@ -145,12 +151,9 @@ TEST_F(SignTest, SignsEveryStandardSpendEndToEnd)
 TEST_F(SignTest, FixedSizeSignaturesHaveThePlaceholdersSize)
 {
     CBasicKeyStore store;
-    for (const CKey& key : keys)
-        store.AddKey(key);
     const CScript redeemMultisig = Multisig2of3();
     const CScript redeemP2PKH = GetScriptForDestination(pubkeys[1].GetID());
-    ASSERT_TRUE(store.AddCScript(redeemMultisig));
-    ASSERT_TRUE(store.AddCScript(redeemP2PKH));
+    ASSERT_NO_FATAL_FAILURE(FillStore(store, {redeemMultisig, redeemP2PKH}));
     std::vector<CScript> scripts{
         CScript() << valtype(pubkeys[1].begin(), pubkeys[1].end()) << OP_CHECKSIG,
         redeemMultisig,
