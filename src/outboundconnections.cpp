@@ -128,6 +128,10 @@ void OpenConnectDestinations(const std::vector<std::string>& vConnect, int nPass
 {
     OpenOneShotConnection();
     for (const std::string& strAddr : vConnect) {
+        // "0" (-connect=0, -noconnect) names no destination: the node keeps to the
+        // one-shots and added nodes it is given and never dials what it learns.
+        if (strAddr == "0")
+            continue;
         OpenNetworkConnection(CAddress(), nullptr, strAddr.c_str());
         for (int i = 0; i < std::min(nPass, 10); i++)
             SleepMillis(CONNECT_STEP_MS);

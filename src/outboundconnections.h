@@ -53,7 +53,7 @@ bool ClaimNetworkNode(CNode* pnode, CSemaphoreGrant* grantOutbound, bool fOneSho
 /** Opens the front of the one-shot queue when a slot is free; a failure queues it again. */
 void OpenOneShotConnection();
 
-/** One round of -connect mode (pass counts from 0): the one-shots, then each destination. */
+/** One round of -connect mode (pass counts from 0): the one-shots, then each destination but "0". */
 void OpenConnectDestinations(const std::vector<std::string>& vConnect, int nPass);
 
 /**

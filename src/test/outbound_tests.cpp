@@ -107,6 +107,25 @@ TEST_F(OutboundTest, ConnectModeOpensEachDestinationOnce)
     EXPECT_EQ(0, GetAddrMan().size()) << "the address manager is not consulted";
 }
 
+// -connect=0 (or -noconnect) keeps the node to what it is told: no destination is dialled,
+// nothing learnt either, and the one-shots are still opened.
+TEST_F(OutboundTest, ConnectZeroDialsNothingButTheOneShots)
+{
+    ProxyEverythingToLoopback();
+    const std::string strOneShot = "127.0.0.1:" + std::to_string(Listen());
+    AddOneShot(strOneShot);
+    LogCapture capture;
+    OpenConnectDestinations({"0"}, 0);
+    OpenConnectDestinations({"0"}, 1);
+    const std::string strLog = capture.TakeLog();
+    EXPECT_EQ(std::string::npos, strLog.find("trying connection 0")) << strLog;
+    ASSERT_EQ(1u, NodeCount());
+    {
+        LOCK(cs_vNodes);
+        EXPECT_EQ(strOneShot, vNodes[0]->addrName);
+    }
+}
+
 TEST_F(OutboundTest, OneShotsAreRequeuedOnFailureAndDroppedWithoutASlot)
 {
     const std::string strOpen = "127.0.0.1:" + std::to_string(Listen());

@@ -197,7 +197,7 @@ class RPCConnection:
 # addresses. The regression-test network has no fixed seeds (nor DNS seeds), so a node
 # opens no connection but the ones a test asks for (addnode, -connect); -listen=1 keeps a
 # node given -connect reachable, which would otherwise stop listening.
-P2P_DEFAULT_ARGS = ["-listen=1", "-bind=127.0.0.1", "-dnsseed=0", "-upnp=0", "-listenonion=0", "-discover=0"]
+P2P_DEFAULT_ARGS = ["-listen=1", "-bind=127.0.0.1", "-connect=0", "-dnsseed=0", "-upnp=0", "-listenonion=0", "-discover=0"]
 
 
 class Node:
