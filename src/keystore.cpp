@@ -24,6 +24,7 @@ bool CBasicKeyStore::AddKeyPubKey(const CKey& key, const CPubKey& pubkey)
 {
     LOCK(cs_keystore);
     mapPlainKeys[pubkey.GetID()] = key;
+    OwnershipAdded();
     return true;
 }
 
@@ -59,6 +60,7 @@ bool CBasicKeyStore::AddCScript(const CScript& redeemScript)
 
     LOCK(cs_keystore);
     mapScripts[CScriptID(redeemScript)] = redeemScript;
+    OwnershipAdded();
     return true;
 }
 
@@ -82,6 +84,7 @@ bool CBasicKeyStore::AddWatchOnly(const CScript& dest)
 {
     LOCK(cs_keystore);
     setWatchOnly.insert(dest);
+    OwnershipChanged();
     return true;
 }
 
@@ -89,6 +92,7 @@ bool CBasicKeyStore::RemoveWatchOnly(const CScript& dest)
 {
     LOCK(cs_keystore);
     setWatchOnly.erase(dest);
+    OwnershipChanged();
     return true;
 }
 
@@ -108,6 +112,7 @@ bool CBasicKeyStore::AddMultiSig(const CScript& dest)
 {
     LOCK(cs_keystore);
     setMultiSig.insert(dest);
+    OwnershipChanged();
     return true;
 }
 
@@ -115,6 +120,7 @@ bool CBasicKeyStore::RemoveMultiSig(const CScript& dest)
 {
     LOCK(cs_keystore);
     setMultiSig.erase(dest);
+    OwnershipChanged();
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "script/script.h"
 #include "sync.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -52,7 +54,15 @@ typedef std::map<CScriptID, CScript> ScriptMap;
 typedef std::set<CScript> WatchOnlySet;
 typedef std::set<CScript> MultiSigScriptSet;
 
-/** Everything in memory under one recursive lock, which derived stores share. */
+/**
+ * Everything in memory under one recursive lock, which derived stores share.
+ *
+ * Two counters let callers cache ownership answers: GetOwnershipAdditions moves on every
+ * key or redeem script added (which can only turn a "not mine" answer into another one),
+ * GetOwnershipChanges on everything else that can change an answer (the watch-only and
+ * multisig sets, the switch to encrypted keys). A store moves a counter after its change,
+ * so a cache that reads the counters before it asks is never newer than its answers.
+ */
 class CBasicKeyStore : public CKeyStore
 {
 protected:
@@ -63,6 +73,11 @@ protected:
     ScriptMap mapScripts GUARDED_BY(cs_keystore);
     WatchOnlySet setWatchOnly GUARDED_BY(cs_keystore);
     MultiSigScriptSet setMultiSig GUARDED_BY(cs_keystore);
+    std::atomic<uint64_t> nOwnershipAdditions{0};
+    std::atomic<uint64_t> nOwnershipChanges{0};
+
+    void OwnershipAdded() { ++nOwnershipAdditions; }
+    void OwnershipChanged() { ++nOwnershipChanges; }
 
 public:
     /** Redeem scripts above this size are refused: the largest push a script may execute. */
@@ -86,6 +101,9 @@ public:
     bool RemoveMultiSig(const CScript& dest) override;
     bool HaveMultiSig(const CScript& dest) const override;
     bool HaveAnyMultiSig() const override;
+
+    uint64_t GetOwnershipAdditions() const { return nOwnershipAdditions.load(); }
+    uint64_t GetOwnershipChanges() const { return nOwnershipChanges.load(); }
 };
 
 #endif // ZELQUENT_KEYSTORE_H

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <random>
 #include <string>
@@ -249,6 +250,68 @@ TEST_F(CoinSelectionTest, ListingFilters)
     CAmount nValue = 0;
     LOCK2(cs_main, wallet->cs_wallet);
     EXPECT_FALSE(wallet->SelectCoins(9 * COIN + 7 * COIN, setCoins, nValue));
+}
+
+TEST_F(CoinSelectionTest, ListingFollowsTheKeyStoreAtOnce)
+{
+    // Outputs the wallet first sees as not its own, or as spendable, listed before and
+    // after each change of the key store: no answer from before a change may stay.
+    CKey imported;
+    imported.MakeNewKey(true);
+    const CScript toImported = GetScriptForDestination(imported.GetPubKey().GetID());
+    const CScript redeem = MyScript();
+    const CScript toRedeem = GetScriptForDestination(CScriptID(redeem));
+    CKey watched;
+    watched.MakeNewKey(true);
+    const CScript toWatched = GetScriptForDestination(watched.GetPubKey().GetID());
+    CKey mine;
+    mine.MakeNewKey(true);
+    ASSERT_TRUE(wallet->AddKey(mine));
+    const CScript bare = GetScriptForMultisig(1, {mine.GetPubKey()});
+    const uint256 hashImported = AddTx({CTxOut(1 * COIN, toImported)}, 10).GetHash();
+    const uint256 hashRedeem = AddTx({CTxOut(2 * COIN, toRedeem)}, 10).GetHash();
+    const uint256 hashWatched = AddTx({CTxOut(3 * COIN, toWatched)}, 10).GetHash();
+    const uint256 hashBare = AddTx({CTxOut(4 * COIN, bare)}, 10).GetHash();
+
+    // Every class, watch-only included: each listed output's spendability by its tx id.
+    const auto Listed = [&]() {
+        std::vector<COutput> vCoins;
+        wallet->AvailableCoins(vCoins, true, nullptr, false, COINS_ALL, false, 0);
+        std::map<uint256, bool> mapListed;
+        for (const COutput& out : vCoins)
+            mapListed.emplace(out.tx->GetHash(), out.fSpendable);
+        return mapListed;
+    };
+    const auto Balance = [&]() {
+        wallet->MarkDirty();
+        return wallet->GetBalance();
+    };
+    using Listing = std::map<uint256, bool>;
+    EXPECT_EQ(Listed(), (Listing{{hashBare, true}}));
+    EXPECT_EQ(Balance(), 4 * COIN);
+
+    ASSERT_TRUE(wallet->AddKey(imported));
+    EXPECT_EQ(Listed(), (Listing{{hashBare, true}, {hashImported, true}})) << "an imported key's coin at once";
+    EXPECT_EQ(Balance(), 5 * COIN);
+
+    ASSERT_TRUE(wallet->AddCScript(redeem));
+    EXPECT_EQ(Listed(), (Listing{{hashBare, true}, {hashImported, true}, {hashRedeem, true}}));
+    EXPECT_EQ(Balance(), 7 * COIN);
+
+    ASSERT_TRUE(wallet->AddWatchOnly(toWatched));
+    EXPECT_EQ(Listed(), (Listing{{hashBare, true}, {hashImported, true}, {hashRedeem, true}, {hashWatched, false}}));
+    EXPECT_EQ(wallet->GetWatchOnlyBalance(), 3 * COIN);
+    ASSERT_TRUE(wallet->RemoveWatchOnly(toWatched));
+    EXPECT_EQ(Listed(), (Listing{{hashBare, true}, {hashImported, true}, {hashRedeem, true}})) << "no longer watched";
+    wallet->MarkDirty();
+    EXPECT_EQ(wallet->GetWatchOnlyBalance(), 0);
+
+    // The multisig set comes before the keys: a spendable output becomes multisig-class.
+    ASSERT_TRUE(wallet->AddMultiSig(bare));
+    EXPECT_EQ(Listed(), (Listing{{hashBare, false}, {hashImported, true}, {hashRedeem, true}}));
+    EXPECT_EQ(Balance(), 3 * COIN);
+    ASSERT_TRUE(wallet->RemoveMultiSig(bare));
+    EXPECT_EQ(Listed(), (Listing{{hashBare, true}, {hashImported, true}, {hashRedeem, true}}));
 }
 
 TEST_F(CoinSelectionTest, UnconfirmedChangeOnlyWithSpendZeroConfChange)

@@ -3,9 +3,9 @@
 #include "chainlocks.h"
 #include "chainstate.h"
 #include "masternode/obfuscationpool.h"
+#include "networkclock.h"
 #include "textformat.h"
 #include "txchecks.h"
-#include "txmempool.h"
 #include "util.h"
 #include "utilmoneystr.h"
 #include "wallet/coincontrol.h"
@@ -74,25 +74,29 @@ void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, 
     const bool fMasterNode = GetArgBool("-masternode", false);
     const bool fOnlySelected = coinControl != nullptr && coinControl->HasSelected() && !coinControl->fAllowOtherInputs;
     LOCK2(cs_main, cs_wallet);
+    // One height and time for the whole walk, as for a block built now.
+    const int nNextHeight = chainActive.Height() + 1;
+    const int64_t nNow = GetAdjustedTime();
+    vCoins.reserve(mapWallet.size());
     for (const auto& item : mapWallet) {
         const uint256& wtxid = item.first;
         const CWalletTx* pcoin = &item.second;
-        if (!CheckFinalTx(*pcoin, -1))
+        if (!IsFinalTx(*pcoin, nNextHeight, nNow))
             continue;
-        if (fOnlyConfirmed && !pcoin->IsTrusted())
-            continue;
-        if ((pcoin->IsCoinBase() || pcoin->IsCoinStake()) && pcoin->GetBlocksToMaturity() > 0)
-            continue;
+        // Each depth once (-1 in no block and not in the memory pool).
         const int nDepth = pcoin->GetDepthInMainChain(false);
-        if (fUseIX && nDepth < 6)
+        const int nDepthIX = pcoin->WithLockDepth(nDepth);
+        if (fOnlyConfirmed && !pcoin->IsTrustedFinal(nDepthIX))
             continue;
-        if (nDepth == 0 && !mempool.Exists(wtxid))
+        if ((pcoin->IsCoinBase() || pcoin->IsCoinStake()) && CWalletTx::BlocksToMaturityAtDepth(nDepthIX) > 0)
+            continue;
+        if (fUseIX && nDepth < 6)
             continue;
         for (unsigned int i = 0; i < pcoin->vout.size(); i++) {
             const CTxOut& txout = pcoin->vout[i];
             if (!QualifiesForType(txout, nCoinType, fMasterNode))
                 continue;
-            const IsMineType mine = IsMine(txout);
+            const IsMineType mine = pcoin->OutputIsMine(i);
             if (mine == ISMINE_NO || IsSpent(wtxid, i))
                 continue;
             const bool fKeyClass = mine == ISMINE_MULTISIG || mine == ISMINE_SPENDABLE;

@@ -272,6 +272,8 @@ bool CWallet::CreateTransaction(const std::vector<std::pair<CScript, CAmount>>& 
         return false;
     }
     *static_cast<CTransaction*>(&wtxNew) = CTransaction(pass.txNew);
+    // New content: what wtxNew worked out of the old is forgotten.
+    wtxNew.BindWallet(this);
     return true;
 }
 

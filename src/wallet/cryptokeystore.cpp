@@ -43,6 +43,7 @@ bool CCryptoKeyStore::SetCrypted()
     if (!mapPlainKeys.empty())
         return false;
     fCrypted = true;
+    OwnershipChanged();
     return true;
 }
 
@@ -153,6 +154,7 @@ bool CCryptoKeyStore::EncryptKeys(const LockedByteVector& vMasterKeyIn)
     if (!mapCryptedKeys.empty() || IsCrypted())
         return false;
     fCrypted = true;
+    OwnershipChanged();
     for (const auto& entry : mapPlainKeys) {
         const CKey& key = entry.second;
         const CPubKey vchPubKey = key.GetPubKey();
@@ -164,6 +166,7 @@ bool CCryptoKeyStore::EncryptKeys(const LockedByteVector& vMasterKeyIn)
             return false;
     }
     mapPlainKeys.clear();
+    OwnershipChanged();
     return true;
 }
 
@@ -187,6 +190,7 @@ bool CCryptoKeyStore::AddCryptedKey(const CPubKey& vchPubKey, const std::vector<
     if (!SetCrypted())
         return false;
     mapCryptedKeys[vchPubKey.GetID()] = std::make_pair(vchPubKey, vchCryptedSecret);
+    OwnershipAdded();
     return true;
 }
 

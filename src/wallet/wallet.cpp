@@ -107,7 +107,7 @@ IsMineType CWallet::IsMineInput(const CTxIn& txin) const
     LOCK(cs_wallet);
     const auto mi = mapWallet.find(txin.prevout.hash);
     if (mi != mapWallet.end() && txin.prevout.n < mi->second.vout.size())
-        return IsMine(mi->second.vout[txin.prevout.n]);
+        return mi->second.OutputIsMine(txin.prevout.n);
     return ISMINE_NO;
 }
 
@@ -116,9 +116,8 @@ CAmount CWallet::GetDebitInput(const CTxIn& txin, const IsMineFilter& filter) co
     LOCK(cs_wallet);
     const auto mi = mapWallet.find(txin.prevout.hash);
     if (mi != mapWallet.end() && txin.prevout.n < mi->second.vout.size()) {
-        const CTxOut& prevout = mi->second.vout[txin.prevout.n];
-        if (IsMine(prevout) & filter)
-            return prevout.nValue;
+        if (mi->second.OutputIsMine(txin.prevout.n) & filter)
+            return mi->second.vout[txin.prevout.n].nValue;
     }
     return 0;
 }
@@ -223,12 +222,21 @@ bool IsUnconfirmed(const CWalletTx& wtx)
            (!wtx.IsTrusted() && wtx.GetDepthInMainChain(true) == 0);
 }
 
+/** IsTrusted with the height and time of the walk it is part of. */
+bool IsTrustedAt(const CWalletTx& wtx, int nNextHeight, int64_t nNow)
+{
+    return IsFinalTx(wtx, nNextHeight, nNow) && wtx.IsTrustedFinal(wtx.GetDepthInMainChain(true));
+}
+
 } // namespace
 
 CAmount CWallet::GetBalance() const
 {
-    return SumWallet("CWallet::GetBalance()", [](const CWalletTx& wtx) {
-        return wtx.IsTrusted() ? wtx.GetAvailableCredit() : 0;
+    LOCK(cs_main);
+    const int nNextHeight = chainActive.Height() + 1;
+    const int64_t nNow = GetAdjustedTime();
+    return SumWallet("CWallet::GetBalance()", [&](const CWalletTx& wtx) {
+        return IsTrustedAt(wtx, nNextHeight, nNow) ? wtx.GetAvailableCredit() : 0;
     });
 }
 
@@ -246,8 +254,11 @@ CAmount CWallet::GetImmatureBalance() const
 
 CAmount CWallet::GetWatchOnlyBalance() const
 {
-    return SumWallet("CWallet::GetWatchOnlyBalance()", [](const CWalletTx& wtx) {
-        return wtx.IsTrusted() ? wtx.GetAvailableWatchOnlyCredit() : 0;
+    LOCK(cs_main);
+    const int nNextHeight = chainActive.Height() + 1;
+    const int64_t nNow = GetAdjustedTime();
+    return SumWallet("CWallet::GetWatchOnlyBalance()", [&](const CWalletTx& wtx) {
+        return IsTrustedAt(wtx, nNextHeight, nNow) ? wtx.GetAvailableWatchOnlyCredit() : 0;
     });
 }
 

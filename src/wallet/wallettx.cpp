@@ -76,12 +76,17 @@ int CMerkleTx::GetDepthInMainChainInternal(const CBlockIndex*& pindexRet) const
 int CMerkleTx::GetDepthInMainChain(const CBlockIndex*& pindexRet, bool enableIX) const
 {
     AssertLockHeld(cs_main);
-    int nResult = GetDepthInMainChainInternal(pindexRet);
+    const int nResult = GetDepthInMainChainInternal(pindexRet);
     if (nResult == 0 && !mempool.Exists(GetHash()))
         return -1;
-    if (enableIX && nResult <= 5 && GetTransactionLockSignatures() > 5)
-        nResult += GetTransactionLockVotes().GetLockDepth();
-    return nResult;
+    return enableIX ? WithLockDepth(nResult) : nResult;
+}
+
+int CMerkleTx::WithLockDepth(int nDepth) const
+{
+    if (nDepth >= 0 && nDepth <= 5 && GetTransactionLockSignatures() > 5)
+        return nDepth + GetTransactionLockVotes().GetLockDepth();
+    return nDepth;
 }
 
 int CMerkleTx::GetDepthInMainChain(bool enableIX) const
@@ -110,7 +115,12 @@ int CMerkleTx::GetBlocksToMaturity() const
     LOCK(cs_main);
     if (!(IsCoinBase() || IsCoinStake()))
         return 0;
-    return std::max(0, (Params().CoinbaseMaturity() + 1) - GetDepthInMainChain());
+    return BlocksToMaturityAtDepth(GetDepthInMainChain());
+}
+
+int CMerkleTx::BlocksToMaturityAtDepth(int nDepth)
+{
+    return std::max(0, (Params().CoinbaseMaturity() + 1) - nDepth);
 }
 
 // --- CWalletTx ------------------------------------------------------------------------------
@@ -127,6 +137,7 @@ void CWalletTx::Init(const CWallet* pwalletIn)
     strFromAccount.clear();
     nOrderPos = -1;
     MarkDirty();
+    ForgetFacts();
     nDebitCached = nCreditCached = nImmatureCreditCached = nAvailableCreditCached = 0;
     nWatchDebitCached = nWatchCreditCached = nImmatureWatchCreditCached = nAvailableWatchCreditCached = 0;
 }
@@ -141,6 +152,38 @@ void CWalletTx::BindWallet(const CWallet* pwalletIn)
 {
     pwallet = pwalletIn;
     MarkDirty();
+    ForgetFacts();
+}
+
+void CWalletTx::ForgetFacts()
+{
+    vOutputMine.clear();
+    nMineAdditions = nMineChanges = 0;
+    fMineCached = false;
+    const CTransaction& tx = *this;
+    nKind = tx.IsCoinBase() ? KIND_COINBASE : tx.IsCoinStake() ? KIND_COINSTAKE : KIND_PLAIN;
+}
+
+IsMineType CWalletTx::OutputIsMine(unsigned int i) const
+{
+    // Read before asking: a change made meanwhile leaves the stamps behind the store.
+    const uint64_t nChanges = pwallet->GetOwnershipChanges();
+    const uint64_t nAdditions = pwallet->GetOwnershipAdditions();
+    if (!fMineCached || nChanges != nMineChanges) {
+        vOutputMine.resize(vout.size());
+        for (unsigned int n = 0; n < vout.size(); n++)
+            vOutputMine[n] = pwallet->IsMine(vout[n]);
+    } else if (nAdditions != nMineAdditions) {
+        // A new key or script makes no owned output another class; it can make one owned.
+        for (unsigned int n = 0; n < vout.size(); n++) {
+            if (vOutputMine[n] == ISMINE_NO)
+                vOutputMine[n] = pwallet->IsMine(vout[n]);
+        }
+    }
+    nMineChanges = nChanges;
+    nMineAdditions = nAdditions;
+    fMineCached = true;
+    return vOutputMine[i];
 }
 
 void CWalletTx::PackMapValue()
@@ -174,9 +217,12 @@ int64_t CWalletTx::GetTxTime() const
 bool CWalletTx::IsTrusted() const
 {
     AssertLockHeld(cs_main);
-    if (!IsFinalTx(*this, chainActive.Height() + 1, GetAdjustedTime()))
-        return false;
-    const int nDepth = GetDepthInMainChain(true);
+    return IsFinalTx(*this, chainActive.Height() + 1, GetAdjustedTime()) && IsTrustedFinal(GetDepthInMainChain(true));
+}
+
+bool CWalletTx::IsTrustedFinal(int nDepth) const
+{
+    AssertLockHeld(cs_main);
     if (nDepth >= 1)
         return true;
     if (nDepth < 0)
@@ -188,7 +234,7 @@ bool CWalletTx::IsTrusted() const
         const CWalletTx* parent = pwallet->GetWalletTx(txin.prevout.hash);
         if (parent == nullptr || txin.prevout.n >= parent->vout.size())
             return false;
-        if (pwallet->IsMine(parent->vout[txin.prevout.n]) != ISMINE_SPENDABLE)
+        if (parent->OutputIsMine(txin.prevout.n) != ISMINE_SPENDABLE)
             return false;
     }
     return true;
@@ -273,7 +319,9 @@ CAmount CWalletTx::AvailableCredit(bool fUseCache, bool& fCached, CAmount& nCach
     const uint256& hashTx = GetHash();
     for (unsigned int i = 0; i < vout.size(); i++) {
         if (!pwallet->IsSpent(hashTx, i)) {
-            nCredit += pwallet->GetCredit(vout[i], filter);
+            CheckSum(vout[i].nValue, "CWallet::GetCredit()");
+            if (OutputIsMine(i) & filter)
+                nCredit += vout[i].nValue;
             CheckSum(nCredit, pszOperation);
         }
     }

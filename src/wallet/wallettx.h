@@ -68,12 +68,16 @@ public:
      */
     int GetDepthInMainChain(const CBlockIndex*& pindexRet, bool enableIX = true) const;
     int GetDepthInMainChain(bool enableIX = true) const;
+    /** A depth without instant locks (enableIX false) made the one with them (-1 stays). */
+    int WithLockDepth(int nDepth) const;
     bool IsInMainChain() const;
     /** The instant lock's vote count; -2 while a large fork is in sight, -3 with the
      *  instant-lock spork off, -1 without a lock. */
     int GetTransactionLockSignatures() const;
     /** Blocks until a coinbase or coinstake matures; 0 for any other. Takes cs_main. */
     int GetBlocksToMaturity() const;
+    /** The same for a coinbase or coinstake at nDepth (GetDepthInMainChain(true)). */
+    static int BlocksToMaturityAtDepth(int nDepth);
     /** Submits to the memory pool with a fresh state, logging a refusal. Takes cs_main. */
     bool AcceptToMemoryPool(bool fLimitFree, bool fRejectInsaneFee = true, bool ignoreFees = false) const;
 
@@ -104,6 +108,19 @@ public:
     /** The wallet the transaction belongs to (not owned); null until bound. */
     const CWallet* pwallet;
 
+    // What the walks over the whole wallet read of every transaction comes first, near
+    // the transaction's own fields: those walks are bound by memory reads.
+    // The facts below follow the transaction's content and the key store, not spends or
+    // the chain, so MarkDirty keeps them. vOutputMine holds IsMine of each output as of
+    // the store's counters stamped beside it; nKind is set with the content.
+    uint8_t nKind;
+    mutable bool fMineCached;
+    mutable bool fAvailableCreditCached;
+    mutable CAmount nAvailableCreditCached;
+    mutable uint64_t nMineAdditions;
+    mutable uint64_t nMineChanges;
+    mutable std::vector<IsMineType> vOutputMine;
+
     mapValue_t mapValue;
     std::vector<std::pair<std::string, std::string>> vOrderForm;
     uint32_t fTimeReceivedIsTxTime;
@@ -115,11 +132,11 @@ public:
     /** Position in the wallet's ordered list; -1 until ordered. */
     int64_t nOrderPos;
 
-    // The eight caches: each flag says its amount is current. MarkDirty clears them all.
+    // The other seven of the eight caches (the available credit is above): each flag says
+    // its amount is current. MarkDirty clears them all.
     mutable bool fDebitCached;
     mutable bool fCreditCached;
     mutable bool fImmatureCreditCached;
-    mutable bool fAvailableCreditCached;
     mutable bool fWatchDebitCached;
     mutable bool fWatchCreditCached;
     mutable bool fImmatureWatchCreditCached;
@@ -127,7 +144,6 @@ public:
     mutable CAmount nDebitCached;
     mutable CAmount nCreditCached;
     mutable CAmount nImmatureCreditCached;
-    mutable CAmount nAvailableCreditCached;
     mutable CAmount nWatchDebitCached;
     mutable CAmount nWatchCreditCached;
     mutable CAmount nImmatureWatchCreditCached;
@@ -172,6 +188,7 @@ public:
         ::Unserialize(s, fFromMe);
         ::Unserialize(s, fSpent);
         UnpackMapValue();
+        ForgetFacts();
     }
 
     /** Clears every cache flag; the next read recomputes. */
@@ -184,6 +201,15 @@ public:
     /** Final, and confirmed; or with -spendzeroconfchange unconfirmed, from the wallet and
      *  spending only outputs the wallet can spend. The caller holds cs_main and cs_wallet. */
     bool IsTrusted() const;
+    /** IsTrusted of a transaction known to be final, at nDepth (GetDepthInMainChain(true)). */
+    bool IsTrustedFinal(int nDepth) const;
+
+    /** The wallet's IsMine of output i, cached until the key store's answer can differ.
+     *  The caller holds cs_wallet. */
+    IsMineType OutputIsMine(unsigned int i) const;
+    // The transaction's own answers, worked out once: every walk over the wallet asks them.
+    bool IsCoinBase() const { return nKind == KIND_COINBASE; }
+    bool IsCoinStake() const { return nKind == KIND_COINSTAKE; }
 
     /** Value of the wallet's outputs the inputs spend, for the filter; throws
      *  std::runtime_error when a sum leaves the money range. */
@@ -215,6 +241,10 @@ public:
     bool WriteToDisk(CWalletDB* pwalletdb = nullptr) const;
 
 private:
+    enum : uint8_t { KIND_PLAIN, KIND_COINBASE, KIND_COINSTAKE };
+    /** Forgets the ownership facts and works out the kind again (a new wallet or new
+     *  content). */
+    void ForgetFacts();
     /** Puts the three packed fields into mapValue before writing. */
     void PackMapValue();
     /** Takes them out again after reading (and the old "version" and "spent"). */
