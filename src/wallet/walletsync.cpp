@@ -41,15 +41,6 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     }
 
     LOCK2(cs_main, cs_wallet);
-    // The order position and the transaction: one handle, one commit and one sync for
-    // both, and neither without the other.
-    CDBSyncScope syncScope;
-    std::unique_ptr<CWalletDB> pwalletdbOwn;
-    if (pwalletdb == nullptr && fFileBacked) {
-        pwalletdbOwn = std::make_unique<CWalletDB>(strWalletFile);
-        pwalletdb = pwalletdbOwn.get();
-    }
-    const bool fOwnTxn = pwalletdbOwn && pwalletdbOwn->BeginTxn();
     const auto ret = mapWallet.insert(std::make_pair(hash, wtxIn));
     CWalletTx& wtx = ret.first->second;
     wtx.BindWallet(this);
@@ -58,7 +49,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     if (fInsertedNew) {
         if (wtx.nTimeReceived == 0)
             wtx.nTimeReceived = static_cast<uint32_t>(GetAdjustedTime());
-        wtx.nOrderPos = IncOrderPosNext(pwalletdb);
+        wtx.nOrderPos = IncOrderPosNext();
         wtxOrdered.insert(std::make_pair(wtx.nOrderPos, TxPair(&wtx, nullptr)));
         wtx.nTimeSmart = ComputeTimeSmart(wtx);
         AddToSpends(hash);
@@ -80,9 +71,9 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
 
     LogFormatted("AddToWallet %s  %s%s\n", hash.ToString(), fInsertedNew ? "new" : "", fUpdated ? "update" : "");
 
+    // One record, committed on its own (or in the caller's transaction): the order
+    // position is not stored beside it.
     if ((fInsertedNew || fUpdated) && fFileBacked && !wtx.WriteToDisk(pwalletdb))
-        return false;
-    if (fOwnTxn && !pwalletdbOwn->CommitTxn())
         return false;
 
     wtx.MarkDirty();
@@ -94,17 +85,10 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     return true;
 }
 
-int64_t CWallet::IncOrderPosNext(CWalletDB* pwalletdb)
+int64_t CWallet::IncOrderPosNext()
 {
     LOCK(cs_wallet);
-    const int64_t nRet = nOrderPosNext++;
-    // A failed write is not reported: the next load repairs the order.
-    if (pwalletdb != nullptr) {
-        pwalletdb->WriteOrderPosNext(nOrderPosNext);
-    } else if (fFileBacked) {
-        CWalletDB(strWalletFile).WriteOrderPosNext(nOrderPosNext);
-    }
-    return nRet;
+    return nOrderPosNext++;
 }
 
 unsigned int CWallet::ComputeTimeSmart(const CWalletTx& wtx) const
@@ -256,7 +240,15 @@ void CWallet::SetBestChain(const CBlockLocator& loc)
         return;
     // An older best block on disk only makes the next start rescan more.
     CDBSyncScope syncScope(DbSync::RESCANNABLE);
-    CWalletDB(strWalletFile).WriteBestBlock(loc);
+    CWalletDB walletdb(strWalletFile);
+    walletdb.WriteBestBlock(loc);
+    // A transaction does not rewrite the record; after a clean stop it is current.
+    int64_t nNext;
+    {
+        LOCK(cs_wallet);
+        nNext = nOrderPosNext;
+    }
+    walletdb.WriteOrderPosNext(nNext);
 }
 
 void CWallet::ReacceptWalletTransactions()
