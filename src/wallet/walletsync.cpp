@@ -25,8 +25,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <memory>
 #include <set>
+#include <string>
 
 bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletDB* pwalletdb)
 {
@@ -69,7 +71,16 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
         }
     }
 
-    LogFormatted("AddToWallet %s  %s%s\n", hash.ToString(), fInsertedNew ? "new" : "", fUpdated ? "update" : "");
+    // Put together by hand: the line is written for every transaction the wallet receives.
+    std::string strLine = "AddToWallet ";
+    strLine.reserve(96);
+    strLine.append(hash.ToString()).append("  ");
+    if (fInsertedNew)
+        strLine.append("new");
+    if (fUpdated)
+        strLine.append("update");
+    strLine.push_back('\n');
+    LogWriteString(strLine);
 
     // One record, committed on its own (or in the caller's transaction): the order
     // position is not stored beside it.
@@ -133,6 +144,8 @@ void CWallet::SyncMetaData(
     std::pair<std::multimap<COutPoint, uint256>::iterator, std::multimap<COutPoint, uint256>::iterator> range)
 {
     // Mutated or double-spending copies of a transaction show the metadata of the oldest.
+    if (range.first == range.second || std::next(range.first) == range.second)
+        return;
     int nMinOrderPos = std::numeric_limits<int>::max();
     const CWalletTx* copyFrom = nullptr;
     for (auto it = range.first; it != range.second; ++it) {
