@@ -43,7 +43,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     }
 
     LOCK2(cs_main, cs_wallet);
-    const auto ret = mapWallet.insert(std::make_pair(hash, wtxIn));
+    const auto ret = mapWallet.try_emplace(hash, wtxIn);
     CWalletTx& wtx = ret.first->second;
     wtx.BindWallet(this);
     const bool fInsertedNew = ret.second;
