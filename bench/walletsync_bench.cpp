@@ -1,6 +1,8 @@
 // What the wallet's syncs to disk cost, each beside its floor:
 //   memory-pool acceptance of 2,000 transactions that pay the wallet   at most 1.3 times
-//       the same acceptance with no wallet (MempoolAcceptWithoutWallet)
+//       the same acceptance with no wallet (MempoolAcceptWithoutWallet); the library's
+//       share of it, the records alone put and committed one by one, beside them
+//       (BerkeleyDbPutsLikeTheWallet)
 //   getnewaddress                                                      at most 3 times one
 //       synced Berkeley DB commit (BerkeleyDbSyncedCommit)
 // Each reports the file syncs (fdatasync through the library) per transaction or call.
@@ -19,6 +21,7 @@
 
 #include "chainlocks.h"
 #include "mempoolaccept.h"
+#include "random.h"
 #include "validationbenchstate.h"
 #include "validationinterface.h"
 #include "validationstate.h"
@@ -122,6 +125,50 @@ void MempoolAcceptWithoutWallet(benchmark::State& state)
     AcceptPayingTransactions(state, false);
 }
 BENCHMARK(MempoolAcceptWithoutWallet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/** The library's floor of the wallet's share above: 2,000 records of the size and key
+ *  form of the wallet's transaction records (("tx", hash) keys in random order, 282-byte
+ *  values) each put in a transaction of its own that writes the log without a sync, on
+ *  the wallet's environment; the file grows by 2,000 each iteration as the wallet's does. */
+void BerkeleyDbPutsLikeTheWallet(benchmark::State& state)
+{
+    CountFileSyncs();
+    BenchDir();
+    static int nFiles = 0;
+    const std::string strFile = "puts" + std::to_string(nFiles++) + ".dat";
+    { CDB(strFile, "cr+"); }
+    Db db(walletDbEnv.GetDbEnv(), DB_CXX_NO_EXCEPTIONS);
+    if (db.open(nullptr, strFile.c_str(), "main", DB_BTREE, DB_THREAD, 0600) != 0) {
+        state.SkipWithError("the file did not open");
+        return;
+    }
+    std::vector<unsigned char> vchValue(282);
+    GetRandBytes(vchValue.data(), static_cast<int>(vchValue.size()));
+    int64_t nSyncs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<CDataStream> vKeys;
+        for (size_t i = 0; i < WALLET_POOL_TXS; i++)
+            vKeys.push_back(CDB::KeyStream(std::make_pair(std::string("tx"), GetRandUint256())));
+        const int64_t nSyncsBefore = nFileSyncs;
+        state.ResumeTiming();
+        for (CDataStream& ssKey : vKeys) {
+            Dbt datKey(ssKey.data(), ssKey.size());
+            Dbt datValue(vchValue.data(), vchValue.size());
+            if (db.put(nullptr, &datKey, &datValue, 0) != 0) {
+                state.SkipWithError("a put failed");
+                db.close(0);
+                return;
+            }
+        }
+        nSyncs += nFileSyncs - nSyncsBefore;
+    }
+    db.close(0);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(WALLET_POOL_TXS));
+    state.counters["fdatasync_per_put"] =
+        static_cast<double>(nSyncs) / static_cast<double>(state.iterations() * WALLET_POOL_TXS);
+}
+BENCHMARK(BerkeleyDbPutsLikeTheWallet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /** The floor of a durable wallet write: one record put in a transaction that commits with
  *  a sync of the log, on the wallet's environment. */

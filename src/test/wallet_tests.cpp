@@ -8,6 +8,7 @@
 #include "chainstate.h"
 #include "keystore.h"
 #include "script/standard.h"
+#include "test/util/outputcapture.h"
 #include "test/util/walletdbsetup.h"
 #include "textformat.h"
 #include "txmempool.h"
@@ -518,6 +519,48 @@ TEST_F(WalletTest, SmartTimeFollowsTheBlockClampedByTheReceiveTimes)
     CWalletTx unconfirmed(wallet.get(), CTransaction(Paying(CScript() << OP_TRUE, 1, 12)));
     unconfirmed.nTimeReceived = 77;
     EXPECT_EQ(wallet->ComputeTimeSmart(unconfirmed), 77u);
+}
+
+TEST_F(WalletTest, ReceivedTransactionsLogTheirLineAndKeepDistinctPositionsAcrossAReload)
+{
+    const CScript script = MyScript();
+    const CTransaction tx0(Paying(script, COIN, 20));
+    const CTransaction tx1(Paying(script, COIN, 21));
+    {
+        LogCapture capture;
+        Add(tx0, -1);
+        Add(tx1, -1);
+        Add(tx1, Tip());
+        Add(tx1, Tip());
+        const std::string strHash0 = tx0.GetHash().ToString();
+        const std::string strHash1 = tx1.GetHash().ToString();
+        EXPECT_EQ(capture.TakeLog(), "AddToWallet " + strHash0 + "  new\n" + "AddToWallet " + strHash1 +
+                                         "  new\n" + "AddToWallet " + strHash1 + "  update\n" + "AddToWallet " +
+                                         strHash1 + "  \n");
+    }
+
+    // A copy of tx0 spending the same outpoint shows tx0's metadata; a lone spend keeps its own.
+    wallet->mapWallet[tx0.GetHash()].mapValue["comment"] = "first";
+    wallet->mapWallet[tx1.GetHash()].mapValue["comment"] = "own";
+    CMutableTransaction mtxCopy = Paying(script, COIN, 20);
+    mtxCopy.vout[0].nValue = COIN - 1;
+    const CTransaction txCopy(mtxCopy);
+    Add(txCopy, -1);
+    EXPECT_EQ(wallet->mapWallet[txCopy.GetHash()].mapValue["comment"], "first");
+    EXPECT_EQ(wallet->mapWallet[tx1.GetHash()].mapValue["comment"], "own");
+
+    // Only the transactions were written since the file was made: the load still hands
+    // out a position after every one of them, and the best block's write stores it.
+    wallet.reset(new CWallet("wallet.dat"));
+    bool fFirstRun = false;
+    ASSERT_EQ(wallet->LoadWallet(fFirstRun), LOAD_OK);
+    EXPECT_EQ(wallet->nOrderPosNext, 3);
+    const CWalletTx& wtx2 = Add(CTransaction(Paying(script, COIN, 22)), -1);
+    EXPECT_EQ(wtx2.nOrderPos, 3);
+    wallet->SetBestChain(CBlockLocator());
+    int64_t nStored = 0;
+    ASSERT_TRUE(CWalletDB("wallet.dat").Read(std::string("orderposnext"), nStored));
+    EXPECT_EQ(nStored, 4);
 }
 
 TEST_F(WalletTest, KeyBirthTimesFromMetadataElseTheFirstPayingBlock)

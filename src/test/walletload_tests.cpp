@@ -313,6 +313,51 @@ TEST_F(WalletLoadTest, ReorderGivesUnorderedItemsPositionsByTime)
     }
 }
 
+TEST_F(WalletLoadTest, NextOrderPositionPassesEveryPositionReadWhateverTheStoredRecordSays)
+{
+    // The stored record may lag behind the transactions and entries written after it.
+    struct Case {
+        int64_t nStored; // -1: no record
+        std::vector<int64_t> vTxPositions;
+        std::vector<int64_t> vEntryPositions;
+        int64_t nExpected;
+    };
+    const std::vector<Case> vCases = {
+        {9, {0, 1}, {}, 9},
+        {2, {0, 5, 3}, {}, 6},
+        {-1, {3}, {7}, 8},
+        {1, {}, {4, 0}, 5},
+        {-1, {}, {}, 0},
+    };
+    int n = 0;
+    for (const Case& c : vCases) {
+        const std::string strFile = "next" + std::to_string(n++) + ".dat";
+        {
+            CWalletDB d(strFile, "cr+");
+            if (c.nStored >= 0) {
+                ASSERT_TRUE(d.WriteOrderPosNext(c.nStored));
+            }
+            uint32_t nUnique = 50;
+            for (const int64_t nPos : c.vTxPositions) {
+                CWalletTx wtx(nullptr, SampleTx(nUnique++));
+                wtx.nOrderPos = nPos;
+                ASSERT_TRUE(d.WriteTx(wtx.GetHash(), wtx));
+            }
+            for (const int64_t nPos : c.vEntryPositions) {
+                CAccountingEntry entry;
+                entry.strAccount = "a";
+                entry.nTime = 100;
+                entry.nOrderPos = nPos;
+                ASSERT_TRUE(d.WriteAccountingEntry(entry));
+            }
+        }
+        CWallet loaded(strFile);
+        bool fFirstRun = false;
+        ASSERT_EQ(loaded.LoadWallet(fFirstRun), LOAD_OK) << strFile;
+        EXPECT_EQ(loaded.nOrderPosNext, c.nExpected) << strFile;
+    }
+}
+
 TEST_F(WalletLoadTest, OrderedItemsFollowPositionsAndEqualPositionsTheFile)
 {
     const std::vector<int64_t> vPositions = {3, 1, 2, 1, 0, 3, 3, 7, 1};

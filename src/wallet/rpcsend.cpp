@@ -346,7 +346,7 @@ UniValue move(const UniValue& params, bool fHelpOnly)
     const int64_t nNow = GetAdjustedTime();
 
     CAccountingEntry debit;
-    debit.nOrderPos = wallet.IncOrderPosNext(&walletdb);
+    debit.nOrderPos = wallet.IncOrderPosNext();
     debit.strAccount = strFrom;
     debit.nCreditDebit = -nAmount;
     debit.nTime = nNow;
@@ -355,7 +355,7 @@ UniValue move(const UniValue& params, bool fHelpOnly)
     bool fWritten = wallet.AddAccountingEntry(debit, walletdb);
 
     CAccountingEntry credit;
-    credit.nOrderPos = wallet.IncOrderPosNext(&walletdb);
+    credit.nOrderPos = wallet.IncOrderPosNext();
     credit.strAccount = strTo;
     credit.nCreditDebit = nAmount;
     credit.nTime = nNow;

@@ -263,7 +263,9 @@ public:
     CWalletTx& LoadToWallet(CWalletTx&& wtxIn);
     bool AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate,
                                   CWalletDB* pwalletdb = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
-    int64_t IncOrderPosNext(CWalletDB* pwalletdb = nullptr);
+    /** The next order position, handed out. Nothing is written: the load takes one past
+     *  the largest position it reads, and SetBestChain stores "orderposnext". */
+    int64_t IncOrderPosNext();
     unsigned int ComputeTimeSmart(const CWalletTx& wtx) const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     /** Rescans the active chain from pindexStart; the count added or updated, or -1 when
      *  a block could not be read or a stop was requested before the tip. */
@@ -275,6 +277,7 @@ public:
     void SyncTransaction(const CTransaction& tx, const CBlock* pblock) override;
     /** Brings the tracker's state of the mints the transaction spends up to the chain. */
     void UpdateSpentMints(const CTransaction& tx) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** Stores the best block and "orderposnext", for readers that trust the record. */
     void SetBestChain(const CBlockLocator& loc) override;
     bool UpdatedTransaction(const uint256& hashTx) override;
     void Inventory(const uint256& hash) override;

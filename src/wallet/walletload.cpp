@@ -32,6 +32,14 @@ CDestination DestinationOf(const std::string& strAddress)
     return CBase58Address(strAddress).Get();
 }
 
+void NoteOrderPos(CWalletLoadState& wss, int64_t nOrderPos)
+{
+    if (nOrderPos == -1)
+        wss.fAnyUnordered = true;
+    else
+        wss.nOrderPosEnd = std::max(wss.nOrderPosEnd, nOrderPos + 1);
+}
+
 bool ReadTxRecord(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CWalletLoadState& wss,
                   std::string& strErr)
 {
@@ -58,8 +66,7 @@ bool ReadTxRecord(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CW
         }
         wss.vTxToUpgrade.push_back(hash);
     }
-    if (wtx.nOrderPos == -1)
-        wss.fAnyUnordered = true;
+    NoteOrderPos(wss, wtx.nOrderPos);
     wss.vTxRead.push_back(&pwallet->LoadToWallet(std::move(wtx)));
     return true;
 }
@@ -148,8 +155,7 @@ bool ReadRecordByType(CWallet* pwallet, const std::string& strType, CDataStream&
         if (!wss.fAnyUnordered) {
             CAccountingEntry acentry;
             ssValue >> acentry;
-            if (acentry.nOrderPos == -1)
-                wss.fAnyUnordered = true;
+            NoteOrderPos(wss, acentry.nOrderPos);
         }
     } else if (strType == "watchs" || strType == "multisig") {
         CScript script;
@@ -418,6 +424,10 @@ WalletLoadResult LoadWalletRecords(CWalletDB& walletdb, CWallet* pwallet)
         return true;
     });
     OrderTransactionsRead(pwallet, wss.vTxRead);
+    {
+        LOCK(pwallet->cs_wallet);
+        pwallet->nOrderPosNext = std::max(pwallet->nOrderPosNext, wss.nOrderPosEnd);
+    }
     if (walk != LOAD_OK)
         return walk;
     if (fCritical)

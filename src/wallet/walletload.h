@@ -31,6 +31,9 @@ struct CWalletLoadState {
     unsigned int nKeyMeta = 0;
     bool fIsEncrypted = false;
     bool fAnyUnordered = false;
+    /** One past the largest order position read: the "orderposnext" record is not
+     *  rewritten with every transaction, so it may lag behind. */
+    int64_t nOrderPosEnd = 0;
     int nFileVersion = 0;
     std::vector<uint256> vTxToUpgrade;
     /** The transactions read, in file order, for wtxOrdered. */

@@ -25,8 +25,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <memory>
 #include <set>
+#include <string>
 
 bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletDB* pwalletdb)
 {
@@ -41,16 +43,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     }
 
     LOCK2(cs_main, cs_wallet);
-    // The order position and the transaction: one handle, one commit and one sync for
-    // both, and neither without the other.
-    CDBSyncScope syncScope;
-    std::unique_ptr<CWalletDB> pwalletdbOwn;
-    if (pwalletdb == nullptr && fFileBacked) {
-        pwalletdbOwn = std::make_unique<CWalletDB>(strWalletFile);
-        pwalletdb = pwalletdbOwn.get();
-    }
-    const bool fOwnTxn = pwalletdbOwn && pwalletdbOwn->BeginTxn();
-    const auto ret = mapWallet.insert(std::make_pair(hash, wtxIn));
+    const auto ret = mapWallet.try_emplace(hash, wtxIn);
     CWalletTx& wtx = ret.first->second;
     wtx.BindWallet(this);
     const bool fInsertedNew = ret.second;
@@ -58,7 +51,7 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     if (fInsertedNew) {
         if (wtx.nTimeReceived == 0)
             wtx.nTimeReceived = static_cast<uint32_t>(GetAdjustedTime());
-        wtx.nOrderPos = IncOrderPosNext(pwalletdb);
+        wtx.nOrderPos = IncOrderPosNext();
         wtxOrdered.insert(std::make_pair(wtx.nOrderPos, TxPair(&wtx, nullptr)));
         wtx.nTimeSmart = ComputeTimeSmart(wtx);
         AddToSpends(hash);
@@ -78,11 +71,20 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
         }
     }
 
-    LogFormatted("AddToWallet %s  %s%s\n", hash.ToString(), fInsertedNew ? "new" : "", fUpdated ? "update" : "");
+    // Put together by hand: the line is written for every transaction the wallet receives.
+    std::string strLine = "AddToWallet ";
+    strLine.reserve(96);
+    strLine.append(hash.ToString()).append("  ");
+    if (fInsertedNew)
+        strLine.append("new");
+    if (fUpdated)
+        strLine.append("update");
+    strLine.push_back('\n');
+    LogWriteString(strLine);
 
+    // One record, committed on its own (or in the caller's transaction): the order
+    // position is not stored beside it.
     if ((fInsertedNew || fUpdated) && fFileBacked && !wtx.WriteToDisk(pwalletdb))
-        return false;
-    if (fOwnTxn && !pwalletdbOwn->CommitTxn())
         return false;
 
     wtx.MarkDirty();
@@ -94,17 +96,10 @@ bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletD
     return true;
 }
 
-int64_t CWallet::IncOrderPosNext(CWalletDB* pwalletdb)
+int64_t CWallet::IncOrderPosNext()
 {
     LOCK(cs_wallet);
-    const int64_t nRet = nOrderPosNext++;
-    // A failed write is not reported: the next load repairs the order.
-    if (pwalletdb != nullptr) {
-        pwalletdb->WriteOrderPosNext(nOrderPosNext);
-    } else if (fFileBacked) {
-        CWalletDB(strWalletFile).WriteOrderPosNext(nOrderPosNext);
-    }
-    return nRet;
+    return nOrderPosNext++;
 }
 
 unsigned int CWallet::ComputeTimeSmart(const CWalletTx& wtx) const
@@ -149,6 +144,8 @@ void CWallet::SyncMetaData(
     std::pair<std::multimap<COutPoint, uint256>::iterator, std::multimap<COutPoint, uint256>::iterator> range)
 {
     // Mutated or double-spending copies of a transaction show the metadata of the oldest.
+    if (range.first == range.second || std::next(range.first) == range.second)
+        return;
     int nMinOrderPos = std::numeric_limits<int>::max();
     const CWalletTx* copyFrom = nullptr;
     for (auto it = range.first; it != range.second; ++it) {
@@ -256,7 +253,15 @@ void CWallet::SetBestChain(const CBlockLocator& loc)
         return;
     // An older best block on disk only makes the next start rescan more.
     CDBSyncScope syncScope(DbSync::RESCANNABLE);
-    CWalletDB(strWalletFile).WriteBestBlock(loc);
+    CWalletDB walletdb(strWalletFile);
+    walletdb.WriteBestBlock(loc);
+    // A transaction does not rewrite the record; after a clean stop it is current.
+    int64_t nNext;
+    {
+        LOCK(cs_wallet);
+        nNext = nOrderPosNext;
+    }
+    walletdb.WriteOrderPosNext(nNext);
 }
 
 void CWallet::ReacceptWalletTransactions()
