@@ -41,11 +41,18 @@ def clang_command(entry, clang):
     args = arguments(entry)
     out = [clang, "-fsyntax-only"] + ANALYSIS_FLAGS + ["-Wno-unknown-warning-option"]
     skip = False
-    for arg in args[1:]:
+    for i, arg in enumerate(args[1:], 1):
         if skip:
             skip = False
             continue
         if arg == "-o":
+            skip = True
+            continue
+        # A GCC build's precompiled header sits beside the header it was made from: the
+        # front end's own -include reads the header's text, where the driver's would take
+        # the GCC file for a PCH of its own and fail.
+        if arg == "-include" and i + 1 < len(args) and args[i + 1].endswith("cmake_pch.hxx"):
+            out += ["-Xclang", "-include", "-Xclang", args[i + 1]]
             skip = True
             continue
         if arg == "-c" or arg in DROP_FLAGS or arg.startswith("-fsanitize"):

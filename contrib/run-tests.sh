@@ -4,7 +4,7 @@
 # Three passes, each in a build directory of its own (ccache serves all of them):
 #   build       the release build: every test (unit, daemon and build-step tests), each
 #               benchmark once, every unit-test binary once more as a whole with its
-#               cases repeated and shuffled, Clang's lock analysis (last, see there);
+#               cases repeated and shuffled, Clang's lock analysis (beside the last tests);
 #   build-asan  a Clang build under AddressSanitizer and UndefinedBehaviorSanitizer with
 #               libFuzzer's coverage (-DZELQ_FUZZ=ON, its libraries compiled once for both):
 #               the unit tests with the lock-order checker on, each fuzz target replaying its
@@ -23,10 +23,13 @@ jobs=$(nproc 2>/dev/null || echo 4)
 # relative to it, and the working directory is left out of the hash.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-# The sanitizer passes compile at -O1 with line tables only: about half the compile time
-# of -O2 -g, and reports still name file and line.
+# The sanitizer passes compile with line tables only, at -O1: about half the compile time
+# of -O2 -g, and reports still name file and line. The ThreadSanitizer pass, whose few tests
+# take seconds, compiles its libraries at -Og, a sixth faster still.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_BUILD_BENCH=OFF
                  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1")
+tsan_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_BUILD_BENCH=OFF
+            "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1")
 ctest_flags=(--output-on-failure --parallel "$jobs" --no-tests=error --timeout 300)
 
 # The free disk, for a build that stops on a full one.
@@ -63,7 +66,7 @@ beside_wait() {
   fi
   local took=$(($(cat "$beside_log.end") - beside_start))
   rm -f "$beside_log.end"
-  times+=("$beside_what (beside the tests before): $took s")
+  times+=("$beside_what (beside tests): $took s")
   echo "run-tests: $beside_what took $took s"
 }
 
@@ -77,12 +80,21 @@ build_asan() {
   nice -n 10 cmake --build build-asan --parallel "$jobs"
 }
 build_tsan() {
-  ./contrib/configure.sh build-tsan "${sanitizer_flags[@]}" -DZELQ_TSAN=ON
+  ./contrib/configure.sh build-tsan "${tsan_flags[@]}" -DZELQ_TSAN=ON
   nice -n 10 cmake --build build-tsan --parallel "$jobs" --target concurrency_tests
 }
 
+# The release pass compiles with line tables only (-g1): -g changes no instruction, failures
+# and backtraces still name file and line, and the build takes about a fifth less time.
+release_build() {
+  ./contrib/install-deps.sh
+  ./contrib/configure.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1"
+  cmake --build build --parallel "$jobs"
+}
+
 # --- release ---------------------------------------------------------------------------
-timed "release build" ./contrib/build.sh
+timed "release build" release_build
 beside "AddressSanitizer build" build_asan
 timed "release CTest" ctest --test-dir build "${ctest_flags[@]}"
 # CTest runs each case in a process of its own; this run finds the tests that depend on
@@ -101,11 +113,12 @@ UBSAN_OPTIONS=print_stacktrace=1 \
 
 # --- ThreadSanitizer and the lock analysis -----------------------------------------------
 beside_wait
-TSAN_OPTIONS=second_deadlock_stack=1 \
-  timed "ThreadSanitizer CTest" ctest --test-dir build-tsan "${ctest_flags[@]}" -L concurrency
 # Clang's lock analysis over every unit of the release build; the sanitizer build, a Clang
 # build, analysed its units as it compiled them.
-timed "lock analysis" python3 contrib/check-thread-safety.py build --jobs "$jobs" --skip-built build-asan
+beside "lock analysis" python3 contrib/check-thread-safety.py build --jobs "$jobs" --skip-built build-asan
+TSAN_OPTIONS=second_deadlock_stack=1 \
+  timed "ThreadSanitizer CTest" ctest --test-dir build-tsan "${ctest_flags[@]}" -L concurrency
+beside_wait
 
 for line in "${times[@]}"; do
   echo "run-tests: $line"
