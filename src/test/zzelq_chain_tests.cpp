@@ -345,11 +345,12 @@ TEST_F(ZerocoinChainTest, APrivateSpendClaimsOnlyTheDenominationOfItsCheckpoint)
         CValidationState state;
         EXPECT_EQ(CheckZerocoinSpend(tx, true, state, false), c.fValid) << c.label;
         const std::string strLog = log.TakeLog();
-        if (!c.fValid)
+        if (!c.fValid) {
             EXPECT_NE(strLog.find("is no accumulator checkpoint of denomination " +
                                          std::to_string(ZerocoinDenominationToInt(c.label))),
                       std::string::npos)
                 << c.label << strLog;
+        }
     }
 }
 
