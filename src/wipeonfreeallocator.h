@@ -20,6 +20,7 @@ struct WipeOnFreeAllocator : public std::allocator<T> {
 
     WipeOnFreeAllocator() noexcept = default;
     WipeOnFreeAllocator(const WipeOnFreeAllocator&) noexcept = default;
+    WipeOnFreeAllocator& operator=(const WipeOnFreeAllocator&) noexcept = default;
     template <typename U>
     WipeOnFreeAllocator(const WipeOnFreeAllocator<U>&) noexcept {}
 
