@@ -10,6 +10,7 @@ part, reads X's shorter branch without complaint."""
 
 from daemon import RPCError, TestFailure, check, check_equal, connect_nodes, main, sync_blocks
 from support.chainholdings import compare_with_chain
+from support.mockclock import MockClock
 
 ARGS = ["-keypool=5", "-staking=0"]
 POW_BLOCKS = 125  # each, up to 250, the last proof-of-work height
@@ -22,19 +23,9 @@ PAYMENT = 100
 UNREADABLE_STAKE = "read txPrev failed"
 
 
-class Clock:
-    def __init__(self, nodes, now):
-        self.nodes = nodes
-        self.now = now
-        self.set()
-
-    def set(self):
-        for node in self.nodes:
-            node.rpc("setmocktime", self.now)
-
+class Clock(MockClock):
     def stake(self, node):
-        self.now += STAKE_SPACING
-        self.set()
+        self.step()
         return node.rpc("generate", 1)[0]
 
     def stake_one_output(self, node, tries=30):
@@ -54,7 +45,7 @@ def test(env):
     y = env.add_node(ARGS)
     nodes = (x, y)
     genesis_time = x.rpc("getblock", x.rpc("getbestblockhash"))["time"]
-    clock = Clock(nodes, genesis_time + 60)
+    clock = Clock(nodes, genesis_time + 60, STAKE_SPACING)
     connect_nodes(x, y)
     for node in nodes:
         node.rpc("generate", POW_BLOCKS)

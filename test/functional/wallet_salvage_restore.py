@@ -20,6 +20,7 @@ from decimal import Decimal
 
 from daemon import check, check_equal, connect_nodes, main, sync_blocks
 from support.chainholdings import amount, compare_with_chain
+from support.mockclock import MockClock
 
 ZEROCOIN_START_HEIGHT = 300
 PUBLIC_SPEND_HEIGHT = 350
@@ -27,23 +28,6 @@ PUBLIC_SPEND_HEIGHT = 350
 # wallet's regtest selection does not wait for it).
 STAKE_SPACING = 3601
 ARGS = ["-keypool=20", "-txindex=1"]
-
-
-class Clock:
-    """The node's mocked time; staked blocks need it to move on. It starts far enough back
-    that the tip never lies in the future of a restarted node's own clock."""
-
-    def __init__(self, node):
-        self.node = node
-        self.now = int(time.time()) - (PUBLIC_SPEND_HEIGHT - 240) * STAKE_SPACING
-        self.set()
-
-    def set(self):
-        self.node.rpc("setmocktime", self.now)
-
-    def step(self, seconds=STAKE_SPACING):
-        self.now += seconds
-        self.set()
 
 
 def stake_to(node, clock, height):
@@ -151,7 +135,8 @@ def check_wallet(node, what, zerocoins):
 
 def run(env):
     node = env.add_node(extra_args=ARGS)
-    clock = Clock(node)
+    # Far enough back that the tip never lies in the future of a restarted node's own clock.
+    clock = MockClock([node], int(time.time()) - (PUBLIC_SPEND_HEIGHT - 240) * STAKE_SPACING, STAKE_SPACING)
     backup = setup_wallet(node, clock)
     zerocoins = zerocoin_total(node)
     check_equal(zerocoins, Decimal(22), "the zerocoins after the spend")

@@ -12,23 +12,11 @@ which on regtest needs an announced masternode: wallet_stake_thread.py tests it 
 from decimal import Decimal
 
 from daemon import check, check_equal, main
+from support.mockclock import MockClock
 
 LAST_POW_HEIGHT = 250
 # Staked blocks this far apart never wait for regtest's one-second pacing.
 STAKE_SPACING = 61
-
-
-class Clock:
-    """The node's mock time, stepped forward only."""
-
-    def __init__(self, node, start):
-        self.node = node
-        self.now = start
-        node.rpc("setmocktime", self.now)
-
-    def step(self, seconds=STAKE_SPACING):
-        self.now += seconds
-        self.node.rpc("setmocktime", self.now)
 
 
 def stake_one(node, clock):
@@ -64,7 +52,7 @@ def run(env):
     check_equal(node.rpc("getblockcount"), LAST_POW_HEIGHT, "mined up to the switch")
     keypool_before = node.rpc("getwalletinfo")["keypoolsize"]
     tip_time = node.rpc("getblock", node.rpc("getbestblockhash"))["time"]
-    clock = Clock(node, tip_time + 3700)
+    clock = MockClock([node], tip_time + 3700, STAKE_SPACING)
 
     staked = [stake_one(node, clock) for _ in range(20)]
     check_equal(node.rpc("getblockcount"), LAST_POW_HEIGHT + 20, "twenty staked blocks")
@@ -89,7 +77,7 @@ def run(env):
     node.stop()
     node.extra_args = ["-reservebalance=%s" % (balance + 1)]
     node.start()
-    clock = Clock(node, clock.now)
+    clock = MockClock([node], clock.now, STAKE_SPACING)
     check_equal(node.rpc("getstakingstatus")["enoughcoins"], False, "the reserve is above the balance")
     clock.step()
     node.rpc_error(-32603, "Couldn't create new block", "generate", 1)
@@ -97,13 +85,13 @@ def run(env):
     node.stop()
     node.extra_args = []
     node.start()
-    clock = Clock(node, clock.now)
+    clock = MockClock([node], clock.now, STAKE_SPACING)
 
     # Encrypted and unlocked for staking only: it stakes, and sends are refused.
     node.rpc("encryptwallet", "staking pass")
     node.wait_for_exit()
     node.start()
-    clock = Clock(node, clock.now)
+    clock = MockClock([node], clock.now, STAKE_SPACING)
     other = node.rpc("getnewaddress")
     clock.step()
     node.rpc_error(-32603, "Couldn't create new block", "generate", 1)

@@ -16,6 +16,7 @@ import time
 
 from daemon import RPCError, check, main
 from support.chainholdings import compare_with_chain
+from support.mockclock import MockClock
 
 LAST_POW_HEIGHT = 250
 RUNS = int(os.environ.get("ZELQ_STAKE_KILL_RUNS", "6"))
@@ -48,26 +49,13 @@ class Staker:
             pass
 
 
-class Clock:
-    def __init__(self, node, start):
-        self.node = node
-        self.now = start
-        self.set()
-
-    def set(self):
-        self.node.rpc("setmocktime", self.now)
-
-    def step(self):
-        self.now += STAKE_SPACING
-        self.set()
-
-
 def run(env):
     seed = int(os.environ.get("ZELQ_STAKE_KILL_SEED", str(time.time_ns() % 1000000007)))
     print("seed %d, %d runs" % (seed, RUNS))
     rng = random.Random(seed)
     node = env.add_node(extra_args=ARGS)
-    clock = Clock(node, int(time.time()) - (RUNS + 1) * MAX_BLOCKS_PER_RUN * STAKE_SPACING - 4 * 3600)
+    start = int(time.time()) - (RUNS + 1) * MAX_BLOCKS_PER_RUN * STAKE_SPACING - 4 * 3600
+    clock = MockClock([node], start, STAKE_SPACING)
     node.rpc("generate", LAST_POW_HEIGHT)
     clock.now += 3700
     clock.set()

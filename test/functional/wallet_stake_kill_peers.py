@@ -19,6 +19,7 @@ import time
 
 from daemon import RPCError, TestFailure, check, connect_nodes, main, sync_blocks
 from support.chainholdings import compare_with_chain
+from support.mockclock import MockClock
 
 RUNS = int(os.environ.get("ZELQ_STAKE_KILL_PEERS_RUNS", "3"))
 POW_BLOCKS = (90, 80, 80)  # mined by A, B and C in turn: 250, the last proof-of-work height
@@ -43,26 +44,24 @@ SYNC_TIMEOUT = 90
 UNREADABLE_STAKE = "read txPrev failed"
 
 
-class Network:
+class Network(MockClock):
     """The shared mock clock and the nodes that are up."""
 
     def __init__(self, nodes, start):
-        self.nodes = nodes
-        self.now = start
         self.down = set()
+        super().__init__(nodes, start, STAKE_SPACING)
 
     def up(self):
         return [n for n in self.nodes if n.index not in self.down]
 
-    def set_clock(self, nodes=None):
-        for node in nodes if nodes is not None else self.up():
-            node.rpc("setmocktime", self.now)
+    def set(self, nodes=None):
+        """Gives the time to the given nodes, every node that is up by default."""
+        super().set(self.up() if nodes is None else nodes)
 
     def stake(self, node):
         """One block by node on the next hour, then a bounded wait for the others that are
         up to have it (a block they miss just makes a short fork)."""
-        self.now += STAKE_SPACING
-        self.set_clock()
+        self.step()
         block = node.rpc("generate", 1)[0]
         deadline = time.monotonic() + RELAY_TIMEOUT
         others = [n for n in self.up() if n is not node]
@@ -116,7 +115,6 @@ def run(env):
     nodes = [env.add_node(extra_args=ARGS) for _ in range(3)]
     a, b, c = nodes
     network = Network(nodes, int(time.time()) - CLOCK_START_BACK)
-    network.set_clock()
     join(nodes)
     for node, count in zip(nodes, POW_BLOCKS):
         node.rpc("generate", count)
@@ -127,7 +125,7 @@ def run(env):
     network.now += STAKE_MIN_AGE + 100
     for node in nodes:
         node.start()
-    network.set_clock()
+    network.set()
 
     for run_index in range(RUNS):
         # A clean stop before each run writes A's chain state down, so that a kill loses
@@ -135,7 +133,7 @@ def run(env):
         if run_index > 0:
             a.stop()
             a.start()
-            network.set_clock([a])
+            network.set([a])
         join(nodes)
         sync_blocks(nodes, timeout=SYNC_TIMEOUT)
 
@@ -154,13 +152,13 @@ def run(env):
 
         a.start()
         network.down.discard(a.index)
-        network.set_clock([a])
+        network.set([a])
         height_restarted = a.rpc("getblockcount")
         check_wallet(a, "run %d, after the restart" % run_index)
         alone = rng.randint(*BLOCKS_ALONE)
         for _ in range(alone):
             network.now += STAKE_SPACING
-            network.set_clock([a])
+            network.set([a])
             a.rpc("generate", 1)
         check_wallet(a, "run %d, on its own branch" % run_index)
 

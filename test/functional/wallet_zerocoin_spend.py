@@ -16,23 +16,11 @@ import time
 from decimal import Decimal
 
 from daemon import check, check_equal, connect_nodes, main, sync_blocks
+from support.mockclock import MockClock
 
 PUBLIC_SPEND_HEIGHT = 350
 ZEROCOIN_START_HEIGHT = 300
 STAKE_SPACING = 3601
-
-
-class Clock:
-    """The mocked time of every node: a staked block needs a later time than the last."""
-
-    def __init__(self, nodes):
-        self.nodes = nodes
-        self.now = int(time.time())
-
-    def step(self, seconds):
-        self.now += seconds
-        for node in self.nodes:
-            node.rpc("setmocktime", self.now)
 
 
 def stake_to(node, clock, height):
@@ -52,8 +40,8 @@ def run(env):
     b = env.add_node(extra_args=["-keypool=5"])
     # The others join once the clock stops jumping: a jump of an hour looks like a peer gone
     # silent, and the connection would be dropped.
-    clock = Clock([a])
     a.rpc("generate", 250)
+    clock = MockClock([a], int(time.time()), STAKE_SPACING)
     clock.step(3700)
     stake_to(a, clock, ZEROCOIN_START_HEIGHT)
 

@@ -1,0 +1,21 @@
+"""The mock time a test gives its nodes (setmocktime), moved forward only: a staked block
+needs a later time than the block before it, and a restarted node is given the time again."""
+
+
+class MockClock:
+    def __init__(self, nodes, now, spacing):
+        """Gives now to the nodes at once; step moves it on by spacing unless told otherwise."""
+        self.nodes = list(nodes)
+        self.now = now
+        self.spacing = spacing
+        self.set()
+
+    def set(self, nodes=None):
+        """Gives the time to the given nodes, every node of the clock by default."""
+        for node in self.nodes if nodes is None else nodes:
+            node.rpc("setmocktime", self.now)
+
+    def step(self, seconds=None):
+        """Moves the time on by seconds (the clock's spacing when None) and gives it out."""
+        self.now += self.spacing if seconds is None else seconds
+        self.set()
