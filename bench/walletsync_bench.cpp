@@ -1,8 +1,9 @@
 // What the wallet's syncs to disk cost, each beside its floor:
-//   memory-pool acceptance of 2,000 transactions that pay the wallet   at most 1.3 times
-//       the same acceptance with no wallet (MempoolAcceptWithoutWallet); the library's
+//   memory-pool acceptance of 2,000 transactions that pay the wallet, the acceptance call
+//       alone, against the same with no wallet (MempoolAcceptWithoutWallet); the library's
 //       share of it, the records alone put and committed one by one, beside them
-//       (BerkeleyDbPutsLikeTheWallet)
+//       (BerkeleyDbPutsLikeTheWallet). The daemon's figure, held to at most 1.3 times
+//       the same node with -disablewallet, is bench/mempool_wallet.py's.
 //   getnewaddress                                                      at most 3 times one
 //       synced Berkeley DB commit (BerkeleyDbSyncedCommit)
 // Each reports the file syncs (fdatasync through the library) per transaction or call.

@@ -131,13 +131,16 @@ int LogWriteString(const std::string& str)
     if (fDebugLogReopenRequested.exchange(false))
         ReopenDebugLog();
 
-    if (fLogWithTimestamps && fAtLineStart) {
-        const std::string strStamp = FormatDateTime("%Y-%m-%d %H:%M:%S", GetTimeOrMock()) + " ";
-        std::fwrite(strStamp.data(), 1, strStamp.size(), fileout);
-    }
+    const bool fStamp = fLogWithTimestamps && fAtLineStart;
     fAtLineStart = !str.empty() && str.back() == '\n';
-
-    return static_cast<int>(std::fwrite(str.data(), 1, str.size(), fileout));
+    if (!fStamp)
+        return static_cast<int>(std::fwrite(str.data(), 1, str.size(), fileout));
+    // The file is unbuffered: stamp and text in one write, one system call per line.
+    std::string strLine = FormatDateTime("%Y-%m-%d %H:%M:%S", GetTimeOrMock()) + " ";
+    const size_t nStamp = strLine.size();
+    strLine.append(str);
+    const size_t nWritten = std::fwrite(strLine.data(), 1, strLine.size(), fileout);
+    return static_cast<int>(nWritten > nStamp ? nWritten - nStamp : 0);
 }
 
 bool LogCategoryEnabled(const char* category)

@@ -233,7 +233,8 @@ public:
             DbAssertFailed("!\"Write called on database in read-only mode\"");
         CDataStream ssKey = KeyStream(key);
         CDataStream ssValue(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
-        ssValue.reserve(10000);
+        // The value's own size: the stream's memory is wiped when it is freed.
+        ssValue.reserve(GetSerializeSize(value, SER_TYPE_DISK, WALLET_DB_STREAM_VERSION));
         ssValue << value;
         return WriteRaw(ssKey, ssValue, fOverwrite);
     }
