@@ -53,13 +53,11 @@ const unsigned char BIP32_MASTER_HMAC_KEY[12] = {
 
 const char KEY_VERIFICATION_TEXT[] = "Velmora key verification\n";
 
-// Writes the 214-byte DER form of seckey; the caller provides at least 279 bytes.
+// Writes the 214-byte DER form of seckey, whose public key is pubkey; the caller provides
+// at least 279 bytes.
 void ExportDerPrivateKey(const secp256k1_context* ctx, unsigned char* privkey, size_t* privkeylen,
-                         const unsigned char* seckey)
+                         const unsigned char* seckey, const secp256k1_pubkey& pubkey)
 {
-    secp256k1_pubkey pubkey;
-    const int ret = secp256k1_ec_pubkey_create(ctx, &pubkey, seckey);
-    assert(ret);
     unsigned char* ptr = privkey;
     std::memcpy(ptr, DER_PRIVKEY_BEGIN, sizeof(DER_PRIVKEY_BEGIN));
     ptr += sizeof(DER_PRIVKEY_BEGIN);
@@ -144,10 +142,27 @@ bool CKey::SetPrivKey(const CPrivKey& vchPrivKey, bool fCompressedIn)
 CPrivKey CKey::GetPrivKey() const
 {
     assert(fValid);
+    secp256k1_pubkey pubkey;
+    const int ret = secp256k1_ec_pubkey_create(contextSign.Get(), &pubkey, keydata.data());
+    assert(ret);
+    return DerWithPublicKey(pubkey);
+}
+
+CPrivKey CKey::GetPrivKey(const CPubKey& vchPubKey) const
+{
+    assert(fValid);
+    secp256k1_pubkey pubkey;
+    if (!secp256k1_ec_pubkey_parse(contextSign.Get(), &pubkey, vchPubKey.data(), vchPubKey.size()))
+        return GetPrivKey();
+    return DerWithPublicKey(pubkey);
+}
+
+CPrivKey CKey::DerWithPublicKey(const secp256k1_pubkey& pubkey) const
+{
     CPrivKey privkey;
     privkey.resize(PRIVATE_KEY_SIZE);
     size_t privkeylen = 0;
-    ExportDerPrivateKey(contextSign.Get(), privkey.data(), &privkeylen, keydata.data());
+    ExportDerPrivateKey(contextSign.Get(), privkey.data(), &privkeylen, keydata.data(), pubkey);
     privkey.resize(privkeylen);
     return privkey;
 }

@@ -41,6 +41,8 @@ private:
     // Always exactly 32 bytes; allocated once so the secret never moves.
     LockedByteVector keydata;
 
+    CPrivKey DerWithPublicKey(const secp256k1_pubkey& pubkey) const;
+
 public:
     CKey() : fValid(false), fCompressed(false), keydata(32) {}
 
@@ -89,6 +91,9 @@ public:
     bool SetPrivKey(const CPrivKey& vchPrivKey, bool fCompressedIn);
     /** The 214-byte DER form (always with the compressed public key). */
     CPrivKey GetPrivKey() const;
+    /** The same with this key's own public key, known to the caller: the public key is
+     *  not derived again (a key store adding a new key has just derived and verified it). */
+    CPrivKey GetPrivKey(const CPubKey& vchPubKey) const;
     /** The secret as a plain value, outside locked memory. */
     uint256 GetPrivKeyAs256() const;
 

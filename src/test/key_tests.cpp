@@ -375,6 +375,9 @@ TEST(PrivKeyDerTest, ExportLayoutAndRoundTrip)
             pubkey = compressed.GetPubKey();
         }
         EXPECT_TRUE(std::equal(pubkey.begin(), pubkey.end(), der.begin() + 181));
+        // Given the key's own public key, in either form, the same bytes.
+        EXPECT_TRUE(key.GetPrivKey(key.GetPubKey()) == der);
+        EXPECT_TRUE(key.GetPrivKey(pubkey) == der);
 
         CKey key2;
         ASSERT_TRUE(key2.SetPrivKey(der, fCompressed));

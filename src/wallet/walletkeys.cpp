@@ -83,8 +83,8 @@ bool CWallet::AddKeyPubKeyTo(CWalletDB* pwalletdb, const CKey& secret, const CPu
         return true;
     const CKeyMetadata& metadata = mapKeyMetadata[pubkey.GetID()];
     if (pwalletdb != nullptr)
-        return pwalletdb->WriteKey(pubkey, secret.GetPrivKey(), metadata);
-    return CWalletDB(strWalletFile).WriteKey(pubkey, secret.GetPrivKey(), metadata);
+        return pwalletdb->WriteKey(pubkey, secret.GetPrivKey(pubkey), metadata);
+    return CWalletDB(strWalletFile).WriteKey(pubkey, secret.GetPrivKey(pubkey), metadata);
 }
 
 bool CWallet::AddCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret)
