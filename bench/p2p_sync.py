@@ -14,13 +14,12 @@
 """
 
 import os
-import struct
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "test", "functional"))
 import daemon  # noqa: E402
-from support import chainfile, regtest  # noqa: E402
+from support import chainfile, regtest, spends  # noqa: E402
 from support.options import take_int_option  # noqa: E402
 
 LENGTH = 299
@@ -83,11 +82,7 @@ def relay_latency(env, chain, magic):
     pay_script = regtest.pay_to_key_script(regtest.public_key(regtest.test_secrets()[0]))
     samples = {"A -> B": [], "A -> C": []}
     for n in range(BLOCKS):
-        tip = a.rpc("getblock", a.rpc("getbestblockhash"))
-        coinbase = regtest.coinbase_tx(tip["height"] + 1, regtest.COIN, pay_script, n + 1)
-        block, block_hash = regtest.block_bytes(tip["hash"], tip["time"] + 60, int(tip["bits"], 16),
-                                                tip["acc_checkpoint"], [coinbase])
-        daemon.check_equal(a.rpc("submitblock", block.hex()), None, "submitblock")
+        block_hash, _ = spends.submit_block(a, [], n + 1, pay_script)
         submitted = time.monotonic()
         pending = {"A -> B": b, "A -> C": c}
         deadline = submitted + 30
@@ -109,17 +104,6 @@ def relay_latency(env, chain, magic):
         print("%-8s %7d  %7.1f  %7.1f  %7.1f" % (what, len(values), p50, p95, values[-1]))
 
 
-def fan_out(node, coinbase_txid, value, pay_script, count, secret_text):
-    """A transaction spending the coinbase into count equal outputs to pay_script, signed."""
-    each = (value - regtest.COIN // 100) // count
-    tx = struct.pack("<i", 1) + regtest.compact_size(1) + bytes.fromhex(coinbase_txid)[::-1] + struct.pack("<I", 0)
-    tx += regtest.ser_string(b"") + struct.pack("<I", 0xffffffff) + regtest.compact_size(count)
-    tx += (struct.pack("<q", each) + regtest.ser_string(pay_script)) * count + struct.pack("<I", 0)
-    signed = node.rpc("signrawtransaction", tx.hex(), None, [secret_text])
-    daemon.check(signed["complete"], "the fan-out is signed")
-    return signed["hex"], each
-
-
 def tx_relay_rate(a, b, pay_script):
     """TXS spends of one fan-out sent to A; the time until all are in B's pool."""
     secret = regtest.test_secrets()[0]
@@ -131,23 +115,16 @@ def tx_relay_rate(a, b, pay_script):
     first = a.rpc("getblock", a.rpc("getblockhash", tip["height"] - BLOCKS + 1))
     coinbase_txid = first["tx"][0]
     for n in range(max(0, 21 - BLOCKS)):
-        tip = a.rpc("getblock", a.rpc("getbestblockhash"))
-        coinbase = regtest.coinbase_tx(tip["height"] + 1, regtest.COIN, pay_script, 10000 + n)
-        block, _ = regtest.block_bytes(tip["hash"], tip["time"] + 60, int(tip["bits"], 16), tip["acc_checkpoint"],
-                                       [coinbase])
-        daemon.check_equal(a.rpc("submitblock", block.hex()), None, "a maturing block")
+        spends.submit_block(a, [], 10000 + n, pay_script, "a maturing block")
     daemon.sync_blocks([a, b], timeout=60)
-    fan, each = fan_out(a, coinbase_txid, regtest.COIN, pay_script, TXS, secret_text)
+    fan, each = spends.fan_out(a, coinbase_txid, regtest.COIN, pay_script, TXS, secret_text)
     fan_txid = a.rpc("sendrawtransaction", fan)
     daemon.wait_until(lambda: fan_txid in b.rpc("getrawmempool"), timeout=60, what="the fan-out in B's pool")
-    spends = []
-    for i in range(TXS):
-        raw = a.rpc("createrawtransaction", [{"txid": fan_txid, "vout": i}], {address: (each - 10000) / regtest.COIN})
-        spends.append(a.rpc("signrawtransaction", raw, None, [secret_text])["hex"])
-    txids = {regtest.txid_of(bytes.fromhex(t)) for t in spends}
+    txs = spends.spends_of_outputs(a, fan_txid, TXS, each, address, secret_text)
+    txids = {regtest.txid_of(bytes.fromhex(t)) for t in txs}
     conn = a.connection(timeout=60)
     started = time.monotonic()
-    for t in spends:
+    for t in txs:
         conn.call("sendrawtransaction", t)
     sent = time.monotonic() - started
     daemon.wait_until(lambda: txids <= set(b.rpc("getrawmempool")), timeout=120, interval=0.01,

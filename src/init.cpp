@@ -410,14 +410,15 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     // Only with a loaded wallet (the seam does nothing without one).
     GetWalletInterface().GenerateCoins(GetArgBool("-gen", false), static_cast<int>(GetArgInt64("-genproclimit", 1)));
 
+    // A stop asked for by -stopafterblockimport is the end the operator wanted, once the
+    // chain is there; any other stop during start-up means it did not complete. Settled
+    // before the end is announced: a stop asked for after it is an ordinary shutdown.
+    const bool fCompleted = !fStopRequested || (fStopAfterBlockImport && ChainHasTip());
     SetRPCWarmupFinished();
     uiSignals.StartupProgressText(TranslateText("Done loading"));
 
     StartWalletThreads(StartupThreads(), params.strWalletFile);
-
-    // A stop asked for by -stopafterblockimport is the end the operator wanted, once the
-    // chain is there; any other stop during start-up means it did not complete.
-    return !fStopRequested || (fStopAfterBlockImport && ChainHasTip());
+    return fCompleted;
 }
 
 /** Whether the -rpcallowip value admits loopback addresses only (127.0.0.0/8, ::1). */

@@ -79,6 +79,8 @@ def test(env):
             statuses.append(a.rpc("getstakingstatus"))
     print("staked %d blocks in %.0f s" % (height(a) - LAST_POW_HEIGHT, time.monotonic() - start))
     sync_blocks(nodes)
+    # A's staking thread goes on at the last clock: only the common chain is compared.
+    common_height = height(b)
 
     check_equal(list(statuses[0].keys()), STATUS_KEYS, "getstakingstatus keys")
     # The preconditions hold throughout; the search itself shows between two blocks.
@@ -90,7 +92,7 @@ def test(env):
                 "B is connected and synced, with no coins")
 
     # Every block past the switch is A's staked block, with a coin-stake; B holds the same chain.
-    for block_height in range(LAST_POW_HEIGHT + 1, height(a) + 1):
+    for block_height in range(LAST_POW_HEIGHT + 1, common_height + 1):
         block_hash = a.rpc("getblockhash", block_height)
         check_equal(b.rpc("getblockhash", block_height), block_hash, "both chains at height %d" % block_height)
         block = a.rpc("getblock", block_hash)
