@@ -31,6 +31,7 @@
 #include "wallet/stakingwallet.h"
 #include "wallet/walletnotify.h"
 #include "wallet/wallettx.h"
+#include "wallet/wallettxmap.h"
 
 #include <atomic>
 #include <cstdint>
@@ -153,7 +154,7 @@ public:
     /** Whole coins, within the money range once multiplied by a coin. */
     std::atomic<CAmount> nAutoCombineThreshold;
 
-    std::map<uint256, CWalletTx> mapWallet;
+    CWalletTxMap mapWallet;
     /** Accounting entries; the list keeps its elements' addresses, wtxOrdered points in. */
     std::list<CAccountingEntry> laccentries;
     TxItems wtxOrdered;
