@@ -79,6 +79,7 @@ void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, 
     const int64_t nNow = GetAdjustedTime();
     vCoins.reserve(mapWallet.size());
     mapWallet.Walk([&](const CWalletTxMap::value_type& entry) {
+        AssertLockHeld(cs_main);
         const uint256& wtxid = entry.first;
         const CWalletTx* pcoin = &entry.second;
         if (!IsFinalTx(*pcoin, nNextHeight, nNow))

@@ -3,10 +3,11 @@
 
 // The wallet's transactions by id: a map, with the address of each of its entries also
 // in a vector in the map's order. The walks over the whole wallet (balances, the coins
-// available) read the vector: the processor issues the loads of the next entries while
-// it works on one, where stepping through the tree waits for each node in turn. Every
+// available) read the vector and ask the memory for the entries a few places ahead while
+// they work on one, where stepping through the tree waits for each node in turn. Every
 // change of the map goes through this class, so the vector always lists exactly the
-// map's entries.
+// map's entries; an insertion or erasure moves the addresses after it (a memmove of at
+// most 8 bytes per transaction).
 
 #include "uint256.h"
 #include "wallet/wallettx.h"
@@ -25,6 +26,11 @@ public:
     typedef Map::iterator iterator;
     typedef Map::const_iterator const_iterator;
     typedef Map::size_type size_type;
+
+    CWalletTxMap() = default;
+    // A copy's vector would point into the original.
+    CWalletTxMap(const CWalletTxMap&) = delete;
+    CWalletTxMap& operator=(const CWalletTxMap&) = delete;
 
     iterator begin() { return mapTx.begin(); }
     iterator end() { return mapTx.end(); }
