@@ -94,7 +94,7 @@ public:
     }
 
     /** Far enough ahead to hide a load from memory behind the work on the entries between
-     *  (the best of 4 to 16 on the spend benchmarks). */
+     *  (the best of 4, 8 and 12 on the spend benchmark). */
     static constexpr std::size_t FIELDS_AHEAD = 12;
     static constexpr std::size_t POINTEES_AHEAD = 6;
     static constexpr std::uintptr_t LINE_BYTES = 64;
