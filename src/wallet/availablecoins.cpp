@@ -78,20 +78,21 @@ void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, 
     const int nNextHeight = chainActive.Height() + 1;
     const int64_t nNow = GetAdjustedTime();
     vCoins.reserve(mapWallet.size());
-    for (const auto& item : mapWallet) {
-        const uint256& wtxid = item.first;
-        const CWalletTx* pcoin = &item.second;
+    mapWallet.Walk([&](const CWalletTxMap::value_type& entry) {
+        AssertLockHeld(cs_main);
+        const uint256& wtxid = entry.first;
+        const CWalletTx* pcoin = &entry.second;
         if (!IsFinalTx(*pcoin, nNextHeight, nNow))
-            continue;
+            return;
         // Each depth once (-1 in no block and not in the memory pool).
         const int nDepth = pcoin->GetDepthInMainChain(false);
         const int nDepthIX = pcoin->WithLockDepth(nDepth);
         if (fOnlyConfirmed && !pcoin->IsTrustedFinal(nDepthIX))
-            continue;
+            return;
         if ((pcoin->IsCoinBase() || pcoin->IsCoinStake()) && CWalletTx::BlocksToMaturityAtDepth(nDepthIX) > 0)
-            continue;
+            return;
         if (fUseIX && nDepth < 6)
-            continue;
+            return;
         for (unsigned int i = 0; i < pcoin->vout.size(); i++) {
             const CTxOut& txout = pcoin->vout[i];
             if (!QualifiesForType(txout, nCoinType, fMasterNode))
@@ -112,5 +113,9 @@ void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, 
             // signing failure after the fee loop.
             vCoins.emplace_back(pcoin, static_cast<int>(i), nDepth, mine == ISMINE_SPENDABLE);
         }
-    }
+    }, [](const CWalletTxMap::value_type& entry) {
+        const CWalletTx& wtx = entry.second;
+        CWalletTxMap::AskFor(wtx.vout.data(), wtx.vout.data() + wtx.vout.size());
+        CWalletTxMap::AskFor(wtx.vOutputMine.data(), wtx.vOutputMine.data() + wtx.vOutputMine.size());
+    });
 }

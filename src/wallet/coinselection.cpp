@@ -115,7 +115,7 @@ void FindBestSubset(std::vector<std::pair<CAmount, CSelectedCoin>> vValue, const
 }
 
 bool CWallet::SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int nConfTheirs,
-                                 std::vector<COutput> vCoins, CSelectedCoins& setCoinsRet, CAmount& nValueRet,
+                                 const std::vector<COutput>& vCoins, CSelectedCoins& setCoinsRet, CAmount& nValueRet,
                                  CSelectionRandom* prandom) const
 {
     CSelectionRandom secure;
@@ -128,18 +128,25 @@ bool CWallet::SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int
     std::vector<std::pair<CAmount, CSelectedCoin>> vValue;
     CAmount nTotalLower = 0;
 
-    for (size_t k = 1; k < vCoins.size(); k++)
-        std::swap(vCoins[k], vCoins[random.ShuffleIndex(static_cast<int>(k))]);
+    // The outputs' addresses are shuffled, not copies of them: a quarter of the bytes to
+    // allocate and move, and the same order.
+    std::vector<const COutput*> vOrder;
+    vOrder.reserve(vCoins.size());
+    for (const COutput& output : vCoins)
+        vOrder.push_back(&output);
+    for (size_t k = 1; k < vOrder.size(); k++)
+        std::swap(vOrder[k], vOrder[random.ShuffleIndex(static_cast<int>(k))]);
     // Mixing denominations last: the first pass keeps them for mixing where it can. A
     // partition, not a sort: it reads each value once.
-    std::stable_partition(vCoins.begin(), vCoins.end(),
-                          [](const COutput& output) { return !IsMixingDenomination(output.Value()); });
+    std::stable_partition(vOrder.begin(), vOrder.end(),
+                          [](const COutput* output) { return !IsMixingDenomination(output->Value()); });
 
     for (int tryDenom = 0; tryDenom < 2; tryDenom++) {
         LogIfCategory("selectcoins", "tryDenom: %d\n", tryDenom);
         vValue.clear();
         nTotalLower = 0;
-        for (const COutput& output : vCoins) {
+        for (const COutput* poutput : vOrder) {
+            const COutput& output = *poutput;
             if (!output.fSpendable)
                 continue;
             const CWalletTx* pcoin = output.tx;

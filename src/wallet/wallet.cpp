@@ -205,10 +205,10 @@ CAmount CWallet::SumWallet(const char* pszOperation, Amount amount) const
 {
     LOCK2(cs_main, cs_wallet);
     CAmount nTotal = 0;
-    for (const auto& entry : mapWallet) {
+    mapWallet.Walk([&](const CWalletTxMap::value_type& entry) {
         nTotal += amount(entry.second);
         CheckMoneyRange(nTotal, pszOperation);
-    }
+    });
     return nTotal;
 }
 

@@ -31,6 +31,7 @@
 #include "wallet/stakingwallet.h"
 #include "wallet/walletnotify.h"
 #include "wallet/wallettx.h"
+#include "wallet/wallettxmap.h"
 
 #include <atomic>
 #include <cstdint>
@@ -153,7 +154,7 @@ public:
     /** Whole coins, within the money range once multiplied by a coin. */
     std::atomic<CAmount> nAutoCombineThreshold;
 
-    std::map<uint256, CWalletTx> mapWallet;
+    CWalletTxMap mapWallet;
     /** Accounting entries; the list keeps its elements' addresses, wtxOrdered points in. */
     std::list<CAccountingEntry> laccentries;
     TxItems wtxOrdered;
@@ -316,10 +317,11 @@ public:
                         const CCoinControl* coinControl = nullptr, bool fIncludeZeroValue = false,
                         AvailableCoinsType nCoinType = COINS_ALL, bool fUseIX = false,
                         int nWatchonlyConfig = 1) const;
-    /** Selects from vCoins (its own copy, shuffled) the outputs with enough confirmations:
-     *  nConfMine for the wallet's own transactions, nConfTheirs for others. The caller
-     *  holds cs_main and cs_wallet; prandom null draws from the secure source. */
-    bool SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int nConfTheirs, std::vector<COutput> vCoins,
+    /** Selects from vCoins (in an order shuffled of its own) the outputs with enough
+     *  confirmations: nConfMine for the wallet's own transactions, nConfTheirs for others.
+     *  The caller holds cs_main and cs_wallet; prandom null draws from the secure source. */
+    bool SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int nConfTheirs,
+                            const std::vector<COutput>& vCoins,
                             CSelectedCoins& setCoinsRet, CAmount& nValueRet,
                             CSelectionRandom* prandom = nullptr) const;
     /** Selects from a listing made once: the coin-controlled outputs, else at 1/6, 1/1 and

@@ -1,0 +1,86 @@
+// The wallet's transaction map: its walk lists exactly the map's entries, in the map's
+// order, after every kind of change.
+
+#include "wallet/wallettxmap.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint256 Id(unsigned int n)
+{
+    // Ids whose order is not the order of n.
+    return uint256(n * 2654435761u % 1000003u) | (uint256(n % 7) << 200);
+}
+
+/** The map's entries as its iterators list them, and as its walk does. */
+void ExpectWalkListsTheMap(const CWalletTxMap& map, const std::string& strStep)
+{
+    std::vector<const CWalletTxMap::value_type*> vIterated;
+    for (const CWalletTxMap::value_type& entry : map)
+        vIterated.push_back(&entry);
+    std::vector<const CWalletTxMap::value_type*> vWalked;
+    std::vector<const CWalletTxMap::value_type*> vAsked;
+    map.Walk([&](const CWalletTxMap::value_type& entry) { vWalked.push_back(&entry); },
+             [&](const CWalletTxMap::value_type& entry) { vAsked.push_back(&entry); });
+    ASSERT_EQ(vWalked, vIterated) << strStep;
+    // Every entry but the first few is announced before it is walked.
+    const std::size_t nAsked = vIterated.size() > CWalletTxMap::POINTEES_AHEAD
+                                   ? vIterated.size() - CWalletTxMap::POINTEES_AHEAD
+                                   : 0;
+    ASSERT_EQ(vAsked, std::vector<const CWalletTxMap::value_type*>(vIterated.end() - nAsked, vIterated.end()))
+        << strStep;
+}
+
+TEST(WalletTxMapTest, EveryChangeKeepsTheWalkEqualToTheMap)
+{
+    CWalletTxMap map;
+    ExpectWalkListsTheMap(map, "empty");
+    // Each way in: a new id, a known id (no new entry), operator[] new and known.
+    for (unsigned int n = 0; n < 40; n++)
+        map.try_emplace(Id(n));
+    EXPECT_FALSE(map.try_emplace(Id(3)).second);
+    map[Id(100)].nTimeReceived = 7;
+    map[Id(3)].nTimeReceived = 8;
+    EXPECT_EQ(map.size(), 41u);
+    ExpectWalkListsTheMap(map, "inserted");
+    // Erased: the first, the last and one between.
+    map.erase(map.begin());
+    map.erase(std::prev(map.end()));
+    map.erase(map.find(Id(20)));
+    EXPECT_EQ(map.size(), 38u);
+    ExpectWalkListsTheMap(map, "erased");
+    map.clear();
+    ExpectWalkListsTheMap(map, "cleared");
+    map.try_emplace(Id(5));
+    ExpectWalkListsTheMap(map, "after the clear");
+}
+
+TEST(WalletTxMapTest, RandomChangesAgainstTheMap)
+{
+    std::mt19937 rng(62);
+    CWalletTxMap map;
+    for (int nStep = 0; nStep < 3000; nStep++) {
+        const uint256 id = Id(rng() % 300);
+        const unsigned int nKind = rng() % 10;
+        if (nKind < 5) {
+            map.try_emplace(id);
+        } else if (nKind < 7) {
+            map[id].nTimeReceived = static_cast<uint32_t>(nStep);
+        } else if (nKind < 9 || map.size() > 200) {
+            const auto it = map.find(id);
+            if (it != map.end())
+                map.erase(it);
+        } else if (rng() % 50 == 0) {
+            map.clear();
+        }
+        ExpectWalkListsTheMap(map, "step " + std::to_string(nStep));
+    }
+}
+
+} // namespace
