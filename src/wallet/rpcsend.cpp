@@ -54,15 +54,24 @@ void SetComments(const UniValue& params, size_t nComment, CWalletTx& wtx)
     throw JSONRPCError(code, strError);
 }
 
+/** -6 "Insufficient funds" for an amount beyond the balance. */
+void RefuseBeyondBalance(CAmount nValue, CAmount nBalance)
+{
+    if (nValue > nBalance)
+        throw JSONRPCError(RPC_WALLET_INSUFFICIENT_FUNDS, "Insufficient funds");
+}
+
 void SendMoney(CWallet& wallet, const CDestination& address, CAmount nValue, CWalletTx& wtxNew, bool fUseIX)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main, wallet.cs_wallet)
 {
     if (nValue <= 0)
         throw JSONRPCError(RPC_INVALID_PARAMETER, "Invalid amount");
-    if (nValue > wallet.GetBalance())
-        throw JSONRPCError(RPC_WALLET_INSUFFICIENT_FUNDS, "Insufficient funds");
+    // The balance walks every wallet transaction. A transaction that could be created spends
+    // listed coins, every one within the balance, so the amount was within it too: the
+    // balance is worked out only where a send fails, with the same answers as checking first.
     std::string strError;
     if (wallet.IsCrypted() && wallet.IsLocked()) {
+        RefuseBeyondBalance(nValue, wallet.GetBalance());
         strError = "Error: Wallet locked, unable to create transaction!";
         LogFormatted("SendMoney() : %s", strError);
         throw JSONRPCError(RPC_WALLET_ERROR, strError);
@@ -72,7 +81,9 @@ void SendMoney(CWallet& wallet, const CDestination& address, CAmount nValue, CWa
     CAmount nFeeRequired = 0;
     if (!wallet.CreateTransaction({{scriptPubKey, nValue}}, wtxNew, reservekey, nFeeRequired, strError, nullptr,
                                   COINS_ALL, fUseIX, 0)) {
-        if (nValue + nFeeRequired > wallet.GetBalance())
+        const CAmount nBalance = wallet.GetBalance();
+        RefuseBeyondBalance(nValue, nBalance);
+        if (nValue + nFeeRequired > nBalance)
             strError = FormatToString("Error: This transaction requires a transaction fee of at least %s because of "
                                       "its amount, complexity, or use of recently received funds!",
                                       FormatAmount(nFeeRequired));
