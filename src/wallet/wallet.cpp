@@ -222,12 +222,6 @@ bool IsUnconfirmed(const CWalletTx& wtx)
            (!wtx.IsTrusted() && wtx.GetDepthInMainChain(true) == 0);
 }
 
-/** IsTrusted with the height and time of the walk it is part of. */
-bool IsTrustedAt(const CWalletTx& wtx, int nNextHeight, int64_t nNow)
-{
-    return IsFinalTx(wtx, nNextHeight, nNow) && wtx.IsTrustedFinal(wtx.GetDepthInMainChain(true));
-}
-
 } // namespace
 
 CAmount CWallet::GetBalance() const
@@ -236,7 +230,7 @@ CAmount CWallet::GetBalance() const
     const int nNextHeight = chainActive.Height() + 1;
     const int64_t nNow = GetAdjustedTime();
     return SumWallet("CWallet::GetBalance()", [&](const CWalletTx& wtx) {
-        return IsTrustedAt(wtx, nNextHeight, nNow) ? wtx.GetAvailableCredit() : 0;
+        return wtx.IsTrustedAt(nNextHeight, nNow) ? wtx.GetAvailableCredit() : 0;
     });
 }
 
@@ -258,7 +252,7 @@ CAmount CWallet::GetWatchOnlyBalance() const
     const int nNextHeight = chainActive.Height() + 1;
     const int64_t nNow = GetAdjustedTime();
     return SumWallet("CWallet::GetWatchOnlyBalance()", [&](const CWalletTx& wtx) {
-        return IsTrustedAt(wtx, nNextHeight, nNow) ? wtx.GetAvailableWatchOnlyCredit() : 0;
+        return wtx.IsTrustedAt(nNextHeight, nNow) ? wtx.GetAvailableWatchOnlyCredit() : 0;
     });
 }
 

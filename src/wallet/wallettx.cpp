@@ -217,7 +217,13 @@ int64_t CWalletTx::GetTxTime() const
 bool CWalletTx::IsTrusted() const
 {
     AssertLockHeld(cs_main);
-    return IsFinalTx(*this, chainActive.Height() + 1, GetAdjustedTime()) && IsTrustedFinal(GetDepthInMainChain(true));
+    return IsTrustedAt(chainActive.Height() + 1, GetAdjustedTime());
+}
+
+bool CWalletTx::IsTrustedAt(int nNextHeight, int64_t nNow) const
+{
+    AssertLockHeld(cs_main);
+    return IsFinalTx(*this, nNextHeight, nNow) && IsTrustedFinal(GetDepthInMainChain(true));
 }
 
 bool CWalletTx::IsTrustedFinal(int nDepth) const

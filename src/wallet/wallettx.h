@@ -201,6 +201,8 @@ public:
     /** Final, and confirmed; or with -spendzeroconfchange unconfirmed, from the wallet and
      *  spending only outputs the wallet can spend. The caller holds cs_main and cs_wallet. */
     bool IsTrusted() const;
+    /** IsTrusted for a block at nNextHeight and the time nNow (one of each for a walk). */
+    bool IsTrustedAt(int nNextHeight, int64_t nNow) const;
     /** IsTrusted of a transaction known to be final, at nDepth (GetDepthInMainChain(true)). */
     bool IsTrustedFinal(int nDepth) const;
 

@@ -194,9 +194,10 @@ class RPCConnection:
 
 # Every node the framework starts listens for peers on loopback only and finds none by
 # itself: no DNS seeds, no port mapping, no onion service, no discovery of the host's
-# addresses. The regression-test network has no fixed seeds (nor DNS seeds), so a node
-# opens no connection but the ones a test asks for (addnode, -connect); -listen=1 keeps a
-# node given -connect reachable, which would otherwise stop listening.
+# addresses, and -connect=0 keeps it in connect mode with no destination of its own, so it
+# never dials an address it learns: a node opens no connection but the ones a test asks for
+# (addnode, a -connect of its own); -listen=1 keeps a node in connect mode reachable, which
+# would otherwise stop listening.
 P2P_DEFAULT_ARGS = ["-listen=1", "-bind=127.0.0.1", "-connect=0", "-dnsseed=0", "-upnp=0", "-listenonion=0", "-discover=0"]
 
 
