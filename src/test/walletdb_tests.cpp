@@ -383,23 +383,37 @@ TEST_F(WalletDbTest, FilesAndDirectoriesAreTheOwnersAlone)
 
 namespace {
 
-/** The library's syncs of the environment's log files, counted once a test has installed
- *  the counter (every sync still reaches the disk). */
+/** The library's syncs of, and writes to, the environment's log files, counted once a
+ *  test has installed the counters (every call still reaches the system). */
 std::atomic<int> nLogSyncs{0};
+std::atomic<int> nLogWrites{0};
 
-int CountingFileSync(int fd)
+bool IsLogFile(int fd)
 {
     char szPath[4096];
     const std::string strLink = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(strLink.c_str(), szPath, sizeof(szPath) - 1);
-    if (n > 0 && std::string(szPath, n).find("/database/log.") != std::string::npos)
+    return n > 0 && std::string(szPath, n).find("/database/log.") != std::string::npos;
+}
+
+int CountingFileSync(int fd)
+{
+    if (IsLogFile(fd))
         nLogSyncs++;
     return ::fdatasync(fd);
 }
 
+ssize_t CountingFileWrite(int fd, const void* buf, size_t nBytes, off_t nOffset)
+{
+    if (IsLogFile(fd))
+        nLogWrites++;
+    return ::pwrite(fd, buf, nBytes, nOffset);
+}
+
 void CountLogSyncs()
 {
-    static const bool fInstalled = db_env_set_func_fsync(CountingFileSync) == 0;
+    static const bool fInstalled =
+        db_env_set_func_fsync(CountingFileSync) == 0 && db_env_set_func_pwrite(CountingFileWrite) == 0;
     ASSERT_TRUE(fInstalled);
 }
 
@@ -425,15 +439,19 @@ TEST_F(WalletDbTest, WritesSyncTheLogOncePerOperationAndNotForWhatARescanBringsB
         int nHandles;     // handles that write, one record each
         int nSyncsInside; // log syncs before the scope ends
         int nSyncsAfter;  // log syncs when the operation is over
+        int nLogWrites;   // writes of the log buffer to the files when it is over
     };
+    // A write outside a durable scope reaches the log files at its commit, so a killed
+    // process loses none; the writes of a durable scope reach them together at its end.
     const Case cases[] = {
-        {"a write on its own", 0, 1, 1, 1},
-        {"an operation through three handles", 1, 3, 0, 1},
-        {"what a rescan brings back", 2, 2, 0, 0},
+        {"a write on its own", 0, 1, 1, 1, 1},
+        {"an operation through three handles", 1, 3, 0, 1, 1},
+        {"what a rescan brings back", 2, 2, 0, 0, 2},
     };
     int nKey = 100;
     for (const Case& c : cases) {
         const int nBefore = nLogSyncs;
+        const int nWritesBefore = nLogWrites;
         int nInside = 0;
         {
             std::unique_ptr<CDBSyncScope> pscope;
@@ -445,6 +463,19 @@ TEST_F(WalletDbTest, WritesSyncTheLogOncePerOperationAndNotForWhatARescanBringsB
         }
         EXPECT_EQ(nInside, c.nSyncsInside) << c.pszName;
         EXPECT_EQ(nLogSyncs - nBefore, c.nSyncsAfter) << c.pszName;
+        EXPECT_EQ(nLogWrites - nWritesBefore, c.nLogWrites) << c.pszName;
+    }
+    // A handle that outlives a durable scope: its write inside is synced when the scope
+    // ends, not when the handle closes.
+    {
+        CDB db("sync.dat", "r+");
+        const int nBefore = nLogSyncs;
+        {
+            CDBSyncScope scope;
+            ASSERT_TRUE(db.Write(std::make_pair(std::string("name"), nKey++), std::string("label")));
+            EXPECT_EQ(nLogSyncs, nBefore);
+        }
+        EXPECT_EQ(nLogSyncs - nBefore, 1);
     }
     // A handle that only reads syncs nothing.
     const int nBeforeRead = nLogSyncs;

@@ -315,6 +315,10 @@ protected:
 
 private:
     void FlushLog();
+    /** Runs one write of the handle (fn gets the transaction to use): in the handle's
+     *  transaction when it has one, else in a commit of its own; the library's result. */
+    template <typename Fn>
+    int InOwnTxn(Fn fn);
 };
 
 /** How the writes of a CDBSyncScope reach the disk. */
