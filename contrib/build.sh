@@ -7,7 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./contrib/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 4)
-./contrib/configure.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables only (-g1): -g changes no instruction, failures and backtraces still name file
+# and line, and the build takes about a fifth less time. The test script builds ./build the
+# same way, so that either script finds the other's objects current.
+./contrib/configure.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1"
 targets=()
 for target in "$@"; do
   targets+=(--target "$target")

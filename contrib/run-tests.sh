@@ -84,17 +84,8 @@ build_tsan() {
   nice -n 10 cmake --build build-tsan --parallel "$jobs" --target concurrency_tests
 }
 
-# The release pass compiles with line tables only (-g1): -g changes no instruction, failures
-# and backtraces still name file and line, and the build takes about a fifth less time.
-release_build() {
-  ./contrib/install-deps.sh
-  ./contrib/configure.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1"
-  cmake --build build --parallel "$jobs"
-}
-
 # --- release ---------------------------------------------------------------------------
-timed "release build" release_build
+timed "release build" ./contrib/build.sh
 beside "AddressSanitizer build" build_asan
 timed "release CTest" ctest --test-dir build "${ctest_flags[@]}"
 # CTest runs each case in a process of its own; this run finds the tests that depend on
