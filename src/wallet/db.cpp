@@ -62,7 +62,7 @@ std::once_flag wipingAllocatorOnce;
 std::atomic<DbTestHook> dbTestHook{nullptr};
 
 /** This thread's open CDBSyncScope objects (all, and those whose writes a rescan brings
- *  back), and whether a handle closed inside them wrote what must be synced. */
+ *  back), and whether a write made inside them must be synced when the outermost ends. */
 thread_local int nSyncScopeDepth = 0;
 thread_local int nRescannableDepth = 0;
 thread_local bool fSyncPending = false;
@@ -750,7 +750,7 @@ void CDB::Close()
 }
 
 template <typename Fn>
-int CDB::InOwnTxn(Fn fn)
+int CDB::RunWrite(Fn fn)
 {
     if (activeTxn != nullptr || nSyncScopeDepth == 0 || nRescannableDepth > 0)
         return fn(activeTxn);
@@ -782,7 +782,7 @@ bool CDB::WriteRaw(CDataStream& ssKey, CDataStream& ssValue, bool fOverwrite)
         return false;
     Dbt datKey(ssKey.data(), ssKey.size());
     Dbt datValue(ssValue.data(), ssValue.size());
-    const int ret = InOwnTxn([&](DbTxn* ptxn) {
+    const int ret = RunWrite([&](DbTxn* ptxn) {
         return pdb->put(ptxn, &datKey, &datValue, fOverwrite ? 0 : DB_NOOVERWRITE);
     });
     WipeMemory(datKey.get_data(), datKey.get_size());
@@ -800,7 +800,7 @@ bool CDB::EraseRaw(CDataStream& ssKey)
     if (fWritesRefused)
         return false;
     Dbt datKey(ssKey.data(), ssKey.size());
-    const int ret = InOwnTxn([&](DbTxn* ptxn) { return pdb->del(ptxn, &datKey, 0); });
+    const int ret = RunWrite([&](DbTxn* ptxn) { return pdb->del(ptxn, &datKey, 0); });
     WipeMemory(datKey.get_data(), datKey.get_size());
     fWrote = fWrote || ret == 0;
     return ret == 0 || ret == DB_NOTFOUND;

@@ -315,10 +315,12 @@ protected:
 
 private:
     void FlushLog();
-    /** Runs one write of the handle (fn gets the transaction to use): in the handle's
-     *  transaction when it has one, else in a commit of its own; the library's result. */
+    /** Runs one write of the handle, fn given the transaction to write in: the handle's
+     *  own when it has one; inside a durable scope, a commit of its own whose log records
+     *  wait in the library's buffer for the scope's sync; else none (the library's
+     *  automatic commit, written to the log files at once). The library's result. */
     template <typename Fn>
-    int InOwnTxn(Fn fn);
+    int RunWrite(Fn fn);
 };
 
 /** How the writes of a CDBSyncScope reach the disk. */
