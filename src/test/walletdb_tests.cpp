@@ -439,13 +439,12 @@ TEST_F(WalletDbTest, WritesSyncTheLogOncePerOperationAndNotForWhatARescanBringsB
         int nHandles;     // handles that write, one record each
         int nSyncsInside; // log syncs before the scope ends
         int nSyncsAfter;  // log syncs when the operation is over
-        int nLogWrites;   // writes of the log buffer to the files when it is over
+        int nLogWrites;   // writes of the log buffer to the files
     };
-    // A write outside a durable scope reaches the log files at its commit, so a killed
-    // process loses none; the writes of a durable scope reach them together at its end.
+    // Every commit reaches the log files at once, so a killed process loses none.
     const Case cases[] = {
         {"a write on its own", 0, 1, 1, 1, 1},
-        {"an operation through three handles", 1, 3, 0, 1, 1},
+        {"an operation through three handles", 1, 3, 0, 1, 3},
         {"what a rescan brings back", 2, 2, 0, 0, 2},
     };
     int nKey = 100;

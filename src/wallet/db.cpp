@@ -749,27 +749,14 @@ void CDB::Close()
     --walletDbEnv.mapFileUseCount[strFile];
 }
 
-template <typename Fn>
-int CDB::RunWrite(Fn fn)
+void CDB::NoteWrite(int ret)
 {
-    if (activeTxn != nullptr || nSyncScopeDepth == 0 || nRescannableDepth > 0)
-        return fn(activeTxn);
-    // Inside a durable scope the commit leaves its log records in the library's buffer:
-    // the scope's end writes and syncs them with one call, where an automatic commit
-    // would write them to the log file one by one. Nothing the caller holds depends on
-    // them before the scope ends.
-    DbTxn* ptxn = nullptr;
-    int ret = walletDbEnv.pEnv->txn_begin(nullptr, &ptxn, DB_TXN_NOSYNC);
-    if (ret != 0 || ptxn == nullptr)
-        return ret != 0 ? ret : EINVAL;
-    ret = fn(ptxn);
-    if (ret != 0) {
-        ptxn->abort();
-        return ret;
-    }
-    ret = ptxn->commit(DB_TXN_NOSYNC);
-    fSyncPending = true;
-    return ret;
+    if (ret != 0)
+        return;
+    fWrote = true;
+    // The scope's end syncs it, even when this handle outlives the scope.
+    if (nSyncScopeDepth > 0 && nRescannableDepth == 0)
+        fSyncPending = true;
 }
 
 bool CDB::WriteRaw(CDataStream& ssKey, CDataStream& ssValue, bool fOverwrite)
@@ -782,12 +769,10 @@ bool CDB::WriteRaw(CDataStream& ssKey, CDataStream& ssValue, bool fOverwrite)
         return false;
     Dbt datKey(ssKey.data(), ssKey.size());
     Dbt datValue(ssValue.data(), ssValue.size());
-    const int ret = RunWrite([&](DbTxn* ptxn) {
-        return pdb->put(ptxn, &datKey, &datValue, fOverwrite ? 0 : DB_NOOVERWRITE);
-    });
+    const int ret = pdb->put(activeTxn, &datKey, &datValue, fOverwrite ? 0 : DB_NOOVERWRITE);
     WipeMemory(datKey.get_data(), datKey.get_size());
     WipeMemory(datValue.get_data(), datValue.get_size());
-    fWrote = fWrote || ret == 0;
+    NoteWrite(ret);
     return ret == 0;
 }
 
@@ -800,9 +785,9 @@ bool CDB::EraseRaw(CDataStream& ssKey)
     if (fWritesRefused)
         return false;
     Dbt datKey(ssKey.data(), ssKey.size());
-    const int ret = RunWrite([&](DbTxn* ptxn) { return pdb->del(ptxn, &datKey, 0); });
+    const int ret = pdb->del(activeTxn, &datKey, 0);
     WipeMemory(datKey.get_data(), datKey.get_size());
-    fWrote = fWrote || ret == 0;
+    NoteWrite(ret);
     return ret == 0 || ret == DB_NOTFOUND;
 }
 

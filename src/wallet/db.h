@@ -315,12 +315,8 @@ protected:
 
 private:
     void FlushLog();
-    /** Runs one write of the handle, fn given the transaction to write in: the handle's
-     *  own when it has one; inside a durable scope, a commit of its own whose log records
-     *  wait in the library's buffer for the scope's sync; else none (the library's
-     *  automatic commit, written to the log files at once). The library's result. */
-    template <typename Fn>
-    int RunWrite(Fn fn);
+    /** Notes a write or erase that reached the library (its result 0) for the syncs. */
+    void NoteWrite(int ret);
 };
 
 /** How the writes of a CDBSyncScope reach the disk. */
