@@ -22,7 +22,6 @@ from support.options import take_int_option  # noqa: E402
 BASE = 200
 TXS = 2000
 RUNS = 3
-SECRET_KEY_VERSION = 193
 
 
 def prepared_spends(node):
@@ -30,8 +29,8 @@ def prepared_spends(node):
     payee = regtest.test_secrets()[1]
     (payee_address,) = node.rpc("decodescript", regtest.pay_to_key_script(regtest.public_key(payee)).hex())[
         "addresses"]
-    return (spends.confirmed_spends(node, TXS, payee_address, SECRET_KEY_VERSION),
-            regtest.regtest_secret_text(payee, SECRET_KEY_VERSION))
+    return (spends.confirmed_spends(node, TXS, payee_address),
+            regtest.regtest_secret_text(payee, regtest.SECRET_KEY_VERSION))
 
 
 def accept_all(node, txs):

@@ -27,7 +27,6 @@ SYNC_LENGTH = 5000
 RELAY_BASE = 200
 BLOCKS = 40
 TXS = 1000
-SECRET_KEY_VERSION = 193
 
 
 def height_or_none(node):
@@ -107,7 +106,7 @@ def relay_latency(env, chain, magic):
 def tx_relay_rate(a, b, pay_script):
     """TXS spends of one fan-out sent to A; the time until all are in B's pool."""
     secret = regtest.test_secrets()[0]
-    secret_text = regtest.regtest_secret_text(secret, SECRET_KEY_VERSION)
+    secret_text = regtest.regtest_secret_text(secret, regtest.SECRET_KEY_VERSION)
     (address,) = a.rpc("decodescript", pay_script.hex())["addresses"]
     # The coinbase of the first block above, matured (proof of work ends at 250: only the
     # blocks still missing for the maturity are added).

@@ -22,7 +22,6 @@ from support.masternodes import Masternode, set_mock_time
 
 CYCLE = 144
 COUNT = 10
-SECRET_KEY_VERSION = 193  # the test and regression-test networks' secret-key prefix
 SPORKS = ("SPORK_13_ENABLE_SUPERBLOCKS", "SPORK_9_MASTERNODE_BUDGET_ENFORCEMENT")
 ESTABLISHMENT_SECONDS = 300
 ARGS = ["-txindex=1", "-debug=mnbudget", "-debug=masternode"]
@@ -82,9 +81,10 @@ def test(env):
     with open(os.path.join(a.netdir, "masternode.conf"), "w", encoding="utf-8") as conf:
         for i, mn in enumerate(mns):
             conf.write("mn%d 127.0.0.1:%d %s %s %d\n" % (i, mn.port, regtest.regtest_secret_text(
-                mn.keys.operator_secret, SECRET_KEY_VERSION), mn.txid, mn.index))
+                mn.keys.operator_secret, regtest.SECRET_KEY_VERSION), mn.txid, mn.index))
     with open(os.path.join(a.datadir, "zelquent.conf"), "a", encoding="utf-8") as conf:
-        conf.write("sporkkey=%s\n" % regtest.base58check(bytes([SECRET_KEY_VERSION]) + regtest.test_secrets()[1]))
+        spork_key = regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + regtest.test_secrets()[1])
+        conf.write("sporkkey=%s\n" % spork_key)
     a.start()
     require_chain(a)
     link(nodes, now, [(0, 1)])

@@ -15,7 +15,6 @@ from daemon import (RPCError, check, check_equal, connect_nodes, main, network_r
                     wait_until)
 from support import regtest
 
-SECRET_KEY_VERSION = 193  # the test and regression-test networks' secret-key prefix
 REGTEST_PORT = 51476
 
 
@@ -25,7 +24,7 @@ def conf_path(node):
 
 def test(env):
     secret_b = regtest.test_secrets()[2]
-    key_b = regtest.regtest_secret_text(secret_b, SECRET_KEY_VERSION)
+    key_b = regtest.regtest_secret_text(secret_b, regtest.SECRET_KEY_VERSION)
     mn_addr = "127.0.0.1:%d" % REGTEST_PORT
 
     a = env.add_node(["-txindex=1"])

@@ -21,7 +21,6 @@ from daemon import (RPCError, check, check_equal, connect_nodes, handshaken_peer
 from support import regtest
 from support.masternodes import ser_txin, set_mock_time
 
-SECRET_KEY_VERSION = 193  # the test and regression-test networks' secret-key prefix
 REGTEST_PORT = 51476
 CYCLE = 144
 FINALIZATION_WINDOW = 8
@@ -93,7 +92,8 @@ def test(env):
     with open(os.path.join(a.netdir, "masternode.conf"), "w", encoding="utf-8") as conf:
         conf.write("mn1 127.0.0.1:%d %s %s %d\n" % (REGTEST_PORT, mn_key, output["txhash"], output["outputidx"]))
     with open(os.path.join(a.datadir, "zelquent.conf"), "a", encoding="utf-8") as conf:
-        conf.write("sporkkey=%s\n" % regtest.base58check(bytes([SECRET_KEY_VERSION]) + regtest.test_secrets()[1]))
+        spork_key = regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + regtest.test_secrets()[1])
+        conf.write("sporkkey=%s\n" % spork_key)
     a.start()
     require_chain(a)
     log = a.run_log()

@@ -17,7 +17,6 @@ import time
 from daemon import check, check_equal, connect_nodes, handshaken_peer, main, require_chain, sync_blocks, wait_until
 from support import masternodes, regtest
 
-SECRET_KEY_VERSION = 193  # the test and regression-test networks' secret-key prefix
 REGTEST_PORT = 51476
 SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
 VOTERS = 6
@@ -65,11 +64,11 @@ def votes_at(node, height):
 def test(env):
     test_secrets = regtest.test_secrets()
     spork_secret, secret_b = test_secrets[1], test_secrets[2]
-    key_b = regtest.regtest_secret_text(secret_b, SECRET_KEY_VERSION)
+    key_b = regtest.regtest_secret_text(secret_b, regtest.SECRET_KEY_VERSION)
 
     a = env.add_node(["-debug=masternode"], start=False)
     with open(a.datadir + "/zelquent.conf", "a", encoding="utf-8") as conf:
-        conf.write("sporkkey=%s\n" % regtest.base58check(bytes([SECRET_KEY_VERSION]) + spork_secret))
+        conf.write("sporkkey=%s\n" % regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + spork_secret))
     a.start()
     b = env.add_node(["-masternode=1", "-masternodeprivkey=" + key_b,
                       "-masternodeaddr=127.0.0.1:%d" % REGTEST_PORT, "-debug=masternode"])

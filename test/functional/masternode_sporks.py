@@ -17,7 +17,6 @@ from support import regtest
 
 SPORK_ID = 10007
 SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
-SECRET_KEY_VERSION = 193  # the test and regression-test networks' secret-key prefix
 
 
 def spork_payload(spork_id, value, signed_time, secret):
@@ -36,14 +35,14 @@ def test(env):
     address = env.non_loopback_address()
     a = env.add_node(start=False)
     with open(a.datadir + "/zelquent.conf", "a", encoding="utf-8") as conf:
-        conf.write("sporkkey=%s\n" % regtest.base58check(bytes([SECRET_KEY_VERSION]) + spork_secret))
+        conf.write("sporkkey=%s\n" % regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + spork_secret))
     a.start()
     b = env.add_node(["-debug=masternode"] + (["-bind=%s" % address] if address else []))
     c = env.add_node()
     for node in (a, b, c):
         require_chain(node)
     check("Successfully initialized as spork signer" in a.run_log(), "node0 signs sporks")
-    check(regtest.base58check(bytes([SECRET_KEY_VERSION]) + spork_secret) not in a.debug_log(),
+    check(regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + spork_secret) not in a.debug_log(),
           "the spork key is not logged")
 
     value = int(time.time()) - 60

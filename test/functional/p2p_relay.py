@@ -25,7 +25,6 @@ IMPORTED = 200
 SYNC_TIMEOUT = 60
 COINBASE_MATURITY = 20
 COINBASE_VALUE = 100 * regtest.COIN
-SECRET_KEY_VERSION = 193
 FEE = regtest.COIN // 1000
 
 
@@ -64,7 +63,8 @@ def spend(node, txid, value, address, secret, script=None):
     when the node does not know the output."""
     raw = node.rpc("createrawtransaction", [{"txid": txid, "vout": 0}], {address: value / regtest.COIN})
     prevtxs = [{"txid": txid, "vout": 0, "scriptPubKey": script.hex()}] if script else None
-    signed = node.rpc("signrawtransaction", raw, prevtxs, [regtest.regtest_secret_text(secret, SECRET_KEY_VERSION)])
+    secret_text = regtest.regtest_secret_text(secret, regtest.SECRET_KEY_VERSION)
+    signed = node.rpc("signrawtransaction", raw, prevtxs, [secret_text])
     check(signed["complete"], "signed")
     return signed["hex"]
 

@@ -9,7 +9,6 @@ The blocks are built here from the test keys, on whatever chain the node starts 
 from daemon import check, check_equal, main, require_chain
 from support import regtest
 
-SECRET_KEY_VERSION = 193  # the test networks' secret-key prefix
 COINBASE_MATURITY = 20  # regression-test network
 COINBASE_VALUE = 100 * regtest.COIN  # below every block value of the proof-of-work heights
 
@@ -41,7 +40,7 @@ def key_address(node, pubkey):
 
 
 def sign(node, hex_tx, prevtxs, secrets):
-    keys = [regtest.regtest_secret_text(s, SECRET_KEY_VERSION) for s in secrets]
+    keys = [regtest.regtest_secret_text(s, regtest.SECRET_KEY_VERSION) for s in secrets]
     return node.rpc("signrawtransaction", hex_tx, prevtxs, keys)
 
 

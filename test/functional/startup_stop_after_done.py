@@ -8,7 +8,6 @@ from support import chainfile, spends
 
 TXS = 1000
 RESTARTS = 3
-SECRET_KEY_VERSION = 193  # the regression-test network's secret-key prefix
 
 
 def test(env):
@@ -16,7 +15,7 @@ def test(env):
     node = chainfile.start_with_chain(env, chain, magic)
     address = node.rpc("getnewaddress")
     conn = node.connection(timeout=60)
-    for tx in spends.confirmed_spends(node, TXS, address, SECRET_KEY_VERSION):
+    for tx in spends.confirmed_spends(node, TXS, address):
         conn.call("sendrawtransaction", tx)
     conn.close()
     check_equal(node.rpc("getwalletinfo")["txcount"], TXS, "unconfirmed transactions in the wallet")

@@ -5,11 +5,10 @@ outputs paying the keys.
 
 from daemon import check, check_equal, main
 from support.chainfile import read_compact_size, regtest_chain, start_with_chain
-from support.regtest import hash256, public_key, regtest_secret_text, test_secrets
+from support.regtest import SECRET_KEY_VERSION, hash256, public_key, regtest_secret_text, test_secrets
 
 LENGTH = 60
 MATURITY = 20
-SECRET_KEY_VERSION = 193
 
 
 def outputs_and_spends(tx):

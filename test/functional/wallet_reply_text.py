@@ -10,9 +10,8 @@ import json
 import os
 
 from daemon import check, check_equal, main, require_chain
-from support.regtest import regtest_secret_text, test_secrets
+from support.regtest import SECRET_KEY_VERSION, regtest_secret_text, test_secrets
 
-SECRET_KEY_VERSION = 193
 BAD_LABEL = "bad\ufffdlabel"
 GOOD_LABEL = "caf\u00e9 \u20ac"
 # The commands that write labels, as keys or as values.

@@ -8,11 +8,10 @@ getbalance "*" 0 stays what it was, while the serial counts as unspent."""
 
 from daemon import check, check_equal, main
 from support.chainfile import regtest_chain, start_with_chain
-from support.regtest import regtest_secret_text, test_secrets
+from support.regtest import SECRET_KEY_VERSION, regtest_secret_text, test_secrets
 
 LENGTH = 355
 SPEND_HEIGHT = 353
-SECRET_KEY_VERSION = 193
 STAKE_SPACING = 3601
 
 

@@ -15,6 +15,8 @@ import struct
 
 # --- Test keys --------------------------------------------------------------------------
 
+SECRET_KEY_VERSION = 193  # the test and regression-test networks' secret-key prefix
+
 KEYS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "src", "test", "data",
                            "regtestkeys.h")
 

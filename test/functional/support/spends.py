@@ -44,11 +44,11 @@ def spends_of_outputs(node, fan_txid, count, each, address, secret_text):
     return spends
 
 
-def confirmed_spends(node, count, payee_address, secret_key_version):
+def confirmed_spends(node, count, payee_address):
     """count signed spends, each paying payee_address, of a fan-out confirmed on the
     node's chain (which must be below the end of proof of work minus 23 blocks)."""
     funder = regtest.test_secrets()[0]
-    funder_text = regtest.regtest_secret_text(funder, secret_key_version)
+    funder_text = regtest.regtest_secret_text(funder, regtest.SECRET_KEY_VERSION)
     funder_script = regtest.pay_to_key_script(regtest.public_key(funder))
     _, coinbase_txid = submit_block(node, [], 1, funder_script)
     for n in range(21):
