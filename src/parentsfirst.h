@@ -12,8 +12,8 @@ class CTransaction;
 /**
  * The positions of vtx in an order that puts every transaction after each one of vtx
  * whose outputs it spends: a parent that comes later in vtx moves up ahead of the first
- * one that spends it, and the rest keep the order of vtx. A transaction found twice keeps both
- * places.
+ * one that spends it, and the rest keep the order of vtx. A transaction found twice
+ * keeps both places.
  */
 std::vector<size_t> ParentsFirstOrder(const std::vector<const CTransaction*>& vtx);
 

@@ -15,7 +15,7 @@ namespace {
 class Family
 {
 public:
-    const CTransaction& Add(char name, const std::string& strParents)
+    void Add(char name, const std::string& strParents)
     {
         CMutableTransaction tx;
         for (const char parent : strParents)
@@ -23,10 +23,11 @@ public:
         if (tx.vin.empty())
             tx.vin.emplace_back(COutPoint(uint256(), static_cast<uint32_t>(name)));
         tx.vout.emplace_back(1000 + name, CScript());
-        return mapTx.emplace(name, CTransaction(tx)).first->second;
+        mapTx.emplace(name, CTransaction(tx));
     }
 
-    /** The names of order, given the transactions as listed in strList. */
+    /** The names of the transactions listed in strList, in the order ParentsFirstOrder
+     *  gives them. */
     std::string Order(const std::string& strList) const
     {
         std::vector<const CTransaction*> vtx;
