@@ -3,13 +3,14 @@
 once the partition heals: mined on the winning chain, or shown in conflict (confirmations
 -1) with the transaction of that chain that spent its coin.
 
-W and L share a chain in which L mined the last 25 blocks. Cut off, L keeps paying W: small
-payments between three blocks of its own and two more, then one that spends nearly all its
-confirmed coins, coinbases that matured during the partition among them; before all that, it spends one coin whose key W holds too, and W spends that coin itself. W mines
-a longer chain. When they meet again L takes W's chain; the reorganisation passes through
-heights at which the coinbases that matured on L's side are immature again, yet on W's
-chain they are mature, so nothing but the coin W spent keeps a payment out: L mines one
-block and every other payment is in the chain."""
+W and L share a chain in which L mined the last 25 blocks. Cut off, L first spends a coin
+whose key W holds too, and W spends that coin itself; then L keeps paying W: small payments
+between three blocks of its own and two more, then one that spends nearly all its confirmed
+coins, coinbases that matured during the partition among them. W mines a longer chain.
+When they meet again L takes W's chain; the reorganisation passes through heights at which
+the coinbases that matured on L's side are immature again, yet on W's chain they are
+mature, so nothing but the coin W spent keeps a payment out: L mines one block and every
+other payment is in the chain."""
 
 from decimal import Decimal
 
