@@ -13,6 +13,7 @@
 #include "logging.h"
 #include "mempoolaccept.h"
 #include "networkclock.h"
+#include "parentsfirst.h"
 #include "peernetwork.h"
 #include "peerstate.h"
 #include "primitives/block.h"
@@ -167,9 +168,31 @@ void ForgetCorruptBlockData(CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_mai
     }
 }
 
+/**
+ * Offers again, parents first, what the pool lost while the active chain went down to a
+ * fork. On the way down the pool stands at lower heights, where spends of coinbase and
+ * coinstake outputs that had only just matured are immature; on the new branch they are
+ * valid again, and without this nothing would offer them (the wallet's among them) again.
+ */
+void ReturnDroppedToPool(const std::list<CTransaction>& dropped) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    if (dropped.empty())
+        return;
+    std::vector<const CTransaction*> vtx;
+    vtx.reserve(dropped.size());
+    for (const CTransaction& tx : dropped)
+        vtx.push_back(&tx);
+    for (const size_t nPos : ParentsFirstOrder(vtx)) {
+        // Those the new branch confirmed or conflicts with are refused.
+        CValidationState stateDummy;
+        AcceptToMemoryPool(mempool, stateDummy, *vtx[nPos], false, nullptr);
+    }
+    mempool.Check(pcoinsTip);
+}
+
 } // namespace
 
-bool DisconnectTip(CValidationState& state)
+bool DisconnectTip(CValidationState& state, std::list<CTransaction>* pDropped)
 {
     AssertLockHeld(cs_main);
     CBlockIndex* pindexDelete = chainActive.Tip();
@@ -195,15 +218,20 @@ bool DisconnectTip(CValidationState& state)
 
     // The block's transactions go back to the pool when they are still valid there;
     // anything in the pool that builds on one that is not goes too.
+    std::list<CTransaction> dropped;
     for (const CTransaction& tx : block.vtx) {
         CValidationState stateDummy;
-        if (tx.IsCoinBase() || tx.IsCoinStake() || !AcceptToMemoryPool(mempool, stateDummy, tx, false, nullptr)) {
-            std::list<CTransaction> removed;
-            mempool.Remove(tx, removed, true);
+        const bool fReward = tx.IsCoinBase() || tx.IsCoinStake();
+        if (fReward || !AcceptToMemoryPool(mempool, stateDummy, tx, false, nullptr)) {
+            if (!fReward)
+                dropped.push_back(tx);
+            mempool.Remove(tx, dropped, true);
         }
     }
-    mempool.RemoveCoinbaseSpends(pcoinsTip, static_cast<unsigned int>(pindexDelete->nHeight));
+    mempool.RemoveCoinbaseSpends(pcoinsTip, static_cast<unsigned int>(pindexDelete->nHeight), dropped);
     mempool.Check(pcoinsTip);
+    if (pDropped != nullptr)
+        pDropped->splice(pDropped->end(), dropped);
 
     UpdateTip(pindexDelete->pprev);
 
@@ -297,8 +325,9 @@ bool ActivateBestChainStep(CValidationState& state, CBlockIndex* pindexMostWork,
     const CBlockIndex* pindexOldTip = chainActive.Tip();
     const CBlockIndex* pindexFork = chainActive.FindFork(pindexMostWork);
 
+    std::list<CTransaction> dropped;
     while (chainActive.Tip() != nullptr && chainActive.Tip() != pindexFork) {
-        if (!DisconnectTip(state))
+        if (!DisconnectTip(state, &dropped))
             return false;
     }
 
@@ -331,6 +360,7 @@ bool ActivateBestChainStep(CValidationState& state, CBlockIndex* pindexMostWork,
                     InvalidChainFound(vpindexToConnect.back());
                 state = CValidationState();
                 CheckForkWarningConditionsOnNewFork(vpindexToConnect.back());
+                ReturnDroppedToPool(dropped);
                 return true;
             }
             PruneBlockIndexCandidates();
@@ -342,6 +372,7 @@ bool ActivateBestChainStep(CValidationState& state, CBlockIndex* pindexMostWork,
         }
     }
 
+    ReturnDroppedToPool(dropped);
     CheckForkWarningConditions();
     return true;
 }

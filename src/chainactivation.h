@@ -16,8 +16,11 @@
 
 #include "chainlocks.h"
 
+#include <list>
+
 class CBlock;
 class CBlockIndex;
+class CTransaction;
 class CValidationState;
 
 /**
@@ -34,9 +37,9 @@ bool ActivateBestChain(CValidationState& state, const CBlock* pblock = nullptr, 
 
 /**
  * One step toward pindexMostWork: disconnects down to the fork, then connects at most 32
- * blocks, stopping as soon as the tip has gained work. True also when a block broke a
- * rule (the state is then reset to valid; pstateBlock as for ActivateBestChain); false
- * on an internal error.
+ * blocks, stopping as soon as the tip has gained work, and offers the pool again what it
+ * lost on the way down. True also when a block broke a rule (the state is then reset to
+ * valid; pstateBlock as for ActivateBestChain); false on an internal error.
  */
 bool ActivateBestChainStep(CValidationState& state, CBlockIndex* pindexMostWork, const CBlock* pblock,
                            bool fAlreadyChecked, CValidationState* pstateBlock = nullptr)
@@ -56,8 +59,11 @@ bool ConnectTip(CValidationState& state, CBlockIndex* pindexNew, const CBlock* p
  * Disconnects the active tip, which must exist: undoes it on the coins, flushes the chain
  * state, returns its transactions to the memory pool (except coinbase, coinstake and
  * those no longer valid) and moves the tip to the parent. False when the block cannot be
- * read or undone cleanly; nothing of the tip is then changed.
+ * read or undone cleanly; nothing of the tip is then changed. pDropped, when given,
+ * receives the block's transactions that the pool refused and the pool transactions
+ * removed with them or as spends of coins no longer there or no longer mature.
  */
-bool DisconnectTip(CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+bool DisconnectTip(CValidationState& state, std::list<CTransaction>* pDropped = nullptr)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 #endif // ZELQUENT_CHAINACTIVATION_H

@@ -226,7 +226,8 @@ void CTxMemPool::RemoveSerials(const std::vector<CBigNum>& vSerials, std::list<C
     }
 }
 
-void CTxMemPool::RemoveCoinbaseSpends(const CCoinsViewCache* pcoins, unsigned int nMemPoolHeight)
+void CTxMemPool::RemoveCoinbaseSpends(const CCoinsViewCache* pcoins, unsigned int nMemPoolHeight,
+                                      std::list<CTransaction>& removed)
 {
     LOCK(cs);
     const unsigned int nMaturity = static_cast<unsigned int>(Params().CoinbaseMaturity());
@@ -249,10 +250,8 @@ void CTxMemPool::RemoveCoinbaseSpends(const CCoinsViewCache* pcoins, unsigned in
             }
         }
     }
-    for (const CTransaction& tx : transactionsToRemove) {
-        std::list<CTransaction> removed;
+    for (const CTransaction& tx : transactionsToRemove)
         Remove(tx, removed, true);
-    }
 }
 
 void CTxMemPool::Clear()

@@ -154,8 +154,9 @@ public:
                         std::list<CTransaction>& conflicts);
     // After a block is disconnected: removes, with their descendants, the transactions
     // that spend a coin missing from pcoins or an immature coinbase or coinstake output
-    // at nMemPoolHeight.
-    void RemoveCoinbaseSpends(const CCoinsViewCache* pcoins, unsigned int nMemPoolHeight);
+    // at nMemPoolHeight, into removed.
+    void RemoveCoinbaseSpends(const CCoinsViewCache* pcoins, unsigned int nMemPoolHeight,
+                              std::list<CTransaction>& removed);
     // Empties the transactions; prioritisation and the estimator stay.
     void Clear();
     // The pool as built: no transactions, no prioritisation, a new estimator, the check

@@ -204,6 +204,52 @@ TEST_F(ActivationTest, HeavierBranchReorganisesAndTheDisconnectedTransactionsRet
     EXPECT_EQ(mempool.Size(), 0u);
 }
 
+TEST_F(ActivationTest, AReorganisationKeepsInThePoolWhatTheNewBranchLeavesValid)
+{
+    // Branch A from 20 to 23, branch B from 20 to 24. On the way down to 20 the pool stands
+    // at heights where spends of coinbases that matured on A are immature; on B they are
+    // mature again.
+    CBlockIndex* pindexFork = Extend(20);
+    auto coinbaseOf = [&](int nHeight) { return ReadBlock(pindexFork->GetAncestor(nHeight)).vtx[0]; };
+    auto spend = [&](std::vector<SpentOutput> vInputs, CAmount nValue, size_t nKey) {
+        return SignSpend(keystore, vInputs, {CTxOut(nValue, RegtestCoinScript(nKey))});
+    };
+    const CTransaction coinbase2 = coinbaseOf(2), coinbase3 = coinbaseOf(3), coinbase4 = coinbaseOf(4);
+    const CAmount nFee = 100000;
+    // In A's block 22, as soon as coinbase 2 matured.
+    const CTransaction txParent = spend({SpentOutput(coinbase2, 0)}, coinbase2.vout[0].nValue - nFee, 1);
+    // In the pool at A's tip: a child of that one that also spends coinbase 4, and a spend
+    // of coinbase 3 that B spends too.
+    const CTransaction txChild = spend({SpentOutput(txParent, 0), SpentOutput(coinbase4, 0)},
+                                       txParent.vout[0].nValue + coinbase4.vout[0].nValue - nFee, 2);
+    const CTransaction txLoser = spend({SpentOutput(coinbase3, 0)}, coinbase3.vout[0].nValue - nFee, 3);
+    const CTransaction txWinner = spend({SpentOutput(coinbase3, 0)}, coinbase3.vout[0].nValue - 2 * nFee, 1);
+
+    const CBlockIndex* pindexA = Extend(1, pindexFork);
+    ASSERT_TRUE(Process(MineRegtestChildBlock(pindexA, {txParent}))) << stateLast.GetRejectReason();
+    pindexA = Extend(1, Tip());
+    {
+        LOCK(cs_main);
+        for (const CTransaction& tx : {txChild, txLoser}) {
+            CValidationState state;
+            ASSERT_TRUE(AcceptToMemoryPool(mempool, state, tx, false, nullptr)) << state.GetRejectReason();
+        }
+    }
+
+    const CBlock blockB23 = MineRegtestChildBlock(Extend(2, pindexFork, 1), {txWinner}, 1);
+    ASSERT_TRUE(Process(blockB23)) << stateLast.GetRejectReason();
+    EXPECT_EQ(Tip(), pindexA); // equal work: no switch yet
+    const CBlockIndex* pindexB = Extend(1, Lookup(blockB23.GetHash()), 1);
+    EXPECT_EQ(Tip(), pindexB);
+
+    // Dropped on the way down in the order child, spend of coinbase 3, parent; offered
+    // again parents first. The spend that B's block conflicts with stays out.
+    EXPECT_TRUE(mempool.Exists(txParent.GetHash()));
+    EXPECT_TRUE(mempool.Exists(txChild.GetHash()));
+    EXPECT_FALSE(mempool.Exists(txLoser.GetHash()));
+    EXPECT_EQ(mempool.Size(), 2u);
+}
+
 TEST_F(ActivationTest, NoNotificationsDuringInitialBlockDownload)
 {
     TipCounter counter;

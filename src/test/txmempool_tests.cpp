@@ -239,17 +239,22 @@ TEST_F(MemPoolTest, RemoveCoinbaseSpends)
 
     // Mature at 90 + maturity: nothing goes.
     LOCK(cs_main);
-    pool.RemoveCoinbaseSpends(pcoinsTip, static_cast<unsigned int>(90 + nMaturity));
+    std::list<CTransaction> removed;
+    pool.RemoveCoinbaseSpends(pcoinsTip, static_cast<unsigned int>(90 + nMaturity), removed);
     EXPECT_EQ(pool.Size(), 4u);
+    EXPECT_TRUE(removed.empty());
     // One block less: the spend of the coinbase goes.
-    pool.RemoveCoinbaseSpends(pcoinsTip, static_cast<unsigned int>(90 + nMaturity - 1));
+    pool.RemoveCoinbaseSpends(pcoinsTip, static_cast<unsigned int>(90 + nMaturity - 1), removed);
     EXPECT_EQ(pool.Size(), 3u);
     EXPECT_FALSE(pool.Exists(txReward.GetHash()));
+    EXPECT_EQ(Hashes(removed), std::vector<uint256>{txReward.GetHash()});
 
     // A coin missing from the view (check off): its spender and the descendants go.
     CCoinsViewCache viewNothing(&viewEmpty);
-    pool.RemoveCoinbaseSpends(&viewNothing, 200);
+    removed.clear();
+    pool.RemoveCoinbaseSpends(&viewNothing, 200, removed);
     EXPECT_EQ(pool.Size(), 0u);
+    EXPECT_EQ(Hashes(removed), (std::vector<uint256>{txA.GetHash(), txB.GetHash(), txC.GetHash()}));
 }
 
 TEST_F(MemPoolTest, ClearCountsAsAnUpdateAndKeepsPrioritisation)
@@ -364,7 +369,8 @@ TEST_F(MemPoolDeathTest, CheckStopsOnACorruptedPool)
         {
             RemoveDataDirectoryBeforeDying();
             CCoinsViewCache viewNothing(&viewEmpty);
-            pool.RemoveCoinbaseSpends(&viewNothing, 200);
+            std::list<CTransaction> removed;
+            pool.RemoveCoinbaseSpends(&viewNothing, 200, removed);
         },
         "Memory pool invariant broken: coins \\(");
 }

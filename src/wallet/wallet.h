@@ -487,7 +487,8 @@ public:
 
     bool SetAddressBook(const CDestination& address, const std::string& strName, const std::string& strPurpose);
     /** SetAddressBook writing through the given handle (null: a handle of its own), so
-     *  that a key import writes its labels in the transactions of its keys. */
+     *  that a key import writes its labels in the transactions of its keys. Both keep a
+     *  label as UTF-8 text: each ill-formed part becomes U+FFFD (ReplaceInvalidUTF8). */
     bool SetAddressBookTo(CWalletDB* pwalletdb, const CDestination& address, const std::string& strName,
                           const std::string& strPurpose);
     CBase58Address CreateAutoMintAddress();

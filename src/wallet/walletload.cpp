@@ -7,6 +7,7 @@
 #include "pubkey.h"
 #include "txchecks.h"
 #include "util.h"
+#include "utilstrencodings.h"
 #include "utiltime.h"
 #include "validationstate.h"
 #include "wallet/crypter.h"
@@ -136,9 +137,11 @@ bool ReadRecordByType(CWallet* pwallet, const std::string& strType, CDataStream&
                       CWalletLoadState& wss, std::string& strErr)
 {
     if (strType == "name") {
-        std::string strAddress;
+        std::string strAddress, strName;
         ssKey >> strAddress;
-        ssValue >> pwallet->mapAddressBook[DestinationOf(strAddress)].name;
+        ssValue >> strName;
+        // As SetAddressBook keeps it: a file written before may hold labels that are no UTF-8.
+        pwallet->mapAddressBook[DestinationOf(strAddress)].name = ReplaceInvalidUTF8(std::move(strName));
     } else if (strType == "purpose") {
         std::string strAddress;
         ssKey >> strAddress;

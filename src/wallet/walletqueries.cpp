@@ -8,6 +8,7 @@
 #include "chainstate.h"
 #include "networkclock.h"
 #include "txchecks.h"
+#include "utilstrencodings.h"
 #include "wallet/walletdb.h"
 
 #include <memory>
@@ -17,9 +18,13 @@ bool CWallet::SetAddressBook(const CDestination& address, const std::string& str
     return SetAddressBookTo(nullptr, address, strName, strPurpose);
 }
 
-bool CWallet::SetAddressBookTo(CWalletDB* pwalletdb, const CDestination& address, const std::string& strName,
+bool CWallet::SetAddressBookTo(CWalletDB* pwalletdb, const CDestination& address, const std::string& strNameIn,
                                const std::string& strPurpose)
 {
+    // A label is text, kept as every reply shows it. Kept as bytes that are no UTF-8 (a
+    // dump file's label may decode to any), labels that display alike would be accounts
+    // listed under one key, and none of them could be named in the account commands.
+    const std::string strName = ReplaceInvalidUTF8(strNameIn);
     bool fUpdated = false;
     {
         LOCK(cs_wallet);

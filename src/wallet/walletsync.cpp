@@ -11,6 +11,7 @@
 #include "logging.h"
 #include "mempoolaccept.h"
 #include "networkclock.h"
+#include "parentsfirst.h"
 #include "shutdown.h"
 #include "txmempool.h"
 #include "ui_interface.h"
@@ -29,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 bool CWallet::AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet, CWalletDB* pwalletdb)
 {
@@ -267,14 +269,23 @@ void CWallet::SetBestChain(const CBlockLocator& loc)
 void CWallet::ReacceptWalletTransactions()
 {
     LOCK2(cs_main, cs_wallet);
+    std::vector<CWalletTx*> vwtx;
     for (auto& item : mapWallet) {
         CWalletTx& wtx = item.second;
         assert(item.first == wtx.GetHash());
         // In no block of the active chain and not in the pool.
         if (wtx.IsCoinBase() || wtx.IsCoinStake() || wtx.GetDepthInMainChain(true) >= 0)
             continue;
+        vwtx.push_back(&wtx);
+    }
+    // Parents first, else in the wallet's order: a child offered before its parent is
+    // refused for missing inputs, and nothing would offer it again.
+    std::stable_sort(vwtx.begin(), vwtx.end(),
+                     [](const CWalletTx* a, const CWalletTx* b) { return a->nOrderPos < b->nOrderPos; });
+    const std::vector<const CTransaction*> vtx(vwtx.begin(), vwtx.end());
+    for (const size_t nPos : ParentsFirstOrder(vtx)) {
         LOCK(mempool.cs);
-        wtx.AcceptToMemoryPool(false);
+        vwtx[nPos]->AcceptToMemoryPool(false);
     }
 }
 
