@@ -260,10 +260,11 @@ bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransa
                          REJECT_INVALID, "bad-tx");
 
     // The height refuses mints before their costly primality tests: the next block could
-    // not hold one from the public-spend height on.
+    // not hold one from the public-spend height on. As the mint rules' own refusal it
+    // blames nobody: a node that took the mint before the height relays it in good faith.
     if (tx.HasZerocoinMintOutputs() && nHeight + 1 >= Params().ZerocoinPublicSpendHeight())
-        return state.DoS(100, LogError("AcceptToMemoryPool : zerocoin mints are disabled at height %d", nHeight + 1),
-                         REJECT_INVALID, "bad-txns-invalid-zzelq");
+        return state.Invalid(LogError("AcceptToMemoryPool : zerocoin mints are disabled at height %d", nHeight + 1),
+                             0, "");
 
     // Loose transactions always get their zerocoin spends verified.
     if (!CheckTransaction(tx, nHeight >= Params().ZerocoinStartHeight(), state, IsBlockInSerialExemptRange(nHeight),

@@ -563,13 +563,16 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
     EXPECT_FALSE(cheap.fAccepted);
     EXPECT_EQ(cheap.state.GetRejectReason(), "insufficient fee for zerocoinmint");
 
-    // From the public-spend height on no mint can enter a block: refused first, blamed.
+    // From the public-spend height on no mint can enter a block: refused first, and as the
+    // mint rules refuse, blaming nobody (the peer relaying it may have taken it earlier).
     mempool.Clear();
     ModifiableParams()->SetZerocoinPublicSpendHeight(1);
     Outcome late = Accept(CTransaction(mint));
     EXPECT_FALSE(late.fAccepted);
-    EXPECT_EQ(late.state.GetRejectReason(), "bad-txns-invalid-zzelq");
-    EXPECT_EQ(Score(late.state), 100);
+    EXPECT_TRUE(late.state.IsInvalid());
+    EXPECT_EQ(late.state.GetRejectCode(), 0);
+    EXPECT_EQ(late.state.GetRejectReason(), "");
+    EXPECT_EQ(Score(late.state), 0);
 }
 
 // Without the zerocoin chain state every zerocoin transaction is refused.
