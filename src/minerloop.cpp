@@ -6,6 +6,7 @@
 #include "chainlocks.h"
 #include "chainparams.h"
 #include "chainstate.h"
+#include "compat/threadpriority.h"
 #include "kernel.h"
 #include "logging.h"
 #include "masternode/masternodesyncstate.h"
@@ -65,6 +66,19 @@ std::unique_ptr<boost::thread_group> pMinerThreads GUARDED_BY(csMinerThreads);
 struct CStakeRun {
     int64_t nMintableCheckTime = 0;
     bool fHaveMintableCoins = false;
+};
+
+/** Normal priority for the object's life, the loop's lowest again after it: a found
+ *  block is handled at once, the searching and the waiting give way to everything else.
+ *  Lowest again whatever became of the block: a refused one would otherwise leave the
+ *  thread searching at normal priority. */
+class CFoundBlockPriority
+{
+public:
+    CFoundBlockPriority() { SetCurrentThreadPriority(THREAD_PRIORITY_NORMAL); }
+    ~CFoundBlockPriority() { SetCurrentThreadPriority(THREAD_PRIORITY_LOWEST); }
+    CFoundBlockPriority(const CFoundBlockPriority&) = delete;
+    CFoundBlockPriority& operator=(const CFoundBlockPriority&) = delete;
 };
 
 void WaitStep()
@@ -147,6 +161,7 @@ void HandleStakedBlock(CBlock& block, CWallet& wallet, CReserveKey& reservekey)
     if (!SignStakedBlock(block, wallet))
         return;
     LogFormatted("CPUMiner : proof-of-stake block was signed %s \n", block.GetHash().ToString());
+    const CFoundBlockPriority priority;
     ProcessBlockFound(&block, wallet, reservekey);
 }
 
@@ -166,9 +181,13 @@ void HashTemplate(CBlock& block, CBlockIndex* pindexPrev, CWallet& wallet, CRese
         do {
             const uint256 hash = block.GetHash();
             if (hash <= hashTarget) {
-                LogFormatted("ZELQuentMiner:\n");
-                LogFormatted("proof-of-work found  \n  hash: %s  \ntarget: %s\n", hash.GetHex(), hashTarget.GetHex());
-                ProcessBlockFound(&block, wallet, reservekey);
+                {
+                    const CFoundBlockPriority priority;
+                    LogFormatted("ZELQuentMiner:\n");
+                    LogFormatted("proof-of-work found  \n  hash: %s  \ntarget: %s\n", hash.GetHex(),
+                                 hashTarget.GetHex());
+                    ProcessBlockFound(&block, wallet, reservekey);
+                }
                 // On demand, one block per thread: the thread ends here.
                 if (params.MineBlocksOnDemand())
                     throw boost::thread_interrupted();
@@ -234,6 +253,7 @@ bool IsMintableCheckDue(int64_t nNow, int64_t nCheckTime, int64_t nMaxAge)
 void ZELQuentMiner(CWallet* pwallet, bool fProofOfStake)
 {
     LogFormatted("ZELQuentMiner started\n");
+    SetCurrentThreadPriority(THREAD_PRIORITY_LOWEST);
     SetThreadName("zelquent-miner");
     if (pwallet == nullptr) {
         LogError("%s: no wallet to produce blocks with", "ZELQuentMiner");

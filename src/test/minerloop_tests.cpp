@@ -10,6 +10,7 @@
 #include "stakingstatus.h"
 #include "sync.h"
 #include "utiltime.h"
+#include "validationinterface.h"
 #include "wallet/rpcstakingstatus.h"
 #include "wallet/wallet.h"
 #include "wallet/walletseam.h"
@@ -19,12 +20,62 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <boost/filesystem.hpp>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
+
+/** The nice values of this process's threads of that name, as ps and top show them. */
+std::vector<int> NiceValuesOfThreads(const std::string& strName)
+{
+    std::vector<int> vNice;
+    for (const auto& entry : boost::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm((entry.path() / "comm").string());
+        std::string strComm;
+        if (std::getline(comm, strComm) && strComm == strName)
+            vNice.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(entry.path().filename().string()))));
+    }
+    return vNice;
+}
+
+int CurrentThreadNice()
+{
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+/** Whether a thread of this process may go back up to nice 0 once at 19 (root, or a
+ *  nice limit that allows it); without, the return to normal is refused. */
+bool MayRaiseThreadPriority()
+{
+    bool fMay = false;
+    std::thread t([&fMay] {
+        const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
+        setpriority(PRIO_PROCESS, tid, 19);
+        fMay = setpriority(PRIO_PROCESS, tid, 0) == 0;
+    });
+    t.join();
+    return fMay;
+}
+
+/** The nice value of the thread that announced each found block. */
+class FoundBlockNice : public CValidationInterface
+{
+public:
+    std::vector<int> vNice;
+    FoundBlockNice() { RegisterValidationInterface(this); }
+    ~FoundBlockNice() override { UnregisterValidationInterface(this); }
+    void BlockFound(const uint256&) override { vNice.push_back(CurrentThreadNice()); }
+};
 
 TEST(StakeTurnTest, TheFirstConditionThatHoldsDecidesThePass)
 {
@@ -162,6 +213,7 @@ TEST_F(MinerLoopTest, WithoutPeersTheStakingLoopWaitsWithTheSearchSpanAtZero)
     nLastStakeSearchSpan = 77;
     StartLoop(true);
     EXPECT_TRUE(WaitFor([] { return nLastStakeSearchSpan == 0; }));
+    EXPECT_EQ(NiceValuesOfThreads("zelquent-miner"), std::vector<int>{19}) << "the lowest priority while it waits";
     // No template was asked for: the stake search clock never started.
     EXPECT_EQ(nLastStakeSearchTime, 0);
     {
@@ -296,6 +348,21 @@ TEST_F(MinerThreadsTest, OnDemandEachMinerFindsOneBlockAndEnds)
         ASSERT_TRUE(ReadBlockFromDisk(block, chainActive.Tip()));
         EXPECT_TRUE(wallet->IsMine(block.vtx[0].vout[0]));
     }
+}
+
+TEST_F(MinerThreadsTest, AFoundBlockIsHandledAtNormalPriority)
+{
+    FoundBlockNice found;
+    const int nHeight = Height();
+    GenerateCoins(true, wallet.get(), 1);
+    ASSERT_TRUE(WaitFor([nHeight] { return Height() == nHeight + 1; }));
+    GenerateCoins(false, nullptr, 0);
+    ASSERT_EQ(found.vNice.size(), 1u);
+    if (MayRaiseThreadPriority())
+        EXPECT_EQ(found.vNice[0], 0);
+    else
+        std::printf("this process may not raise a thread's priority again: the block was handled at %d\n",
+                    found.vNice[0]);
 }
 
 TEST_F(MinerThreadsTest, AnEmptyKeyPoolMakesTheMinerWaitAndStoppingJoinsIt)
