@@ -24,12 +24,14 @@
 #include "validationstate.h"
 #include "version.h"
 #include "wallet/blockwithkey.h"
+#include "wallet/stakeblocker.h"
 #include "wallet/wallet.h"
 #include "wallet/zzelqtracker.h"
 
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include <boost/thread/thread.hpp>
 
@@ -66,6 +68,10 @@ std::unique_ptr<boost::thread_group> pMinerThreads GUARDED_BY(csMinerThreads);
 struct CStakeRun {
     int64_t nMintableCheckTime = 0;
     bool fHaveMintableCoins = false;
+    /** Why nothing was mintable at the last check (WhyNoStake), empty when something was. */
+    std::string strNotMintable;
+    /** What the last pass said stood in the way, so that it is logged once. */
+    std::string strBlocker;
 };
 
 /** Normal priority for the object's life, the loop's lowest again after it: a found
@@ -91,6 +97,30 @@ void CheckMintableCoins(CWallet& wallet, CStakeRun& run)
 {
     run.nMintableCheckTime = GetTimeOrMock();
     run.fHaveMintableCoins = wallet.MintableCoins();
+    run.strNotMintable = run.fHaveMintableCoins ? std::string() : WhyNoStake(wallet);
+}
+
+/** Logs what stands in the way of staking when it differs from what the last pass said. */
+void NoteStakeBlocker(CStakeRun& run, const std::string& strBlocker)
+{
+    if (!strBlocker.empty() && strBlocker != run.strBlocker)
+        LogFormatted("ZELQuentMiner: staking waits: %s\n", strBlocker);
+    run.strBlocker = strBlocker;
+}
+
+/** The wallet's part in a wait turn, in words; empty for the waits it has no part in. */
+std::string WaitBlocker(StakeTurn turn, const CStakeRun& run)
+{
+    switch (turn) {
+    case StakeTurn::WALLET_LOCKED:
+        return StakeBlockerText(StakeBlocker::WALLET_LOCKED);
+    case StakeTurn::NO_MINTABLE_COINS:
+        return run.strNotMintable;
+    case StakeTurn::RESERVE:
+        return StakeBlockerText(StakeBlocker::RESERVE);
+    default:
+        return std::string();
+    }
 }
 
 bool HavePeers()
@@ -143,6 +173,9 @@ bool WaitForStakeTurn(CWallet& wallet, CStakeRun& run)
             WaitStep();
             return false;
         }
+        const std::string strBlocker = WaitBlocker(turn, run);
+        if (!strBlocker.empty())
+            NoteStakeBlocker(run, strBlocker);
         nLastStakeSearchSpan = 0;
         if (!run.fHaveMintableCoins &&
             IsMintableCheckDue(GetTimeOrMock(), run.nMintableCheckTime, MINTABLE_RECHECK_WAITING_SECONDS))
@@ -297,9 +330,13 @@ void ZELQuentMiner(CWallet* pwallet, bool fProofOfStake)
         if (!pblocktemplate) {
             // No stake found, or the validity test failed: the next try on this tip would
             // most likely answer the same, so wait a step rather than spin.
+            if (fProofOfStake)
+                NoteStakeBlocker(run, WhyNoStake(*pwallet));
             WaitStep();
             continue;
         }
+        if (fProofOfStake)
+            NoteStakeBlocker(run, std::string());
         CBlock& block = pblocktemplate->block;
         IncrementExtraNonce(&block, pindexPrev, nExtraNonce);
 

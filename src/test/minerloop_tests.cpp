@@ -10,12 +10,17 @@
 #include "stakingstatus.h"
 #include "sync.h"
 #include "utiltime.h"
+#include "rpc/mining.h"
 #include "validationinterface.h"
 #include "wallet/rpcstakingstatus.h"
+#include "wallet/stakeblocker.h"
 #include "wallet/wallet.h"
+#include "wallet/walletdb.h"
 #include "wallet/walletseam.h"
 
+#include "test/rpccalls.h"
 #include "test/util/outputcapture.h"
+#include "test/util/seams.h"
 #include "test/minerlooptest.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +329,89 @@ TEST_F(MinerLoopTest, StakingStatusFollowsTheLastSearchAndTheWalletsState)
     EXPECT_EQ(status.getKeys(), (std::vector<std::string>{"validtime", "haveconnections", "mnsync", "staking status"}));
 }
 
+/** How often text occurs in strLog. */
+size_t CountOf(const std::string& strLog, const std::string& text)
+{
+    size_t nCount = 0;
+    for (size_t nPos = strLog.find(text); nPos != std::string::npos; nPos = strLog.find(text, nPos + 1))
+        nCount++;
+    return nCount;
+}
+
+// What stands in the way of a stake, as `generate` answers it; a wallet ready to stake
+// names nothing.
+TEST_F(MinerLoopTest, GenerateSaysWhyItStakedNoBlock)
+{
+    ScopedSeam<CWalletInterface> installWallet(SetWalletInterface, walletSeam);
+    SetMockedTime(Tip()->GetBlockTime() + 3700);
+    const int nTip = Height();
+    EXPECT_EQ(WhyNoStake(*wallet), "");
+
+    // Wallets of the test keys holding the coinbases of the blocks from nFrom on.
+    std::vector<std::unique_ptr<CWallet>> vWallets;
+    const auto walletFrom = [&](int nFrom) {
+        const std::string strFile = "other" + std::to_string(vWallets.size()) + ".dat";
+        CWalletDB(strFile, "cr+");
+        vWallets.emplace_back(new CWallet(strFile));
+        CWallet* pwallet = vWallets.back().get();
+        AddRegtestCoinKeys(*pwallet);
+        LOCK2(cs_main, pwallet->cs_wallet);
+        for (int h = nFrom; h <= nTip; h++) {
+            CBlock block;
+            EXPECT_TRUE(ReadBlockFromDisk(block, chainActive[h]));
+            EXPECT_TRUE(pwallet->AddToWalletIfInvolvingMe(block.vtx[0], &block, true));
+        }
+        return pwallet;
+    };
+    const struct {
+        const char* pszCase;
+        std::function<CWallet*()> setup;
+        std::string strReason;
+    } cases[] = {
+        {"no coin at all", [&] { return walletFrom(nTip + 1); }, "the wallet has no coin to stake"},
+        {"only immature coinbases", [&] { return walletFrom(nTip - 4); },
+         "no coin is old enough to stake yet"},
+        {"a balance not above the reserve",
+         [&] {
+             nReserveBalance = wallet->GetBalance();
+             return wallet.get();
+         },
+         "the balance is not above the reserve balance"},
+        {"encrypted and locked",
+         [&] {
+             nReserveBalance = 0;
+             EXPECT_TRUE(wallet->EncryptWallet(LockedString("pass")));
+             return wallet.get();
+         },
+         "the wallet is locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CWallet* pwallet = c.setup();
+        walletSeam.Publish(pwallet);
+        EXPECT_EQ(WhyNoStake(*pwallet), c.strReason);
+        EXPECT_EQ(ErrorOf([] { generate(ArrayOf({1}), false); }), "-32603 Couldn't create new block: " + c.strReason);
+        EXPECT_EQ(Height(), nTip);
+    }
+    walletSeam.Publish(nullptr);
+}
+
+// The staking thread says once why it waits, not at every step.
+TEST_F(MinerLoopTest, TheStakingThreadSaysOnceWhyItWaits)
+{
+    AddPeer();
+    ASSERT_TRUE(wallet->EncryptWallet(LockedString("pass")));
+    LogCapture log;
+    nLastStakeSearchSpan = 77;
+    StartLoop(true);
+    ASSERT_TRUE(WaitFor([] { return nLastStakeSearchSpan == 0; }));
+    // One more turn of the wait.
+    nLastStakeSearchSpan = 77;
+    ASSERT_TRUE(WaitFor([] { return nLastStakeSearchSpan == 0; }));
+    StopLoop();
+    EXPECT_EQ(CountOf(log.TakeLog(), "ZELQuentMiner: staking waits: the wallet is locked\n"), 1u);
+}
+
 class MinerThreadsTest : public MinerLoopTest
 {
 protected:
@@ -385,11 +473,7 @@ TEST_F(MinerThreadsTest, AnEmptyKeyPoolMakesTheMinerWaitAndStoppingJoinsIt)
     EXPECT_EQ(Height(), nHeight);
     const std::string strLog = log.TakeLog();
     // Said once per thread, not once per step.
-    size_t nSaid = 0;
-    for (size_t nPos = strLog.find("the key pool is empty"); nPos != std::string::npos;
-         nPos = strLog.find("the key pool is empty", nPos + 1))
-        nSaid++;
-    EXPECT_EQ(nSaid, 2u) << strLog;
+    EXPECT_EQ(CountOf(strLog, "the key pool is empty"), 2u) << strLog;
     EXPECT_NE(strLog.find("ThreadZELQuentMiner exiting"), std::string::npos);
 }
 
