@@ -126,9 +126,13 @@ bool ConnectZerocoinSpends(const CTransaction& tx, CValidationState& state, cons
     return true;
 }
 
-/** The zerocoin mints of tx: each checked and its coin value listed. */
+/**
+ * The zerocoin mints of tx: each checked and its coin value listed. A coin value the
+ * block mints already (setMinted) is refused too: the chain's rule only finds mints of
+ * earlier blocks, and the supply and the checkpoint would count the coin twice.
+ */
 bool ConnectZerocoinMints(const CTransaction& tx, CValidationState& state, const CBlockIndex* pindex,
-                          ZerocoinRecordList& vMints)
+                          ZerocoinRecordList& vMints, std::set<CBigNum>& setMinted)
 {
     if (!tx.HasZerocoinMintOutputs())
         return true;
@@ -148,6 +152,10 @@ bool ConnectZerocoinMints(const CTransaction& tx, CValidationState& state, const
         CBigNum bnValue;
         if (!GetZerocoinMintValue(txout, state, bnValue))
             return Reject(state, 0, "", strFinal);
+        if (!setMinted.insert(bnValue).second)
+            return Reject(state, 0, "",
+                          FormatToString("%s: pubcoin %s is minted twice in the block, again in tx %s", "ConnectBlock",
+                                         bnValue.GetHex().substr(0, 10), tx.GetHash().ToString()));
         vMints.emplace_back(bnValue, tx.GetHash());
     }
     return true;
@@ -269,6 +277,7 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
     blockundo.vtxundo.reserve(block.vtx.size() - 1);
     ZerocoinRecordList vSpends;
     ZerocoinRecordList vMints;
+    std::set<CBigNum> setMinted;
     std::vector<uint256> vZerocoinSpendTxids;
 
     // A block that passed CheckBlock (here or before) carries its legacy counts.
@@ -288,7 +297,7 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
             vZerocoinSpendTxids.push_back(tx.GetHash());
             if (!ConnectZerocoinSpends(tx, state, pindex, vSpends, nValueIn))
                 return false;
-            if (!ConnectZerocoinMints(tx, state, pindex, vMints))
+            if (!ConnectZerocoinMints(tx, state, pindex, vMints, setMinted))
                 return false;
         } else if (!tx.IsCoinBase()) {
             if (!view.HaveInputs(tx))
@@ -300,7 +309,7 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
                                   FormatToString("%s : tried to spend invalid input %s in tx %s", "ConnectBlock",
                                                  txin.prevout.ToString(), tx.GetHash().ToString()));
             }
-            if (!ConnectZerocoinMints(tx, state, pindex, vMints))
+            if (!ConnectZerocoinMints(tx, state, pindex, vMints, setMinted))
                 return false;
 
             nSigOps += GetP2SHSigOpCount(tx, view);

@@ -298,6 +298,7 @@ bool ConnectTip(CValidationState& state, CBlockIndex* pindexNew, const CBlock* p
     std::list<CTransaction> txConflicted;
     mempool.RemoveForBlock(pblock->vtx, static_cast<unsigned int>(pindexNew->nHeight), txConflicted);
     mempool.RemoveSerials(BlockZerocoinSerials(*pblock), txConflicted);
+    mempool.RemoveMints(BlockZerocoinMints(*pblock), txConflicted);
     mempool.Check(pcoinsTip);
 
     UpdateTip(pindexNew);

@@ -1,6 +1,8 @@
 #include "mempoolaccept.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "blockrecords.h"
 #include "chainparams.h"
@@ -26,6 +28,7 @@
 #include "validationstate.h"
 #include "zerocoin/bignum.h"
 #include "zerocoin/denominations.h"
+#include "zzelq/zerocoinblockstate.h"
 #include "zzelq/zerocoinchecks.h"
 #include "chainstate.h"
 
@@ -65,13 +68,41 @@ bool SpendsPoolOutput(const CTxMemPool& pool, const CTransaction& tx)
 }
 
 /**
+ * Appends the coin value of a mint output of tx to vMints, unless an earlier output of tx
+ * or a pool transaction mints it already: then it is refused as the mint rules refuse.
+ * The chain's mint rule looks only at mints on the chain: a second pending copy of a coin
+ * would be mined beside the first, and the supply would count the coin twice.
+ */
+bool CollectPoolMint(const CTxMemPool& pool, const CTransaction& tx, const CTxOut& txout, const char* pszFunc,
+                     std::vector<CBigNum>& vMints, CValidationState& state)
+{
+    CBigNum bnValue;
+    if (!GetZerocoinMintValue(txout, state, bnValue))
+        return state.Invalid(LogError("%s: failed final check of zerocoinmint for tx %s", pszFunc,
+                                      tx.GetHash().GetHex()),
+                             0, "");
+    const bool fTwiceInTx = std::find(vMints.begin(), vMints.end(), bnValue) != vMints.end();
+    uint256 hashMinter;
+    if (!fTwiceInTx && !pool.LookupMint(bnValue, hashMinter)) {
+        vMints.push_back(bnValue);
+        return true;
+    }
+    const std::string strValue = bnValue.GetHex().substr(0, 10);
+    if (fTwiceInTx)
+        LogError("%s: pubcoin %s is minted twice in tx %s", pszFunc, strValue, tx.GetHash().GetHex());
+    else
+        LogError("%s: pubcoin %s is already minted by tx %s in the pool", pszFunc, strValue, hashMinter.GetHex());
+    return state.Invalid(LogError("%s: zerocoin mint failed contextual check", pszFunc), 0, "");
+}
+
+/**
  * Pulls the coins tx spends from the tip's coins and pool into view, each record with only
  * the outputs tx spends, and takes the input value. Under the pool lock for the whole
  * lookup; view ends back on viewDummy, holding the coins it fetched, so the later checks
  * need no lock. False on a refusal, with the state filled where the rules say so.
- * fCheckMints adds the zerocoin mint rules.
+ * A pvMints adds the zerocoin mint rules and receives the coin values tx mints.
  */
-bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFunc, bool fCheckMints,
+bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFunc, std::vector<CBigNum>* pvMints,
                      CCoinsView& viewDummy, CCoinsViewCache& view, CValidationState& state, bool* pfMissingInputs,
                      CAmount& nValueIn) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
@@ -98,7 +129,7 @@ bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFu
                                               txin.prevout.ToString(), hash.GetHex()),
                                      REJECT_INVALID, "bad-txns-invalid-inputs");
         }
-        if (fCheckMints) {
+        if (pvMints != nullptr) {
             for (const CTxOut& txout : tx.vout) {
                 if (!txout.IsZerocoinMint())
                     continue;
@@ -112,6 +143,8 @@ bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFu
                 case ZerocoinMintOutputCheck::REFUSED:
                     return state.Invalid(LogError("%s: zerocoin mint failed contextual check", pszFunc), 0, "");
                 }
+                if (!CollectPoolMint(pool, tx, txout, pszFunc, *pvMints, state))
+                    return false;
             }
         }
         if (!view.HaveInputs(tx))
@@ -242,6 +275,22 @@ std::vector<CBigNum> BlockZerocoinSerials(const CBlock& block)
     return vSerials;
 }
 
+std::vector<CBigNum> BlockZerocoinMints(const CBlock& block)
+{
+    std::vector<CBigNum> vMints;
+    for (const CTransaction& tx : block.vtx) {
+        for (const CTxOut& txout : tx.vout) {
+            if (!txout.IsZerocoinMint())
+                continue;
+            CValidationState state;
+            CBigNum bnValue;
+            if (GetZerocoinMintValue(txout, state, bnValue))
+                vMints.push_back(bnValue);
+        }
+    }
+    return vMints;
+}
+
 bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransaction& tx, bool fLimitFree,
                         bool* pfMissingInputs, bool fRejectInsaneFee, bool ignoreFees)
 {
@@ -260,10 +309,11 @@ bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransa
                          REJECT_INVALID, "bad-tx");
 
     // The height refuses mints before their costly primality tests: the next block could
-    // not hold one from the public-spend height on.
+    // not hold one from the public-spend height on. As the mint rules' own refusal it
+    // blames nobody: a node that took the mint before the height relays it in good faith.
     if (tx.HasZerocoinMintOutputs() && nHeight + 1 >= Params().ZerocoinPublicSpendHeight())
-        return state.DoS(100, LogError("AcceptToMemoryPool : zerocoin mints are disabled at height %d", nHeight + 1),
-                         REJECT_INVALID, "bad-txns-invalid-zzelq");
+        return state.Invalid(LogError("AcceptToMemoryPool : zerocoin mints are disabled at height %d", nHeight + 1),
+                             0, "");
 
     // Loose transactions always get their zerocoin spends verified.
     if (!CheckTransaction(tx, nHeight >= Params().ZerocoinStartHeight(), state, IsBlockInSerialExemptRange(nHeight),
@@ -301,11 +351,16 @@ bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransa
     CCoinsViewCache view(&viewDummy);
     CAmount nValueIn = 0;
     std::vector<CBigNum> vSerials;
+    std::vector<CBigNum> vMints;
     if (fZerocoinSpends) {
         nValueIn = ZerocoinSpendInputValue(tx);
         if (!CheckPoolZerocoinSpends(pool, tx, state, vSerials))
             return false;
-    } else if (!FetchPoolInputs(pool, tx, "AcceptToMemoryPool", true, viewDummy, view, state, pfMissingInputs,
+        // The mints of a spend's change: no contextual check here, but one copy per pool.
+        for (const CTxOut& txout : tx.vout)
+            if (txout.IsZerocoinMint() && !CollectPoolMint(pool, tx, txout, "AcceptToMemoryPool", vMints, state))
+                return false;
+    } else if (!FetchPoolInputs(pool, tx, "AcceptToMemoryPool", &vMints, viewDummy, view, state, pfMissingInputs,
                                 nValueIn)) {
         return false;
     }
@@ -358,7 +413,7 @@ bool AcceptToMemoryPool(CTxMemPool& pool, CValidationState& state, const CTransa
                         "not STANDARD flags %s",
                         hash.ToString());
 
-    pool.AddUnchecked(hash, entry, vSerials);
+    pool.AddUnchecked(hash, entry, vSerials, vMints);
     SyncWithWallets(tx, nullptr);
     if (fZerocoinSpends)
         mapZerocoinspends[hash] = GetAdjustedTime();
@@ -394,7 +449,7 @@ bool AcceptableInputs(CTxMemPool& pool, CValidationState& state, const CTransact
     CCoinsView viewDummy;
     CCoinsViewCache view(&viewDummy);
     CAmount nValueIn = 0;
-    if (!FetchPoolInputs(pool, tx, "AcceptableInputs", false, viewDummy, view, state, pfMissingInputs, nValueIn))
+    if (!FetchPoolInputs(pool, tx, "AcceptableInputs", nullptr, viewDummy, view, state, pfMissingInputs, nValueIn))
         return false;
 
     const unsigned int nSigOps = GetLegacySigOpCount(tx) + GetP2SHSigOpCount(tx, view);

@@ -67,6 +67,9 @@ CAmount GetAbsurdFeeLimit(unsigned int nSize);
 /** The zerocoin serials the spends of a block reveal, for the pool to drop its own
  *  spends of them once the block is connected; a spend that cannot be read is left out. */
 std::vector<CBigNum> BlockZerocoinSerials(const CBlock& block);
+/** The coin values the mints of a block create, for the pool to drop its own mints of
+ *  them once the block is connected. */
+std::vector<CBigNum> BlockZerocoinMints(const CBlock& block);
 
 CAmount GetMinRelayFee(const CTransaction& tx, unsigned int nBytes, bool fAllowFree);
 /** The same with the deltas of a given pool. */

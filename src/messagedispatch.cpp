@@ -1,11 +1,11 @@
 #include "messagedispatch.h"
 
+#include "compat/threadpriority.h"
 #include "net.h"
 #include "nodelist.h"
 #include "nodesignals.h"
 #include "random.h"
 #include "sync.h"
-#include "threadname.h"
 
 #include <boost/thread/thread.hpp>
 
@@ -74,7 +74,7 @@ bool MessageDispatchPass()
 
 void ThreadMessageDispatch()
 {
-    SetCurrentThreadPriority(-1); // below normal
+    SetCurrentThreadPriority(THREAD_PRIORITY_BELOW_NORMAL);
     // Only this thread takes it: a new message's notify may come before the wait, so the
     // wait is bounded and the next pass looks again.
     CMutex csMessageWait;

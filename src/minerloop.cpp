@@ -6,6 +6,7 @@
 #include "chainlocks.h"
 #include "chainparams.h"
 #include "chainstate.h"
+#include "compat/threadpriority.h"
 #include "kernel.h"
 #include "logging.h"
 #include "masternode/masternodesyncstate.h"
@@ -23,12 +24,14 @@
 #include "validationstate.h"
 #include "version.h"
 #include "wallet/blockwithkey.h"
+#include "wallet/stakeblocker.h"
 #include "wallet/wallet.h"
 #include "wallet/zzelqtracker.h"
 
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include <boost/thread/thread.hpp>
 
@@ -65,6 +68,23 @@ std::unique_ptr<boost::thread_group> pMinerThreads GUARDED_BY(csMinerThreads);
 struct CStakeRun {
     int64_t nMintableCheckTime = 0;
     bool fHaveMintableCoins = false;
+    /** Why nothing was mintable at the last check (WhyNoStake), empty when something was. */
+    std::string strNotMintable;
+    /** What the last pass said stood in the way, so that it is logged once. */
+    std::string strBlocker;
+};
+
+/** Normal priority for the object's life, the loop's lowest again after it: a found
+ *  block is handled at once, the searching and the waiting give way to everything else.
+ *  Lowest again whatever became of the block: a refused one would otherwise leave the
+ *  thread searching at normal priority. */
+class CFoundBlockPriority
+{
+public:
+    CFoundBlockPriority() { SetCurrentThreadPriority(THREAD_PRIORITY_NORMAL); }
+    ~CFoundBlockPriority() { SetCurrentThreadPriority(THREAD_PRIORITY_LOWEST); }
+    CFoundBlockPriority(const CFoundBlockPriority&) = delete;
+    CFoundBlockPriority& operator=(const CFoundBlockPriority&) = delete;
 };
 
 void WaitStep()
@@ -77,6 +97,30 @@ void CheckMintableCoins(CWallet& wallet, CStakeRun& run)
 {
     run.nMintableCheckTime = GetTimeOrMock();
     run.fHaveMintableCoins = wallet.MintableCoins();
+    run.strNotMintable = run.fHaveMintableCoins ? std::string() : WhyNoStake(wallet);
+}
+
+/** Logs what stands in the way of staking when it differs from what the last pass said. */
+void NoteStakeBlocker(CStakeRun& run, const std::string& strBlocker)
+{
+    if (!strBlocker.empty() && strBlocker != run.strBlocker)
+        LogFormatted("ZELQuentMiner: staking waits: %s\n", strBlocker);
+    run.strBlocker = strBlocker;
+}
+
+/** The wallet's part in a wait turn, in words; empty for the waits it has no part in. */
+std::string WaitBlocker(StakeTurn turn, const CStakeRun& run)
+{
+    switch (turn) {
+    case StakeTurn::WALLET_LOCKED:
+        return StakeBlockerText(StakeBlocker::WALLET_LOCKED);
+    case StakeTurn::NO_MINTABLE_COINS:
+        return run.strNotMintable;
+    case StakeTurn::RESERVE:
+        return StakeBlockerText(StakeBlocker::RESERVE);
+    default:
+        return std::string();
+    }
 }
 
 bool HavePeers()
@@ -129,6 +173,9 @@ bool WaitForStakeTurn(CWallet& wallet, CStakeRun& run)
             WaitStep();
             return false;
         }
+        const std::string strBlocker = WaitBlocker(turn, run);
+        if (!strBlocker.empty())
+            NoteStakeBlocker(run, strBlocker);
         nLastStakeSearchSpan = 0;
         if (!run.fHaveMintableCoins &&
             IsMintableCheckDue(GetTimeOrMock(), run.nMintableCheckTime, MINTABLE_RECHECK_WAITING_SECONDS))
@@ -147,6 +194,7 @@ void HandleStakedBlock(CBlock& block, CWallet& wallet, CReserveKey& reservekey)
     if (!SignStakedBlock(block, wallet))
         return;
     LogFormatted("CPUMiner : proof-of-stake block was signed %s \n", block.GetHash().ToString());
+    const CFoundBlockPriority priority;
     ProcessBlockFound(&block, wallet, reservekey);
 }
 
@@ -166,9 +214,13 @@ void HashTemplate(CBlock& block, CBlockIndex* pindexPrev, CWallet& wallet, CRese
         do {
             const uint256 hash = block.GetHash();
             if (hash <= hashTarget) {
-                LogFormatted("ZELQuentMiner:\n");
-                LogFormatted("proof-of-work found  \n  hash: %s  \ntarget: %s\n", hash.GetHex(), hashTarget.GetHex());
-                ProcessBlockFound(&block, wallet, reservekey);
+                {
+                    const CFoundBlockPriority priority;
+                    LogFormatted("ZELQuentMiner:\n");
+                    LogFormatted("proof-of-work found  \n  hash: %s  \ntarget: %s\n", hash.GetHex(),
+                                 hashTarget.GetHex());
+                    ProcessBlockFound(&block, wallet, reservekey);
+                }
                 // On demand, one block per thread: the thread ends here.
                 if (params.MineBlocksOnDemand())
                     throw boost::thread_interrupted();
@@ -234,6 +286,7 @@ bool IsMintableCheckDue(int64_t nNow, int64_t nCheckTime, int64_t nMaxAge)
 void ZELQuentMiner(CWallet* pwallet, bool fProofOfStake)
 {
     LogFormatted("ZELQuentMiner started\n");
+    SetCurrentThreadPriority(THREAD_PRIORITY_LOWEST);
     SetThreadName("zelquent-miner");
     if (pwallet == nullptr) {
         LogError("%s: no wallet to produce blocks with", "ZELQuentMiner");
@@ -277,9 +330,13 @@ void ZELQuentMiner(CWallet* pwallet, bool fProofOfStake)
         if (!pblocktemplate) {
             // No stake found, or the validity test failed: the next try on this tip would
             // most likely answer the same, so wait a step rather than spin.
+            if (fProofOfStake)
+                NoteStakeBlocker(run, WhyNoStake(*pwallet));
             WaitStep();
             continue;
         }
+        if (fProofOfStake)
+            NoteStakeBlocker(run, std::string());
         CBlock& block = pblocktemplate->block;
         IncrementExtraNonce(&block, pindexPrev, nExtraNonce);
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <deque>
 #include <exception>
 
@@ -98,13 +97,11 @@ CTxMemPool::CTxMemPool(const CFeeRate& minRelayFee)
 CTxMemPool::~CTxMemPool() = default;
 
 bool CTxMemPool::AddUnchecked(const uint256& hash, const CTxMemPoolEntry& entry,
-                              const std::vector<CBigNum>& vSerials)
+                              const std::vector<CBigNum>& vSerials, const std::vector<CBigNum>& vMints)
 {
     LOCK(cs);
-    for (const CBigNum& bnSerial : vSerials)
-        mapSerials[bnSerial] = hash;
-    if (!vSerials.empty())
-        mapSerialsOfTx[hash] = vSerials;
+    serials.Add(hash, vSerials);
+    mints.Add(hash, vMints);
     auto inserted = mapTx.emplace(hash, entry);
     const CTransaction& tx = inserted.first->second.GetTx();
     if (!tx.HasZerocoinSpendInputs()) {
@@ -149,15 +146,8 @@ void CTxMemPool::Remove(const CTransaction& origTx, std::list<CTransaction>& rem
             if (it != mapNextTx.end() && it->second.ptx == &tx)
                 mapNextTx.erase(it);
         }
-        const auto itSerials = mapSerialsOfTx.find(hash);
-        if (itSerials != mapSerialsOfTx.end()) {
-            for (const CBigNum& bnSerial : itSerials->second) {
-                const auto it = mapSerials.find(bnSerial);
-                if (it != mapSerials.end() && it->second == hash)
-                    mapSerials.erase(it);
-            }
-            mapSerialsOfTx.erase(itSerials);
-        }
+        serials.Erase(hash);
+        mints.Erase(hash);
         removed.push_back(tx);
         totalTxSize -= itTx->second.GetTxSize();
         mapTx.erase(itTx);
@@ -201,29 +191,41 @@ void CTxMemPool::RemoveForBlock(const std::vector<CTransaction>& vtx, unsigned i
 bool CTxMemPool::LookupSerial(const CBigNum& bnSerial, uint256& hashTx) const
 {
     LOCK(cs);
-    const auto it = mapSerials.find(bnSerial);
-    if (it == mapSerials.end())
-        return false;
-    hashTx = it->second;
-    return true;
+    return serials.Lookup(bnSerial, hashTx);
+}
+
+bool CTxMemPool::LookupMint(const CBigNum& bnValue, uint256& hashTx) const
+{
+    LOCK(cs);
+    return mints.Lookup(bnValue, hashTx);
+}
+
+void CTxMemPool::RemoveHolders(const CPoolZerocoinIndex& index, const std::vector<CBigNum>& vValues,
+                               std::list<CTransaction>& removed)
+{
+    for (const CBigNum& bnValue : vValues) {
+        uint256 hashHolder;
+        if (!index.Lookup(bnValue, hashHolder))
+            continue;
+        // A copy: the removal erases the entry that holds the original.
+        const CTransaction* ptx = Find(hashHolder);
+        if (ptx != nullptr) {
+            const CTransaction tx = *ptx;
+            Remove(tx, removed, true);
+        }
+    }
 }
 
 void CTxMemPool::RemoveSerials(const std::vector<CBigNum>& vSerials, std::list<CTransaction>& removed)
 {
     LOCK(cs);
-    for (const CBigNum& bnSerial : vSerials) {
-        const auto it = mapSerials.find(bnSerial);
-        if (it == mapSerials.end())
-            continue;
-        const auto itTx = mapTx.find(it->second);
-        if (itTx == mapTx.end()) {
-            mapSerials.erase(it);
-            continue;
-        }
-        // A copy: the removal erases the entry that holds the original.
-        const CTransaction tx = itTx->second.GetTx();
-        Remove(tx, removed, true);
-    }
+    RemoveHolders(serials, vSerials, removed);
+}
+
+void CTxMemPool::RemoveMints(const std::vector<CBigNum>& vMints, std::list<CTransaction>& removed)
+{
+    LOCK(cs);
+    RemoveHolders(mints, vMints, removed);
 }
 
 void CTxMemPool::RemoveCoinbaseSpends(const CCoinsViewCache* pcoins, unsigned int nMemPoolHeight,
@@ -259,8 +261,8 @@ void CTxMemPool::Clear()
     LOCK(cs);
     mapTx.clear();
     mapNextTx.clear();
-    mapSerials.clear();
-    mapSerialsOfTx.clear();
+    serials.Clear();
+    mints.Clear();
     totalTxSize = 0;
     ++nTransactionsUpdated;
 }
@@ -356,14 +358,17 @@ void CTxMemPool::Check(const CCoinsViewCache* pcoins) const
     }
 
     POOL_INVARIANT(totalTxSize == checkTotal, "totalTxSize == checkTotal");
-    for (const auto& serial : mapSerials) {
+    for (const auto& serial : serials.Holders()) {
         const auto it = mapTx.find(serial.second);
         POOL_INVARIANT(it != mapTx.end(), "mapTx.count(serial spender)");
         POOL_INVARIANT(it->second.GetTx().HasZerocoinSpendInputs(), "serial spender has zerocoin spends");
-        const auto itSerials = mapSerialsOfTx.find(serial.second);
-        POOL_INVARIANT(itSerials != mapSerialsOfTx.end() &&
-                           std::count(itSerials->second.begin(), itSerials->second.end(), serial.first) == 1,
-                       "serial listed for its spender");
+        POOL_INVARIANT(serials.Lists(serial.second, serial.first), "serial listed for its spender");
+    }
+    for (const auto& mint : mints.Holders()) {
+        const auto it = mapTx.find(mint.second);
+        POOL_INVARIANT(it != mapTx.end(), "mapTx.count(minter)");
+        POOL_INVARIANT(it->second.GetTx().HasZerocoinMintOutputs(), "minter has zerocoin mint outputs");
+        POOL_INVARIANT(mints.Lists(mint.second, mint.first), "coin value listed for its minter");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "amount.h"
 #include "chainlocks.h"
 #include "feerate.h"
+#include "poolzerocoinindex.h"
 #include "primitives/transaction.h"
 #include "sync.h"
 #include "uint256.h"
@@ -85,9 +86,9 @@ struct CSpendingInput {
  * - every input of a pool transaction without zerocoin-spend inputs has its mapNextTx
  *   entry; zerocoin-spend transactions have none (their serials are judged elsewhere);
  * - totalTxSize is the sum of the entries' nTxSize;
- * - every mapSerials value is the txid of a mapTx entry spending that zerocoin serial,
- *   and a serial has at most one spender in the pool; mapSerialsOfTx lists, per spender,
- *   the serials it entered.
+ * - every holder in serials is a mapTx entry spending that zerocoin serial, every holder
+ *   in mints one with a mint output of that coin value; each serial and each coin value
+ *   has at most one holder in the pool.
  * Iteration follows txid order (mapTx) and outpoint order (mapNextTx).
  *
  * mapDeltas holds prioritisation (priority delta, fee delta) per txid, whether or not
@@ -114,13 +115,14 @@ public:
     std::map<uint256, CTxMemPoolEntry> mapTx GUARDED_BY(cs);
     std::map<COutPoint, CSpendingInput> mapNextTx GUARDED_BY(cs);
     std::map<uint256, std::pair<double, CAmount>> mapDeltas GUARDED_BY(cs);
-    // Zerocoin serial -> the pool transaction that spends it.
-    std::map<CBigNum, uint256> mapSerials GUARDED_BY(cs);
 
 private:
-    // The serials each zerocoin-spend transaction entered into mapSerials, so a removal
-    // finds its own without scanning every serial in the pool.
-    std::map<uint256, std::vector<CBigNum>> mapSerialsOfTx GUARDED_BY(cs);
+    // The zerocoin serials pool transactions spend, and the coin values they mint.
+    CPoolZerocoinIndex serials GUARDED_BY(cs);
+    CPoolZerocoinIndex mints GUARDED_BY(cs);
+    // Removes (into removed) the pool transactions holding one of the values.
+    void RemoveHolders(const CPoolZerocoinIndex& index, const std::vector<CBigNum>& vValues,
+                       std::list<CTransaction>& removed) EXCLUSIVE_LOCKS_REQUIRED(cs);
 
 public:
 
@@ -133,14 +135,18 @@ public:
     const CFeeRate& GetMinRelayFeeRate() const { return minRelayFeeRate; }
 
     // Stores a copy of the entry under hash, which must not be present yet, with the
-    // zerocoin serials it spends. Always true.
+    // zerocoin serials it spends and the coin values it mints. Always true.
     bool AddUnchecked(const uint256& hash, const CTxMemPoolEntry& entry,
-                      const std::vector<CBigNum>& vSerials = std::vector<CBigNum>());
-    // The pool transaction spending the serial; false when none does.
+                      const std::vector<CBigNum>& vSerials = std::vector<CBigNum>(),
+                      const std::vector<CBigNum>& vMints = std::vector<CBigNum>());
+    // The pool transaction spending the serial, or minting the coin value; false when
+    // none does.
     bool LookupSerial(const CBigNum& bnSerial, uint256& hashTx) const;
-    // Removes (into removed) the pool transactions that spend one of the serials: a
-    // connected block spent them.
+    bool LookupMint(const CBigNum& bnValue, uint256& hashTx) const;
+    // Removes (into removed) the pool transactions that spend one of the serials, or
+    // mint one of the coin values: a connected block holds them.
     void RemoveSerials(const std::vector<CBigNum>& vSerials, std::list<CTransaction>& removed);
+    void RemoveMints(const std::vector<CBigNum>& vMints, std::list<CTransaction>& removed);
     // Removes tx and, when fRecursive, every pool transaction that spends its outputs,
     // breadth-first (parents before children, each once), appending them to removed.
     // With fRecursive the descendants go even when tx itself is not in the pool.

@@ -64,6 +64,14 @@ std::unique_ptr<CNewBlockTemplate> CreateTemplateOnTip(CBlockKeyReservation& key
     return nullptr;
 }
 
+/** generate's answer when no block could be built: why, where the wallet stands in the
+ *  way of a stake. */
+std::string NoBlockMessage(CBlockKeyReservation& key, bool fProofOfStake)
+{
+    const std::string strReason = fProofOfStake ? key.WhyNoStake() : std::string();
+    return strReason.empty() ? "Couldn't create new block" : "Couldn't create new block: " + strReason;
+}
+
 /** The block count of the fee estimates; a count below 1 asks for 1. */
 int EstimateBlocksParam(const UniValue& params)
 {
@@ -316,7 +324,7 @@ UniValue generate(const UniValue& params, bool fHelpOnly)
         const bool fProofOfStake = nHeight >= Params().LastProofOfWorkHeight();
         const std::unique_ptr<CNewBlockTemplate> pblocktemplate = CreateTemplateOnTip(*pkey, fProofOfStake);
         if (!pblocktemplate)
-            throw JSONRPCError(RPC_INTERNAL_ERROR, "Couldn't create new block");
+            throw JSONRPCError(RPC_INTERNAL_ERROR, NoBlockMessage(*pkey, fProofOfStake));
         CBlock* pblock = &pblocktemplate->block;
         if (!fProofOfStake) {
             LOCK(cs_main);

@@ -9,6 +9,7 @@
 #include "masternode/mixingbroadcasts.h"
 #include "masternode/spork.h"
 #include "test/fake_zerocoinblocks.h"
+#include "test/util/outputcapture.h"
 #include "test/util/seamfakes.h"
 #include "test/util/validationsetup.h"
 #include "txmempool.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -558,18 +560,90 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
     sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 4070908800LL;
     EXPECT_TRUE(Accept(CTransaction(mint)).fAccepted);
     CMutableTransaction cheapMint =
-        Spend(Outputs(FundKey(COIN + COIN / 100 - 1)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 2))});
+        Spend(Outputs(FundKey(COIN + COIN / 100 - 1)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 3))});
     Outcome cheap = Accept(CTransaction(cheapMint));
     EXPECT_FALSE(cheap.fAccepted);
     EXPECT_EQ(cheap.state.GetRejectReason(), "insufficient fee for zerocoinmint");
 
-    // From the public-spend height on no mint can enter a block: refused first, blamed.
+    // From the public-spend height on no mint can enter a block: refused first, and as the
+    // mint rules refuse, blaming nobody (the peer relaying it may have taken it earlier).
     mempool.Clear();
     ModifiableParams()->SetZerocoinPublicSpendHeight(1);
     Outcome late = Accept(CTransaction(mint));
     EXPECT_FALSE(late.fAccepted);
-    EXPECT_EQ(late.state.GetRejectReason(), "bad-txns-invalid-zzelq");
-    EXPECT_EQ(Score(late.state), 100);
+    EXPECT_TRUE(late.state.IsInvalid());
+    EXPECT_EQ(late.state.GetRejectCode(), 0);
+    EXPECT_EQ(late.state.GetRejectReason(), "");
+    EXPECT_EQ(Score(late.state), 0);
+}
+
+// One coin value per pool: not twice in a transaction, not in a second pool transaction
+// (both would be mined, the supply counting the coin twice); free again once its minter
+// leaves the pool.
+TEST_F(MemPoolAcceptTest, ZerocoinMintOfACoinValueThePoolHolds)
+{
+    FakeZerocoinChecks zerocoin;
+    ScopedSeam installZerocoin(SetZerocoinChecks, zerocoin);
+    FakeZerocoinBlockState blockState;
+    ScopedSeam installBlockState(SetZerocoinBlockState, blockState);
+    FakeSporkSource sporks;
+    ScopedSeam installSporks(SetSporkSource, sporks);
+    sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 4070908800LL;
+    ScopedPublicSpendHeight publicSpendHeight(1000);
+    mempool.SetCheckPool(true);
+
+    const CTxOut coin = FakeZerocoinMintOutput(1, 7);
+    const CTransaction first(Spend(Outputs(FundKey(2 * COIN)), {coin}));
+    const CTransaction second(Spend(Outputs(FundKey(2 * COIN)), {coin}));
+    const CTransaction twice(Spend(Outputs(FundKey(3 * COIN)), {coin, coin}));
+    const CTransaction other(Spend(Outputs(FundKey(2 * COIN)), {FakeZerocoinMintOutput(1, 8)}));
+
+    // Refused as the mint rules refuse: invalid, code 0, no score.
+    const auto expectRefused = [this](const CTransaction& tx, const std::string& strLogged) {
+        LogCapture log;
+        const Outcome outcome = Accept(tx);
+        EXPECT_FALSE(outcome.fAccepted);
+        EXPECT_TRUE(outcome.state.IsInvalid());
+        EXPECT_EQ(outcome.state.GetRejectCode(), 0);
+        EXPECT_EQ(Score(outcome.state), 0);
+        EXPECT_NE(log.TakeLog().find(strLogged), std::string::npos) << strLogged;
+    };
+    expectRefused(twice, "is minted twice in tx " + twice.GetHash().GetHex());
+    ASSERT_TRUE(Accept(first).fAccepted);
+    expectRefused(second, "is already minted by tx " + first.GetHash().GetHex() + " in the pool");
+    // A spend minting its change: the same one copy per pool.
+    CMutableTransaction spend;
+    spend.vin.push_back(FakeZerocoinSpendInput(5, 1));
+    spend.vout = {coin, CTxOut(3 * COIN, scriptKey)};
+    expectRefused(CTransaction(spend), "is already minted by tx " + first.GetHash().GetHex() + " in the pool");
+    {
+        LOCK(cs_main);
+        EXPECT_TRUE(mapZerocoinspends.empty());
+    }
+    EXPECT_TRUE(Accept(other).fAccepted) << "another coin value";
+    EXPECT_EQ(mempool.Size(), 2u);
+    {
+        LOCK(cs_main);
+        mempool.Check(pcoinsTip);
+    }
+
+    // A block minting the value drops the pool's minter; the copy may enter then.
+    std::list<CTransaction> removed;
+    mempool.RemoveMints(BlockZerocoinMints(CBlock()), removed);
+    EXPECT_TRUE(removed.empty());
+    CBlock block;
+    block.vtx.push_back(second);
+    mempool.RemoveMints(BlockZerocoinMints(block), removed);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed.front().GetHash(), first.GetHash());
+    uint256 hashMinter;
+    EXPECT_FALSE(mempool.LookupMint(FakeMintValue(coin), hashMinter));
+    EXPECT_TRUE(Accept(second).fAccepted);
+    EXPECT_TRUE(mempool.LookupMint(FakeMintValue(coin), hashMinter));
+    EXPECT_EQ(hashMinter, second.GetHash());
+    LOCK(cs_main);
+    mempool.Check(pcoinsTip);
+    mempool.SetCheckPool(false);
 }
 
 // Without the zerocoin chain state every zerocoin transaction is refused.

@@ -10,21 +10,77 @@
 #include "stakingstatus.h"
 #include "sync.h"
 #include "utiltime.h"
+#include "rpc/mining.h"
+#include "validationinterface.h"
 #include "wallet/rpcstakingstatus.h"
+#include "wallet/stakeblocker.h"
 #include "wallet/wallet.h"
+#include "wallet/walletdb.h"
 #include "wallet/walletseam.h"
 
+#include "test/rpccalls.h"
 #include "test/util/outputcapture.h"
+#include "test/util/seams.h"
 #include "test/minerlooptest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <boost/filesystem.hpp>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
+
+/** The nice values of this process's threads of that name, as ps and top show them. */
+std::vector<int> NiceValuesOfThreads(const std::string& strName)
+{
+    std::vector<int> vNice;
+    for (const auto& entry : boost::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm((entry.path() / "comm").string());
+        std::string strComm;
+        if (std::getline(comm, strComm) && strComm == strName)
+            vNice.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(entry.path().filename().string()))));
+    }
+    return vNice;
+}
+
+int CurrentThreadNice()
+{
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+/** Whether a thread of this process may go back up to nice 0 once at 19 (root, or a
+ *  nice limit that allows it); without, the return to normal is refused. */
+bool MayRaiseThreadPriority()
+{
+    bool fMay = false;
+    std::thread t([&fMay] {
+        const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
+        setpriority(PRIO_PROCESS, tid, 19);
+        fMay = setpriority(PRIO_PROCESS, tid, 0) == 0;
+    });
+    t.join();
+    return fMay;
+}
+
+/** The nice value of the thread that announced each found block. */
+class FoundBlockNice : public CValidationInterface
+{
+public:
+    std::vector<int> vNice;
+    FoundBlockNice() { RegisterValidationInterface(this); }
+    ~FoundBlockNice() override { UnregisterValidationInterface(this); }
+    void BlockFound(const uint256&) override { vNice.push_back(CurrentThreadNice()); }
+};
 
 TEST(StakeTurnTest, TheFirstConditionThatHoldsDecidesThePass)
 {
@@ -162,6 +218,7 @@ TEST_F(MinerLoopTest, WithoutPeersTheStakingLoopWaitsWithTheSearchSpanAtZero)
     nLastStakeSearchSpan = 77;
     StartLoop(true);
     EXPECT_TRUE(WaitFor([] { return nLastStakeSearchSpan == 0; }));
+    EXPECT_EQ(NiceValuesOfThreads("zelquent-miner"), std::vector<int>{19}) << "the lowest priority while it waits";
     // No template was asked for: the stake search clock never started.
     EXPECT_EQ(nLastStakeSearchTime, 0);
     {
@@ -272,6 +329,89 @@ TEST_F(MinerLoopTest, StakingStatusFollowsTheLastSearchAndTheWalletsState)
     EXPECT_EQ(status.getKeys(), (std::vector<std::string>{"validtime", "haveconnections", "mnsync", "staking status"}));
 }
 
+/** How often text occurs in strLog. */
+size_t CountOf(const std::string& strLog, const std::string& text)
+{
+    size_t nCount = 0;
+    for (size_t nPos = strLog.find(text); nPos != std::string::npos; nPos = strLog.find(text, nPos + 1))
+        nCount++;
+    return nCount;
+}
+
+// What stands in the way of a stake, as `generate` answers it; a wallet ready to stake
+// names nothing.
+TEST_F(MinerLoopTest, GenerateSaysWhyItStakedNoBlock)
+{
+    ScopedSeam<CWalletInterface> installWallet(SetWalletInterface, walletSeam);
+    SetMockedTime(Tip()->GetBlockTime() + 3700);
+    const int nTip = Height();
+    EXPECT_EQ(WhyNoStake(*wallet), "");
+
+    // Wallets of the test keys holding the coinbases of the blocks from nFrom on.
+    std::vector<std::unique_ptr<CWallet>> vWallets;
+    const auto walletFrom = [&](int nFrom) {
+        const std::string strFile = "other" + std::to_string(vWallets.size()) + ".dat";
+        CWalletDB(strFile, "cr+");
+        vWallets.emplace_back(new CWallet(strFile));
+        CWallet* pwallet = vWallets.back().get();
+        AddRegtestCoinKeys(*pwallet);
+        LOCK2(cs_main, pwallet->cs_wallet);
+        for (int h = nFrom; h <= nTip; h++) {
+            CBlock block;
+            EXPECT_TRUE(ReadBlockFromDisk(block, chainActive[h]));
+            EXPECT_TRUE(pwallet->AddToWalletIfInvolvingMe(block.vtx[0], &block, true));
+        }
+        return pwallet;
+    };
+    const struct {
+        const char* pszCase;
+        std::function<CWallet*()> setup;
+        std::string strReason;
+    } cases[] = {
+        {"no coin at all", [&] { return walletFrom(nTip + 1); }, "the wallet has no coin to stake"},
+        {"only immature coinbases", [&] { return walletFrom(nTip - 4); },
+         "no coin is old enough to stake yet"},
+        {"a balance not above the reserve",
+         [&] {
+             nReserveBalance = wallet->GetBalance();
+             return wallet.get();
+         },
+         "the balance is not above the reserve balance"},
+        {"encrypted and locked",
+         [&] {
+             nReserveBalance = 0;
+             EXPECT_TRUE(wallet->EncryptWallet(LockedString("pass")));
+             return wallet.get();
+         },
+         "the wallet is locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CWallet* pwallet = c.setup();
+        walletSeam.Publish(pwallet);
+        EXPECT_EQ(WhyNoStake(*pwallet), c.strReason);
+        EXPECT_EQ(ErrorOf([] { generate(ArrayOf({1}), false); }), "-32603 Couldn't create new block: " + c.strReason);
+        EXPECT_EQ(Height(), nTip);
+    }
+    walletSeam.Publish(nullptr);
+}
+
+// The staking thread says once why it waits, not at every step.
+TEST_F(MinerLoopTest, TheStakingThreadSaysOnceWhyItWaits)
+{
+    AddPeer();
+    ASSERT_TRUE(wallet->EncryptWallet(LockedString("pass")));
+    LogCapture log;
+    nLastStakeSearchSpan = 77;
+    StartLoop(true);
+    ASSERT_TRUE(WaitFor([] { return nLastStakeSearchSpan == 0; }));
+    // One more turn of the wait.
+    nLastStakeSearchSpan = 77;
+    ASSERT_TRUE(WaitFor([] { return nLastStakeSearchSpan == 0; }));
+    StopLoop();
+    EXPECT_EQ(CountOf(log.TakeLog(), "ZELQuentMiner: staking waits: the wallet is locked\n"), 1u);
+}
+
 class MinerThreadsTest : public MinerLoopTest
 {
 protected:
@@ -298,6 +438,21 @@ TEST_F(MinerThreadsTest, OnDemandEachMinerFindsOneBlockAndEnds)
     }
 }
 
+TEST_F(MinerThreadsTest, AFoundBlockIsHandledAtNormalPriority)
+{
+    FoundBlockNice found;
+    const int nHeight = Height();
+    GenerateCoins(true, wallet.get(), 1);
+    ASSERT_TRUE(WaitFor([nHeight] { return Height() == nHeight + 1; }));
+    GenerateCoins(false, nullptr, 0);
+    ASSERT_EQ(found.vNice.size(), 1u);
+    if (MayRaiseThreadPriority())
+        EXPECT_EQ(found.vNice[0], 0);
+    else
+        std::printf("this process may not raise a thread's priority again: the block was handled at %d\n",
+                    found.vNice[0]);
+}
+
 TEST_F(MinerThreadsTest, AnEmptyKeyPoolMakesTheMinerWaitAndStoppingJoinsIt)
 {
     // No key in the pool, and none can be made while the wallet is locked.
@@ -318,11 +473,7 @@ TEST_F(MinerThreadsTest, AnEmptyKeyPoolMakesTheMinerWaitAndStoppingJoinsIt)
     EXPECT_EQ(Height(), nHeight);
     const std::string strLog = log.TakeLog();
     // Said once per thread, not once per step.
-    size_t nSaid = 0;
-    for (size_t nPos = strLog.find("the key pool is empty"); nPos != std::string::npos;
-         nPos = strLog.find("the key pool is empty", nPos + 1))
-        nSaid++;
-    EXPECT_EQ(nSaid, 2u) << strLog;
+    EXPECT_EQ(CountOf(strLog, "the key pool is empty"), 2u) << strLog;
     EXPECT_NE(strLog.find("ThreadZELQuentMiner exiting"), std::string::npos);
 }
 

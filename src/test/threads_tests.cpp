@@ -1,3 +1,4 @@
+#include "compat/threadpriority.h"
 #include "exceptionreport.h"
 #include "fileutil.h"
 #include "logging.h"
@@ -164,15 +165,15 @@ TEST(ThreadName, CutToFifteenCharacters)
     EXPECT_EQ(strName, "zelquent-precom");
 }
 
-TEST(ThreadName, PriorityLevelsLowerTheThreadOnly)
+TEST(ThreadPriority, LevelsLowerTheThreadOnly)
 {
     const int nProcessNice = getpriority(PRIO_PROCESS, 0);
     int nBelowNormal = 0, nLowest = 0;
     std::thread t([&] {
         const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
-        SetCurrentThreadPriority(-1);
+        SetCurrentThreadPriority(THREAD_PRIORITY_BELOW_NORMAL);
         nBelowNormal = getpriority(PRIO_PROCESS, tid);
-        SetCurrentThreadPriority(-2);
+        SetCurrentThreadPriority(THREAD_PRIORITY_LOWEST);
         nLowest = getpriority(PRIO_PROCESS, tid);
     });
     t.join();

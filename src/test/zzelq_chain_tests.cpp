@@ -329,6 +329,78 @@ TEST_F(ZerocoinChainTest, SerialsSpentTwiceAreRefused)
     }
 }
 
+// One coin value per pending copy: twice in one transaction, or in a second pool
+// transaction, the pool refuses it without blame; in one block, twice in a transaction or
+// in two transactions, the block is refused. Otherwise both copies would be mined and the
+// supply would count the coin twice. A block minting the value drops the pool's copy.
+TEST_F(ZerocoinChainTest, ACoinValueIsMintedOnce)
+{
+    ImportTo(320);
+    // Coin 11 is minted at 333 on the chain tool's chain: not yet on this one.
+    const zerocoin::PublicCoin& coin = ChainCoins()[11].GetPublicCoin();
+    const ZerocoinDenomination denomination = coin.GetDenomination();
+    const CTxOut txoutMint(ZerocoinDenominationToAmount(denomination), zzelq::ZerocoinMintScript(coin.GetValue()));
+    // Funding: the single outputs of spends in the mined part that nothing spent.
+    std::vector<CTransaction> vFunding;
+    {
+        LOCK(cs_main);
+        for (int h = 200; h <= Params().LastProofOfWorkHeight() && vFunding.size() < 3; ++h) {
+            const CBlock block = ReadBlock(chainActive[h]);
+            if (block.vtx.size() > 2 && pcoinsTip->HaveCoins(block.vtx[2].GetHash()) &&
+                pcoinsTip->AccessCoins(block.vtx[2].GetHash())->IsAvailable(0))
+                vFunding.push_back(block.vtx[2]);
+        }
+    }
+    ASSERT_EQ(vFunding.size(), 3u);
+    const auto mintTx = [&](const CTransaction& txFunding, size_t nMints) {
+        std::vector<CTxOut> vout(nMints, txoutMint);
+        vout.emplace_back(txFunding.vout[0].nValue - static_cast<CAmount>(nMints) *
+                                                          (txoutMint.nValue + Params().ZerocoinMintFee()),
+                          RegtestCoinScript(0));
+        return SignSpend(staker.keystore, {SpentOutput(txFunding, 0)}, vout);
+    };
+    const CTransaction txFirst = mintTx(vFunding[0], 1);
+    const CTransaction txCopy = mintTx(vFunding[1], 1);
+    const CTransaction txTwice = mintTx(vFunding[2], 2);
+
+    {
+        LOCK(cs_main);
+        for (const CTransaction& tx : {txTwice, txFirst, txCopy}) {
+            CValidationState state;
+            const bool fAccepted = AcceptToMemoryPool(mempool, state, tx, false, nullptr);
+            EXPECT_EQ(fAccepted, tx.GetHash() == txFirst.GetHash()) << state.GetRejectReason();
+            int nDoS = -1;
+            EXPECT_EQ(state.IsInvalid(nDoS), !fAccepted);
+            EXPECT_EQ(nDoS, fAccepted ? -1 : 0);
+        }
+        EXPECT_EQ(mempool.Size(), 1u);
+    }
+
+    const CBlockIndex* pindexTip = Tip();
+    const std::map<ZerocoinDenomination, int64_t> mapSupply = pindexTip->mapZerocoinSupply;
+    int nFunding = 200;
+    for (const std::vector<CTransaction>& vtx : {std::vector<CTransaction>{txTwice},
+                                                 std::vector<CTransaction>{txFirst, txCopy}}) {
+        LogCapture log;
+        Process(Stake(pindexTip, vtx, pindexTip->nAccumulatorCheckpoint, nFunding));
+        EXPECT_EQ(Tip(), pindexTip);
+        const std::string strLog = log.TakeLog();
+        EXPECT_NE(strLog.find("is minted twice in the block"), std::string::npos) << strLog;
+    }
+
+    // The copy mined alone: counted once, and the pool's first copy goes.
+    ASSERT_TRUE(Process(Stake(pindexTip, {txCopy}, pindexTip->nAccumulatorCheckpoint, nFunding)))
+        << stateLast.GetRejectReason();
+    ASSERT_EQ(Height(), 321);
+    std::map<ZerocoinDenomination, int64_t> mapExpected = mapSupply;
+    mapExpected[denomination] += 1;
+    EXPECT_EQ(Tip()->mapZerocoinSupply, mapExpected);
+    EXPECT_EQ(mempool.Size(), 0u);
+    LOCK(cs_main);
+    CValidationState state;
+    EXPECT_FALSE(AcceptToMemoryPool(mempool, state, txFirst, false, nullptr)) << "already accumulated";
+}
+
 TEST_F(ZerocoinChainTest, APrivateSpendClaimsOnlyTheDenominationOfItsCheckpoint)
 {
     ImportTo(330);

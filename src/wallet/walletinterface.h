@@ -28,6 +28,9 @@ public:
     virtual std::unique_ptr<CNewBlockTemplate> CreateNewBlock(bool fProofOfStake) = 0;
     /** Takes the reserved key out of the pool for good: a block paying it was accepted. */
     virtual void KeepKey() = 0;
+    /** Why the wallet cannot stake now, in a few words; empty when nothing in the wallet
+     *  stands in the way (or nothing is known). */
+    virtual std::string WhyNoStake() { return ""; }
 };
 
 /** The wallet's figures in the node's general status (getinfo). */

@@ -5,6 +5,7 @@
 #include "minerloop.h"
 #include "wallet/blockwithkey.h"
 #include "wallet/ismine.h"
+#include "wallet/stakeblocker.h"
 #include "wallet/wallet.h"
 #include "wallet/walletrelock.h"
 #include "wallet/walletrpcguards.h"
@@ -21,6 +22,7 @@ public:
         return CreateNewBlockWithKey(reservekey, pwallet, fProofOfStake);
     }
     void KeepKey() override { reservekey.KeepKey(); }
+    std::string WhyNoStake() override { return ::WhyNoStake(*pwallet); }
 
 private:
     CWallet* pwallet;

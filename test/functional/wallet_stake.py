@@ -80,7 +80,7 @@ def run(env):
     clock = MockClock([node], clock.now, STAKE_SPACING)
     check_equal(node.rpc("getstakingstatus")["enoughcoins"], False, "the reserve is above the balance")
     clock.step()
-    node.rpc_error(-32603, "Couldn't create new block", "generate", 1)
+    node.rpc_error(-32603, "Couldn't create new block: the balance is not above the reserve balance", "generate", 1)
     check_equal(node.rpc("getblockcount"), LAST_POW_HEIGHT + 20, "nothing staked under the reserve")
     node.stop()
     node.extra_args = []
@@ -94,7 +94,7 @@ def run(env):
     clock = MockClock([node], clock.now, STAKE_SPACING)
     other = node.rpc("getnewaddress")
     clock.step()
-    node.rpc_error(-32603, "Couldn't create new block", "generate", 1)
+    node.rpc_error(-32603, "Couldn't create new block: the wallet is locked", "generate", 1)
     node.rpc("walletpassphrase", "staking pass", 0, True)
     check_equal(node.rpc("getstakingstatus")["walletunlocked"], True, "unlocked for staking")
     check_staked_block(node, stake_one(node, clock))

@@ -5,14 +5,14 @@ only stakes its node accepts, and waits without noise when it has none.
 
 A stakes with `generate` up to height 349, a block every 121 s of its mocked clock, then
 locks every output that is 50 minutes old or older (and the masternode collateral): what
-is left is too young. `generate` then finds no stake ("Couldn't create new block") rather
-than building one the node refuses; once the clock passes the oldest output's hour it
-stakes that one. With B connected and a masternode announced, A's staking thread runs with
-the clocks twelve times as fast: its log grows by less than 1 MB per 10 minutes, and the
-blocks it stakes as outputs come of age are accepted by A and B. Finally, with every
-output unlocked, `generate` runs beside the staking thread: each call succeeds (a block
-the thread finds meanwhile makes the template be built again on the new tip), and neither
-node ever refused a block of A."""
+is left is too young. `generate` then finds no stake ("Couldn't create new block: no coin is
+old enough to stake yet") rather than building one the node refuses; once the clock passes
+the oldest output's hour it stakes that one. With B connected and a masternode announced,
+A's staking thread runs with the clocks twelve times as fast: its log grows by less than
+1 MB per 10 minutes, and the blocks it stakes as outputs come of age are accepted by A and
+B. Finally, with every output unlocked, `generate` runs beside the staking thread: each
+call succeeds (a block the thread finds meanwhile makes the template be built again on the
+new tip), and neither node ever refused a block of A."""
 
 import os
 import time
@@ -88,7 +88,7 @@ def test(env):
 
     now += BLOCK_SPACING
     a.rpc("setmocktime", now)
-    a.rpc_error(-32603, "Couldn't create new block", "generate", 1)
+    a.rpc_error(-32603, "Couldn't create new block: no coin is old enough to stake yet", "generate", 1)
     check_equal(height(a), FIRST_AGE_CHECKED_HEIGHT, "nothing staked from outputs under an hour old")
     now = min(young) + STAKE_MIN_AGE + 1
     a.rpc("setmocktime", now)
