@@ -157,11 +157,11 @@ LoadResult RepairSupply(std::string& strLoadError)
         strLoadError = ReindexZerocoinDB();
         if (!strLoadError.empty())
             return LoadResult::FAILED;
-    } else if (nHeight >= params.ZerocoinStartHeight() &&
-               !zzelq::RewriteRecentZerocoinRecords(
-                   static_cast<int>(GetArgInt64("-maxreorg", params.MaxReorganizationDepth())))) {
-        strLoadError = TranslateText("Error writing zerocoinDB to disk");
-        return LoadResult::FAILED;
+    } else if (nHeight >= params.ZerocoinStartHeight()) {
+        strLoadError = zzelq::RewriteRecentZerocoinRecords(
+            static_cast<int>(GetArgInt64("-maxreorg", params.MaxReorganizationDepth())));
+        if (!strLoadError.empty())
+            return LoadResult::FAILED;
     }
 
     bool fForceRecount = false;
