@@ -582,7 +582,8 @@ bool AppInit(int argc, char* argv[])
         InterruptServices();
     }
     Shutdown();
-    return fRet;
+    // A stop that a fatal storage error forced is no normal shutdown.
+    return fRet && !fStopForcedByFatalError;
 }
 
 void WaitUntilShutdownRequested()

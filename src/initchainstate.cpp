@@ -394,8 +394,9 @@ bool AppInitChainState()
 
         // Nothing of a failed attempt is written back: the next start finds the files as they were.
         UnloadChainState();
-        // What a rebuild cannot mend is said instead of offering one.
-        if (!CheckDiskSpace(0))
+        // What a rebuild cannot mend is said instead of offering one. A fatal storage error
+        // of the attempt (a write that found too little space) has said so already.
+        if (fStopForcedByFatalError || !CheckDiskSpace(0))
             return false;
         const fs::path pathUnwritable = UnwritableChainStateDirectory();
         if (!pathUnwritable.empty())

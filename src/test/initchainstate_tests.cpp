@@ -214,27 +214,35 @@ TEST_F(ChainStateLoadTest, FullDiskOrUnwritableDirectoryEndsWithoutAQuestion)
     struct Case {
         const char* pszName;
         bool fDiskFull;
+        uint64_t nFreeBytes;
         std::string strError;
     };
     const std::vector<Case> cases = {
-        {"no bytes free", true, "Error: Disk space is low!"},
-        {"blocks/index not a directory", false,
+        {"no bytes free", true, 0, "Error: Disk space is low!"},
+        // Enough for the checks, too little for the first block file: the fatal storage
+        // error of the genesis block's write is the whole report, with no rebuild offered.
+        {"1 MiB above the minimum", true, MIN_DISK_SPACE + (1 << 20), "Error: Disk space is low!"},
+        {"blocks/index not a directory", false, 0,
          "Cannot write to " + (NetDir() / "blocks" / "index").string() +
              ": the block database cannot be opened there. Check its permissions and the file system."},
     };
+    static uint64_t nFreeBytes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         vQuestions.clear();
         boost::filesystem::remove_all(NetDir());
         boost::filesystem::create_directories(NetDir() / "blocks");
+        nFreeBytes = c.nFreeBytes;
         if (c.fDiskFull)
-            SetFreeSpaceQueryForTests([](const boost::filesystem::path&) -> uint64_t { return 0; });
+            SetFreeSpaceQueryForTests([](const boost::filesystem::path&) -> uint64_t { return nFreeBytes; });
         else
             boost::filesystem::ofstream(NetDir() / "blocks" / "index") << "not a database";
         fAnswer = true;
         EXPECT_FALSE(Load());
         SetFreeSpaceQueryForTests(nullptr);
+        EXPECT_EQ(fStopForcedByFatalError, c.fDiskFull);
         fStopRequested = false;
+        fStopForcedByFatalError = false;
         ASSERT_EQ(vQuestions.size(), 1u);
         EXPECT_EQ(vQuestions[0].strMessage, c.strError);
         EXPECT_FALSE(CoinsTipOpen());

@@ -234,7 +234,8 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         return restore();
     }
     // The new file holds its records without the logs before it takes the name.
-    dbenv.DetachFile(strTemp);
+    if (!dbenv.DetachFile(strTemp))
+        return restore();
     RunDbTestHook("recover-committed");
     if (!dbenv.ReplaceFile(strTemp, filename))
         return restore();
