@@ -21,6 +21,7 @@ from decimal import Decimal
 from daemon import check, check_equal, connect_nodes, main, sync_blocks
 from support.chainholdings import amount, compare_with_chain
 from support.mockclock import MockClock
+from support.walletfile import flip_bits, page_size_of, transaction_pages
 
 ZEROCOIN_START_HEIGHT = 300
 PUBLIC_SPEND_HEIGHT = 350
@@ -42,23 +43,6 @@ def zerocoin_total(node):
 
 def wallet_path(node):
     return os.path.join(node.netdir, "wallet.dat")
-
-
-def page_size_of(data):
-    return int.from_bytes(data[20:24], "little")
-
-
-def transaction_pages(data):
-    """Leaf pages holding "tx" records and none of the records a salvage must keep whole."""
-    size = page_size_of(data)
-    kept = [bytes([len(t)]) + t.encode() for t in ("key", "keymeta", "pool", "dzzelq", "mintpool", "dzs",
-                                                    "seedhash", "dzc", "bestblock")]
-    pages = []
-    for n in range(1, len(data) // size):
-        page = data[n * size:(n + 1) * size]
-        if page[25] == 5 and b"\x02tx" in page and not any(k in page for k in kept):
-            pages.append(n)
-    return pages
 
 
 def cut_to_half(data):
@@ -83,15 +67,6 @@ def default_key_lost(data):
     damaged = bytearray(data)
     for page in set(key_pages) | {transaction_pages(data)[0]}:
         damaged[page * size:(page + 1) * size] = bytes(size)
-    return bytes(damaged)
-
-
-def flip_bits(data):
-    size = page_size_of(data)
-    page = transaction_pages(data)[-1]
-    damaged = bytearray(data)
-    for offset in (26, 27, 300, 1000, 2000, 3000):
-        damaged[page * size + offset] ^= 0x5a
     return bytes(damaged)
 
 
