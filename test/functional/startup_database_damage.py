@@ -17,8 +17,8 @@ import time
 
 from daemon import check, check_equal, handshaken_peer, main, require_chain, wait_until
 from support import regtest
-from support.chainholdings import amount, compare_with_chain
-from support.mockclock import MockClock
+from support.chainholdings import amount, check_wallet_kept
+from support.mockclock import MockClock, mint_on_staked_chain, stake_to
 
 ARGS = ["-keypool=20", "-txindex=1"]
 ZEROCOIN_START_HEIGHT = 300
@@ -28,12 +28,6 @@ SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
 SPORK_VALUE = 4000000000
 SPORK_DEFAULT = 4070908800
 STAKE_SPACING = 3601
-
-
-def stake_to(node, clock, height):
-    while node.rpc("getblockcount") < height:
-        clock.step()
-        node.rpc("generate", 1)
 
 
 def send_spork(node):
@@ -55,10 +49,7 @@ def state_of(node):
 
 
 def check_wallet(node, name, before, addresses, complete=True):
-    for address in addresses:
-        check(node.rpc("validateaddress", address)["ismine"], "%s: %s is still the wallet's" % (name, address))
-    differences = compare_with_chain(node)
-    check(not differences, "%s: the wallet differs from the chain: %s" % (name, "; ".join(differences)))
+    check_wallet_kept(node, name, addresses)
     if complete:
         check_equal(state_of(node), before, "%s: the chain, the balances and the mints" % name)
     else:
@@ -171,12 +162,7 @@ def run_case(node, pristine, before, addresses, name, relative, damage, expected
 def test(env):
     node = env.add_node(extra_args=ARGS)
     clock = MockClock([node], int(time.time()) - 80 * STAKE_SPACING, STAKE_SPACING)
-    node.rpc("generate", 250)
-    clock.step(3700)
-    stake_to(node, clock, ZEROCOIN_START_HEIGHT)
-    node.rpc("mintzerocoin", 16)
-    stake_to(node, clock, ZEROCOIN_START_HEIGHT + 2)
-    node.rpc("mintzerocoin", 5)
+    mint_on_staked_chain(node, clock, [(ZEROCOIN_START_HEIGHT, 16), (ZEROCOIN_START_HEIGHT + 2, 5)])
     addresses = [node.rpc("getnewaddress", "label %d" % i) for i in range(5)]
     node.rpc("sendtoaddress", addresses[0], 12)
     stake_to(node, clock, CHAIN)

@@ -14,7 +14,7 @@ import os
 import subprocess
 
 from daemon import SkipTest, check, check_equal, main
-from support.chainholdings import amount, compare_with_chain
+from support.chainholdings import amount, check_wallet_kept
 
 TMPFS_MIB = 96
 ARGS = ["-keypool=20", "-txindex=1"]
@@ -89,11 +89,7 @@ def check_wallet(node, name, addresses, balance):
     log = node.run_log()
     for text in ("salvage", "Salvage", "corrupt"):
         check(text not in log, "%s: the next start loads the wallet without salvage (%r in its log)" % (name, text))
-    for address in addresses:
-        check(node.rpc("validateaddress", address)["ismine"], "%s: %s is still the wallet's" % (name, address))
-    check_equal(amount(node.rpc("getbalance")), balance, "%s: the balance" % name)
-    differences = compare_with_chain(node)
-    check(not differences, "%s: the wallet differs from the chain: %s" % (name, "; ".join(differences)))
+    check_wallet_kept(node, name, addresses, balance)
 
 
 def run_case(node, name, action, addresses):

@@ -18,7 +18,7 @@ import signal
 import time
 
 from daemon import TestFailure, check, check_equal, main
-from support.chainholdings import amount, compare_with_chain
+from support.chainholdings import amount, check_wallet_kept
 from support.walletfile import flip_bits
 
 RUNS = int(os.environ.get("ZELQ_SALVAGE_KILL_RUNS", "10"))
@@ -60,11 +60,7 @@ def what_the_kill_left(node, master):
 def check_loaded(node, run, addresses, balance):
     log = node.run_log()
     check("salvage failed" not in log, "run %d: the start says the salvage failed" % run)
-    for address in addresses:
-        check(node.rpc("validateaddress", address)["ismine"], "run %d: %s is still the wallet's" % (run, address))
-    check_equal(amount(node.rpc("getbalance")), balance, "run %d: the balance" % run)
-    differences = compare_with_chain(node)
-    check(not differences, "run %d: the wallet differs from the chain: %s" % (run, "; ".join(differences)))
+    check_wallet_kept(node, "run %d" % run, addresses, balance)
 
 
 def run_test(env):

@@ -20,7 +20,7 @@ from decimal import Decimal
 
 from daemon import check, check_equal, connect_nodes, main, sync_blocks
 from support.chainholdings import amount, compare_with_chain
-from support.mockclock import MockClock
+from support.mockclock import MockClock, mint_on_staked_chain, stake_to
 from support.walletfile import flip_bits, page_size_of, transaction_pages
 
 ZEROCOIN_START_HEIGHT = 300
@@ -29,12 +29,6 @@ PUBLIC_SPEND_HEIGHT = 350
 # wallet's regtest selection does not wait for it).
 STAKE_SPACING = 3601
 ARGS = ["-keypool=20", "-txindex=1"]
-
-
-def stake_to(node, clock, height):
-    while node.rpc("getblockcount") < height:
-        clock.step()
-        node.rpc("generate", 1)
 
 
 def zerocoin_total(node):
@@ -73,12 +67,7 @@ def default_key_lost(data):
 def setup_wallet(node, clock):
     """Coins, sends to itself, mints, one public zerocoin spend; the backup made before the
     spend."""
-    node.rpc("generate", 250)
-    clock.step(3700)
-    stake_to(node, clock, ZEROCOIN_START_HEIGHT)
-    node.rpc("mintzerocoin", 16)
-    stake_to(node, clock, ZEROCOIN_START_HEIGHT + 5)
-    node.rpc("mintzerocoin", 16)
+    mint_on_staked_chain(node, clock, [(ZEROCOIN_START_HEIGHT, 16), (ZEROCOIN_START_HEIGHT + 5, 16)])
     for _ in range(6):
         node.rpc("sendtoaddress", node.rpc("getnewaddress"), 7)
     stake_to(node, clock, PUBLIC_SPEND_HEIGHT + 1)
