@@ -39,7 +39,7 @@ bool AbortNode(const std::string& strMessage, const std::string& userMessage)
     } catch (...) {
         // No front end to tell (or it failed): the shutdown must still be requested.
     }
-    StartShutdown();
+    StartShutdownAfterFatalError();
     return false;
 }
 

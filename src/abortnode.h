@@ -15,8 +15,9 @@ static const uint64_t MIN_DISK_SPACE = 52428800; // 50 MiB
 
 /**
  * The fatal storage error: keeps strMessage as the run-time warning, logs it, shows the
- * user userMessage (or the generic fatal-error text), requests shutdown. Never throws;
- * always false, so a caller can return its result.
+ * user userMessage (or the generic fatal-error text), requests shutdown (the process then
+ * exits with a failure status). Never throws; always false, so a caller can return its
+ * result.
  */
 bool AbortNode(const std::string& strMessage, const std::string& userMessage = "");
 /** The same, then puts the state into error mode with strMessage. */

@@ -93,8 +93,10 @@
 #include <boost/thread/thread.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <locale>
 #include <memory>
@@ -175,10 +177,13 @@ bool IsAcceptedArgument(const char* pszArg)
 bool LockDataDirectory()
 {
     const fs::path pathLockFile = GetDataDirectory(true) / ".lock";
-    // The lock needs an existing file; opening it for appending creates it.
+    // The lock needs an existing file; opening it for appending creates it. A file that
+    // cannot be opened (a read-only data directory) is no sign of another instance.
     FILE* file = std::fopen(pathLockFile.string().c_str(), "a");
-    if (file != nullptr)
-        std::fclose(file);
+    if (file == nullptr)
+        return StartupError(FormatToString(TranslateText("Cannot open the lock file %s: %s"), pathLockFile.string(),
+                                           std::strerror(errno)));
+    std::fclose(file);
     try {
         if (!pDataDirectoryLock)
             pDataDirectoryLock.reset(new boost::interprocess::file_lock(pathLockFile.string().c_str()));
@@ -570,6 +575,11 @@ bool AppInit(int argc, char* argv[])
         SetBoolArgIfUnset("-server", true);
 
         fRet = AppInit2();
+    } catch (const fs::filesystem_error& e) {
+        // Which path and why: the exception's type name tells an operator nothing.
+        StartupError(FormatToString(TranslateText("Cannot access %s: %s"),
+                                    e.path1().empty() ? std::string(e.what()) : e.path1().string(),
+                                    e.code().message()));
     } catch (const std::exception& e) {
         ReportExceptionAndContinue(&e, "AppInit()");
     } catch (...) {
@@ -582,7 +592,8 @@ bool AppInit(int argc, char* argv[])
         InterruptServices();
     }
     Shutdown();
-    return fRet;
+    // A stop that a fatal storage error forced is no normal shutdown.
+    return fRet && !fStopForcedByFatalError;
 }
 
 void WaitUntilShutdownRequested()

@@ -17,7 +17,8 @@ struct CRPCCommand;
  * InterruptServices, then Shutdown (PrepareShutdown first).
  */
 
-/** The whole daemon run; true when start-up succeeded and the daemon later shut down. */
+/** The whole daemon run; true when start-up succeeded and the daemon later shut down, but
+ *  not when a fatal storage error forced the stop. */
 bool AppInit(int argc, char* argv[]);
 /** The second start-up stage; false when start-up must end (the caller then shuts down). */
 bool AppInit2();

@@ -13,6 +13,7 @@
 #include "coinsviewdb.h"
 #include "feeestimatesfile.h"
 #include "fileutil.h"
+#include "leveldbwrapper.h"
 #include "loadblockindex.h"
 #include "logging.h"
 #include "masternode/sporkmanager.h"
@@ -115,13 +116,62 @@ void UnloadChainState()
     CloseChainStateDatabases();
 }
 
-/** Opens the databases and the coins cache anew, wiped when reindexing. */
-void OpenChainStateDatabases(const CacheBudget& budget)
+/**
+ * Sporks are learned again from the peers: a spork database that cannot be opened or read
+ * is moved aside (or, where that fails, wiped) and started empty. Otherwise it would stop
+ * every start, a reindex's too, which never rebuilds it.
+ */
+void ReplaceDamagedSporkDatabase(const std::string& strWhy) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    delete pSporkDB;
+    pSporkDB = nullptr;
+    const fs::path path = GetDataDirectory() / "sporks";
+    const fs::path pathAside = GetDataDirectory() / FormatToString("sporks.%d.bak", GetTimeOrMock());
+    boost::system::error_code ec;
+    fs::rename(path, pathAside, ec);
+    if (ec)
+        LogFormatted("The spork database %s cannot be read (%s) nor moved aside (%s): starting it empty; the "
+                     "sporks are learned again from the peers\n",
+                     path.string(), strWhy, ec.message());
+    else
+        LogFormatted("The spork database %s cannot be read (%s): moved to %s and started empty; the sporks are "
+                     "learned again from the peers\n",
+                     path.string(), strWhy, pathAside.string());
+    pSporkDB = new CSporkDB(0, false, bool(ec));
+}
+
+void LoadSporks()
+{
+    try {
+        LoadSporksFromDB();
+    } catch (const leveldb_error& e) {
+        LOCK(cs_main);
+        ReplaceDamagedSporkDatabase(e.what());
+    }
+}
+
+/** Opens the databases and the coins cache anew, wiped when reindexing; false (with the
+ *  load error) when the zerocoin database cannot be opened. */
+bool OpenChainStateDatabases(const CacheBudget& budget, std::string& strLoadError)
 {
     LOCK(cs_main);
     UnloadChainState();
-    zerocoinDB = new CZerocoinDB(0, false, fReindex);
-    pSporkDB = new CSporkDB(0, false, false);
+    try {
+        zerocoinDB = new CZerocoinDB(0, false, fReindex);
+    } catch (const leveldb_error& e) {
+        const std::string strPath = (GetDataDirectory() / "zerocoin").string();
+        strLoadError = fReindex ? FormatToString(TranslateText("Error opening the zerocoin database %s: %s"), strPath,
+                                                 e.what())
+                                : FormatToString(TranslateText("Error opening the zerocoin database %s: %s; start "
+                                                               "with -reindex to rebuild it"),
+                                                 strPath, e.what());
+        return false;
+    }
+    try {
+        pSporkDB = new CSporkDB(0, false, false);
+    } catch (const leveldb_error& e) {
+        ReplaceDamagedSporkDatabase(e.what());
+    }
     pblocktree = new CBlockTreeDB(budget.nBlockTreeDBCache, false, fReindex);
     pcoinsdbview = new CCoinsViewDB(budget.nCoinDBCache, false, fReindex);
     pcoinscatcher = new CCoinsViewErrorCatcher(pcoinsdbview);
@@ -129,6 +179,7 @@ void OpenChainStateDatabases(const CacheBudget& budget)
     // The marker survives a restart in the middle of the rebuild.
     if (fReindex)
         pblocktree->WriteReindexing(true);
+    return true;
 }
 
 /** The supply at the wrapped-serial height's successor and what it must be (main network only). */
@@ -157,11 +208,11 @@ LoadResult RepairSupply(std::string& strLoadError)
         strLoadError = ReindexZerocoinDB();
         if (!strLoadError.empty())
             return LoadResult::FAILED;
-    } else if (nHeight >= params.ZerocoinStartHeight() &&
-               !zzelq::RewriteRecentZerocoinRecords(
-                   static_cast<int>(GetArgInt64("-maxreorg", params.MaxReorganizationDepth())))) {
-        strLoadError = TranslateText("Error writing zerocoinDB to disk");
-        return LoadResult::FAILED;
+    } else if (nHeight >= params.ZerocoinStartHeight()) {
+        strLoadError = zzelq::RewriteRecentZerocoinRecords(
+            static_cast<int>(GetArgInt64("-maxreorg", params.MaxReorganizationDepth())));
+        if (!strLoadError.empty())
+            return LoadResult::FAILED;
     }
 
     bool fForceRecount = false;
@@ -234,9 +285,10 @@ LoadResult VerifyChainState(std::string& strLoadError)
 /** One attempt of the load, over databases opened anew. */
 LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadError)
 {
-    OpenChainStateDatabases(budget);
+    if (!OpenChainStateDatabases(budget, strLoadError))
+        return LoadResult::FAILED;
     uiSignals.StartupProgressText(TranslateText("Loading sporks..."));
-    LoadSporksFromDB();
+    LoadSporks();
 
     uiSignals.StartupProgressText(TranslateText("Loading block index..."));
     {
@@ -394,8 +446,9 @@ bool AppInitChainState()
 
         // Nothing of a failed attempt is written back: the next start finds the files as they were.
         UnloadChainState();
-        // What a rebuild cannot mend is said instead of offering one.
-        if (!CheckDiskSpace(0))
+        // What a rebuild cannot mend is said instead of offering one. A fatal storage error
+        // of the attempt (a write that found too little space) has said so already.
+        if (fStopForcedByFatalError || !CheckDiskSpace(0))
             return false;
         const fs::path pathUnwritable = UnwritableChainStateDirectory();
         if (!pathUnwritable.empty())

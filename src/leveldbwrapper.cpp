@@ -7,6 +7,8 @@
 #include <leveldb/filter_policy.h>
 #include <leveldb/helpers/memenv.h>
 
+#include <boost/filesystem/operations.hpp>
+
 #include "fileutil.h"
 #include "logging.h"
 
@@ -26,6 +28,26 @@ leveldb::Options BuildOptions(size_t nCacheSize)
     options.paranoid_checks = true;
     options.create_if_missing = true;
     return options;
+}
+
+/**
+ * Whether the directory holds records (a table, or a log with writes in it) but no CURRENT
+ * file. LevelDB would take it for a new database and delete the tables as obsolete: the
+ * records would be lost without a word.
+ */
+bool HoldsRecordsWithoutCurrentFile(const boost::filesystem::path& path)
+{
+    namespace fs = boost::filesystem;
+    boost::system::error_code ec;
+    if (!fs::is_directory(path, ec) || fs::exists(path / "CURRENT", ec))
+        return false;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strExtension = it->path().extension().string();
+        if (strExtension == ".ldb" || strExtension == ".sst" ||
+            (strExtension == ".log" && fs::file_size(it->path(), ec) > 0 && !ec))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -52,6 +74,10 @@ void CLevelDBWrapper::HandleError(const leveldb::Status& status)
 CLevelDBWrapper::CLevelDBWrapper(const boost::filesystem::path& path, size_t nCacheSize, bool fMemory, bool fWipe)
     : penv(nullptr), pdb(nullptr)
 {
+    if (!fMemory && !fWipe && HoldsRecordsWithoutCurrentFile(path)) {
+        LogFormatted("%s holds database records but no CURRENT file\n", path.string());
+        throw leveldb_error("Database corrupted");
+    }
     readoptions.verify_checksums = true;
     iteroptions.verify_checksums = true;
     iteroptions.fill_cache = false;

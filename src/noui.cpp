@@ -27,9 +27,13 @@ bool ConsoleMessageBox(const std::string& message, const std::string& caption, u
         strCaption = caption;
     }
 
+    // A text that begins with its caption already ("Error: Disk space is low!") is shown
+    // once, not as "Error: Error: ...".
+    const std::string strPrefix = strCaption + ": ";
+    const bool fCaptioned = !strCaption.empty() && message.compare(0, strPrefix.size(), strPrefix) == 0;
+    const std::string strLine = fCaptioned ? message + "\n" : textformat::FormatToString("%s%s\n", strPrefix, message);
     if (!fSecure)
-        LogFormatted("%s: %s\n", strCaption, message);
-    const std::string strLine = textformat::FormatToString("%s: %s\n", strCaption, message);
+        LogWriteString(strLine);
     std::fwrite(strLine.data(), 1, strLine.size(), stderr);
     std::fflush(stderr);
     return false;

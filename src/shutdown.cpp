@@ -5,6 +5,7 @@
 
 std::atomic<bool> fStopRequested{false};
 std::atomic<bool> fShutdownPrepared{false};
+std::atomic<bool> fStopForcedByFatalError{false};
 
 namespace {
 
@@ -25,6 +26,12 @@ void StartShutdown()
 {
     fStopRequested = true;
     ShutdownWakePipe().Wake();
+}
+
+void StartShutdownAfterFatalError()
+{
+    fStopForcedByFatalError = true;
+    StartShutdown();
 }
 
 bool ShutdownRequested()

@@ -17,9 +17,15 @@
 extern std::atomic<bool> fStopRequested;
 /** Set when PrepareShutdown begins; only the tests between cases clear it. */
 extern std::atomic<bool> fShutdownPrepared;
+/** Set by StartShutdownAfterFatalError (the fatal storage error); only the tests between
+ *  cases clear it. The process then ends with a failure status: a supervisor must not take
+ *  a stop that a full disk or a failed database forced for a normal one. */
+extern std::atomic<bool> fStopForcedByFatalError;
 
 /** Sets fStopRequested, wakes WaitForShutdownRequest and returns at once. */
 void StartShutdown();
+/** Sets fStopForcedByFatalError, then StartShutdown. */
+void StartShutdownAfterFatalError();
 /** Whether fStopRequested or fShutdownPrepared is set. */
 bool ShutdownRequested();
 

@@ -263,6 +263,7 @@ TEST_F(BlockFilesTest, LowDiskSpaceAbortsTheNode)
     SetFreeSpaceQueryForTests(FakeFreeSpace);
     EXPECT_TRUE(CheckDiskSpace(1000));
     EXPECT_FALSE(ShutdownRequested());
+    EXPECT_FALSE(fStopForcedByFatalError);
 
     MessageBoxes boxes;
     CValidationState state;
@@ -272,6 +273,8 @@ TEST_F(BlockFilesTest, LowDiskSpaceAbortsTheNode)
     EXPECT_TRUE(state.IsError());
     EXPECT_EQ(state.GetRejectReason(), "out of disk space");
     EXPECT_TRUE(ShutdownRequested());
+    // The process ends with a failure status: this stop is no normal shutdown.
+    EXPECT_TRUE(fStopForcedByFatalError);
     EXPECT_EQ(GetRuntimeWarning(), "Disk space is low!");
     ASSERT_EQ(boxes.vMessages.size(), 1u);
     EXPECT_EQ(boxes.vMessages[0], "Error: Disk space is low!|" + std::to_string(STYLE_ERROR));

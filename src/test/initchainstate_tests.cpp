@@ -7,7 +7,9 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "importthread.h"
+#include "masternode/sporkmessage.h"
 #include "shutdown.h"
+#include "sporkdb.h"
 #include "test/util/nodesetup.h"
 #include "test/util/outputcapture.h"
 #include "test/util/storagesetup.h"
@@ -15,10 +17,14 @@
 #include "txmempool.h"
 #include "ui_interface.h"
 #include "util.h"
+#include "utiltime.h"
+#include "zerocoindb.h"
 
 #include <boost/filesystem/fstream.hpp>
+#include <boost/filesystem/operations.hpp>
 #include <boost/signals2/connection.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -214,29 +220,119 @@ TEST_F(ChainStateLoadTest, FullDiskOrUnwritableDirectoryEndsWithoutAQuestion)
     struct Case {
         const char* pszName;
         bool fDiskFull;
+        uint64_t nFreeBytes;
         std::string strError;
     };
     const std::vector<Case> cases = {
-        {"no bytes free", true, "Error: Disk space is low!"},
-        {"blocks/index not a directory", false,
+        {"no bytes free", true, 0, "Error: Disk space is low!"},
+        // Enough for the checks, too little for the first block file: the fatal storage
+        // error of the genesis block's write is the whole report, with no rebuild offered.
+        {"1 MiB above the minimum", true, MIN_DISK_SPACE + (1 << 20), "Error: Disk space is low!"},
+        {"blocks/index not a directory", false, 0,
          "Cannot write to " + (NetDir() / "blocks" / "index").string() +
              ": the block database cannot be opened there. Check its permissions and the file system."},
     };
+    static uint64_t nFreeBytes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         vQuestions.clear();
         boost::filesystem::remove_all(NetDir());
         boost::filesystem::create_directories(NetDir() / "blocks");
+        nFreeBytes = c.nFreeBytes;
         if (c.fDiskFull)
-            SetFreeSpaceQueryForTests([](const boost::filesystem::path&) -> uint64_t { return 0; });
+            SetFreeSpaceQueryForTests([](const boost::filesystem::path&) -> uint64_t { return nFreeBytes; });
         else
             boost::filesystem::ofstream(NetDir() / "blocks" / "index") << "not a database";
         fAnswer = true;
         EXPECT_FALSE(Load());
         SetFreeSpaceQueryForTests(nullptr);
+        EXPECT_EQ(fStopForcedByFatalError, c.fDiskFull);
         fStopRequested = false;
+        fStopForcedByFatalError = false;
         ASSERT_EQ(vQuestions.size(), 1u);
         EXPECT_EQ(vQuestions[0].strMessage, c.strError);
         EXPECT_FALSE(CoinsTipOpen());
+    }
+}
+
+// Sporks are learned again from the peers: a spork database that cannot be opened or read
+// is moved aside and the load goes on. The zerocoin database is rebuilt by a reindex, and
+// the load error names it and -reindex.
+TEST_F(ChainStateLoadTest, DamagedSporkAndZerocoinDatabases)
+{
+    namespace fs = boost::filesystem;
+    const auto flip = [](const fs::path& path, uintmax_t nOffset) {
+        fs::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(nOffset));
+        const char c = static_cast<char>(file.get() ^ 0xff);
+        file.seekp(static_cast<std::streamoff>(nOffset));
+        file.put(c);
+    };
+    const auto manifests = [](const fs::path& pathDb) {
+        std::vector<fs::path> vManifests;
+        for (fs::directory_iterator it(pathDb), end; it != end; ++it)
+            if (it->path().filename().string().compare(0, 9, "MANIFEST-") == 0)
+                vManifests.push_back(it->path());
+        return vManifests;
+    };
+    struct Damage {
+        const char* pszName;
+        std::function<void(const fs::path&)> damage;
+    };
+    const std::vector<Damage> damages = {
+        {"CURRENT removed", [](const fs::path& p) { fs::remove(p / "CURRENT"); }},
+        {"MANIFEST removed",
+         [&](const fs::path& p) {
+             for (const fs::path& m : manifests(p))
+                 fs::remove(m);
+         }},
+        {"MANIFEST flipped",
+         [&](const fs::path& p) {
+             for (const fs::path& m : manifests(p))
+                 flip(m, fs::file_size(m) / 2);
+         }},
+    };
+    SetMockedTime(1700000000);
+    for (const char* pszDatabase : {"sporks", "zerocoin"}) {
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(pszDatabase) + ": " + d.pszName);
+            fs::remove_all(NetDir());
+            fs::create_directories(NetDir());
+            SetArgValue("-reindex", "0");
+            vQuestions.clear();
+            ASSERT_TRUE(Load());
+            {
+                LOCK(cs_main);
+                CSporkMessage spork;
+                spork.nSporkId = 10007;
+                spork.nValue = 1;
+                pSporkDB->WriteSpork(spork.nSporkId, spork);
+                zerocoinDB->WriteAccumulatorValue(1, CBigNum(7));
+            }
+            CloseChainStateDatabases();
+            const fs::path pathDb = NetDir() / pszDatabase;
+            d.damage(pathDb);
+
+            std::string strLog;
+            const bool fLoaded = Load(&strLog);
+            if (std::string(pszDatabase) == "sporks") {
+                EXPECT_TRUE(fLoaded);
+                EXPECT_TRUE(vQuestions.empty());
+                EXPECT_NE(strLog.find("The spork database " + pathDb.string() + " cannot be read ("), std::string::npos)
+                    << strLog;
+                EXPECT_TRUE(fs::is_directory(NetDir() / "sporks.1700000000.bak"));
+                LOCK(cs_main);
+                EXPECT_FALSE(pSporkDB->SporkExists(10007));
+                continue;
+            }
+            EXPECT_FALSE(fLoaded);
+            ASSERT_EQ(vQuestions.size(), 1u);
+            EXPECT_EQ(vQuestions[0].strMessage, "Error opening the zerocoin database " + pathDb.string() +
+                                                    ": Database corrupted; start with -reindex to rebuild it. Do "
+                                                    "you want to rebuild the block database now?");
+            SetArgValue("-reindex", "1");
+            EXPECT_TRUE(Load());
+            CloseChainStateDatabases();
+        }
     }
 }

@@ -148,6 +148,54 @@ TEST_F(LevelDBWrapperTest, CorruptDatabaseIsReportedAsCorrupted)
     EXPECT_EQ(strLog.find("Opened LevelDB successfully"), std::string::npos);
 }
 
+// Without CURRENT LevelDB would start a new database and delete the tables as obsolete.
+TEST_F(LevelDBWrapperTest, RecordsWithoutTheCurrentFileAreCorruptionNotANewDatabase)
+{
+    struct Case {
+        const char* pszName;
+        bool fInATable; // reopened once, so that the log's records went into a table
+        bool fWritten;
+        bool fRefused;
+    };
+    const Case cases[] = {
+        {"records in the log", false, true, true},
+        {"records in a table", true, true, true},
+        {"an empty log: nothing to lose", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        fs::remove_all(DbPath());
+        {
+            CLevelDBWrapper db(DbPath(), 1 << 16);
+            if (c.fWritten)
+                db.Write('x', uint32_t(1));
+        }
+        if (c.fInATable)
+            CLevelDBWrapper db(DbPath(), 1 << 16);
+        fs::remove(DbPath() / "CURRENT");
+        std::vector<std::string> vBefore;
+        for (fs::directory_iterator it(DbPath()), end; it != end; ++it)
+            vBefore.push_back(it->path().filename().string());
+
+        std::string strWhat;
+        const std::string strLog = CaptureLog([&] {
+            try {
+                CLevelDBWrapper db(DbPath(), 1 << 16);
+            } catch (const leveldb_error& e) {
+                strWhat = e.what();
+            }
+        });
+        if (!c.fRefused) {
+            EXPECT_EQ(strWhat, "");
+            continue;
+        }
+        EXPECT_EQ(strWhat, "Database corrupted");
+        EXPECT_EQ(strLog, DbPath().string() + " holds database records but no CURRENT file\n");
+        for (const std::string& strName : vBefore)
+            EXPECT_TRUE(fs::exists(DbPath() / strName)) << strName;
+    }
+}
+
 TEST_F(LevelDBWrapperTest, HandleErrorNamesTheKind)
 {
     struct Case {

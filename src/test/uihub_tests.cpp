@@ -71,6 +71,28 @@ TEST_F(ConsoleHandlers, MessageBoxCaptionsLogAndErrorStream)
     }
 }
 
+// Texts that carry their caption already ("Error: Disk space is low!") are shown once.
+TEST_F(ConsoleHandlers, ATextThatBeginsWithItsCaptionIsNotCaptionedTwice)
+{
+    struct Case {
+        unsigned int nStyle;
+        std::string strMessage, strShown;
+    };
+    const Case cases[] = {
+        {STYLE_ERROR, "Error: Disk space is low!", "Error: Disk space is low!\n"},
+        {STYLE_WARNING, "Warning: wallet.dat corrupt", "Warning: wallet.dat corrupt\n"},
+        // Another caption, or the caption's word without its colon and blank, is no caption.
+        {STYLE_WARNING, "Error: x", "Warning: Error: x\n"},
+        {STYLE_ERROR, "Errors: x", "Error: Errors: x\n"},
+        {STYLE_ERROR, "Error:x", "Error: Error:x\n"},
+    };
+    for (const Case& c : cases) {
+        auto out = CaptureLogAndStderr([&] { ConsoleMessageBox(c.strMessage, "", c.nStyle); });
+        EXPECT_EQ(out.first, c.strShown) << c.strMessage;
+        EXPECT_EQ(out.second, c.strShown) << c.strMessage;
+    }
+}
+
 TEST_F(ConsoleHandlers, ConnectedHandlersAnswerTheHub)
 {
     ConnectConsoleHandlers();

@@ -21,6 +21,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -291,12 +292,52 @@ TEST_F(WalletSalvageTest, AFailedSalvageLeavesTheOriginalUnderItsName)
     EXPECT_EQ(ReadFileContents(path), strBefore);
     EXPECT_FALSE(fs::exists(DataDir() / "wallet.1700000000.bak"));
     EXPECT_FALSE(fs::exists(DataDir() / SalvageTempName("wallet.dat")));
-    // A missing file, or an aside name already taken, is refused before anything moves.
+    // A missing file is refused before anything moves.
     EXPECT_FALSE(CWalletDB::Recover(walletDbEnv, "missing.dat"));
-    fs::remove(path);
-    MakeWallet(2, 2);
-    fs::copy_file(path, DataDir() / "wallet.1700000000.bak");
-    const std::string strAside = CaptureLog([] { EXPECT_FALSE(CWalletDB::Recover(walletDbEnv, "wallet.dat", true)); });
-    EXPECT_NE(strAside.find("Failed to rename wallet.dat to wallet.1700000000.bak"), std::string::npos);
-    EXPECT_EQ(Types("wallet.dat").at("tx"), 2);
+}
+
+// A salvage in the same second as another (a start right after one that was killed) finds
+// the backup's name taken: by a link to this very file, which serves as its backup, or by
+// another file, which stays and the backup takes the next free name.
+TEST_F(WalletSalvageTest, ABackupNameTakenInTheSameSecondIsNoFailure)
+{
+    struct Case {
+        const char* pszName;
+        std::vector<std::string> vTakenByOthers;
+        bool fLinkLeftByAKilledSalvage;
+        std::string strBackup;
+    };
+    const std::vector<Case> cases = {
+        {"a link to the wallet file", {}, true, "wallet.1700000000.bak"},
+        {"another file", {"wallet.1700000000.bak"}, false, "wallet.1700000000.1.bak"},
+        {"two other files", {"wallet.1700000000.bak", "wallet.1700000000.1.bak"}, false, "wallet.1700000000.2.bak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        walletDbEnv.Flush(true);
+        for (fs::directory_iterator it(DataDir()), end; it != end; ++it)
+            if (fs::is_regular_file(it->path()))
+                fs::remove(it->path());
+        ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+        MakeWallet(5, 200);
+        DamageATransactionPage();
+        const fs::path path = DataDir() / "wallet.dat";
+        const std::string strDamaged = ReadFileContents(path);
+        for (const std::string& strTaken : c.vTakenByOthers) {
+            FILE* file = std::fopen((DataDir() / strTaken).string().c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fputs(strTaken.c_str(), file);
+            std::fclose(file);
+        }
+        if (c.fLinkLeftByAKilledSalvage)
+            fs::create_hard_link(path, DataDir() / c.strBackup);
+
+        const std::string strLog = CaptureLog([] { EXPECT_TRUE(CWalletDB::Recover(walletDbEnv, "wallet.dat")); });
+        EXPECT_NE(strLog.find("Renamed wallet.dat to " + c.strBackup), std::string::npos) << strLog;
+        EXPECT_EQ(ReadFileContents(DataDir() / c.strBackup), strDamaged);
+        for (const std::string& strTaken : c.vTakenByOthers)
+            EXPECT_EQ(ReadFileContents(DataDir() / strTaken), strTaken);
+        EXPECT_EQ(Types("wallet.dat").at("key"), 5);
+        EXPECT_GT(Types("wallet.dat").at("tx"), 0);
+    }
 }

@@ -524,7 +524,7 @@ TEST_F(ZerocoinChainTest, CrashInADisconnectRestartsWithTheTipsRecords)
     ASSERT_EQ(Height(), 351);
     ASSERT_NE(Dump(), dumpAtTip) << "the crash must have lost the tip's records";
     LOCK(cs_main);
-    ASSERT_TRUE(zzelq::RewriteRecentZerocoinRecords(static_cast<int>(Params().MaxReorganizationDepth())));
+    ASSERT_EQ(zzelq::RewriteRecentZerocoinRecords(static_cast<int>(Params().MaxReorganizationDepth())), "");
     EXPECT_EQ(Dump(), dumpAtTip);
     EXPECT_EQ(Dump(), Derived());
     int nHeightSpend = 0;

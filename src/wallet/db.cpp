@@ -373,10 +373,9 @@ void CDBEnv::CloseFile(const std::string& strFile)
     }
 }
 
-void CDBEnv::DetachFile(const std::string& strFile)
+bool CDBEnv::DetachFile(const std::string& strFile)
 {
-    pEnv->txn_checkpoint(0, 0, 0);
-    ResetFileLsns(strFile);
+    return ResetFileLsns(strFile);
 }
 
 bool CDBEnv::ResetFileLsns(const std::string& strFile)
@@ -386,6 +385,17 @@ bool CDBEnv::ResetFileLsns(const std::string& strFile)
     if (fs::status(fs::path(strEnvDir) / strFile, ec).type() == fs::file_not_found) {
         setFilesToReset.erase(strFile);
         return true;
+    }
+    // A page the checkpoint could not write (a full disk) is only in the logs. Resetting the
+    // others would make the next recovery apply logged changes again to pages that hold them
+    // already, which it refuses (DB_RUNRECOVERY) or crashes on: the file stays tied to the
+    // logs, which are kept, and the next start recovers it from them.
+    const int retCheckpoint = pEnv->txn_checkpoint(0, 0, 0);
+    if (retCheckpoint != 0) {
+        setFilesToReset.insert(strFile);
+        LogFormatted("CDBEnv : Error %d writing the changes of %s from the logs (%s); they stay in the logs\n",
+                     retCheckpoint, strFile, DbEnv::strerror(retCheckpoint));
+        return false;
     }
     const int ret = pEnv->lsn_reset(strFile.c_str(), 0);
     // The reset pages go to the file now, not when the cache evicts them.
@@ -403,7 +413,6 @@ bool CDBEnv::ResetFileLsns(const std::string& strFile)
 bool CDBEnv::ResetPendingFiles()
 {
     if (!setFilesToReset.empty()) {
-        pEnv->txn_checkpoint(0, 0, 0);
         const std::set<std::string> setPending = setFilesToReset;
         for (const std::string& strFile : setPending) {
             if (mapFileUseCount.count(strFile) == 0)
@@ -493,7 +502,6 @@ void CDBEnv::Flush(bool fShutdown)
         if (nRefCount == 0) {
             CloseFile(strFile);
             LogIfCategory("db", "CDBEnv::Flush: %s checkpoint\n", strFile);
-            pEnv->txn_checkpoint(0, 0, 0);
             LogIfCategory("db", "CDBEnv::Flush: %s detach\n", strFile);
             ResetFileLsns(strFile);
             LogIfCategory("db", "CDBEnv::Flush: %s closed\n", strFile);
@@ -940,8 +948,9 @@ bool CDB::Rewrite(const std::string& strFile, const std::string& strKeyPrefix)
 
         // The copy replaces the original in one rename: at every moment the file's name
         // holds the whole data, the old or the new.
+        if (fSuccess)
+            fSuccess = walletDbEnv.DetachFile(strCopy);
         if (fSuccess) {
-            walletDbEnv.DetachFile(strCopy);
             RunDbTestHook("rewrite-detached");
             fSuccess = walletDbEnv.ReplaceFile(strCopy, strFile);
         }

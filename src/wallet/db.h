@@ -55,8 +55,9 @@ public:
     void Flush(bool fShutdown);
     void CloseFile(const std::string& strFile);
     /** Checkpoints and resets the file's log sequence numbers: afterwards it holds all its
-     *  data without the logs. The caller holds cs_env. */
-    void DetachFile(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
+     *  data without the logs. False when it still needs them (the checkpoint or the reset
+     *  failed, on a full disk for one). The caller holds cs_env. */
+    bool DetachFile(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     /** Renames a detached file over another in one step (durably); the caller holds
      *  cs_env and neither file has a handle. */
     bool ReplaceFile(const std::string& strFrom, const std::string& strTo) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
@@ -139,8 +140,8 @@ public:
 
 private:
     void ResetEnv();
-    /** Resets the file's log sequence numbers (a missing file has none); false, with the
-     *  file kept in setFilesToReset, when the library refuses. */
+    /** Checkpoints, then resets the file's log sequence numbers (a missing file has none);
+     *  false, with the file kept in setFilesToReset, when either fails. */
     bool ResetFileLsns(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     /** Resets every file of setFilesToReset that no handle holds; true when none is left. */
     bool ResetPendingFiles() EXCLUSIVE_LOCKS_REQUIRED(cs_env);

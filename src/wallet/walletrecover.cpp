@@ -9,8 +9,11 @@
 #include "wallet/keyrecords.h"
 #include "wallet/walletrecordcheck.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 
 #include <unistd.h>
 
@@ -19,6 +22,9 @@
 namespace fs = boost::filesystem;
 
 namespace {
+
+/** Numbered names tried after the backup's own name is taken. */
+const int MAX_ASIDE_NAME_TRIES = 1000;
 
 /** What became of the records of one type; every record read is counted once as
  *  written, repeated, undecodable or left out. */
@@ -89,28 +95,45 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     dbenv.DetachAndForget(filename);
 
     const fs::path pathDir = dbenv.GetEnvDir();
-    const std::string strAside = FormatToString("wallet.%d.bak", GetTimeOrMock());
     const std::string strTemp = SalvageTempName(filename);
     const fs::path pathFile = pathDir / filename;
-    const fs::path pathAside = pathDir / strAside;
     const fs::path pathTemp = pathDir / strTemp;
 
     std::string strError;
     boost::system::error_code ec;
     // The original gets its second name as a link (an older salvage's file of that name is
     // never replaced) and keeps its own until the salvaged file replaces it in one rename:
-    // the wallet's name is never free, and a failure leaves the original there.
-    if (::link(pathFile.string().c_str(), pathAside.string().c_str()) != 0) {
-        LogFormatted("Failed to rename %s to %s\n", filename, strAside);
-        return false;
+    // the wallet's name is never free, and a failure leaves the original there. A salvage
+    // killed after its link left one that names this file still, and serves; a name that
+    // another file holds (a salvage in the same second) gets a number after the time.
+    const int64_t nTime = GetTimeOrMock();
+    std::string strAside;
+    bool fAsideMade = false;
+    for (int n = 0; strAside.empty(); n++) {
+        const std::string strName =
+            n == 0 ? FormatToString("wallet.%d.bak", nTime) : FormatToString("wallet.%d.%d.bak", nTime, n);
+        const fs::path pathName = pathDir / strName;
+        const bool fLinked = ::link(pathFile.string().c_str(), pathName.string().c_str()) == 0;
+        const int nError = errno;
+        if (fLinked) {
+            strAside = strName;
+            fAsideMade = true;
+        } else if (nError == EEXIST && fs::equivalent(pathFile, pathName, ec)) {
+            strAside = strName;
+        } else if (nError != EEXIST || n == MAX_ASIDE_NAME_TRIES) {
+            LogFormatted("Failed to rename %s to %s\n", filename, strName);
+            return false;
+        }
     }
+    const fs::path pathAside = pathDir / strAside;
     SyncDirectory(pathDir);
     LogFormatted("Renamed %s to %s\n", filename, strAside);
     RunDbTestHook("recover-aside");
 
     auto restore = [&]() {
         fs::remove(pathTemp, ec);
-        fs::remove(pathAside, ec);
+        if (fAsideMade)
+            fs::remove(pathAside, ec);
         SyncDirectory(pathDir);
         LogFormatted("CWalletDB::Recover : %s left as it was\n", filename);
         return false;
@@ -234,7 +257,8 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         return restore();
     }
     // The new file holds its records without the logs before it takes the name.
-    dbenv.DetachFile(strTemp);
+    if (!dbenv.DetachFile(strTemp))
+        return restore();
     RunDbTestHook("recover-committed");
     if (!dbenv.ReplaceFile(strTemp, filename))
         return restore();

@@ -1,6 +1,7 @@
 #include "zzelq/zerocoinreindex.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "chainparams.h"
 #include "chainstate.h"
 #include "logging.h"
+#include "textformat.h"
 #include "ui_interface.h"
 #include "validationstate.h"
 #include "zerocoindb.h"
@@ -95,6 +97,15 @@ std::string RecordBlock(const CBlock& block, int nHeight, RecordBatch& vSpends, 
     return "";
 }
 
+/** What a block that cannot be read means to the user: the block files are damaged, and a
+ *  reindex rebuilds the index from what they hold. */
+std::string UnreadableBlockText(int nHeight)
+{
+    return FormatToString(TranslateText("The block at height %d cannot be read from the block files; start with "
+                                        "-reindex to rebuild the block index from the block files"),
+                          nHeight);
+}
+
 } // namespace
 
 bool IsZerocoinReindexPending()
@@ -118,8 +129,10 @@ std::string ReindexZerocoinDB()
         if (nHeight % 1000 == 0)
             LogFormatted("Reindexing zerocoin : block %d...\n", nHeight);
         CBlock block;
-        if (!ReadBlockFromDisk(block, pindex))
-            return TranslateText("Reindexing zerocoin failed");
+        if (!ReadBlockFromDisk(block, pindex)) {
+            LogError("%s: cannot read the block at height %d", "ReindexZerocoinDB", nHeight);
+            return UnreadableBlockText(nHeight);
+        }
         const std::string strError = RecordBlock(block, nHeight, vSpends, vMints);
         if (!strError.empty())
             return strError;
@@ -141,20 +154,26 @@ std::string ReindexZerocoinDB()
     return "";
 }
 
-bool RewriteRecentZerocoinRecords(int nDepth)
+std::string RewriteRecentZerocoinRecords(int nDepth)
 {
     const int nStart = std::max(Params().ZerocoinStartHeight(), chainActive.Height() - nDepth + 1);
     RecordBatch vSpends;
     RecordBatch vMints;
     for (const CBlockIndex* pindex = chainActive[nStart]; pindex != nullptr; pindex = chainActive.Next(pindex)) {
         CBlock block;
-        if (!ReadBlockFromDisk(block, pindex))
-            return LogError("%s: cannot read the block at height %d", "RewriteRecentZerocoinRecords", pindex->nHeight);
+        if (!ReadBlockFromDisk(block, pindex)) {
+            LogError("%s: cannot read the block at height %d", "RewriteRecentZerocoinRecords", pindex->nHeight);
+            return UnreadableBlockText(pindex->nHeight);
+        }
         const std::string strError = RecordBlock(block, pindex->nHeight, vSpends, vMints);
-        if (!strError.empty())
-            return LogError("%s: %s at height %d", "RewriteRecentZerocoinRecords", strError, pindex->nHeight);
+        if (!strError.empty()) {
+            LogError("%s: %s at height %d", "RewriteRecentZerocoinRecords", strError, pindex->nHeight);
+            return strError;
+        }
     }
-    return FlushBatches(vSpends, vMints);
+    if (!FlushBatches(vSpends, vMints))
+        return TranslateText("Error writing zerocoinDB to disk");
+    return "";
 }
 
 } // namespace zzelq

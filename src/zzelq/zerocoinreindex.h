@@ -20,10 +20,10 @@ bool IsZerocoinReindexPending();
 /**
  * Writes the mint and spend records of the active chain's last nDepth blocks again: a
  * disconnection erases records at once while the coins state that still names the old
- * tip reaches the disk later, so after a crash the tip's records may be missing. False
- * (logged) when a block cannot be read or a write fails.
+ * tip reaches the disk later, so after a crash the tip's records may be missing. The empty
+ * text, else (logged) the translated error: a block that cannot be read, a failed write.
  */
-bool RewriteRecentZerocoinRecords(int nDepth) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+std::string RewriteRecentZerocoinRecords(int nDepth) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 } // namespace zzelq
 
 #endif // ZELQUENT_ZZELQ_ZEROCOINREINDEX_H

@@ -19,12 +19,6 @@ SPORK_ID = 10007
 SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
 
 
-def spork_payload(spork_id, value, signed_time, secret):
-    text = "%d%d%d" % (spork_id, value, signed_time)
-    signature = regtest.sign_compact(secret, regtest.message_digest(text), compressed=False)
-    return struct.pack("<iqq", spork_id, value, signed_time) + regtest.ser_string(signature)
-
-
 def shows(node, value):
     return network_rpc(node, "spork", "show")[SPORK_NAME] == value
 
@@ -56,7 +50,8 @@ def test(env):
         served = peer.wait_for("spork")
         spork_id, served_value, signed_time = struct.unpack("<iqq", served[:20])
         check_equal((spork_id, served_value), (SPORK_ID, value), "the served spork")
-        check_equal(served, spork_payload(SPORK_ID, value, signed_time, spork_secret), "the served spork's bytes")
+        check_equal(served, regtest.spork_payload(SPORK_ID, value, signed_time, spork_secret),
+                    "the served spork's bytes")
         peer.send_message("getsporks")
         peer.send_message("ping", struct.pack("<Q", 7))
         check_equal(peer.wait_for("pong"), struct.pack("<Q", 7), "pong")
@@ -79,7 +74,7 @@ def test(env):
     check_equal(network_rpc(b, "getpeerinfo"), [], "node1's peers after its restart")
     check(shows(b, value), "node1 shows the stored spork after a restart without peers")
 
-    forged = spork_payload(SPORK_ID, 1, int(time.time()) + 10, other_secret)
+    forged = regtest.spork_payload(SPORK_ID, 1, int(time.time()) + 10, other_secret)
     with handshaken_peer(b) as peer:
         peer.send_message("spork", forged)
         b.wait_for_log("ProcessSpork : Invalid Signature", what="node1 to refuse the forged spork")

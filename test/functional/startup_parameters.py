@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The daemon's answers to refused options, bad fee amounts and a wallet file outside the
-data directory: the exit status, the one line on standard error and the same line in
-debug.log, and the option interactions logged before the refusal."""
+data directory: the exit status, the one line on standard error (a text that carries its
+caption already shows it once) and the same line in debug.log, and the option interactions
+logged before the refusal."""
 
 import os
 
 from daemon import Checks, Sandbox, binary_from_argv
 
-CHECKLEVEL = "Error: Error: Unsupported argument -checklevel found. Checklevel must be level 4.\n"
+CHECKLEVEL = "Error: Unsupported argument -checklevel found. Checklevel must be level 4.\n"
 
 
 def main():
@@ -15,12 +16,12 @@ def main():
     checks = Checks()
     cases = [
         (["-checklevel=4"], [CHECKLEVEL], []),
-        (["-socks=5"], ["Error: Error: Unsupported argument -socks found. Setting SOCKS version isn't possible "
+        (["-socks=5"], ["Error: Unsupported argument -socks found. Setting SOCKS version isn't possible "
                         "anymore, only SOCKS5 proxies are supported.\n"], []),
         (["-paytxfee=0"], ["Error: Invalid amount for -paytxfee=<amount>: '0' (must be at least 0.00010000 ZELQ/kB)\n"], []),
         # A warning does not stop start-up; the refusal after it does.
         (["-debugnet", "-checklevel=4"],
-         ["Warning: Warning: Unsupported argument -debugnet ignored, use -debug=net.\n", CHECKLEVEL], []),
+         ["Warning: Unsupported argument -debugnet ignored, use -debug=net.\n", CHECKLEVEL], []),
         (["-connect=192.0.2.1", "-listen=1", "-checklevel=4"], [CHECKLEVEL],
          ["AppInit2 : parameter interaction: -connect set -> setting -dnsseed=0\n"]),
         # The wallet file and its backups stay inside the data directory.

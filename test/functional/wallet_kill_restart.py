@@ -15,7 +15,7 @@ import threading
 import time
 
 from daemon import RPCError, TestFailure, check, main
-from support.chainholdings import compare_with_chain
+from support.chainholdings import check_wallet_kept
 
 RUNS = int(os.environ.get("ZELQ_WALLET_KILL_RUNS", "3"))
 ARGS = ["-keypool=10", "-txindex=1"]
@@ -54,15 +54,12 @@ def check_third_start(node, addresses, txids, run):
     log = node.run_log()
     for text in ("salvage", "Salvage", "corrupt"):
         check(text not in log, "run %d: the third start loads the wallet without salvage (%r in its log)" % (run, text))
-    for address in addresses:
-        check(node.rpc("validateaddress", address)["ismine"], "run %d: %s is still the wallet's" % (run, address))
     for txid in txids:
         try:
             node.rpc("gettransaction", txid)
         except RPCError as e:
             raise TestFailure("run %d: transaction %s is gone from the wallet: %s" % (run, txid, e.message))
-    differences = compare_with_chain(node)
-    check(not differences, "run %d: the wallet differs from the chain: %s" % (run, "; ".join(differences)))
+    check_wallet_kept(node, "run %d" % run, addresses)
 
 
 def run(env):

@@ -20,7 +20,8 @@ from decimal import Decimal
 
 from daemon import check, check_equal, connect_nodes, main, sync_blocks
 from support.chainholdings import amount, compare_with_chain
-from support.mockclock import MockClock
+from support.mockclock import MockClock, mint_on_staked_chain, stake_to
+from support.walletfile import flip_bits, page_size_of, transaction_pages
 
 ZEROCOIN_START_HEIGHT = 300
 PUBLIC_SPEND_HEIGHT = 350
@@ -30,35 +31,12 @@ STAKE_SPACING = 3601
 ARGS = ["-keypool=20", "-txindex=1"]
 
 
-def stake_to(node, clock, height):
-    while node.rpc("getblockcount") < height:
-        clock.step()
-        node.rpc("generate", 1)
-
-
 def zerocoin_total(node):
     return amount(node.rpc("getzerocoinbalance")["Total"])
 
 
 def wallet_path(node):
     return os.path.join(node.netdir, "wallet.dat")
-
-
-def page_size_of(data):
-    return int.from_bytes(data[20:24], "little")
-
-
-def transaction_pages(data):
-    """Leaf pages holding "tx" records and none of the records a salvage must keep whole."""
-    size = page_size_of(data)
-    kept = [bytes([len(t)]) + t.encode() for t in ("key", "keymeta", "pool", "dzzelq", "mintpool", "dzs",
-                                                    "seedhash", "dzc", "bestblock")]
-    pages = []
-    for n in range(1, len(data) // size):
-        page = data[n * size:(n + 1) * size]
-        if page[25] == 5 and b"\x02tx" in page and not any(k in page for k in kept):
-            pages.append(n)
-    return pages
 
 
 def cut_to_half(data):
@@ -86,24 +64,10 @@ def default_key_lost(data):
     return bytes(damaged)
 
 
-def flip_bits(data):
-    size = page_size_of(data)
-    page = transaction_pages(data)[-1]
-    damaged = bytearray(data)
-    for offset in (26, 27, 300, 1000, 2000, 3000):
-        damaged[page * size + offset] ^= 0x5a
-    return bytes(damaged)
-
-
 def setup_wallet(node, clock):
     """Coins, sends to itself, mints, one public zerocoin spend; the backup made before the
     spend."""
-    node.rpc("generate", 250)
-    clock.step(3700)
-    stake_to(node, clock, ZEROCOIN_START_HEIGHT)
-    node.rpc("mintzerocoin", 16)
-    stake_to(node, clock, ZEROCOIN_START_HEIGHT + 5)
-    node.rpc("mintzerocoin", 16)
+    mint_on_staked_chain(node, clock, [(ZEROCOIN_START_HEIGHT, 16), (ZEROCOIN_START_HEIGHT + 5, 16)])
     for _ in range(6):
         node.rpc("sendtoaddress", node.rpc("getnewaddress"), 7)
     stake_to(node, clock, PUBLIC_SPEND_HEIGHT + 1)

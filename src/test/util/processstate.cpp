@@ -47,6 +47,7 @@ void ResetProcessState()
     SetLogCategories({});
     fStopRequested = false;
     fShutdownPrepared = false;
+    fStopForcedByFatalError = false;
     uiSignals.DisconnectAll();
     SetRuntimeWarning("");
     SeedFastRandom(true);

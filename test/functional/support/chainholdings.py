@@ -13,6 +13,8 @@ outputs too.
 
 from decimal import Decimal
 
+from daemon import check, check_equal
+
 # Blocks a coinbase or coin-stake output waits before it can be spent (regtest's maturity
 # of 20 and the block itself).
 MATURITY_DEPTH = 21
@@ -90,3 +92,14 @@ def compare_with_chain(node):
         differences.append("listunspent lists %d outputs the chain does not hold as spendable (%s) and misses %d "
                            "(%s)" % (len(extra), extra[:3], len(missing), missing[:3]))
     return differences
+
+
+def check_wallet_kept(node, what, addresses, balance=None):
+    """Fails unless every address is still the wallet's, the balance is the one given (when
+    one is) and the wallet agrees with the chain."""
+    for address in addresses:
+        check(node.rpc("validateaddress", address)["ismine"], "%s: %s is still the wallet's" % (what, address))
+    if balance is not None:
+        check_equal(amount(node.rpc("getbalance")), balance, "%s: the balance" % what)
+    differences = compare_with_chain(node)
+    check(not differences, "%s: the wallet differs from the chain: %s" % (what, "; ".join(differences)))

@@ -181,6 +181,13 @@ def message_digest(message):
     return hash256(ser_string(MESSAGE_MAGIC) + ser_string(message.encode()))
 
 
+def spork_payload(spork_id, value, signed_time, secret):
+    """A "spork" message signed with secret: id, value and signing time, then the signature."""
+    text = "%d%d%d" % (spork_id, value, signed_time)
+    signature = sign_compact(secret, message_digest(text), compressed=False)
+    return struct.pack("<iqq", spork_id, value, signed_time) + ser_string(signature)
+
+
 # --- Transactions and blocks -------------------------------------------------------------
 
 COIN = 100000000

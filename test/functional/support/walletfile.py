@@ -1,4 +1,5 @@
-"""wallet.dat read and rewritten with Berkeley DB's own tools (db5.3_dump, db5.3_load)."""
+"""wallet.dat read and rewritten with Berkeley DB's own tools (db5.3_dump, db5.3_load), and
+damaged page by page for the salvage tests."""
 
 import os
 import shutil
@@ -37,3 +38,33 @@ def rewrite_records(netdir, edit):
     text = "VERSION=3\nformat=bytevalue\ndatabase=main\ntype=btree\nHEADER=END\n" + "\n".join(kept) + "\nDATA=END\n"
     subprocess.run(["db5.3_load", path], input=text.encode(), check=True)
     shutil.rmtree(os.path.join(netdir, "database"), ignore_errors=True)
+
+
+# --- Damage by page (the file's bytes; page size at offset 20, page type at 25) ----------
+
+def page_size_of(data):
+    return int.from_bytes(data[20:24], "little")
+
+
+def transaction_pages(data):
+    """Leaf pages holding "tx" records and none of the records a salvage must keep whole."""
+    size = page_size_of(data)
+    kept = [bytes([len(t)]) + t.encode() for t in ("key", "keymeta", "pool", "dzzelq", "mintpool", "dzs",
+                                                    "seedhash", "dzc", "bestblock")]
+    pages = []
+    for n in range(1, len(data) // size):
+        page = data[n * size:(n + 1) * size]
+        if page[25] == 5 and b"\x02tx" in page and not any(k in page for k in kept):
+            pages.append(n)
+    return pages
+
+
+def flip_bits(data):
+    """Bits flipped in the last page of transactions only: the file fails verification and
+    a salvage reads back everything else."""
+    size = page_size_of(data)
+    page = transaction_pages(data)[-1]
+    damaged = bytearray(data)
+    for offset in (26, 27, 300, 1000, 2000, 3000):
+        damaged[page * size + offset] ^= 0x5a
+    return bytes(damaged)

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""A full file system: the node's network directory is a small tmpfs that the test fills.
+A node that a full disk stops (at its own stop, on a flush of the chain state, after
+wallet writes that failed) ends with an exit status other than 0, the stop forced by the
+storage error being no normal shutdown, and says "Error: Disk space is low!" with one
+"Error: "; the next start with the space back loads the wallet from its file and logs,
+without a salvage, with every address and the balance. A new data directory with too little space for its first
+block file ends start-up with that message alone, without offering to rebuild the block
+database.
+
+Mounting needs root (CI runs as root); elsewhere the test is skipped."""
+
+import os
+import subprocess
+
+from daemon import SkipTest, check, check_equal, main
+from support.chainholdings import amount, check_wallet_kept
+
+TMPFS_MIB = 96
+ARGS = ["-keypool=20", "-txindex=1"]
+LOW = "Error: Disk space is low!"
+
+
+def mount_tmpfs(path, mib):
+    os.makedirs(path, exist_ok=True)
+    result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm,mode=0700" % mib, "tmpfs", path],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        raise SkipTest("cannot mount a tmpfs at %s: %s" % (path, (result.stderr or result.stdout).strip()))
+
+
+def unmount(path):
+    """Unmounts; the debug log is kept where it was, for the report of a failure."""
+    log = None
+    try:
+        with open(os.path.join(path, "debug.log"), "rb") as f:
+            log = f.read()
+    except OSError:
+        pass
+    subprocess.run(["umount", path], capture_output=True)
+    if log is not None:
+        with open(os.path.join(path, "debug.log"), "wb") as f:
+            f.write(log)
+
+
+def fill(directory):
+    """Writes a file until the file system is full."""
+    path = os.path.join(directory, "filler")
+    chunk = b"\0" * 65536
+    # Unbuffered: nothing is left to write when the file is closed.
+    with open(path, "ab", buffering=0) as f:
+        try:
+            while True:
+                f.write(chunk)
+        except OSError:
+            pass
+    return path
+
+
+def stderr_since(node, offset):
+    with open(node.stderr_path, encoding="utf-8", errors="replace") as f:
+        f.seek(offset)
+        return f.read()
+
+
+def stop_by_rpc(node):
+    node.rpc("stop")
+
+
+def flush(node):
+    # The statistics of the coins flush the chain state first; the node may stop before
+    # it answers.
+    try:
+        node.rpc("gettxoutsetinfo")
+    except Exception:
+        pass
+
+
+def failing_wallet_writes(node):
+    for _ in range(5):
+        try:
+            node.rpc("getnewaddress")
+        except Exception:
+            break
+    node.rpc("stop")
+
+
+def check_wallet(node, name, addresses, balance):
+    log = node.run_log()
+    for text in ("salvage", "Salvage", "corrupt"):
+        check(text not in log, "%s: the next start loads the wallet without salvage (%r in its log)" % (name, text))
+    check_wallet_kept(node, name, addresses, balance)
+
+
+def run_case(node, name, action, addresses):
+    """Fills the disk, runs action and waits for the node's end; then the space comes back."""
+    node.start()
+    # Handed out before the disk fills: the next start must still know them.
+    addresses += [node.rpc("getnewaddress") for _ in range(3)]
+    balance = amount(node.rpc("getbalance"))
+    offset = os.path.getsize(node.stderr_path)
+    filler = fill(node.netdir)
+    action(node)
+    status = node.wait_for_exit(timeout=60)
+    os.remove(filler)
+    shown = stderr_since(node, offset)
+    check(status != 0, "%s: exit status %d after a stop that the full disk forced" % (name, status))
+    check(LOW in shown and "Error: Error:" not in shown, "%s: the message, once captioned: %r" % (name, shown))
+
+    node.start()
+    check_wallet(node, name, addresses, balance)
+    node.stop()
+    print("%-32s exit %d, %s" % (name, status, shown.strip().splitlines()[0]), flush=True)
+
+
+def fresh_data_directory_low_on_space(env):
+    """A new data directory with the checks' minimum free and a little more, not enough for
+    the first block file: the one message, no rebuild question."""
+    node = env.add_node(start=False)
+    mount_tmpfs(node.netdir, 64)
+    try:
+        shown = node.start_expecting_failure()
+        check_equal([line for line in shown.splitlines() if line.strip()], [LOW],
+                    "a new data directory with 14 MiB above the minimum free")
+    finally:
+        unmount(node.netdir)
+
+
+def test(env):
+    node = env.add_node(extra_args=ARGS, start=False)
+    mount_tmpfs(node.netdir, TMPFS_MIB)
+    try:
+        node.start()
+        node.rpc("generate", 30)
+        addresses = [node.rpc("getnewaddress", "label %d" % i) for i in range(3)]
+        for i, address in enumerate(addresses):
+            node.rpc("sendtoaddress", address, 5 + i)
+        node.rpc("generate", 1)
+        node.stop()
+        for name, action in (("stop on a full disk", stop_by_rpc), ("a flush on a full disk", flush),
+                             ("wallet writes on a full disk", failing_wallet_writes)):
+            run_case(node, name, action, addresses)
+    finally:
+        node.kill()
+        unmount(node.netdir)
+    fresh_data_directory_low_on_space(env)
+
+
+if __name__ == "__main__":
+    main(test, timeout=240)
