@@ -18,6 +18,7 @@
 #include "masternode/masternodepayments.h"
 #include "masternode/spork.h"
 #include "networkclock.h"
+#include "payeerefusals.h"
 #include "pow.h"
 #include "primitives/block.h"
 #include "script/script.h"
@@ -82,8 +83,14 @@ bool CheckBlockPayee(const CBlock& block, CValidationState& state) EXCLUSIVE_LOC
             LogFormatted("CheckBlock(): Masternode payment check skipped on sync - skipping IsBlockPayeeValid()\n");
         return true;
     }
+    const uint64_t nView = nPayeeView.load();
     if (!IsBlockPayeeValid(block, nHeight)) {
-        RecordRejectedBlock(block.GetHash());
+        const uint256 hash = block.GetHash();
+        RecordRejectedBlock(hash);
+        RememberPayeeRefusal(hash, nView);
+        LogFormatted("CheckBlock() : block %s at height %d refused for its payee; it is not fetched again until this "
+                     "node's budget or masternode view changes\n",
+                     hash.ToString(), nHeight);
         return state.Invalid(LogError("CheckBlock() : Couldn't find masternode/budget payment"), REJECT_INVALID,
                              "bad-cb-payee");
     }

@@ -7,6 +7,7 @@
 #include "logging.h"
 #include "misbehaviour.h"
 #include "net.h"
+#include "payeerefusals.h"
 #include "peersyncstate.h"
 #include "peerstate.h"
 #include "protocol.h"
@@ -36,6 +37,13 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
             // An entry without data is a block the download asked for: it goes on.
             const CBlockIndex* pindex = LookupBlockIndex(hash);
             fHaveData = pindex != nullptr && (pindex->nStatus & BLOCK_HAVE_DATA);
+        } else if (RememberIfOnRefusedBlock(hash, block.hashPrevBlock)) {
+            // Asking for the blocks after our tip would bring the refused parent and this
+            // block back, again and again: both wait for a change of the payee view.
+            LogFormatted("block %s builds on %s, refused for its payee: not fetched again until this node's budget "
+                         "or masternode view changes\n",
+                         hash.ToString(), block.hashPrevBlock.ToString());
+            return true;
         } else {
             locator = chainActive.GetLocator();
         }

@@ -17,6 +17,7 @@
 #include "messagehandoff.h"
 #include "net.h"
 #include "orphantxs.h"
+#include "payeerefusals.h"
 #include "primitives/block.h"
 #include "relay.h"
 #include "txmempool.h"
@@ -31,7 +32,8 @@ bool AlreadyHave(const CInv& inv)
     switch (inv.type) {
     case 1: // tx
         return mempool.Exists(inv.hash) || mapOrphanTxs.count(inv.hash) || pcoinsTip->HaveCoins(inv.hash);
-    case 2:  // block
+    case 2: // block
+        return mapBlockIndex.count(inv.hash) != 0 || IsRefusedForPayee(inv.hash);
     case 17: // pubcoins
         return mapBlockIndex.count(inv.hash) != 0;
     case 16: // mxtx

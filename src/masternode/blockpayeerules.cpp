@@ -33,9 +33,18 @@ bool IsSynced()
     return GetMasternodeSyncState().IsSynced();
 }
 
-bool IsSuperblock(int nHeight)
+/** Whether a block of nHeight whose parent is pindexPrev pays a budget payment: judged by
+ *  the budgets that count on its own branch. */
+bool IsSuperblock(int nHeight, const CBlockIndex* pindexPrev)
 {
-    return IsSporkActive(SPORK_13_ENABLE_SUPERBLOCKS) && GetBudgetPayments().IsBudgetPaymentBlock(nHeight);
+    return IsSporkActive(SPORK_13_ENABLE_SUPERBLOCKS) &&
+           GetBudgetPayments().IsBudgetPaymentBlockOnBranch(nHeight, pindexPrev);
+}
+
+const CBlockIndex* ParentOf(const CBlock& block)
+{
+    LOCK(cs_main);
+    return LookupBlockIndex(block.hashPrevBlock);
 }
 } // namespace
 
@@ -55,7 +64,9 @@ bool CMasternodeBlockPayeeRules::IsBlockValueValid(const CBlock& block, CAmount 
     if (nMinted <= nExpectedValue)
         return true;
     // The payee check verifies the budget payment itself; the value may add no more.
-    return IsSuperblock(nHeight) && nMinted - nExpectedValue <= GetBudgetPayments().GetLargestDuePayment(nHeight);
+    const CBlockIndex* pindexPrev = ParentOf(block);
+    return IsSuperblock(nHeight, pindexPrev) &&
+           nMinted - nExpectedValue <= GetBudgetPayments().GetLargestDuePaymentOnBranch(nHeight, pindexPrev);
 }
 
 bool CMasternodeBlockPayeeRules::IsBlockPayeeValid(const CBlock& block, int nBlockHeight)
@@ -71,8 +82,9 @@ bool CMasternodeBlockPayeeRules::IsBlockPayeeValid(const CBlock& block, int nBlo
     }
     const CTransaction& txNew = block.vtx[nReward];
 
-    if (IsSuperblock(nBlockHeight)) {
-        switch (GetBudgetPayments().IsTransactionValid(txNew, nBlockHeight)) {
+    const CBlockIndex* pindexPrev = ParentOf(block);
+    if (IsSuperblock(nBlockHeight, pindexPrev)) {
+        switch (GetBudgetPayments().IsTransactionValidOnBranch(txNew, nBlockHeight, pindexPrev)) {
         case BudgetPaymentStatus::Valid:
             return true;
         case BudgetPaymentStatus::Invalid:
@@ -100,7 +112,7 @@ void CMasternodeBlockPayeeRules::FillBlockPayee(CMutableTransaction& tx, CAmount
     LOCK(cs_main);
     if (chainActive.Tip() == nullptr)
         return;
-    if (IsSuperblock(chainActive.Height() + 1))
+    if (IsSuperblock(chainActive.Height() + 1, chainActive.Tip()))
         GetBudgetPayments().FillBlockPayee(tx, nFees, fProofOfStake);
     else
         FillMasternodePayee(tx, fProofOfStake);
@@ -150,7 +162,7 @@ void FillMasternodePayee(CMutableTransaction& tx, bool fProofOfStake)
 
 std::string GetRequiredPaymentsString(int nBlockHeight)
 {
-    if (IsSuperblock(nBlockHeight))
+    if (IsSporkActive(SPORK_13_ENABLE_SUPERBLOCKS) && GetBudgetPayments().IsBudgetPaymentBlock(nBlockHeight))
         return GetBudgetPayments().GetRequiredPaymentsString(nBlockHeight);
     return GetPaymentVotes().GetRequiredPaymentsString(nBlockHeight);
 }

@@ -6,6 +6,7 @@
 #include "chainstate.h"
 #include "getdata.h"
 #include "logging.h"
+#include "primitives/block.h"
 #include "seam.h"
 #include "textformat.h"
 
@@ -59,6 +60,61 @@ int CollateralConfirmations(const uint256& nTxCollateralHash, const uint256& nBl
         }
     }
     return nConfirmations;
+}
+
+bool CBranchCollateral::Counts(const uint256& nTxCollateralHash)
+{
+    const auto it = mapCounts.find(nTxCollateralHash);
+    if (it != mapCounts.end())
+        return it->second;
+    const bool fCounts = Confirmed(nTxCollateralHash);
+    mapCounts.emplace(nTxCollateralHash, fCounts);
+    return fCounts;
+}
+
+void CBranchCollateral::ReadBranch()
+{
+    fBranchRead = true;
+    // A branch that leaves the active chain deeper than a reorganisation may go is not read.
+    const CBlockIndex* pindex = pindexPrev;
+    for (int nRead = 0; pindex != nullptr && !chainActive.Contains(pindex); nRead++, pindex = pindex->pprev) {
+        CBlock block;
+        if (nRead == Params().MaxReorganizationDepth() || !ReadBlockFromDisk(block, pindex))
+            return;
+        for (const CTransaction& tx : block.vtx)
+            mapSideHeights.emplace(tx.GetHash(), pindex->nHeight);
+    }
+    pindexFork = pindex;
+}
+
+bool CBranchCollateral::Confirmed(const uint256& nTxCollateralHash)
+{
+    AssertLockHeld(cs_main);
+    if (pindexPrev == nullptr)
+        return true;
+    if (!fBranchRead)
+        ReadBranch();
+    if (pindexFork == nullptr)
+        return true;
+    CBudgetCollateralSource& source = GetBudgetCollateralSource();
+    int nHeightFee = -1;
+    const auto itSide = mapSideHeights.find(nTxCollateralHash);
+    if (itSide != mapSideHeights.end()) {
+        nHeightFee = itSide->second;
+    } else {
+        CTransaction tx;
+        uint256 nBlockHash;
+        if (!source.GetTransaction(nTxCollateralHash, tx, nBlockHash))
+            return true;
+        // Below the fork the branch is the active chain.
+        const CBlockIndex* pindexFee = nBlockHash == uint256() ? nullptr : LookupBlockIndex(nBlockHash);
+        if (pindexFee != nullptr && chainActive.Contains(pindexFee) && pindexFee->nHeight <= pindexFork->nHeight)
+            nHeightFee = pindexFee->nHeight;
+    }
+    int nConfirmations = source.GetTransactionLockDepth(nTxCollateralHash);
+    if (nHeightFee >= 0)
+        nConfirmations += pindexPrev->nHeight + 1 - nHeightFee;
+    return nConfirmations >= static_cast<int>(Params().BudgetFeeConfirmations());
 }
 
 bool IsBudgetCollateralValid(const uint256& nTxCollateralHash, const uint256& nExpectedHash, std::string& strError,

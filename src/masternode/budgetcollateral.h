@@ -13,7 +13,10 @@
 #include "uint256.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+class CBlockIndex;
 
 /** Least value of the committing output of a proposal's and of a finalized budget's fee. */
 static constexpr CAmount PROPOSAL_FEE_TX = 50 * COIN;
@@ -43,6 +46,35 @@ CScript BudgetCommitmentScript(const uint256& nExpectedHash);
  *  zero when unconfirmed) on the active chain; nTime becomes that block's time. */
 int CollateralConfirmations(const uint256& nTxCollateralHash, const uint256& nBlockHash, int64_t& nTime)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/**
+ * The fee transactions as a block whose parent is pindexPrev sees them: a fee counts when its
+ * confirmations on that block's own branch (the instant-lock depth plus the depth of its block
+ * below the parent, as the collateral check counts them on the active chain) reach the
+ * network's fee confirmations. A fee transaction this node cannot find, or a branch whose
+ * blocks it cannot read, leaves the fee counting: the collateral check admitted it.
+ * For a block on the active tip this is the collateral check's own count. Lives for one
+ * check, under cs_main; the side branch is read once, when a fee is first asked about.
+ */
+class CBranchCollateral
+{
+public:
+    explicit CBranchCollateral(const CBlockIndex* pindexPrevIn) : pindexPrev(pindexPrevIn) {}
+    bool Counts(const uint256& nTxCollateralHash) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+private:
+    const CBlockIndex* pindexPrev;
+    bool fBranchRead = false;
+    /** The branch's highest entry on the active chain; null while the side blocks below
+     *  pindexPrev could not all be read. */
+    const CBlockIndex* pindexFork = nullptr;
+    /** Transactions of the side blocks -> the height of their block. */
+    std::map<uint256, int> mapSideHeights;
+    std::map<uint256, bool> mapCounts;
+
+    void ReadBranch() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    bool Confirmed(const uint256& nTxCollateralHash) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+};
 
 /**
  * Whether nTxCollateralHash names a fee transaction committing to nExpectedHash with

@@ -11,6 +11,7 @@
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodesettings.h"
+#include "payeerefusals.h"
 #include "random.h"
 
 #include <algorithm>
@@ -140,6 +141,8 @@ void CBudgetManager::CheckAndRemove()
 
     mapFinalizedBudgets.swap(mapFinalizedBudgetsNew);
     mapProposals.swap(mapProposalsNew);
+    if (mapFinalizedBudgets.size() != mapFinalizedBudgetsNew.size() || mapProposals.size() != mapProposalsNew.size())
+        NotePayeeViewChange();
     LogIfCategory("mnbudget", "CBudgetManager::CheckAndRemove - mapFinalizedBudgets cleanup - size after: %d\n",
                   mapFinalizedBudgets.size());
     LogIfCategory("mnbudget", "CBudgetManager::CheckAndRemove - mapProposals cleanup - size after: %d\n",

@@ -4,6 +4,7 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodesyncstate.h"
 #include "net.h"
+#include "payeerefusals.h"
 #include "utiltime.h"
 
 #include <algorithm>
@@ -111,6 +112,7 @@ bool CBudgetManager::AddProposal(CBudgetProposal& budgetProposal)
     if (mapProposals.count(nHash))
         return false;
     mapProposals.emplace(nHash, budgetProposal);
+    NotePayeeViewChange();
     LogIfCategory("mnbudget", "CBudgetManager::AddProposal - proposal %s added\n", budgetProposal.strProposalName);
     return true;
 }
@@ -124,6 +126,7 @@ bool CBudgetManager::AddFinalizedBudget(CFinalizedBudget& finalizedBudget)
     if (mapFinalizedBudgets.count(nHash))
         return false;
     mapFinalizedBudgets.emplace(nHash, finalizedBudget);
+    NotePayeeViewChange();
     return true;
 }
 
@@ -164,7 +167,10 @@ bool CBudgetManager::UpdateFinalizedBudget(const CFinalizedBudgetVote& vote, CNo
     if (pBudget != nullptr) {
         LogIfCategory("mnbudget", "CBudgetManager::UpdateFinalizedBudget - Finalized Proposal %s added\n",
                       vote.nBudgetHash.ToString());
-        return pBudget->AddOrUpdateVote(vote, strError);
+        if (!pBudget->AddOrUpdateVote(vote, strError))
+            return false;
+        NotePayeeViewChange();
+        return true;
     }
     if (pfrom != nullptr) {
         if (!GetMasternodeSyncState().IsSynced())

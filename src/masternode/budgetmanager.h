@@ -121,7 +121,11 @@ public:
     void Sync(CNode* pfrom, const uint256& nProp, bool fPartial) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
     void NewBlock() LOCKS_EXCLUDED(cs_main, csBudgets);
 
-    // The superblock answers of the payment rules. The block checks hold cs_main.
+    // The superblock answers of the payment rules, each for a block on a branch (the forms
+    // without one: on the active tip). A finalized budget counts for a block only when its
+    // fee, and the fee of the proposal it pays at the block's height (when held here), are
+    // confirmed on the block's own branch (CBranchCollateral). They take cs_main before
+    // csBudgets; the block checks hold cs_main already.
     bool IsBudgetPaymentBlock(int nBlockHeight) override LOCKS_EXCLUDED(csBudgets);
     void FillBlockPayee(CMutableTransaction& txNew, CAmount nFees, bool fProofOfStake) override
         LOCKS_EXCLUDED(csBudgets);
@@ -129,6 +133,12 @@ public:
         LOCKS_EXCLUDED(csBudgets);
     std::string GetRequiredPaymentsString(int nBlockHeight) override LOCKS_EXCLUDED(csBudgets);
     CAmount GetLargestDuePayment(int nBlockHeight) override LOCKS_EXCLUDED(csBudgets);
+    bool IsBudgetPaymentBlockOnBranch(int nBlockHeight, const CBlockIndex* pindexPrev) override
+        LOCKS_EXCLUDED(csBudgets);
+    BudgetPaymentStatus IsTransactionValidOnBranch(const CTransaction& txNew, int nBlockHeight,
+                                                   const CBlockIndex* pindexPrev) override LOCKS_EXCLUDED(csBudgets);
+    CAmount GetLargestDuePaymentOnBranch(int nBlockHeight, const CBlockIndex* pindexPrev) override
+        LOCKS_EXCLUDED(csBudgets);
 
 private:
     void ProcessProposal(CBudgetProposalBroadcast& proposal) EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
@@ -140,6 +150,10 @@ private:
     void RetryImmature() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void NewBlockLocked() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void AskForSource(CNode* pfrom, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
+    /** The finalized budgets that count for a block of nBlockHeight whose parent is
+     *  pindexPrev, in key order; with fCoveringOnly only those covering the height. */
+    std::vector<CFinalizedBudget*> BudgetsOnBranch(int nBlockHeight, const CBlockIndex* pindexPrev, bool fCoveringOnly)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     /** fn on the vote map of every seen, valid object. */
     template <typename Fn>
     void ForEachSeenVoteMap(Fn fn) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);

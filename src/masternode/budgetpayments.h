@@ -5,6 +5,7 @@
 
 #include <string>
 
+class CBlockIndex;
 class CTransaction;
 struct CMutableTransaction;
 
@@ -37,6 +38,27 @@ public:
     /** The largest payment due at nHeight among the finalized budgets whose payment
      *  IsTransactionValid would accept and the one FillBlockPayee pays; 0 when none. */
     virtual CAmount GetLargestDuePayment(int nHeight) = 0;
+
+    /**
+     * The questions above for a block whose parent is pindexPrev, judged by what that
+     * block's own branch holds; the forms above ask for the next block of the active chain.
+     * The budget manager leaves out the finalized budgets whose fee, or the fee of the
+     * proposal they pay at the height, is not confirmed on the branch. By default, for
+     * answers that hold no fee transactions, the branch makes no difference.
+     */
+    virtual bool IsBudgetPaymentBlockOnBranch(int nHeight, const CBlockIndex* /*pindexPrev*/)
+    {
+        return IsBudgetPaymentBlock(nHeight);
+    }
+    virtual BudgetPaymentStatus IsTransactionValidOnBranch(const CTransaction& txNew, int nBlockHeight,
+                                                           const CBlockIndex* /*pindexPrev*/)
+    {
+        return IsTransactionValid(txNew, nBlockHeight);
+    }
+    virtual CAmount GetLargestDuePaymentOnBranch(int nHeight, const CBlockIndex* /*pindexPrev*/)
+    {
+        return GetLargestDuePayment(nHeight);
+    }
 };
 
 /**

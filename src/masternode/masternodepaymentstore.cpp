@@ -7,6 +7,7 @@
 #include "masternode/masternodeman.h"
 #include "masternode/masternodesync.h"
 #include "masternode/scoreblockhashes.h"
+#include "payeerefusals.h"
 #include "script/standard.h"
 #include "utilmoneystr.h"
 
@@ -62,6 +63,7 @@ bool CMasternodePayments::AddWinningMasternode(const CMasternodePaymentWinner& w
     auto it = mapBlockPayees.emplace(winner.nBlockHeight, CMasternodeBlockPayees(winner.nBlockHeight)).first;
     LOCK(cs_vecPayees);
     it->second.AddPayee(winner.payee, 1);
+    NotePayeeViewChange();
     return true;
 }
 

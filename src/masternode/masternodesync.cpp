@@ -12,6 +12,7 @@
 #include "masternode/spork.h"
 #include "net.h"
 #include "nodelist.h"
+#include "payeerefusals.h"
 #include "utiltime.h"
 
 #include <limits>
@@ -120,6 +121,7 @@ void CMasternodeSync::ResetLocked(int64_t nNow)
     mapSeenSyncBudget.Clear();
     state = CMasternodeSyncStatus();
     state.nAssetStartTime = nNow;
+    NotePayeeViewChange();
 }
 
 void CMasternodeSync::Reset()
@@ -160,6 +162,7 @@ bool CMasternodeSync::NextAssetLocked(int64_t nNow)
     case MASTERNODE_SYNC_BUDGET:
         LogFormatted("CMasternodeSync::GetNextAsset - Sync has finished\n");
         state.RequestedMasternodeAssets = MASTERNODE_SYNC_FINISHED;
+        NotePayeeViewChange();
         break;
     }
     state.RequestedMasternodeAttempt = 0;
@@ -371,8 +374,10 @@ CMasternodeSync::PeerStep CMasternodeSync::StepRegtest(const TickContext& ctx)
         step.request = Request::List;
     else if (nAttempt <= 5)
         step.request = Request::WinnersAndBudgets;
-    else
+    else {
         state.RequestedMasternodeAssets = MASTERNODE_SYNC_FINISHED;
+        NotePayeeViewChange();
+    }
     state.RequestedMasternodeAttempt = nAttempt + 1;
     return step;
 }

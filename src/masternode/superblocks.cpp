@@ -1,14 +1,16 @@
 // The budget manager's superblock answers to the masternode payment rules: which heights
 // pay a budget payment, what a new block pays, whether a block pays it. A finalized budget
 // covers the heights from its start to its end; among those covering a height, the one
-// with the most votes rules, and the tie goes to the lower hash. The block checks call
-// these with cs_main held; they never take it.
+// with the most votes rules, and the tie goes to the lower hash. Only the finalized budgets
+// that count on the block's own branch take part. They take cs_main before csBudgets; the
+// block checks hold it already.
 
 #include "activeprotocol.h"
 #include "blockreward.h"
 #include "chain.h"
 #include "chainstate.h"
 #include "logging.h"
+#include "masternode/budgetcollateral.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodepaymentstore.h"
@@ -23,28 +25,63 @@ bool Covers(const CFinalizedBudget& budget, int64_t nHeight)
 }
 
 /** The most votes among the finalized budgets covering the height, or nNone. */
-int HighestVoteCount(const std::map<uint256, CFinalizedBudget>& mapBudgets, int nHeight, int nNone)
+int HighestVoteCount(const std::vector<CFinalizedBudget*>& vBudgets, int nHeight, int nNone)
 {
     int nHighestCount = nNone;
-    for (const auto& entry : mapBudgets)
-        if (entry.second.GetVoteCount() > nHighestCount && Covers(entry.second, nHeight))
-            nHighestCount = entry.second.GetVoteCount();
+    for (const CFinalizedBudget* pBudget : vBudgets)
+        if (pBudget->GetVoteCount() > nHighestCount && Covers(*pBudget, nHeight))
+            nHighestCount = pBudget->GetVoteCount();
     return nHighestCount;
 }
 
-// The tip height, or -1; the caller may or may not hold cs_main.
-int TipHeightForBlock() NO_THREAD_SAFETY_ANALYSIS
+// The active tip; the caller may or may not hold cs_main.
+const CBlockIndex* ActiveTip() NO_THREAD_SAFETY_ANALYSIS
 {
     LOCK(cs_main);
-    return chainActive.Tip() == nullptr ? -1 : chainActive.Height();
+    return chainActive.Tip();
 }
 } // namespace
 
+std::vector<CFinalizedBudget*> CBudgetManager::BudgetsOnBranch(int nBlockHeight, const CBlockIndex* pindexPrev,
+                                                               bool fCoveringOnly)
+{
+    // Judged by the node's own view alone, a budget whose fee is only on a branch the node
+    // is leaving would be required of blocks on the other branch: the chain would split.
+    CBranchCollateral fees(pindexPrev);
+    std::vector<CFinalizedBudget*> vBudgets;
+    for (auto& entry : mapFinalizedBudgets) {
+        CFinalizedBudget& budget = entry.second;
+        const bool fCovers = Covers(budget, nBlockHeight);
+        if (fCoveringOnly && !fCovers)
+            continue;
+        bool fCounts = fees.Counts(budget.nFeeTXHash);
+        CBudgetPayment payment;
+        if (fCounts && fCovers && budget.GetBudgetPaymentByBlock(nBlockHeight, payment)) {
+            const CBudgetProposal* pProposal = FindProposal(payment.nProposalHash);
+            fCounts = pProposal == nullptr || fees.Counts(pProposal->nFeeTXHash);
+        }
+        if (fCounts)
+            vBudgets.push_back(&budget);
+        else
+            LogIfCategory("mnbudget",
+                          "CBudgetManager - finalized budget %s does not count for a block of height %d after %s: "
+                          "its fee or its proposal's is not confirmed on that branch\n",
+                          entry.first.ToString(), nBlockHeight,
+                          pindexPrev == nullptr ? "none" : pindexPrev->GetBlockHash().ToString());
+    }
+    return vBudgets;
+}
+
 bool CBudgetManager::IsBudgetPaymentBlock(int nBlockHeight)
 {
+    return IsBudgetPaymentBlockOnBranch(nBlockHeight, ActiveTip());
+}
+
+bool CBudgetManager::IsBudgetPaymentBlockOnBranch(int nBlockHeight, const CBlockIndex* pindexPrev)
+{
     const int nFivePercent = masternodeMan.CountEnabled(ActiveProtocol()) / 20;
-    LOCK(csBudgets);
-    const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, -1);
+    LOCK2(cs_main, csBudgets);
+    const int nHighestCount = HighestVoteCount(BudgetsOnBranch(nBlockHeight, pindexPrev, true), nBlockHeight, -1);
     LogIfCategory("mnbudget",
                   "CBudgetManager::IsBudgetPaymentBlock() - nHighestCount: %lli, 5%% of Masternodes: %lli. Number of "
                   "finalized budgets: %lli\n",
@@ -54,24 +91,21 @@ bool CBudgetManager::IsBudgetPaymentBlock(int nBlockHeight)
 
 void CBudgetManager::FillBlockPayee(CMutableTransaction& txNew, CAmount, bool fProofOfStake)
 {
-    const int nTipHeight = TipHeightForBlock();
-    if (nTipHeight < 0)
+    LOCK2(cs_main, csBudgets);
+    const CBlockIndex* pindexTip = chainActive.Tip();
+    if (pindexTip == nullptr)
         return;
+    const int nTipHeight = pindexTip->nHeight;
     const int nBlockHeight = nTipHeight + 1;
     int nHighestCount = 0;
     CScript payee;
     CAmount nAmount = 0;
-    {
-        LOCK(csBudgets);
-        for (const auto& entry : mapFinalizedBudgets) {
-            const CFinalizedBudget& budget = entry.second;
-            CBudgetPayment payment;
-            if (budget.GetVoteCount() > nHighestCount && Covers(budget, nBlockHeight) &&
-                budget.GetBudgetPaymentByBlock(nBlockHeight, payment)) {
-                nHighestCount = budget.GetVoteCount();
-                payee = payment.payee;
-                nAmount = payment.nAmount;
-            }
+    for (const CFinalizedBudget* pBudget : BudgetsOnBranch(nBlockHeight, pindexTip, true)) {
+        CBudgetPayment payment;
+        if (pBudget->GetVoteCount() > nHighestCount && pBudget->GetBudgetPaymentByBlock(nBlockHeight, payment)) {
+            nHighestCount = pBudget->GetVoteCount();
+            payee = payment.payee;
+            nAmount = payment.nAmount;
         }
     }
     const CAmount blockValue = GetBlockValue(nTipHeight);
@@ -100,12 +134,19 @@ void CBudgetManager::FillBlockPayee(CMutableTransaction& txNew, CAmount, bool fP
 
 BudgetPaymentStatus CBudgetManager::IsTransactionValid(const CTransaction& txNew, int nBlockHeight)
 {
+    return IsTransactionValidOnBranch(txNew, nBlockHeight, ActiveTip());
+}
+
+BudgetPaymentStatus CBudgetManager::IsTransactionValidOnBranch(const CTransaction& txNew, int nBlockHeight,
+                                                               const CBlockIndex* pindexPrev)
+{
     const int nMasternodes = masternodeMan.CountEnabled(ActiveProtocol());
     const int nFivePercent = nMasternodes / 20;
-    LOCK(csBudgets);
+    LOCK2(cs_main, csBudgets);
+    const std::vector<CFinalizedBudget*> vBudgets = BudgetsOnBranch(nBlockHeight, pindexPrev, false);
     LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - checking %lli finalized budgets\n",
-                  mapFinalizedBudgets.size());
-    const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, 0);
+                  vBudgets.size());
+    const int nHighestCount = HighestVoteCount(vBudgets, nBlockHeight, 0);
     LogIfCategory("mnbudget",
                   "CBudgetManager::IsTransactionValid() - nHighestCount: %lli, 5%% of Masternodes: %lli "
                   "mapFinalizedBudgets.size(): %ld\n",
@@ -116,8 +157,8 @@ BudgetPaymentStatus CBudgetManager::IsTransactionValid(const CTransaction& txNew
     const int nCountThreshold = nHighestCount - nMasternodes / 10;
     bool fThreshold = false;
     BudgetPaymentStatus status = BudgetPaymentStatus::Invalid;
-    for (auto& entry : mapFinalizedBudgets) {
-        CFinalizedBudget& budget = entry.second;
+    for (CFinalizedBudget* pBudget : vBudgets) {
+        CFinalizedBudget& budget = *pBudget;
         // The proposal names cost a look-up per payment: only for the log.
         if (LogCategoryEnabled("mnbudget"))
             LogIfCategory("mnbudget",
@@ -171,20 +212,26 @@ std::string CBudgetManager::GetRequiredPaymentsString(int nBlockHeight)
 
 CAmount CBudgetManager::GetLargestDuePayment(int nBlockHeight)
 {
+    return GetLargestDuePaymentOnBranch(nBlockHeight, ActiveTip());
+}
+
+CAmount CBudgetManager::GetLargestDuePaymentOnBranch(int nBlockHeight, const CBlockIndex* pindexPrev)
+{
     // The budgets IsTransactionValid would try: past the five-percent floor, within the
     // ten-percent margin of the leader, covering the height. The leader itself counts also
     // below ten masternodes, where the margin is 0: FillBlockPayee pays it, and a bound
     // without it would refuse every block at the height, our own included.
     const int nMasternodes = masternodeMan.CountEnabled(ActiveProtocol());
-    LOCK(csBudgets);
-    const int nHighestCount = HighestVoteCount(mapFinalizedBudgets, nBlockHeight, 0);
+    LOCK2(cs_main, csBudgets);
+    const std::vector<CFinalizedBudget*> vBudgets = BudgetsOnBranch(nBlockHeight, pindexPrev, true);
+    const int nHighestCount = HighestVoteCount(vBudgets, nBlockHeight, 0);
     if (nHighestCount < nMasternodes / 20)
         return 0;
     const int nCountThreshold = std::min(nHighestCount - nMasternodes / 10, nHighestCount - 1);
     CAmount nLargest = 0;
-    for (const auto& entry : mapFinalizedBudgets) {
+    for (const CFinalizedBudget* pBudget : vBudgets) {
         CBudgetPayment payment;
-        if (entry.second.GetVoteCount() > nCountThreshold && entry.second.GetBudgetPaymentByBlock(nBlockHeight, payment))
+        if (pBudget->GetVoteCount() > nCountThreshold && pBudget->GetBudgetPaymentByBlock(nBlockHeight, payment))
             nLargest = std::max(nLargest, payment.nAmount);
     }
     return nLargest;

@@ -2,6 +2,7 @@
 
 #include "chainstate.h"
 #include "masternode/spork.h"
+#include "payeerefusals.h"
 #include "test/util/outputcapture.h"
 #include "test/util/seamfakes.h"
 #include "test/util/validationsetup.h"
@@ -338,6 +339,42 @@ TEST_F(BlockChecksTest, RefusedBlocksAreKeptForTheReprocessingWindowOnly)
         {block.GetHash(), nNow - 10},
     };
     EXPECT_EQ(mapRejectedBlocks, expected);
+}
+
+// The refusal stands for the payee view it was judged in, within the keep window: a view
+// that changes while the block is checked leaves nothing remembered.
+TEST_F(BlockChecksTest, APayeeRefusalIsRememberedForTheViewItWasJudgedIn)
+{
+    const CBlock block = MakeBlock(Tip());
+    const int64_t nNow = GetTimeOrMock();
+    payments.fPayeeValid = false;
+    CValidationState state;
+    EXPECT_FALSE(CheckBlock(block, state));
+    {
+        LOCK(cs_main);
+        EXPECT_TRUE(IsRefusedForPayee(block.GetHash()));
+        SetMockedTime(nNow + REJECTED_BLOCK_KEEP_SECONDS);
+        EXPECT_FALSE(IsRefusedForPayee(block.GetHash())) << "past the keep window";
+        SetMockedTime(nNow);
+        NotePayeeViewChange();
+        EXPECT_FALSE(IsRefusedForPayee(block.GetHash())) << "another view";
+    }
+
+    class ViewChangingRules : public FakePaymentRules
+    {
+    public:
+        bool IsBlockPayeeValid(const CBlock&, int) override
+        {
+            NotePayeeViewChange();
+            return false;
+        }
+    } changing;
+    ScopedSeam<CMasternodePaymentRules> installChanging{SetMasternodePaymentRules, changing};
+    CValidationState stateChanged;
+    EXPECT_FALSE(CheckBlock(block, stateChanged));
+    EXPECT_EQ("bad-cb-payee", stateChanged.GetRejectReason());
+    LOCK(cs_main);
+    EXPECT_FALSE(IsRefusedForPayee(block.GetHash()));
 }
 
 TEST_F(BlockChecksTest, PayeeIsAskedForTheBlockHeightOutsideInitialDownload)

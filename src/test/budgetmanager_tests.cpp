@@ -486,6 +486,56 @@ TEST_F(SuperblockTest, EqualVotesPayTheLowerHashAndAcceptEither)
               budgetManager.GetRequiredPaymentsString(nStart));
 }
 
+// A finalized budget counts for a block only where the block's branch holds its fee, and
+// the fee of the proposal it pays there, confirmed: after a reorganisation took a fee off the
+// active chain the budget is required of no block, and a block whose parent lies below the
+// fee's block is judged as if the budget were not there.
+TEST_F(SuperblockTest, ABudgetCountsOnlyWhereTheBlocksBranchConfirmsItsFees)
+{
+    AddMasternodes(10);
+    const CBudgetProposalBroadcast proposal = Proposal("dev", 100 * COIN);
+    const CBudgetPayment payment(proposal.GetHash(), proposal.payee, proposal.nAmount);
+    const uint256 hash = Hold("main", {payment}, 5);
+    const int nConfirmations = static_cast<int>(Params().BudgetFeeConfirmations());
+    const uint256 fee = AddFee(hash, BUDGET_FEE_TX, nConfirmations);
+    const CBlockIndex* pindexTip;
+    const CBlockIndex* pindexBelowFee;
+    {
+        LOCK2(cs_main, budgetManager.csBudgets);
+        budgetManager.mapFinalizedBudgets.at(hash).nFeeTXHash = fee;
+        budgetManager.mapProposals.emplace(proposal.GetHash(), proposal);
+        pindexTip = chainActive.Tip();
+        pindexBelowFee = chainActive[chainActive.Height() - nConfirmations];
+    }
+    const CTransaction paying = Paying(payment.payee, payment.nAmount);
+    const CTransaction notPaying = Paying(payment.payee, payment.nAmount - 1);
+    using S = BudgetPaymentStatus;
+
+    const auto expectCounted = [&](bool fCounted, const std::string& strWhen) {
+        EXPECT_EQ(fCounted, budgetManager.IsBudgetPaymentBlock(nStart)) << strWhen;
+        EXPECT_EQ(fCounted ? S::Invalid : S::VoteThreshold, budgetManager.IsTransactionValid(notPaying, nStart))
+            << strWhen;
+        EXPECT_EQ(fCounted ? payment.nAmount : 0, budgetManager.GetLargestDuePayment(nStart)) << strWhen;
+        CMutableTransaction work;
+        work.vout.resize(1);
+        budgetManager.FillBlockPayee(work, 0, false);
+        EXPECT_EQ(fCounted ? 2u : 1u, work.vout.size()) << strWhen;
+    };
+    expectCounted(true, "both fees confirmed on the active chain");
+    EXPECT_EQ(S::Valid, budgetManager.IsTransactionValidOnBranch(paying, nStart, pindexTip));
+    EXPECT_FALSE(budgetManager.IsBudgetPaymentBlockOnBranch(nStart, pindexBelowFee));
+    EXPECT_EQ(S::VoteThreshold, budgetManager.IsTransactionValidOnBranch(notPaying, nStart, pindexBelowFee));
+    EXPECT_EQ(0, budgetManager.GetLargestDuePaymentOnBranch(nStart, pindexBelowFee));
+
+    source.mapTxs.at(proposal.nFeeTXHash).second = uint256();
+    expectCounted(false, "the proposal's fee back in the pool");
+    source.mapTxs.at(proposal.nFeeTXHash).second = source.mapTxs.at(fee).second;
+    source.mapTxs.at(fee).second = uint256();
+    expectCounted(false, "the budget's fee back in the pool");
+    source.mapTxs.erase(fee);
+    expectCounted(true, "a fee this node cannot find: the budget counts as admitted");
+}
+
 TEST_F(SuperblockTest, EachProposalIsPaidOncePerCycle)
 {
     AddMasternodes(10);

@@ -3,6 +3,7 @@
 #include "headeraccept.h"
 #include "messagesignals.h"
 #include "nodepeernetwork.h"
+#include "payeerefusals.h"
 #include "peersyncstate.h"
 #include "relay.h"
 #include "test/p2pmessagetestutil.h"
@@ -202,6 +203,60 @@ TEST_F(P2PSyncTest, AnInvalidBlockGetsOneRejectAndOneScoreWhereverItFails)
         }
     }
     EXPECT_EQ(Height(), 0);
+}
+
+// A block refused for its payee, and one built on it, are not fetched again from each
+// announcement (asking for the blocks after the tip would bring both back endlessly), until
+// the node's payee view changes.
+TEST_F(P2PSyncTest, ABlockRefusedForItsPayeeWaitsForAChangeOfThePayeeView)
+{
+    FakePaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    const std::vector<CBlock> vBlocks = BuildRegtestChain(2);
+    const CBlock& refused = vBlocks[0];
+    const CBlock& child = vBlocks[1];
+    const auto fetched = [&](const std::vector<uint256>& vHashes) {
+        std::vector<CInv> vInv;
+        for (const uint256& hash : vHashes)
+            vInv.emplace_back(2, hash);
+        EXPECT_TRUE(ReceiveMessage(*node, "inv", Payload(vInv)));
+        std::vector<uint256> vFetched;
+        for (const SentMessage& msg : TakeSent(*node)) {
+            if (msg.strCommand != "getdata")
+                continue;
+            CDataStream ss = msg.payload;
+            std::vector<CInv> vAsked;
+            ss >> vAsked;
+            for (const CInv& inv : vAsked)
+                vFetched.push_back(inv.hash);
+        }
+        {
+            LOCK(cs_main);
+            for (const uint256& hash : vFetched)
+                MarkBlockAsReceivedByPeer(hash);
+        }
+        return vFetched;
+    };
+
+    payments.fPayeeValid = false;
+    LogCapture log;
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
+    EXPECT_EQ(std::vector<std::string>{"reject"}, Commands(TakeSent(*node)));
+    EXPECT_EQ(0, Score(*node));
+    EXPECT_NE(std::string::npos, log.TakeLog().find("CheckBlock() : block " + refused.GetHash().ToString() +
+                                                    " at height 1 refused for its payee"));
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(child)));
+    EXPECT_TRUE(GetBlocksStops(TakeSent(*node)).empty()) << "no getblocks for a block on the refused one";
+    EXPECT_EQ(std::vector<uint256>{uint256(99)}, fetched({refused.GetHash(), child.GetHash(), uint256(99)}));
+    EXPECT_TRUE(fetched({refused.GetHash(), child.GetHash()}).empty()) << "announced again";
+
+    NotePayeeViewChange();
+    EXPECT_EQ((std::vector<uint256>{refused.GetHash(), child.GetHash()}), fetched({refused.GetHash(), child.GetHash()}));
+    payments.fPayeeValid = true;
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(child)));
+    EXPECT_EQ(child.GetHash(), Tip()->GetBlockHash());
 }
 
 TEST_F(P2PSyncTest, ARequestedEntryWithoutDataIsProcessed)

@@ -12,43 +12,14 @@ accepted by all three, one paying another script is refused "bad-cb-payee" and o
 more than the value plus the payment "bad-cb-amount". Restarted, the daemons keep the
 proposal, the finalized budget and their votes from budget.dat."""
 
-import os
 import time
 
-from daemon import (check_equal, connect_nodes, handshaken_peer, main, network_rpc, require_chain, sync_blocks,
-                    wait_until)
-from support import budgets, masternodes, regtest
-from support.masternodes import Masternode, set_mock_time
+from daemon import check_equal, main, network_rpc, require_chain, sync_blocks
+from support import budgetcycle, budgets, regtest
+from support.budgetcycle import ARGS, CYCLE, COUNT, generate_to, link, same_on_all
+from support.masternodes import set_mock_time
 
-CYCLE = 144
-COUNT = 10
-SPORKS = ("SPORK_13_ENABLE_SUPERBLOCKS", "SPORK_9_MASTERNODE_BUDGET_ENFORCEMENT")
-ESTABLISHMENT_SECONDS = 300
-ARGS = ["-txindex=1", "-debug=mnbudget", "-debug=masternode"]
-# The regtest sync finishes on its seventh tick, five seconds apart; a margin for a busy machine.
-SYNC_TIMEOUT = 90
-
-
-def generate_to(node, height):
-    node.rpc("generate", height - node.rpc("getblockcount"))
-
-
-def same_on_all(nodes, method, *params):
-    """The answer of every node once they agree (votes and budgets travel A -> B -> C)."""
-    answers = []
-
-    def agree():
-        answers[:] = [node.rpc(method, *params) for node in nodes]
-        return all(answer == answers[0] for answer in answers)
-
-    wait_until(agree, what="the three to agree on %s %s" % (method, params))
-    return answers[0]
-
-
-def link(nodes, now, pairs=((0, 1), (1, 2))):
-    set_mock_time(nodes, now)
-    for i, j in pairs:
-        connect_nodes(nodes[i], nodes[j])
+PAIRS = ((0, 1), (1, 2))
 
 
 def restart(nodes, now):
@@ -69,52 +40,12 @@ def test(env):
     # Near the real clock, a little behind it: after the restart the entries and votes are
     # minutes old, not years.
     now = int(time.time()) - 1800
-    link(nodes, now)
-
-    a.rpc("generate", 90)  # 70 mature coinbases of 1,000 ZELQ
-    mns = [Masternode(a, 51500 + i) for i in range(COUNT)]
-    a.rpc("generate", 1)
-    sync_blocks(nodes)
-
-    # A votes for the ten (masternode.conf is read at start-up) and signs sporks.
-    a.stop()
-    with open(os.path.join(a.netdir, "masternode.conf"), "w", encoding="utf-8") as conf:
-        for i, mn in enumerate(mns):
-            conf.write("mn%d 127.0.0.1:%d %s %s %d\n" % (i, mn.port, regtest.regtest_secret_text(
-                mn.keys.operator_secret, regtest.SECRET_KEY_VERSION), mn.txid, mn.index))
-    with open(os.path.join(a.datadir, "zelquent.conf"), "a", encoding="utf-8") as conf:
-        spork_key = regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + regtest.test_secrets()[1])
-        conf.write("sporkkey=%s\n" % spork_key)
-    a.start()
-    require_chain(a)
-    link(nodes, now, [(0, 1)])
-    check_equal(len(a.rpc("listmasternodeconf")), COUNT, "A's masternode.conf")
-
-    a.rpc("generate", 19)  # the collaterals' 20th confirmation
-    sync_blocks(nodes)
-    now = masternodes.announce_enabled(nodes, mns, now)
+    link(nodes, now, PAIRS)
+    _, now = budgetcycle.make_voter(nodes, now, PAIRS)
 
     # The proposal: two payments of 100 ZELQ from 144, its fee built and committed here.
     payee_address = c.rpc("getnewaddress")
-    payee = budgets.p2pkh_script(payee_address)
-    amount = 100 * regtest.COIN
-    params = ["dev-fund", "https://example.org/dev-fund", 2, CYCLE, payee_address, 100]
-    proposal_hash = budgets.proposal_hash(params[0], params[1], CYCLE, budgets.proposal_end(CYCLE, 2, CYCLE), amount,
-                                          payee)
-    fee_txid = budgets.pay_fee(a, proposal_hash, budgets.PROPOSAL_FEE)
-    a.rpc("generate", 3)
-    sync_blocks(nodes)
-    check_equal(a.rpc("submitbudget", *params, fee_txid), proposal_hash,
-                "submitbudget's answer: the hash computed here")
-
-    now += ESTABLISHMENT_SECONDS + 60
-    set_mock_time(nodes, now)
-    same_on_all(nodes, "getbudgetinfo")
-    voted = a.rpc("mnbudgetvote", "many", proposal_hash, "yes")
-    check_equal(voted["overall"], "Voted successfully %d time(s) and failed 0 time(s)." % COUNT,
-                "mnbudgetvote many: %r" % voted)
-    wait_until(lambda: all(len(node.rpc("getbudgetvotes", "dev-fund")) == COUNT for node in nodes),
-               what="the three to hold the ten votes")
+    proposal_hash, payee, amount, fee_txid, now = budgetcycle.pass_proposal(nodes, now, payee_address)
     (info,) = same_on_all(nodes, "getbudgetinfo")
     check_equal((info["Hash"], info["FeeHash"], info["BlockStart"], info["Yeas"], info["IsEstablished"],
                  info["IsValid"]), (proposal_hash, fee_txid, CYCLE, COUNT, True, True), "getbudgetinfo")
@@ -123,31 +54,16 @@ def test(env):
 
     # The finalized budget, inside the window: its fee three blocks deep by 136.
     payments = [(payee, amount, proposal_hash)]
-    budget_hash = budgets.finalized_budget_hash("main", CYCLE, payments)
     generate_to(a, CYCLE - 11)
-    budget_fee = budgets.pay_fee(a, budget_hash, budgets.BUDGET_FEE)
+    budget_fee = budgets.pay_fee(a, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
     generate_to(a, CYCLE - 8)
     sync_blocks(nodes)
-    with handshaken_peer(a) as peer:
-        peer.send_message("fbs", budgets.finalized_budget_broadcast("main", CYCLE, payments, budget_fee))
-        wait_until(lambda: all("main" in node.rpc("mnfinalbudget", "show") for node in nodes),
-                   what="the three to hold the finalized budget")
+    budget_hash = budgetcycle.finalize(nodes, payments, budget_fee)
     shown = same_on_all(nodes, "mnfinalbudget", "show")["main"]
     check_equal((shown["Hash"], shown["FeeTX"], shown["BlockStart"], shown["Proposals"], shown["IsValid"]),
                 (budget_hash, budget_fee, CYCLE, "dev-fund", True), "mnfinalbudget show")
-    voted = a.rpc("mnfinalbudget", "vote-many", budget_hash)
-    check_equal(voted["overall"], "Voted successfully %d time(s) and failed 0 time(s)." % COUNT,
-                "mnfinalbudget vote-many: %r" % voted)
-    wait_until(lambda: all(node.rpc("mnfinalbudget", "show")["main"]["VoteCount"] == COUNT for node in nodes),
-               what="the three to hold the ten budget votes")
 
-    for name in SPORKS:
-        check_equal(a.rpc("spork", name, now - 60), "success", "%s on A" % name)
-    for node in nodes:
-        wait_until(lambda: all(network_rpc(node, "spork", "show")[name] == now - 60 for name in SPORKS),
-                   what="node%d to take the sporks" % node.index)
-        wait_until(lambda: network_rpc(node, "mnsync", "status")["RequestedMasternodeAssets"] == 999,
-                   timeout=SYNC_TIMEOUT, interval=0.2, what="node%d's masternode sync to finish" % node.index)
+    budgetcycle.enable_superblocks(nodes, now)
     generate_to(a, CYCLE - 1)
     sync_blocks(nodes)
     for node in nodes:

@@ -34,6 +34,7 @@
 #include "logsetup.h"
 #include "masternode/instantlocks.h"
 #include "masternode/masternodepayments.h"
+#include "payeerefusals.h"
 #include "pow.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
@@ -81,6 +82,7 @@ inline void ResetValidationState()
     ResetObsoleteVersionWarning();
     ClearBlocksAwaitingParent();
     ForgetOperatorInvalidations();
+    ForgetPayeeRefusals();
 }
 
 /** Adds the resets of the layers from the seams up to validation. */

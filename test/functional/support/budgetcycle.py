@@ -1,0 +1,129 @@
+"""A budget cycle on regtest (cycle 144) as the budget daemon tests run it, the clock mocked:
+ten masternodes held by the test, funded from the voter's coins, their operating keys in the
+voter's masternode.conf and the regression-test spork key in its zelquent.conf; a proposal
+whose fee is built here, submitted, established and voted by the ten; a finalized budget sent
+as "fbs" by a wire peer and voted by the ten; the superblock sporks signed and every node's
+masternode synchronisation finished."""
+
+import os
+
+from daemon import check_equal, connect_nodes, handshaken_peer, network_rpc, require_chain, sync_blocks, wait_until
+from support import budgets, masternodes, regtest
+from support.masternodes import Masternode, set_mock_time
+
+CYCLE = 144
+COUNT = 10
+SPORKS = ("SPORK_13_ENABLE_SUPERBLOCKS", "SPORK_9_MASTERNODE_BUDGET_ENFORCEMENT")
+ESTABLISHMENT_SECONDS = 300
+ARGS = ["-txindex=1", "-debug=mnbudget", "-debug=masternode"]
+# The regtest sync finishes on its seventh tick, five seconds apart; a margin for a busy machine.
+SYNC_TIMEOUT = 90
+VOTED_ALL = "Voted successfully %d time(s) and failed 0 time(s)." % COUNT
+
+
+def generate_to(node, height):
+    node.rpc("generate", height - node.rpc("getblockcount"))
+
+
+def same_on_all(nodes, method, *params):
+    """The answer of every node once they agree (votes and budgets travel from node to node)."""
+    answers = []
+
+    def agree():
+        answers[:] = [node.rpc(method, *params) for node in nodes]
+        return all(answer == answers[0] for answer in answers)
+
+    wait_until(agree, what="the %d nodes to agree on %s %s" % (len(nodes), method, params))
+    return answers[0]
+
+
+def link(nodes, now, pairs):
+    """The clocks set to now, then each pair (i, j) of nodes connected from i to j."""
+    set_mock_time(nodes, now)
+    for i, j in pairs:
+        connect_nodes(nodes[i], nodes[j])
+
+
+def make_voter(nodes, now, pairs):
+    """Ten masternodes funded from the first node's coins, their collaterals 20 deep and
+    listed enabled on every node; the first node restarted with their operating keys in its
+    masternode.conf and the spork key, and linked again by the pairs that include it. The
+    masternodes and the new time."""
+    voter = nodes[0]
+    voter.rpc("generate", 90)  # 70 mature coinbases of 1,000 ZELQ
+    mns = [Masternode(voter, 51500 + i) for i in range(COUNT)]
+    voter.rpc("generate", 1)
+    sync_blocks(nodes)
+
+    voter.stop()
+    with open(os.path.join(voter.netdir, "masternode.conf"), "w", encoding="utf-8") as conf:
+        for i, mn in enumerate(mns):
+            conf.write("mn%d 127.0.0.1:%d %s %s %d\n" % (i, mn.port, regtest.regtest_secret_text(
+                mn.keys.operator_secret, regtest.SECRET_KEY_VERSION), mn.txid, mn.index))
+    with open(os.path.join(voter.datadir, "zelquent.conf"), "a", encoding="utf-8") as conf:
+        spork_key = regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + regtest.test_secrets()[1])
+        conf.write("sporkkey=%s\n" % spork_key)
+    voter.start()
+    require_chain(voter)
+    link(nodes, now, [pair for pair in pairs if 0 in pair])
+    check_equal(len(voter.rpc("listmasternodeconf")), COUNT, "the voter's masternode.conf")
+
+    voter.rpc("generate", 19)  # the collaterals' 20th confirmation
+    sync_blocks(nodes)
+    return mns, masternodes.announce_enabled(nodes, mns, now)
+
+
+def pass_proposal(nodes, now, payee_address, name="dev-fund"):
+    """A proposal of two payments of 100 ZELQ from the cycle's superblock, its fee built
+    here, paid by the first node and three deep, submitted there, established, and voted yes
+    by the ten; returns once every node holds the ten votes. (proposal hash, payee script,
+    amount in base units, fee txid, new time)."""
+    voter = nodes[0]
+    payee = budgets.p2pkh_script(payee_address)
+    amount = 100 * regtest.COIN
+    params = [name, "https://example.org/" + name, 2, CYCLE, payee_address, 100]
+    proposal_hash = budgets.proposal_hash(params[0], params[1], CYCLE, budgets.proposal_end(CYCLE, 2, CYCLE), amount,
+                                          payee)
+    fee_txid = budgets.pay_fee(voter, proposal_hash, budgets.PROPOSAL_FEE)
+    voter.rpc("generate", 3)
+    sync_blocks(nodes)
+    check_equal(voter.rpc("submitbudget", *params, fee_txid), proposal_hash,
+                "submitbudget's answer: the hash computed here")
+
+    now += ESTABLISHMENT_SECONDS + 60
+    set_mock_time(nodes, now)
+    same_on_all(nodes, "getbudgetinfo")
+    voted = voter.rpc("mnbudgetvote", "many", proposal_hash, "yes")
+    check_equal(voted["overall"], VOTED_ALL, "mnbudgetvote many: %r" % voted)
+    wait_until(lambda: all(len(node.rpc("getbudgetvotes", name)) == COUNT for node in nodes),
+               what="the nodes to hold the ten votes")
+    return proposal_hash, payee, amount, fee_txid, now
+
+
+def finalize(nodes, payments, fee_txid, name="main"):
+    """The finalized budget of the cycle paying payments (payee script, amount, proposal
+    hash), its fee fee_txid, sent to the first node as "fbs" by a wire peer and voted by the
+    ten; returns its hash once every node holds the ten votes."""
+    voter = nodes[0]
+    with handshaken_peer(voter) as peer:
+        peer.send_message("fbs", budgets.finalized_budget_broadcast(name, CYCLE, payments, fee_txid))
+        wait_until(lambda: all(name in node.rpc("mnfinalbudget", "show") for node in nodes),
+                   what="the nodes to hold the finalized budget")
+    budget_hash = budgets.finalized_budget_hash(name, CYCLE, payments)
+    voted = voter.rpc("mnfinalbudget", "vote-many", budget_hash)
+    check_equal(voted["overall"], VOTED_ALL, "mnfinalbudget vote-many: %r" % voted)
+    wait_until(lambda: all(node.rpc("mnfinalbudget", "show")[name]["VoteCount"] == COUNT for node in nodes),
+               what="the nodes to hold the ten budget votes")
+    return budget_hash
+
+
+def enable_superblocks(nodes, now):
+    """Sporks 13 and 9 signed by the first node, taken by every node, and every node's
+    masternode synchronisation finished."""
+    for name in SPORKS:
+        check_equal(nodes[0].rpc("spork", name, now - 60), "success", "%s on the voter" % name)
+    for node in nodes:
+        wait_until(lambda: all(network_rpc(node, "spork", "show")[name] == now - 60 for name in SPORKS),
+                   what="node%d to take the sporks" % node.index)
+        wait_until(lambda: network_rpc(node, "mnsync", "status")["RequestedMasternodeAssets"] == 999,
+                   timeout=SYNC_TIMEOUT, interval=0.2, what="node%d's masternode sync to finish" % node.index)
