@@ -17,6 +17,7 @@
 #include "processmessages.h"
 #include "random.h"
 #include "relay.h"
+#include "textformat.h"
 #include "timedata.h"
 #include "uint256.h"
 #include "utilstrencodings.h"
@@ -105,7 +106,7 @@ bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv)
 {
     if (pfrom->nVersion != 0) {
         pfrom->PushMessage("reject", std::string("version"), REJECT_DUPLICATE, std::string("Duplicate version message"));
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1, "duplicate \"version\"");
         return false;
     }
 
@@ -237,7 +238,7 @@ bool ProcessAddrMessage(CNode* pfrom, CDataStream& vRecv)
     if (pfrom->nVersion < CADDR_TIME_VERSION && GetAddrMan().size() > 1000)
         return true;
     if (nCount > MAX_ADDR_PER_MESSAGE) {
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 20);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 20, FormatToString("\"addr\" of %u addresses", nCount));
         return LogError("message addr size() = %u", nCount);
     }
     std::vector<CAddress> vAddr(nCount);
