@@ -22,6 +22,7 @@
 #include "pow.h"
 #include "primitives/block.h"
 #include "script/script.h"
+#include "textformat.h"
 #include "txchecks.h"
 #include "util.h"
 #include "utiltime.h"
@@ -280,9 +281,14 @@ bool ContextualCheckBlockHeader(const CBlockHeader& block, CValidationState& sta
 
     const int64_t nMaxReorgDepth = GetArgInt64("-maxreorg", params.MaxReorganizationDepth());
     const int nForkDepth = chainActive.Height() - nHeight;
-    if (nForkDepth >= nMaxReorgDepth)
-        return state.DoS(1, LogError("%s: forked chain older than max reorganization depth (height %d)",
-                                     "ContextualCheckBlockHeader", nForkDepth));
+    if (nForkDepth >= nMaxReorgDepth) {
+        state.DoS(1, LogError("%s: forked chain older than max reorganization depth (height %d)",
+                              "ContextualCheckBlockHeader", nForkDepth));
+        // The peer is told no reason; the score's log line needs one.
+        return state.SetLogReason(FormatToString(
+            "forked chain older than max reorganization depth: %d blocks below the tip (limit %d)", nForkDepth,
+            nMaxReorgDepth));
+    }
 
     if (!fRegTest && static_cast<int64_t>(block.nTime) <= pindexPrev->GetPastMedianTime()) {
         LogFormatted("Block time = %d , GetMedianTimePast = %d \n", static_cast<int64_t>(block.nTime),

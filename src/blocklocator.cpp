@@ -7,6 +7,7 @@
 #include "net.h"
 #include "protocol.h"
 #include "serialize.h"
+#include "textformat.h"
 
 #include <vector>
 
@@ -33,7 +34,7 @@ bool ProcessGetBlocksMessage(CNode* pfrom, const std::string& strCommand, CDataS
     uint64_t nCount = 0;
     if (!ReadBoundedLocator(vRecv, MAX_LOCATOR_SZ, locator, nCount)) {
         LOCK(cs_main);
-        ScoreMisbehaviour(pfrom->GetId(), 20);
+        ScoreMisbehaviour(pfrom->GetId(), 20, FormatToString("\"%s\" locator of %u hashes", strCommand, nCount));
         return LogError("message %s locator size() = %u", strCommand, nCount);
     }
     uint256 hashStop;

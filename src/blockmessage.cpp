@@ -70,7 +70,8 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
         // The score waits for cs_main: a try-lock would let bad blocks go unpunished
         // whenever the chain is busy.
         if (nDoS > 0)
-            ScoreMisbehaviourTakingMain(pfrom->GetId(), nDoS);
+            ScoreMisbehaviourTakingMain(pfrom->GetId(), nDoS,
+                                        "invalid block " + hash.ToString() + ": " + state.GetLogReason());
     }
     pfrom->DisconnectOldProtocol(ActiveProtocol(), strCommand);
     return true;

@@ -115,7 +115,8 @@ void InvalidBlockFound(CBlockIndex* pindex, const CValidationState& state, bool 
                                            state.GetRejectReason().substr(0, MAX_REJECT_REASON_LENGTH),
                                            pindex->GetBlockHash()};
             if (fTellSource && GetPeerStates().QueueBlockReject(it->second, reject) && nDoS > 0)
-                Misbehaving(it->second, nDoS);
+                Misbehaving(it->second, nDoS, "invalid block " + pindex->GetBlockHash().ToString() + ": " +
+                                                  state.GetLogReason());
             mapBlockSource.erase(it);
         }
     }

@@ -10,7 +10,6 @@
 #include "initialblockdownload.h"
 #include "localaddresses.h"
 #include "logging.h"
-#include "masternode/spork.h"
 #include "misbehaviour.h"
 #include "net.h"
 #include "nodelist.h"
@@ -18,7 +17,7 @@
 #include "processmessages.h"
 #include "random.h"
 #include "relay.h"
-#include "sporkdb.h"
+#include "textformat.h"
 #include "timedata.h"
 #include "uint256.h"
 #include "utilstrencodings.h"
@@ -28,7 +27,6 @@
 #include <boost/thread/thread.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <map>
 #include <string>
@@ -39,22 +37,13 @@ namespace {
 /** The most addresses one "addr" may carry. */
 const size_t MAX_ADDR_PER_MESSAGE = 1000;
 
-// Sporks were asked for once in this process. Owner: the "version" handler sets it; it is
-// never cleared (only a node whose spork database knows the sporks reads it).
-std::atomic<bool> fSporksAskedFor{false};
-
-// Once per process when our spork database already knows the protocol sporks; else on
-// every handshake, so that a fresh node learns them.
+// Every new peer is asked, a node with stored sporks too: asked once per process, a node
+// that already held them would never learn a value signed while it was cut off from the
+// signer, and the two sides of a healed partition would keep different values.
 void AskForSporks(CNode* pfrom)
 {
-    const bool fKnown = pSporkDB != nullptr && (pSporkDB->SporkExists(SPORK_14_NEW_PROTOCOL_ENFORCEMENT) ||
-                                                pSporkDB->SporkExists(SPORK_15_NEW_PROTOCOL_ENFORCEMENT_2) ||
-                                                pSporkDB->SporkExists(SPORK_16_ZEROCOIN_MAINTENANCE_MODE));
-    if (fKnown && fSporksAskedFor)
-        return;
     LogFormatted("asking peer for sporks\n");
     pfrom->PushMessage("getsporks");
-    fSporksAskedFor = true;
 }
 
 int64_t SaturatingSubtract(int64_t a, int64_t b)
@@ -117,7 +106,7 @@ bool ProcessVersionMessage(CNode* pfrom, CDataStream& vRecv)
 {
     if (pfrom->nVersion != 0) {
         pfrom->PushMessage("reject", std::string("version"), REJECT_DUPLICATE, std::string("Duplicate version message"));
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1, "duplicate \"version\"");
         return false;
     }
 
@@ -249,7 +238,7 @@ bool ProcessAddrMessage(CNode* pfrom, CDataStream& vRecv)
     if (pfrom->nVersion < CADDR_TIME_VERSION && GetAddrMan().size() > 1000)
         return true;
     if (nCount > MAX_ADDR_PER_MESSAGE) {
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 20);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 20, FormatToString("\"addr\" of %u addresses", nCount));
         return LogError("message addr size() = %u", nCount);
     }
     std::vector<CAddress> vAddr(nCount);

@@ -9,6 +9,7 @@
 #include "misbehaviour.h"
 #include "net.h"
 #include "serialize.h"
+#include "textformat.h"
 #include "txmempool.h"
 #include "validationinterface.h"
 
@@ -38,7 +39,7 @@ bool ReadInventoryOrScore(CNode* pfrom, CDataStream& vRecv, const char* pszComma
     if (ReadBoundedInventory(vRecv, MAX_INV_SZ, vInv, nCount))
         return true;
     LOCK(cs_main);
-    ScoreMisbehaviour(pfrom->GetId(), 20);
+    ScoreMisbehaviour(pfrom->GetId(), 20, FormatToString("\"%s\" of %u items", pszCommand, nCount));
     return LogError("message %s size() = %u", pszCommand, nCount);
 }
 
@@ -81,7 +82,8 @@ bool ProcessInvMessage(CNode* pfrom, CDataStream& vRecv)
 
         size_t nSendSize = 0;
         if (SendBufferOverTwiceItsLimit(pfrom, nSendSize)) {
-            ScoreMisbehaviour(pfrom->GetId(), 50);
+            ScoreMisbehaviour(pfrom->GetId(), 50,
+                              FormatToString("\"inv\" while the send buffer holds %u bytes", nSendSize));
             return LogError("send buffer size() = %u", nSendSize);
         }
     }

@@ -98,7 +98,7 @@ bool ProcessAlertMessage(CNode* pfrom, CDataStream& vRecv)
     case AlertVerdict::BadSignature:
         // Only a forgery scores: an expired or already stored alert may come from an
         // honest peer that is behind.
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 10);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 10, "alert with an invalid signature");
         break;
     case AlertVerdict::Refused:
         break;
@@ -111,7 +111,7 @@ bool ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv)
     CBloomFilter filter;
     vRecv >> filter;
     if (!filter.IsWithinSizeConstraints()) {
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100, "\"filterload\" over the size limits");
     } else {
         LOCK(pfrom->cs_filter);
         pfrom->pfilter.reset(new CBloomFilter(filter));
@@ -136,7 +136,9 @@ bool ProcessFilterAddMessage(CNode* pfrom, CDataStream& vRecv)
     }
     // Scored after the filter lock is gone: cs_main comes before it.
     if (fBad)
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100,
+                                    vData.size() > MAX_SCRIPT_ELEMENT_SIZE ? "\"filteradd\" of an oversized element"
+                                                                           : "\"filteradd\" without a filter");
     return true;
 }
 

@@ -23,7 +23,7 @@ void ProcessAccValue(CNode* pfrom, CDataStream& vRecv)
         return;
     }
     LogIfCategory("zzelq", "peer misbehaving for request an invalid acc checkpoint \n");
-    ScoreMisbehaviourTakingMain(pfrom->GetId(), 50);
+    ScoreMisbehaviourTakingMain(pfrom->GetId(), 50, "\"accvalue\" for an accumulator checkpoint this node lacks");
 }
 
 void ProcessGenwit(CNode* pfrom, CDataStream& vRecv)

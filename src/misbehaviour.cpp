@@ -14,7 +14,7 @@ int BanScoreThreshold()
     return static_cast<int>(std::clamp<int64_t>(nThreshold, 1, std::numeric_limits<int>::max()));
 }
 
-void ScoreMisbehaviour(NodeId id, int nHowMuch)
+void ScoreMisbehaviour(NodeId id, int nHowMuch, const std::string& strReason)
 {
     if (nHowMuch <= 0)
         return;
@@ -27,22 +27,22 @@ void ScoreMisbehaviour(NodeId id, int nHowMuch)
     state->nMisbehaviour = nNew;
     const int nThreshold = BanScoreThreshold();
     if (nNew >= nThreshold && nOld < nThreshold) {
-        LogFormatted("Misbehaving: %s (%d -> %d) BAN THRESHOLD EXCEEDED\n", state->strName, nOld, nNew);
+        LogFormatted("Misbehaving: %s (%d -> %d) BAN THRESHOLD EXCEEDED: %s\n", state->strName, nOld, nNew, strReason);
         state->fBanPending = true;
         if (state->pfBanPendingOnPeer != nullptr)
             *state->pfBanPendingOnPeer = true;
     } else {
-        LogFormatted("Misbehaving: %s (%d -> %d)\n", state->strName, nOld, nNew);
+        LogFormatted("Misbehaving: %s (%d -> %d): %s\n", state->strName, nOld, nNew, strReason);
     }
 }
 
-void ScoreMisbehaviourTakingMain(NodeId id, int nHowMuch)
+void ScoreMisbehaviourTakingMain(NodeId id, int nHowMuch, const std::string& strReason)
 {
     // Handlers pass their score whatever it is: nothing to add takes no lock.
     if (nHowMuch <= 0)
         return;
     LOCK(cs_main);
-    ScoreMisbehaviour(id, nHowMuch);
+    ScoreMisbehaviour(id, nHowMuch, strReason);
 }
 
 void RunBanStep(CNode* pnode, CPeerState& state)

@@ -8,7 +8,7 @@ class CNoPeerStates : public CPeerStates
 {
 public:
     void MarkBlockAsReceived(const uint256&) override {}
-    void Misbehaving(NodeId, int) override {}
+    void Misbehaving(NodeId, int, const std::string&) override {}
     CBlockSpamFilter* GetBlockSpamFilter(NodeId) override { return nullptr; }
     bool QueueBlockReject(NodeId, const BlockRejectNotice&) override { return false; }
 };
@@ -26,7 +26,7 @@ void MarkBlockAsReceived(const uint256& hash)
     GetPeerStates().MarkBlockAsReceived(hash);
 }
 
-void Misbehaving(NodeId id, int nHowMuch)
+void Misbehaving(NodeId id, int nHowMuch, const std::string& strReason)
 {
-    GetPeerStates().Misbehaving(id, nHowMuch);
+    GetPeerStates().Misbehaving(id, nHowMuch, strReason);
 }

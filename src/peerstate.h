@@ -32,8 +32,10 @@ public:
 
     /** Forgets the in-flight request of the block. */
     virtual void MarkBlockAsReceived(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_main) = 0;
-    /** Adds to the peer's misbehaviour score (banned at -banscore); no record, no effect. */
-    virtual void Misbehaving(NodeId id, int nHowMuch) EXCLUSIVE_LOCKS_REQUIRED(cs_main) = 0;
+    /** Adds to the peer's misbehaviour score (banned at -banscore), logged with the
+     *  reason; no record, no effect. */
+    virtual void Misbehaving(NodeId id, int nHowMuch, const std::string& strReason)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main) = 0;
     /** The spam filter of the peer's record; null when the peer has no record. */
     virtual CBlockSpamFilter* GetBlockSpamFilter(NodeId id) EXCLUSIVE_LOCKS_REQUIRED(cs_main) = 0;
     /** Appends the reject to the peer's queue; false when the peer has no record. */
@@ -50,6 +52,6 @@ CPeerStates& GetPeerStates();
 void SetPeerStates(CPeerStates* pStates);
 
 void MarkBlockAsReceived(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
-void Misbehaving(NodeId id, int nHowMuch) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+void Misbehaving(NodeId id, int nHowMuch, const std::string& strReason) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 #endif // ZELQUENT_PEERSTATE_H

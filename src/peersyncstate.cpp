@@ -125,9 +125,9 @@ public:
     {
         MarkBlockAsReceivedByPeer(hash);
     }
-    void Misbehaving(NodeId id, int nHowMuch) override EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+    void Misbehaving(NodeId id, int nHowMuch, const std::string& strReason) override EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {
-        ScoreMisbehaviour(id, nHowMuch);
+        ScoreMisbehaviour(id, nHowMuch, strReason);
     }
     CBlockSpamFilter* GetBlockSpamFilter(NodeId id) override EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {

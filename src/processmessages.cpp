@@ -170,7 +170,8 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     }
 
     if (strCommand != "version" && pfrom->nVersion == 0) {
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1,
+                                    FormatToString("\"%s\" before \"version\"", FilterToSafeChars(strCommand)));
         return false;
     }
 
@@ -215,7 +216,8 @@ bool ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vR
     if ((strCommand == "filterload" || strCommand == "filteradd" || strCommand == "filterclear") &&
         !(nLocalServices & NODE_BLOOM)) {
         LogFormatted("bloom message=%s\n", FilterToSafeChars(strCommand));
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100,
+                                    FormatToString("\"%s\" without the bloom service", FilterToSafeChars(strCommand)));
         return true;
     }
     if (strCommand == "filterload")

@@ -61,7 +61,9 @@ void ReleaseOrphans(const uint256& hashParent) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
             } else if (!fMissingInputs) {
                 int nDoS = 0;
                 if (stateOrphan.IsInvalid(nDoS) && nDoS > 0) {
-                    ScoreMisbehaviour(idFrom, nDoS);
+                    ScoreMisbehaviour(idFrom, nDoS,
+                                      "invalid orphan transaction " + hashOrphan.ToString() + ": " +
+                                          stateOrphan.GetLogReason());
                     setScored.insert(idFrom);
                     LogIfCategory("mempool", "   invalid orphan tx %s\n", hashOrphan.ToString());
                 }
@@ -169,7 +171,8 @@ bool ProcessTxMessage(CNode* pfrom, const std::string& strCommand, CDataStream& 
         pfrom->PushMessage("reject", strCommand, state.GetRejectCode(),
                            state.GetRejectReason().substr(0, MAX_REJECT_REASON_LENGTH), hash);
         if (nDoS > 0)
-            ScoreMisbehaviour(pfrom->GetId(), nDoS);
+            ScoreMisbehaviour(pfrom->GetId(), nDoS,
+                              "invalid transaction " + hash.ToString() + ": " + state.GetLogReason());
     }
     return true;
 }

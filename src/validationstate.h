@@ -25,6 +25,10 @@ static const unsigned char REJECT_CHECKPOINT = 0x43;
  *
  * corruptionPossible: the failure may come from data damaged in transit rather than
  * from a broken rule, so the block must not be marked failed.
+ *
+ * Log reason: the words a misbehaviour line gives for the refusal where the reject
+ * reason sent to the peer is empty by rule; set after the DoS call it explains, and
+ * cleared by the next DoS or Invalid call.
  */
 class CValidationState
 {
@@ -44,6 +48,7 @@ public:
     {
         chRejectCode = chRejectCodeIn;
         strRejectReason = strRejectReasonIn;
+        strLogReason.clear();
         corruptionPossible = corruptionIn;
         if (mode == MODE_ERROR)
             return ret;
@@ -90,14 +95,29 @@ public:
         return false;
     }
 
+    /** Sets the log reason of the last refusal. Returns false. */
+    bool SetLogReason(const std::string& strLogReasonIn)
+    {
+        strLogReason = strLogReasonIn;
+        return false;
+    }
+
     bool CorruptionPossible() const { return corruptionPossible; }
     unsigned char GetRejectCode() const { return chRejectCode; }
     const std::string& GetRejectReason() const { return strRejectReason; }
+    /** The log reason, else the reject reason; "no reason given" when both are empty. */
+    std::string GetLogReason() const
+    {
+        if (!strLogReason.empty())
+            return strLogReason;
+        return strRejectReason.empty() ? "no reason given" : strRejectReason;
+    }
 
 private:
     Mode mode = MODE_VALID;
     int nDoS = 0;
     std::string strRejectReason;
+    std::string strLogReason;
     unsigned char chRejectCode = 0;
     bool corruptionPossible = false;
 };

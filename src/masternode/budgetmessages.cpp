@@ -71,7 +71,7 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
         if (nProp == uint256() && Params().NetworkID() == CBaseChainParams::MAIN) {
             if (pfrom->HasFulfilledRequest("mnvs")) {
                 LogIfCategory("mnbudget", "mnvs - peer already asked me for the list\n");
-                ScoreMisbehaviourTakingMain(pfrom->GetId(), MISBEHAVING_SCORE);
+                ScoreMisbehaviourTakingMain(pfrom->GetId(), MISBEHAVING_SCORE, "\"mnvs\" for the whole list again");
                 return;
             }
             pfrom->FulfilledRequest("mnvs");
@@ -102,8 +102,8 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
         LOCK(csBudgets);
         nDos = ProcessFinalizedVote(pfrom, vote);
     }
-    // Scoring takes cs_main, which lies above csBudgets.
-    ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
+    // Scoring takes cs_main, which lies above csBudgets. Only a bad vote signature scores.
+    ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos, "\"" + strCommand + "\" with an invalid signature");
 }
 
 namespace

@@ -16,6 +16,7 @@
 #include "nodelist.h"
 #include "protocol.h"
 #include "utiltime.h"
+#include "validationstate.h"
 
 #include <optional>
 
@@ -91,7 +92,7 @@ void CLegacyAnnounces::ProcessAnnounce(CNode* pfrom, const CLegacyAnnounce& mxee
     if (mxee.sigTime > GetAdjustedTime() + MAX_CLOCK_SKEW_SECONDS) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - Signature rejected, too far into the future %s\n",
                      strHash);
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1, "\"mxee\" " + strHash + " signed too far into the future");
         return;
     }
     const std::string strMessage = mxee.GetSignedText();
@@ -99,18 +100,18 @@ void CLegacyAnnounces::ProcessAnnounce(CNode* pfrom, const CLegacyAnnounce& mxee
     if (mxee.nProtocolVersion < nMinProtocol) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - ignoring outdated Masternode %s protocol version %d < %d\n",
                      strHash, mxee.nProtocolVersion, nMinProtocol);
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1, "\"mxee\" " + strHash + " of an outdated protocol version");
         return;
     }
     if (!mxee.vin.scriptSig.empty()) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - Ignore Not Empty ScriptSig %s\n", strHash);
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100, "\"mxee\" " + strHash + " with a signature script");
         return;
     }
     std::string strError;
     if (!CObfuScationSigner::VerifyMessage(mxee.pubKeyCollateralAddress, mxee.vchSig, strMessage, strError)) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - Got bad Masternode address signature\n");
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100, "\"mxee\" " + strHash + " with an invalid signature");
         return;
     }
     if (!CMasternodeBroadcast::IsPortAllowed(mxee.addr))
@@ -150,12 +151,14 @@ void CLegacyAnnounces::ProcessAnnounce(CNode* pfrom, const CLegacyAnnounce& mxee
     }
     if (!IsCollateralOfKey(mxee.vin, mxee.pubKeyCollateralAddress)) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxee - Got mismatched pubkey and vin\n");
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100,
+                                    "\"mxee\" " + strHash + " whose input is not its key's collateral");
         return;
     }
     LogIfCategory("masternode", "mxee - Got NEW OLD Masternode entry %s\n", strHash);
+    CValidationState state;
     int nDos = 0;
-    switch (CheckMasternodeCollateral(mxee.vin, mxee.sigTime, nDos)) {
+    switch (CheckMasternodeCollateral(mxee.vin, mxee.sigTime, state)) {
     case CollateralCheck::OK:
         break;
     case CollateralCheck::TOO_YOUNG:
@@ -167,11 +170,11 @@ void CLegacyAnnounces::ProcessAnnounce(CNode* pfrom, const CLegacyAnnounce& mxee
         return;
     case CollateralCheck::REFUSED:
         LogIfCategory("masternode", "mxee - Rejected Masternode entry %s\n", strHash);
-        if (nDos > 0) {
+        if (state.IsInvalid(nDos) && nDos > 0) {
             LogIfCategory("masternode", "mxee - %s from %i %s was not accepted into the memory pool\n",
                           CTransaction(mixingPool.CollateralTestTransaction(mxee.vin)).GetHash().ToString(),
                           pfrom->GetId(), CleanSubVer(pfrom));
-            ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
+            ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos, "\"mxee\" " + strHash + ": " + state.GetLogReason());
         }
         return;
     }
@@ -202,13 +205,13 @@ void CLegacyAnnounces::ProcessPing(CNode* pfrom, const CLegacyPing& mxeep)
     if (mxeep.sigTime > nAdjusted + MAX_CLOCK_SKEW_SECONDS) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxeep - Signature rejected, too far into the future %s\n",
                      strHash);
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1, "\"mxeep\" " + strHash + " signed too far into the future");
         return;
     }
     if (mxeep.sigTime <= nAdjusted - MAX_CLOCK_SKEW_SECONDS) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mxeep - Signature rejected, too far into the past %s - %d %d \n",
                      strHash, mxeep.sigTime, nAdjusted);
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 1, "\"mxeep\" " + strHash + " signed too far into the past");
         return;
     }
     const std::optional<int64_t> nAskedUntil = masternodeMan.WeAskedForEntryUntil(mxeep.vin.prevout);

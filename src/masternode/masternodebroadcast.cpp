@@ -45,15 +45,12 @@ std::string RawKeyText(const CPubKey& pubkey)
 // Waits for cs_main (then mempool.cs): no list lock is held here, and a broadcast refused
 // only because an RPC reader held the lock would reach this node no more (it is relayed
 // once).
-CollateralCheck CheckMasternodeCollateral(const CTxIn& vin, int64_t sigTime, int& nDos)
+CollateralCheck CheckMasternodeCollateral(const CTxIn& vin, int64_t sigTime, CValidationState& state)
 {
     const CTransaction tx(mixingPool.CollateralTestTransaction(vin));
     LOCK(cs_main);
-    CValidationState state;
     if (!AcceptableInputs(mempool, state, tx, false, nullptr)) {
-        int nDosState = 0;
-        if (state.IsInvalid(nDosState))
-            nDos = nDosState;
+        state.SetLogReason("collateral test transaction refused: " + state.GetLogReason());
         return CollateralCheck::REFUSED;
     }
     LogIfCategory("masternode", "mnb - Accepted Masternode entry\n");
@@ -169,14 +166,14 @@ bool CMasternodeBroadcast::IsPortAllowed(const CService& addrIn)
     return fMain ? addrIn.GetPort() == MAIN_NETWORK_PORT : addrIn.GetPort() != MAIN_NETWORK_PORT;
 }
 
-bool CMasternodeBroadcast::CheckPing(int& nDos) const
+bool CMasternodeBroadcast::CheckPing(CValidationState& state) const
 {
-    if (lastPing.IsEmpty() || !lastPing.CheckSigTime(nDos))
+    if (lastPing.IsEmpty() || !lastPing.CheckSigTime(state))
         return false;
-    return lastPing.VerifySignature(pubKeyMasternode, nDos);
+    return lastPing.VerifySignature(pubKeyMasternode, state);
 }
 
-bool CMasternodeBroadcast::CheckAndUpdate(int& nDos) const
+bool CMasternodeBroadcast::CheckAndUpdate(CValidationState& state) const
 {
     // Cheap refusals first, before any signature is recovered.
     if (vchSig.size() != COMPACT_SIGNATURE_SIZE || lastPing.vchSig.size() != COMPACT_SIGNATURE_SIZE)
@@ -184,14 +181,13 @@ bool CMasternodeBroadcast::CheckAndUpdate(int& nDos) const
     if (sigTime > GetAdjustedTime() + MAX_FUTURE_SECONDS) {
         LogIfCategory("masternode", "mnb - Signature rejected, too far into the future %s\n",
                       vin.prevout.hash.ToString());
-        nDos = 1;
-        return false;
+        return state.DoS(1, false, 0, "broadcast signed too far into the future");
     }
     if (!vin.scriptSig.empty()) {
         LogIfCategory("masternode", "mnb - Ignore Not Empty ScriptSig %s\n", vin.prevout.hash.ToString());
         return false;
     }
-    if (!CheckPing(nDos))
+    if (!CheckPing(state))
         return false;
     if (nProtocolVersion < GetMinPaymentsProtocol()) {
         LogIfCategory("masternode", "mnb - ignoring outdated Masternode %s protocol version %d\n",
@@ -199,7 +195,8 @@ bool CMasternodeBroadcast::CheckAndUpdate(int& nDos) const
         return false;
     }
     if (!VerifySignature()) {
-        nDos = nProtocolVersion < BAD_SIGNATURE_SCORED_VERSION ? 0 : 100;
+        state.DoS(nProtocolVersion < BAD_SIGNATURE_SCORED_VERSION ? 0 : 100, false, 0,
+                  "broadcast with an invalid signature");
         LogError("CMasternodeBroadcast::CheckAndUpdate - Got bad Masternode address signature : %s",
                  vin.prevout.hash.ToString());
         return false;
@@ -231,13 +228,13 @@ bool CMasternodeBroadcast::CheckAndUpdate(int& nDos) const
     return true;
 }
 
-bool CMasternodeBroadcast::CheckCollateralAndAdd(int& nDos) const
+bool CMasternodeBroadcast::CheckCollateralAndAdd(CValidationState& state) const
 {
     // Our own broadcast.
     if (fMasterNode && vin.prevout == activeMasternode.GetVin().prevout &&
         pubKeyMasternode == activeMasternode.GetPubKeyMasternode())
         return true;
-    if (!CheckPing(nDos))
+    if (!CheckPing(state))
         return false;
     if (const std::optional<CMasternode> mn = masternodeMan.Find(vin)) {
         if (mn->IsEnabled())
@@ -245,7 +242,7 @@ bool CMasternodeBroadcast::CheckCollateralAndAdd(int& nDos) const
         masternodeMan.Remove(mn->vin);
     }
 
-    switch (CheckMasternodeCollateral(vin, sigTime, nDos)) {
+    switch (CheckMasternodeCollateral(vin, sigTime, state)) {
     case CollateralCheck::OK:
         break;
     case CollateralCheck::TOO_YOUNG:

@@ -19,6 +19,8 @@
 
 #include <string>
 
+class CValidationState;
+
 class CMasternodeBroadcast : public CMasternode
 {
 public:
@@ -48,14 +50,14 @@ public:
     bool VerifySignature() const;
     /** Checks a received broadcast: time, ping, version, empty collateral script, both
      *  signatures (65 bytes each), port; a listed ENABLED entry with the same collateral
-     *  key takes it when its own broadcast is 300 s old. False for a refusal, nDos the
-     *  sender's score. */
-    bool CheckAndUpdate(int& nDos) const;
+     *  key takes it when its own broadcast is 300 s old. False for a refusal, the state
+     *  holding the sender's score and its reason. */
+    bool CheckAndUpdate(CValidationState& state) const;
     /** For a masternode not listed (or not ENABLED): the collateral test (under cs_main,
      *  which it takes), 20 confirmations with the 20th block not after sigTime; then the entry is
      *  added and the broadcast relayed. Refusals that are not the sender's fault forget
      *  the hash in the seen broadcasts, so it is examined again. */
-    bool CheckCollateralAndAdd(int& nDos) const;
+    bool CheckCollateralAndAdd(CValidationState& state) const;
     /** Announces it to every peer as inventory type 14. */
     void Relay() const;
 
@@ -72,7 +74,7 @@ public:
 private:
     /** The broadcast's ping: present, of a time within the window, signed by this
      *  broadcast's operating key (never a listed entry's older one). */
-    bool CheckPing(int& nDos) const;
+    bool CheckPing(CValidationState& state) const;
 };
 
 enum class CollateralCheck { OK, REFUSED, TOO_YOUNG, BAD_SIGTIME };
@@ -81,9 +83,10 @@ enum class CollateralCheck { OK, REFUSED, TOO_YOUNG, BAD_SIGTIME };
 std::string RawKeyText(const CPubKey& pubkey);
 
 /** The collateral test of a masternode announced at sigTime: vin's test transaction
- *  acceptable to the pool and chain (REFUSED otherwise, nDos the state's score), at least
+ *  acceptable to the pool and chain (REFUSED otherwise, with the test's state), at least
  *  MIN_CONFIRMATIONS deep (TOO_YOUNG), the block of its 20th confirmation not after sigTime
  *  (BAD_SIGTIME; none in the active chain: REFUSED). Waits for cs_main. */
-CollateralCheck CheckMasternodeCollateral(const CTxIn& vin, int64_t sigTime, int& nDos) LOCKS_EXCLUDED(cs_main);
+CollateralCheck CheckMasternodeCollateral(const CTxIn& vin, int64_t sigTime, CValidationState& state)
+    LOCKS_EXCLUDED(cs_main);
 
 #endif // ZELQUENT_MASTERNODE_MASTERNODEBROADCAST_H

@@ -13,6 +13,7 @@
 #include "random.h"
 #include "script/standard.h"
 #include "utiltime.h"
+#include "validationstate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -194,10 +195,10 @@ bool CMasternodeMan::ApplyNewerBroadcast(const CMasternodeBroadcast& mnb)
     if (!fTaken)
         return false;
     // Checked against the entry as it now is: the ping is signed by the new operating key.
-    int nDos = 0;
+    CValidationState state;
     if (mnb.lastPing.IsEmpty()) {
         Modify(mnb.vin, [&](CMasternode& mn) { mn.lastPing = mnb.lastPing; });
-    } else if (!mnb.lastPing.CheckAndUpdate(nDos, false)) {
+    } else if (!mnb.lastPing.CheckAndUpdate(state, false)) {
         return true;
     }
     AddSeenPing(mnb.lastPing);

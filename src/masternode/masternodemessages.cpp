@@ -16,6 +16,7 @@
 #include "nodelist.h"
 #include "protocol.h"
 #include "utiltime.h"
+#include "validationstate.h"
 #include "version.h"
 
 #include <vector>
@@ -80,28 +81,32 @@ void CMasternodeListHandoff::ProcessBroadcast(CNode* pfrom, CDataStream& vRecv)
     if (masternodeMan.IsRejected(hashMessage))
         return;
 
+    const std::string strWhat = "\"mnb\" " + mnb.vin.prevout.hash.ToString();
+    CValidationState state;
     int nDos = 0;
-    if (!mnb.CheckAndUpdate(nDos)) {
+    if (!mnb.CheckAndUpdate(state)) {
         masternodeMan.AddRejected(hashMessage);
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
+        if (state.IsInvalid(nDos))
+            ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos, strWhat + ": " + state.GetLogReason());
         return;
     }
     if (!IsCollateralOfKey(mnb.vin, mnb.pubKeyCollateralAddress)) {
         LogFormatted("CMasternodeMan::ProcessMessage() : mnb - Got mismatched pubkey and vin\n");
         masternodeMan.AddRejected(hashMessage);
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 33);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 33, strWhat + ": its input is not its key's collateral");
         return;
     }
     // Signed by its collateral key: held from here, even when the collateral test refuses
     // it; the test forgets it again when the refusal is not the sender's fault.
     masternodeMan.AddSeenBroadcast(mnb);
-    nDos = 0;
-    if (mnb.CheckCollateralAndAdd(nDos)) {
+    CValidationState stateCollateral;
+    if (mnb.CheckCollateralAndAdd(stateCollateral)) {
         GetAddrMan().Add(CAddress(mnb.addr, NODE_NETWORK), pfrom->addr, 2 * 60 * 60);
         masternodeSync.AddedMasternodeList(hash);
     } else {
         LogIfCategory("masternode", "mnb - Rejected Masternode entry %s\n", mnb.vin.prevout.hash.ToString());
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
+        if (stateCollateral.IsInvalid(nDos))
+            ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos, strWhat + ": " + stateCollateral.GetLogReason());
     }
 }
 
@@ -116,15 +121,17 @@ void CMasternodeListHandoff::ProcessPing(CNode* pfrom, CDataStream& vRecv)
     if (masternodeMan.IsRejected(hashMessage))
         return;
 
+    CValidationState state;
     int nDos = 0;
     bool fAskForEntry = false;
-    if (mnp.vchSig.size() == 65 && mnp.CheckAndUpdate(nDos, true, &fAskForEntry)) {
+    if (mnp.vchSig.size() == 65 && mnp.CheckAndUpdate(state, true, &fAskForEntry)) {
         masternodeMan.AddSeenPing(mnp);
         return;
     }
     masternodeMan.AddRejected(hashMessage);
-    if (nDos > 0) {
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos);
+    if (state.IsInvalid(nDos) && nDos > 0) {
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos,
+                                    "\"mnp\" " + mnp.vin.prevout.hash.ToString() + ": " + state.GetLogReason());
     } else if (!fAskForEntry && masternodeMan.Has(mnp.vin)) {
         return;
     }
@@ -161,7 +168,7 @@ void CMasternodeListHandoff::ProcessListRequest(CNode* pfrom, CDataStream& vRecv
             const std::optional<int64_t> nUntil = masternodeMan.AskedUsForListUntil(pfrom->addr);
             if (nUntil && nNow < *nUntil) {
                 LogFormatted("CMasternodeMan::ProcessMessage() : mxeg - peer already asked me for the list\n");
-                ScoreMisbehaviourTakingMain(pfrom->GetId(), 34);
+                ScoreMisbehaviourTakingMain(pfrom->GetId(), 34, "\"mxeg\" for the whole list again");
                 return;
             }
             masternodeMan.SetAskedUsForList(pfrom->addr, nNow + LIST_REQUEST_SECONDS);

@@ -12,6 +12,7 @@
 #include "networkclock.h"
 #include "protocol.h"
 #include "relay.h"
+#include "validationstate.h"
 #include "version.h"
 
 namespace
@@ -70,39 +71,37 @@ bool CMasternodePing::Sign(const CKey& keyMasternode, const CPubKey& pubKeyMaste
     return true;
 }
 
-bool CMasternodePing::VerifySignature(const CPubKey& pubKeyMasternode, int& nDos) const
+bool CMasternodePing::VerifySignature(const CPubKey& pubKeyMasternode, CValidationState& state) const
 {
     std::string strError;
     if (CObfuScationSigner::VerifyMessage(pubKeyMasternode, vchSig, GetSignedText(), strError))
         return true;
-    nDos = 33;
+    state.DoS(33, false, 0, "ping with an invalid signature");
     LogError("CMasternodePing::VerifySignature - Got bad Masternode ping signature %s Error: %s", vin.ToString(),
              strError);
     return false;
 }
 
-bool CMasternodePing::CheckSigTime(int& nDos) const
+bool CMasternodePing::CheckSigTime(CValidationState& state) const
 {
     const int64_t nNow = GetAdjustedTime();
     if (sigTime > nNow + MAX_SIGTIME_DISTANCE) {
         LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - Signature rejected, too far into the future %s\n",
                       vin.prevout.hash.ToString());
-        nDos = 1;
-        return false;
+        return state.DoS(1, false, 0, "ping signed too far into the future");
     }
     if (sigTime <= nNow - MAX_SIGTIME_DISTANCE) {
         LogIfCategory("masternode",
                       "CMasternodePing::CheckAndUpdate - Signature rejected, too far into the past %s - %d %d \n",
                       vin.prevout.hash.ToString(), sigTime, nNow);
-        nDos = 1;
-        return false;
+        return state.DoS(1, false, 0, "ping signed too far into the past");
     }
     return true;
 }
 
-bool CMasternodePing::CheckAndUpdate(int& nDos, bool fRequireEnabled, bool* pfAskForEntry) const
+bool CMasternodePing::CheckAndUpdate(CValidationState& state, bool fRequireEnabled, bool* pfAskForEntry) const
 {
-    if (!CheckSigTime(nDos))
+    if (!CheckSigTime(state))
         return false;
     LogIfCategory("masternode", "CMasternodePing::CheckAndUpdate - New Ping - %s - %s - %lli\n", GetHash().ToString(),
                   blockHash.ToString(), sigTime);
@@ -121,8 +120,8 @@ bool CMasternodePing::CheckAndUpdate(int& nDos, bool fRequireEnabled, bool* pfAs
                       vin.prevout.hash.ToString());
         return false;
     }
-    int nDosSignature = 0;
-    if (!VerifySignature(mn->pubKeyMasternode, nDosSignature)) {
+    CValidationState stateSignature;
+    if (!VerifySignature(mn->pubKeyMasternode, stateSignature)) {
         if (pfAskForEntry != nullptr)
             *pfAskForEntry = true;
         return false;

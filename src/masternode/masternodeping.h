@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+class CValidationState;
+
 class CMasternodePing
 {
 public:
@@ -46,18 +48,20 @@ public:
 
     /** Signs now with the operating key; false (logged) when signing or the check fails. */
     bool Sign(const CKey& keyMasternode, const CPubKey& pubKeyMasternode);
-    /** Whether the operating key signed it; else nDos 33 and a logged error. */
-    bool VerifySignature(const CPubKey& pubKeyMasternode, int& nDos) const;
+    /** Whether the operating key signed it; else the state scores 33, and the error is
+     *  logged. */
+    bool VerifySignature(const CPubKey& pubKeyMasternode, CValidationState& state) const;
     /** Whether sigTime lies within 3,600 s of adjusted now (a future time exactly 3,600 s
-     *  ahead passes, a past one does not); else nDos 1. */
-    bool CheckSigTime(int& nDos) const;
+     *  ahead passes, a past one does not); else the state scores 1. */
+    bool CheckSigTime(CValidationState& state) const;
     /** Checks the ping against the listed entry of its input (with fRequireEnabled, one
      *  that is ENABLED or PRE_ENABLED) and applies it: the entry takes it as its last
      *  ping, and so does the entry's seen broadcast, and is checked in full; true,
      *  relayed, when the entry is then ENABLED. Refused pings change nothing. A bad
      *  signature scores nothing (our copy of the key may be stale): it sets
-     *  *pfAskForEntry instead. Takes cs_main for the block check. */
-    bool CheckAndUpdate(int& nDos, bool fRequireEnabled = true, bool* pfAskForEntry = nullptr) const;
+     *  *pfAskForEntry instead. Takes cs_main for the block check. The state holds the
+     *  sender's score and its reason. */
+    bool CheckAndUpdate(CValidationState& state, bool fRequireEnabled = true, bool* pfAskForEntry = nullptr) const;
     /** Announces it to every peer as inventory type 15. */
     void Relay() const;
 

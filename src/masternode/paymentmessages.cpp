@@ -93,7 +93,7 @@ void CPaymentVoteHandoff::ProcessVote(CNode* pfrom, CDataStream& vRecv)
     case VoteSignature::NotRecovered:
         // No key at all: no list of ours can make it good.
         LogFormatted("CMasternodePayments::ProcessMessageMasternodePayments() : mnw - invalid signature\n");
-        ScoreMisbehaviour(pfrom->GetId(), SCORE_BAD_SIGNATURE);
+        ScoreMisbehaviour(pfrom->GetId(), SCORE_BAD_SIGNATURE, "\"mnw\" whose signature recovers no key");
         AskForMN(pfrom, winner.vin);
         return;
     case VoteSignature::OtherKey:

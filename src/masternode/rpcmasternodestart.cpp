@@ -15,6 +15,7 @@
 #include "streams.h"
 #include "textformat.h"
 #include "utilstrencodings.h"
+#include "validationstate.h"
 
 #include <stdexcept>
 
@@ -370,14 +371,14 @@ UniValue relaymasternodebroadcast(const UniValue& params, bool fHelpOnly)
     const CMasternodeBroadcast mnb = VerifiedBroadcast(params[0].get_str());
     // Every check a peer's broadcast gets: times, ping, version, port, then the collateral
     // and its confirmations. A signature alone would let any key announce any outpoint.
-    int nDos = 0;
-    if (!mnb.CheckAndUpdate(nDos))
+    CValidationState state;
+    if (!mnb.CheckAndUpdate(state))
         throw JSONRPCError(RPC_INVALID_PARAMETER, "Masternode broadcast refused: its times, ping or address fail");
     if (!IsCollateralOfKey(mnb.vin, mnb.pubKeyCollateralAddress))
         throw JSONRPCError(RPC_INVALID_PARAMETER,
                            "Masternode broadcast refused: its input is no collateral of its collateral key");
     masternodeMan.AddSeenBroadcast(mnb);
-    if (!mnb.CheckCollateralAndAdd(nDos))
+    if (!mnb.CheckCollateralAndAdd(state))
         throw JSONRPCError(RPC_INVALID_PARAMETER,
                            "Masternode broadcast refused: its collateral is spent, unknown or too young");
     mnb.Relay();

@@ -140,9 +140,7 @@ bool CSporkManager::IssueSpork(int nSporkId, int64_t nValue)
         return false;
     if (!Accept(spork))
         return false;
-    // Written, so that the signer knows its own sporks after a restart without peers.
-    if (pSporkDB != nullptr)
-        pSporkDB->WriteSpork(spork.nSporkId, spork);
+    // Not stored: after a restart the signer learns its sporks back from its peers.
     AnnounceSpork(spork);
     return true;
 }

@@ -39,8 +39,8 @@ public:
     /** Decodes the signing key (kept in locked memory; the text is not kept) and tests
      *  that it signs like the network's current spork key. */
     bool SetPrivKey(const char* pszSecret);
-    /** Signs, holds, stores and announces a new value signed now; false without a
-     *  working signing key. */
+    /** Signs, holds and announces a new value signed now (not stored: the peers hand it
+     *  back after a restart); false without a working signing key. */
     bool IssueSpork(int nSporkId, int64_t nValue);
 
     /** Whether the message's signature counts (fRequireNew: by the current key only). */

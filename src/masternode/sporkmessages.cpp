@@ -47,7 +47,7 @@ void ProcessSporkMessage(CNode* pfrom, CDataStream& vRecv)
 
     if (!sporkManager.IsValidSpork(spork)) {
         LogFormatted("%s : Invalid Signature\n", "ProcessSpork");
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100);
+        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100, "spork " + hash.ToString() + " with an invalid signature");
         return;
     }
 

@@ -22,6 +22,7 @@
 #include "streams.h"
 #include "utilstrencodings.h"
 #include "utiltime.h"
+#include "validationstate.h"
 
 #include "test/p2ppeertestutil.h"
 #include "test/rpccalls.h"
@@ -204,8 +205,8 @@ TEST_F(ActiveMasternodeTest, HotColdStartThenPingsAtLeastFiveMinutesApart)
     const std::optional<CMasternode> mn = masternodeMan.Find(CTxIn(outpoint));
     ASSERT_TRUE(mn);
     EXPECT_EQ(mn->lastPing.sigTime, GetAdjustedTime());
-    int nDos = 0;
-    EXPECT_TRUE(mn->lastPing.VerifySignature(keyMasternode.GetPubKey(), nDos));
+    CValidationState state;
+    EXPECT_TRUE(mn->lastPing.VerifySignature(keyMasternode.GetPubKey(), state));
     EXPECT_TRUE(masternodeMan.HasSeenPing(mn->lastPing.GetHash()));
 
     std::string strError;
@@ -296,8 +297,8 @@ TEST_F(ActiveMasternodeTest, BroadcastFromTextsIsSignedByBothKeys)
     EXPECT_EQ(mnb.pubKeyMasternode, keyMasternode.GetPubKey());
     EXPECT_EQ(mnb.nProtocolVersion, ACTIVE_MASTERNODE_PROTOCOL_VERSION);
     EXPECT_TRUE(mnb.VerifySignature());
-    int nDos = 0;
-    EXPECT_TRUE(mnb.lastPing.VerifySignature(keyMasternode.GetPubKey(), nDos));
+    CValidationState state;
+    EXPECT_TRUE(mnb.lastPing.VerifySignature(keyMasternode.GetPubKey(), state));
 }
 
 namespace {

@@ -669,6 +669,9 @@ TEST_F(BlockChecksTest, ContextualHeaderRules)
         state,
         {"", 0, 1, false, "ContextualCheckBlockHeader: forked chain older than max reorganization depth (height 5)"},
         strLog);
+    // The peer is told no reason; the score's line is.
+    EXPECT_EQ("forked chain older than max reorganization depth: 5 blocks below the tip (limit 5)",
+              state.GetLogReason());
     EXPECT_TRUE(Contextual(MakeBlock(pindexTip->GetAncestor(5)), pindexTip->GetAncestor(5))) << strLog;
 
     // Every version below 5 is refused at once (the majority needed is 0).

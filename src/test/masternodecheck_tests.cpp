@@ -11,6 +11,7 @@
 #include "test/util/masternodesetup.h"
 #include "test/util/validationsetup.h"
 #include "utiltime.h"
+#include "validationstate.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,14 @@ class MasternodeCheckTest : public ValidationFixture
 protected:
     CKey keyMasternode;
     int64_t nNow = 0;
+
+    /** The score a refusal gives its sender: 0 unless the state is invalid. */
+    static int Score(const CValidationState& state)
+    {
+        int nDos = 0;
+        state.IsInvalid(nDos);
+        return nDos;
+    }
 
     void SetUp() override
     {
@@ -79,13 +88,21 @@ TEST_F(MasternodeCheckTest, PingTimesWithinAnHourEitherWay)
     struct Case {
         int64_t nOffset;
         bool fOk;
+        const char* pszReason;
     };
-    for (const Case& c : {Case{3600, true}, Case{3601, false}, Case{-3599, true}, Case{-3600, false}}) {
+    const Case cases[] = {
+        {3600, true, "no reason given"},
+        {3601, false, "ping signed too far into the future"},
+        {-3599, true, "no reason given"},
+        {-3600, false, "ping signed too far into the past"},
+    };
+    for (const Case& c : cases) {
         CMasternodePing ping;
         ping.sigTime = nNow + c.nOffset;
-        int nDos = 0;
-        EXPECT_EQ(c.fOk, ping.CheckSigTime(nDos)) << c.nOffset;
-        EXPECT_EQ(c.fOk ? 0 : 1, nDos) << c.nOffset;
+        CValidationState state;
+        EXPECT_EQ(c.fOk, ping.CheckSigTime(state)) << c.nOffset;
+        EXPECT_EQ(c.fOk ? 0 : 1, Score(state)) << c.nOffset;
+        EXPECT_EQ(c.pszReason, state.GetLogReason()) << c.nOffset;
     }
 }
 
@@ -97,17 +114,17 @@ TEST_F(MasternodeCheckTest, PingChecksAgainstTheListedEntry)
     mn.lastPing = Ping(mnb.vin, nNow - 540);
     ASSERT_TRUE(masternodeMan.Add(mn));
     ASSERT_TRUE(masternodeMan.AddSeenBroadcast(mnb));
-    int nDos = 0;
+    CValidationState state;
 
     CMasternodePing unlisted = Ping(CTxIn(COutPoint(uint256(99), 0)), nNow);
-    EXPECT_FALSE(unlisted.CheckAndUpdate(nDos));
-    EXPECT_FALSE(Ping(mnb.vin, nNow - 1).CheckAndUpdate(nDos)) << "539 s after the last ping";
-    EXPECT_FALSE(Ping(mnb.vin, nNow, 25).CheckAndUpdate(nDos)) << "block 25 below the tip";
+    EXPECT_FALSE(unlisted.CheckAndUpdate(state));
+    EXPECT_FALSE(Ping(mnb.vin, nNow - 1).CheckAndUpdate(state)) << "539 s after the last ping";
+    EXPECT_FALSE(Ping(mnb.vin, nNow, 25).CheckAndUpdate(state)) << "block 25 below the tip";
     CMasternodePing unknownBlock = Ping(mnb.vin, nNow);
     unknownBlock.blockHash = uint256(12345);
     SignAt(nNow, [&] { unknownBlock.Sign(keyMasternode, keyMasternode.GetPubKey()); });
-    EXPECT_FALSE(unknownBlock.CheckAndUpdate(nDos));
-    EXPECT_EQ(0, nDos);
+    EXPECT_FALSE(unknownBlock.CheckAndUpdate(state));
+    EXPECT_EQ(0, Score(state));
 
     // A bad signature scores nothing and asks for the entry instead.
     CKey keyOther;
@@ -115,14 +132,14 @@ TEST_F(MasternodeCheckTest, PingChecksAgainstTheListedEntry)
     CMasternodePing forged = Ping(mnb.vin, nNow);
     SignAt(nNow, [&] { forged.Sign(keyOther, keyOther.GetPubKey()); });
     bool fAsk = false;
-    EXPECT_FALSE(forged.CheckAndUpdate(nDos, true, &fAsk));
-    EXPECT_EQ(0, nDos);
+    EXPECT_FALSE(forged.CheckAndUpdate(state, true, &fAsk));
+    EXPECT_EQ(0, Score(state));
     EXPECT_TRUE(fAsk);
     EXPECT_EQ(mn.lastPing.sigTime, masternodeMan.Find(mnb.vin)->lastPing.sigTime) << "refused: nothing changed";
 
     const CMasternodePing ping = Ping(mnb.vin, nNow, 24);
-    EXPECT_TRUE(ping.CheckAndUpdate(nDos));
-    EXPECT_EQ(0, nDos);
+    EXPECT_TRUE(ping.CheckAndUpdate(state));
+    EXPECT_EQ(0, Score(state));
     EXPECT_EQ(nNow, masternodeMan.Find(mnb.vin)->lastPing.sigTime);
     EXPECT_EQ(nNow, masternodeMan.GetSeenBroadcast(mnb.GetHash())->lastPing.sigTime);
 }
@@ -138,16 +155,16 @@ TEST_F(MasternodeCheckTest, APingEnablesANewEntry)
     masternodeMan.CheckEntry(mnb.vin, true);
     ASSERT_EQ(CMasternode::MASTERNODE_PRE_ENABLED, masternodeMan.Find(mnb.vin)->nState);
 
-    int nDos = 0;
-    EXPECT_FALSE(Ping(mnb.vin, nNow - 61).CheckAndUpdate(nDos)) << "539 s after the broadcast's ping";
+    CValidationState state;
+    EXPECT_FALSE(Ping(mnb.vin, nNow - 61).CheckAndUpdate(state)) << "539 s after the broadcast's ping";
     EXPECT_EQ(CMasternode::MASTERNODE_PRE_ENABLED, masternodeMan.Find(mnb.vin)->nState);
-    EXPECT_TRUE(Ping(mnb.vin, nNow).CheckAndUpdate(nDos));
-    EXPECT_EQ(0, nDos);
+    EXPECT_TRUE(Ping(mnb.vin, nNow).CheckAndUpdate(state));
+    EXPECT_EQ(0, Score(state));
     EXPECT_TRUE(masternodeMan.Find(mnb.vin)->IsEnabled());
 
     // Any other state still refuses a ping.
     masternodeMan.Modify(mnb.vin, [](CMasternode& entry) { entry.nState = CMasternode::MASTERNODE_EXPIRED; });
-    EXPECT_FALSE(Ping(mnb.vin, nNow + 600).CheckAndUpdate(nDos));
+    EXPECT_FALSE(Ping(mnb.vin, nNow + 600).CheckAndUpdate(state));
     EXPECT_EQ(nNow, masternodeMan.Find(mnb.vin)->lastPing.sigTime);
 }
 
@@ -165,14 +182,17 @@ TEST_F(MasternodeCheckTest, BroadcastChecks)
     };
     for (const Case& c : cases) {
         CMasternodeBroadcast mnb = Broadcast(30, nNow + c.nSigTimeOffset);
-        int nDos = 0;
-        EXPECT_EQ(c.fOk, mnb.CheckAndUpdate(nDos)) << c.pszWhat;
-        EXPECT_EQ(c.nDos, nDos) << c.pszWhat;
+        CValidationState state;
+        EXPECT_EQ(c.fOk, mnb.CheckAndUpdate(state)) << c.pszWhat;
+        EXPECT_EQ(c.nDos, Score(state)) << c.pszWhat;
+        if (!c.fOk) {
+            EXPECT_EQ("broadcast signed too far into the future", state.GetLogReason()) << c.pszWhat;
+        }
     }
 
     const CMasternodeBroadcast good = Broadcast(30, nNow - 1000);
-    int nDos = 0;
-    ASSERT_TRUE(good.CheckAndUpdate(nDos));
+    CValidationState state;
+    ASSERT_TRUE(good.CheckAndUpdate(state));
 
     CMasternodeBroadcast noPing = good;
     noPing.lastPing = CMasternodePing();
@@ -193,25 +213,25 @@ TEST_F(MasternodeCheckTest, BroadcastChecks)
     for (const Refusal& r : {Refusal{"empty ping", noPing, 0}, Refusal{"collateral script", scriptSig, 0},
                              Refusal{"invalid collateral key", badKey, 100}, Refusal{"37020 off main", mainPort, 0},
                              Refusal{"64-byte signature", shortSig, 0}}) {
-        nDos = 0;
-        EXPECT_FALSE(r.mnb.CheckAndUpdate(nDos)) << r.pszWhat;
-        EXPECT_EQ(r.nDos, nDos) << r.pszWhat;
+        state = CValidationState();
+        EXPECT_FALSE(r.mnb.CheckAndUpdate(state)) << r.pszWhat;
+        EXPECT_EQ(r.nDos, Score(state)) << r.pszWhat;
     }
 }
 
 TEST_F(MasternodeCheckTest, CollateralNeedsTwentyConfirmations)
 {
     const CMasternodeBroadcast young = Broadcast(19, nNow - 1000);
-    int nDos = 0;
-    ASSERT_TRUE(young.CheckAndUpdate(nDos));
+    CValidationState state;
+    ASSERT_TRUE(young.CheckAndUpdate(state));
     ASSERT_TRUE(masternodeMan.AddSeenBroadcast(young));
-    EXPECT_FALSE(young.CheckCollateralAndAdd(nDos));
-    EXPECT_EQ(0, nDos);
+    EXPECT_FALSE(young.CheckCollateralAndAdd(state));
+    EXPECT_EQ(0, Score(state));
     EXPECT_FALSE(masternodeMan.HasSeenBroadcast(young.GetHash())) << "forgotten: examined again when sent again";
     EXPECT_FALSE(masternodeMan.Has(young.vin));
 
     const CMasternodeBroadcast mature = Broadcast(20, nNow - 1000);
-    EXPECT_TRUE(mature.CheckCollateralAndAdd(nDos));
+    EXPECT_TRUE(mature.CheckCollateralAndAdd(state));
     ASSERT_TRUE(masternodeMan.Has(mature.vin));
     EXPECT_EQ(mature.pubKeyMasternode, masternodeMan.Find(mature.vin)->pubKeyMasternode);
 
@@ -219,16 +239,16 @@ TEST_F(MasternodeCheckTest, CollateralNeedsTwentyConfirmations)
     CMasternodeBroadcast missing = mature;
     missing.vin = CTxIn(COutPoint(uint256(4242), 0));
     missing.lastPing = Ping(missing.vin, nNow);
-    EXPECT_FALSE(missing.CheckCollateralAndAdd(nDos));
+    EXPECT_FALSE(missing.CheckCollateralAndAdd(state));
     EXPECT_FALSE(masternodeMan.Has(missing.vin));
 }
 
 TEST_F(MasternodeCheckTest, ANewerBroadcastRefreshesTheEntryOncePerFiveMinutes)
 {
     const CMasternodeBroadcast first = Broadcast(30, nNow - 100);
-    int nDos = 0;
-    ASSERT_TRUE(first.CheckCollateralAndAdd(nDos));
-    EXPECT_FALSE(CMasternodeBroadcast(first).CheckAndUpdate(nDos)) << "sigTime equal to the listed one";
+    CValidationState state;
+    ASSERT_TRUE(first.CheckCollateralAndAdd(state));
+    EXPECT_FALSE(CMasternodeBroadcast(first).CheckAndUpdate(state)) << "sigTime equal to the listed one";
 
     // A new operating key, its ping signed with that key.
     CMasternodeBroadcast newer = first;
@@ -236,11 +256,11 @@ TEST_F(MasternodeCheckTest, ANewerBroadcastRefreshesTheEntryOncePerFiveMinutes)
     newer.pubKeyMasternode = keyMasternode.GetPubKey();
     SignAt(nNow - 50, [&] { ASSERT_TRUE(newer.Sign(key)); });
     newer.lastPing = Ping(newer.vin, nNow);
-    EXPECT_TRUE(newer.CheckAndUpdate(nDos));
+    EXPECT_TRUE(newer.CheckAndUpdate(state));
     EXPECT_EQ(first.pubKeyMasternode, masternodeMan.Find(first.vin)->pubKeyMasternode) << "listed 100 s ago";
 
     SetMockedTime(GetTimeOrMock() + 200);
-    EXPECT_TRUE(newer.CheckAndUpdate(nDos));
+    EXPECT_TRUE(newer.CheckAndUpdate(state));
     const CMasternode updated = *masternodeMan.Find(first.vin);
     EXPECT_EQ(newer.pubKeyMasternode, updated.pubKeyMasternode);
     EXPECT_EQ(newer.sigTime, updated.sigTime);

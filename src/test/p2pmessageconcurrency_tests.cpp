@@ -51,7 +51,7 @@ TEST_F(PeerRecordConcurrencyTest, ChurnStatisticsAndBlockProcessingTogether)
             {
                 LOCK(cs_main);
                 for (NodeId id = idFirst; id < idFirst + 300; id += 5) {
-                    GetPeerStates().Misbehaving(id, 1);
+                    GetPeerStates().Misbehaving(id, 1, "test");
                     if (CBlockSpamFilter* pfilter = GetPeerStates().GetBlockSpamFilter(id))
                         pfilter->RecordHeight(1 + id % 20);
                     GetPeerStates().QueueBlockReject(id, BlockRejectNotice{0x10, "bad-blk", hash});

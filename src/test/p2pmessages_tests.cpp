@@ -456,14 +456,15 @@ TEST_F(MessageHandlingTest, MisbehaviourTable)
         std::vector<int> vPenalties;
         int nFinal;
         int nThresholdLines;
+        const char* pszLine;
     };
     const Case cases[] = {
-        {nullptr, {0, 50, 49, 1}, 100, 1},
-        {nullptr, {99, 101, 20}, 220, 1},
-        {"10", {10}, 10, 1},
-        {"0", {1}, 1, 1},   // clamped to 1: a score of 1 bans
-        {"-5", {0}, 0, 0},  // a penalty of 0 never crosses
-        {nullptr, {2147483000, 2147483000}, 2147483647, 1}, // saturates
+        {nullptr, {0, 50, 49, 1}, 100, 1, "Misbehaving: 1.2.3.4:37020 (99 -> 100) BAN THRESHOLD EXCEEDED: penalty 1\n"},
+        {nullptr, {99, 101, 20}, 220, 1, "Misbehaving: 1.2.3.4:37020 (200 -> 220): penalty 20\n"},
+        {"10", {10}, 10, 1, nullptr},
+        {"0", {1}, 1, 1, nullptr},   // clamped to 1: a score of 1 bans
+        {"-5", {0}, 0, 0, nullptr},  // a penalty of 0 never crosses
+        {nullptr, {2147483000, 2147483000}, 2147483647, 1, nullptr}, // saturates
     };
     for (const Case& c : cases) {
         ParseArgs(c.pszBanScore ? std::vector<std::string>{std::string("-banscore=") + c.pszBanScore}
@@ -473,9 +474,14 @@ TEST_F(MessageHandlingTest, MisbehaviourTable)
         {
             LOCK(cs_main);
             for (int n : c.vPenalties)
-                ScoreMisbehaviour(node->GetId(), n);
+                ScoreMisbehaviour(node->GetId(), n, "penalty " + std::to_string(n));
         }
         const std::string strLog = log.TakeLog();
+        // Every score's line, the threshold line too, ends with its reason.
+        for (int n : c.vPenalties)
+            EXPECT_EQ(n > 0, strLog.find(": penalty " + std::to_string(n) + "\n") != std::string::npos) << strLog;
+        if (c.pszLine != nullptr)
+            EXPECT_NE(std::string::npos, strLog.find(c.pszLine)) << strLog;
         size_t nLines = 0;
         for (size_t pos = strLog.find("BAN THRESHOLD EXCEEDED"); pos != std::string::npos;
              pos = strLog.find("BAN THRESHOLD EXCEEDED", pos + 1))
@@ -505,7 +511,7 @@ TEST_F(MessageHandlingTest, BanStepBansRemoteDisconnectsLocalAndWarnsWhitelisted
         node->fWhitelisted = c.fWhitelisted;
         {
             LOCK(cs_main);
-            ScoreMisbehaviour(node->GetId(), 100);
+            ScoreMisbehaviour(node->GetId(), 100, "test");
         }
         // A pending ban stops message processing at once.
         CDataStream ping(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
@@ -523,7 +529,7 @@ TEST_F(MessageHandlingTest, BanStepBansRemoteDisconnectsLocalAndWarnsWhitelisted
         EXPECT_FALSE(node->fBanPending);
         // A further penalty does not mark the peer again.
         LOCK(cs_main);
-        ScoreMisbehaviour(node->GetId(), 5);
+        ScoreMisbehaviour(node->GetId(), 5, "test");
         EXPECT_FALSE(node->fBanPending);
     }
 }
@@ -541,7 +547,7 @@ TEST_F(MessageHandlingTest, PeerRecordsFollowThePeerObjects)
     EXPECT_EQ(-1, stats.nSyncedBlockHeight);
     {
         LOCK(cs_main);
-        ScoreMisbehaviour(id, 3);
+        ScoreMisbehaviour(id, 3, "test");
     }
     // A second creation signal keeps the score and refreshes only name and address.
     InitializePeerState(id, node.get());

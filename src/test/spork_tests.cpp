@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace
@@ -264,6 +265,27 @@ TEST_F(SporkTest, GetSporksAnswersInIdOrderEachTimeOnTestNetworks)
     SelectParams(Network());
 }
 
+// A node that stored the protocol sporks once still asks each new peer: a value signed
+// while it was cut off reaches it only that way.
+TEST_F(SporkTest, EveryHandshakeAsksForSporksWhateverTheDatabaseHolds)
+{
+    int64_t nTime = GetTimeOrMock();
+    int64_t nValue = 4070900000LL;
+    std::unique_ptr<CNode> first = HandshakenPeer(true, "2.3.4.5");
+    ASSERT_TRUE(Send(*first, Spork(10015, nValue, nTime)));
+    ASSERT_TRUE(pSporkDB->SporkExists(10015));
+
+    for (bool fInbound : {true, false, true}) {
+        std::unique_ptr<CNode> node = NewPeer(fInbound, fInbound ? "3.4.5.6" : "3.4.5.7");
+        ASSERT_TRUE(ReceiveMessage(*node, "version", VersionPayload()));
+        const std::vector<std::string> vCommands = Commands(TakeSent(*node));
+        EXPECT_EQ(1, std::count(vCommands.begin(), vCommands.end(), "getsporks")) << fInbound;
+        // The answer's newer value replaces the stored one.
+        ASSERT_TRUE(Send(*node, Spork(10015, ++nValue, ++nTime)));
+        EXPECT_EQ(nValue, GetSporkValue(10015));
+    }
+}
+
 TEST_F(SporkTest, LoadKeepsOnlySignedRecordsAndLogsTimesAsDates)
 {
     pSporkDB->WriteSpork(10004, Spork(10004, 1000000, 1600000000));
@@ -298,10 +320,11 @@ TEST_F(SporkTest, SignerKeyMustBeTheNetworksCurrentKey)
     SetMockedTime(1700000000);
     ASSERT_TRUE(sporkManager.IssueSpork(10007, 1234));
     EXPECT_EQ(1234, GetSporkValue(10007));
-    CSporkMessage stored;
-    ASSERT_TRUE(pSporkDB->ReadSpork(10007, stored)) << "the issuing node keeps its own spork";
-    EXPECT_EQ(1700000000, stored.nSignedTime);
-    EXPECT_TRUE(sporkManager.IsValidSpork(stored));
+    std::vector<CSporkMessage> vHeld = sporkManager.GetNewestSporks();
+    ASSERT_EQ(1u, vHeld.size());
+    EXPECT_EQ(1700000000, vHeld[0].nSignedTime);
+    EXPECT_TRUE(sporkManager.IsValidSpork(vHeld[0]));
+    EXPECT_FALSE(pSporkDB->SporkExists(10007)) << "the issuing node learns its sporks back from its peers";
     EXPECT_FALSE(sporkManager.IssueSpork(10007, 99)) << "not newer than the one just issued";
 }
 

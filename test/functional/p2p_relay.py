@@ -6,7 +6,7 @@ allowed up to height 250). A imports them, B has -connect to A only, C -connect 
 - A transaction signed with signrawtransaction and a test key, sent to A, enters B's and
   C's memory pools; a child the wire peer sends before its parent ends in all three.
 - The wire peer plays malformed, oversized and out-of-order messages to A, each with the
-  expected reply and score (from A's log) while B and C stay in sync.
+  expected reply, score and the score's reason (from A's log) while B and C stay in sync.
 - From a non-loopback address of this host, a score of 100 bans the wire peer and its
   reconnect is refused; B and C still reach A's next block.
 - A reorganisation crosses the three nodes: C, isolated, gets a longer branch and A a
@@ -75,6 +75,12 @@ def scores_of(node, peer):
     return [(int(a), int(b)) for a, b in re.findall(r"Misbehaving: %s \((\d+) -> (\d+)\)" % name, node.run_log())]
 
 
+def reasons_of(node, peer):
+    """The reasons of the node's score lines for the wire peer, in order."""
+    name = re.escape("%s:%d" % peer.sock.getsockname()[:2])
+    return re.findall(r"Misbehaving: %s \(\d+ -> \d+\)(?: BAN THRESHOLD EXCEEDED)?: (.*)" % name, node.run_log())
+
+
 def parse_reject(payload):
     length, pos = payload[0], 1
     command = payload[pos:pos + length].decode()
@@ -102,18 +108,19 @@ def settle(peer):
 
 def malformed_table(a, maker, bad_tx_hex):
     tip = a.rpc("getbestblockhash")
-    bad_block, _ = maker.build(a, tip, merkle_root=b"\x11" * 32)
+    bad_block, bad_block_hash = maker.build(a, tip, merkle_root=b"\x11" * 32)
     many = compact_size(50001) + struct.pack("<I", 1) + b"\x22" * 32
     locator = struct.pack("<I", p2p.PROTOCOL_VERSION) + compact_size(102) + bytes.fromhex(tip)[::-1] * 102 + bytes(32)
     cases = [
-        # (what, command, payload, expected reject code or None, expected score steps)
-        ("a cut-short tx", "tx", bytes.fromhex(bad_tx_hex)[:30], 0x01, []),
-        ("an inv of 50,001", "inv", many, None, [20]),
-        ("a locator of 102", "getblocks", locator, None, [20]),
-        ("a block with a bad merkle root", "block", bad_block, 0x10, [100]),
-        ("a badly signed transaction", "tx", bytes.fromhex(bad_tx_hex), "any", "any"),
+        # (what, command, payload, expected reject code or None, expected score steps, start of the reason)
+        ("a cut-short tx", "tx", bytes.fromhex(bad_tx_hex)[:30], 0x01, [], None),
+        ("an inv of 50,001", "inv", many, None, [20], '"inv" of 50001 items'),
+        ("a locator of 102", "getblocks", locator, None, [20], '"getblocks" locator of 102 hashes'),
+        ("a block with a bad merkle root", "block", bad_block, 0x10, [100],
+         "invalid block %s: bad-txnmrklroot" % bad_block_hash),
+        ("a badly signed transaction", "tx", bytes.fromhex(bad_tx_hex), "any", "any", "invalid transaction "),
     ]
-    for what, command, payload, code, steps in cases:
+    for what, command, payload, code, steps, reason in cases:
         with p2p.Peer(a.p2p_port) as peer:
             peer.handshake()
             peer.send_message(command, payload)
@@ -133,10 +140,14 @@ def malformed_table(a, maker, bad_tx_hex):
                 check(len(logged) == 1 and logged[0][1] > 0, "%s: one score from the state (%r)" % (what, logged))
             else:
                 check_equal([b - a_ for a_, b in logged], steps, "%s: the scores" % what)
+            if reason is not None:
+                got = reasons_of(a, peer)
+                check(len(got) == 1 and got[0].startswith(reason), "%s: the score's reason (%r)" % (what, got))
     # "block" before "version": a score of 1.
     with p2p.Peer(a.p2p_port) as peer:
         peer.send_message("block", bad_block)
         wait_until(lambda: scores_of(a, peer) == [(0, 1)], timeout=10, what="the score of a block before version")
+        check_equal(reasons_of(a, peer), ['"block" before "version"'], "the reason of a block before version")
 
 
 def test_ban(env, a, b, c, maker, address):

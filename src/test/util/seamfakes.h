@@ -118,7 +118,7 @@ public:
     void AddPeer(NodeId id) { mapFilters.emplace(id, CBlockSpamFilter::FromOptions()); }
 
     void MarkBlockAsReceived(const uint256& hash) override { vReceived.push_back(hash); }
-    void Misbehaving(NodeId id, int nHowMuch) override
+    void Misbehaving(NodeId id, int nHowMuch, const std::string&) override
     {
         if (mapFilters.count(id))
             mapScores[id] += nHowMuch;
