@@ -86,11 +86,10 @@ bool FindInBranch(const uint256& hash, CBlockIndex* pindexPrev, const CBlockInde
  * outputs made on it). Any other block (staking what the active chain spent since, or
  * broken) has the funding transaction looked up as a whole.
  */
-bool ReadStakedOutput(const CBlock& block, const CTransaction& tx, CTxOut& txoutStaked, CBlockIndex*& pindexFrom,
-                      CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+bool ReadStakedOutput(const CBlock& block, CBlockIndex* pindexPrev, const CTransaction& tx, CTxOut& txoutStaked,
+                      CBlockIndex*& pindexFrom, CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     const COutPoint& prevout = tx.vin[0].prevout;
-    CBlockIndex* pindexPrev = LookupBlockIndex(block.hashPrevBlock);
     const CBlockIndex* pindexFork =
         pindexPrev != nullptr && pindexPrev != chainActive.Tip() ? chainActive.FindFork(pindexPrev) : nullptr;
     // The highest active-chain block the block's chain holds.
@@ -198,16 +197,19 @@ bool ContextualCheckZerocoinStake(int nPreviousBlockHeight, CStakeInput* stake)
     if (!pindexFrom)
         return LogError("%s: failed to get index associated with zZELQ stake checksum", pszFunction);
 
+    // Depth and checkpoint on the stake's own chain (the active one for the wallet).
+    const CBlockIndex* pindexTip = zStake->ChainTip();
     const int nStakeDepth = Params().ZerocoinRequiredStakeDepth();
-    if (chainActive.Height() - pindexFrom->nHeight < nStakeDepth)
+    if (pindexTip->nHeight - pindexFrom->nHeight < nStakeDepth)
         return LogError("%s: zZELQ stake does not have required confirmation depth. Current height %d,  stakeInput "
                         "height %d.",
-                        pszFunction, chainActive.Height(), pindexFrom->nHeight);
+                        pszFunction, pindexTip->nHeight, pindexFrom->nHeight);
 
     // The stake must carry the checksum of the checkpoint nStakeDepth blocks back.
-    const CBlockIndex* pindexCheckpoint = chainActive[nPreviousBlockHeight - nStakeDepth];
+    const CBlockIndex* pindexCheckpoint = pindexTip->GetAncestor(nPreviousBlockHeight - nStakeDepth);
     if (!pindexCheckpoint)
-        return LogError("%s: no active-chain block at height %d", pszFunction, nPreviousBlockHeight - nStakeDepth);
+        return LogError("%s: no block at height %d on the stake's chain", pszFunction,
+                        nPreviousBlockHeight - nStakeDepth);
     uint32_t nChecksumCheckpoint = 0;
     if (!ParseChecksum(pindexCheckpoint->nAccumulatorCheckpoint, ZerocoinDenominationFromAmount(zStake->GetValue()),
                        nChecksumCheckpoint))
@@ -230,11 +232,15 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
         return StakeInvalid(state, "bad-cs-not-coinstake");
     }
 
+    // Every input of the check comes from the block's own chain, the one that ends at its
+    // parent, whatever this node's tip. (A block whose parent is not indexed, which only a
+    // check of a block on its own can pass here, is read on the active tip.)
+    CBlockIndex* pindexPrev = LookupBlockIndex(block.hashPrevBlock);
     const CTxIn& txin = tx.vin[0];
     if (txin.IsZerocoinSpend()) {
         CParsedCoinSpend spend;
         std::string strError;
-        switch (ParseStakeSpend(txin, chainActive.Height(), spend, strError)) {
+        switch (ParseStakeSpend(txin, nPreviousBlockHeight, spend, strError)) {
         case StakeSpendParse::OK:
             break;
         case StakeSpendParse::MALFORMED:
@@ -254,6 +260,7 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
             LogError("%s: %s", pszFunction, e.what());
             return StakeInvalid(state, "bad-cs-zerocoin-spend");
         }
+        stake->SetChainTip(pindexPrev);
         if (!ContextualCheckZerocoinStake(nPreviousBlockHeight, stake.get())) {
             LogError("%s: staked zZELQ fails context checks", pszFunction);
             return StakeInvalid(state, "bad-cs-zerocoin-stake");
@@ -261,7 +268,7 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
     } else {
         CTxOut txoutStaked;
         CBlockIndex* pindexFrom = nullptr;
-        if (!ReadStakedOutput(block, tx, txoutStaked, pindexFrom, state))
+        if (!ReadStakedOutput(block, pindexPrev, tx, txoutStaked, pindexFrom, state))
             return false;
         if (!VerifyScript(txin.scriptSig, txoutStaked.scriptPubKey, STAKE_INPUT_SCRIPT_FLAGS,
                           TransactionSignatureChecker(&tx, 0), nullptr)) {
@@ -270,6 +277,7 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
         }
         std::unique_ptr<CKovStake> kovStake(new CKovStake());
         kovStake->SetStakedOutput(txin.prevout, txoutStaked, pindexFrom);
+        kovStake->SetChainTip(pindexPrev);
         stake = std::move(kovStake);
     }
 
@@ -287,10 +295,11 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
     uint256 bnTarget;
     bnTarget.SetCompact(block.nBits);
 
+    // Read on the block's own chain: without the modifier there, the block is broken.
     uint64_t nStakeModifier = 0;
     if (!stake->GetModifier(nStakeModifier)) {
         LogError("%s failed to get modifier for stake input\n", pszFunction);
-        return StakeUnavailable(state, "cs-modifier-unavailable");
+        return StakeInvalid(state, "bad-cs-modifier");
     }
 
     const uint32_t nBlockFromTime = pindexFrom->nTime;
