@@ -74,10 +74,11 @@ bool ContextualCheckZerocoinStake(int nPreviousBlockHeight, CStakeInput* stake) 
  * replaced by the input built here once it is parsed; the caller keeps it, and
  * hashProofOfStake receives the kernel hash.
  *
- * The state tells the caller how to treat a failure, so the caller adds no score of its
- * own: a broken rule scores 100 (reject code REJECT_INVALID); a failure that can come
- * from this node's own state (the funding transaction or its block cannot be found or
- * read yet) puts the state in error mode, with no score.
+ * The state tells the caller how to treat a failure: a broken rule scores 100 (reject
+ * code REJECT_INVALID, a "bad-cs-" reason); a failure that this node's own state may
+ * cause for an honest block (its records may miss the stake off the tip, its copy of the
+ * origin block is gone, it has no zerocoin chain state: a "cs-" reason) puts the state in
+ * error mode, with no score.
  */
 bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::unique_ptr<CStakeInput>& stake,
                        int nPreviousBlockHeight, CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main);

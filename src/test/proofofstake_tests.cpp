@@ -128,9 +128,10 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
         {"out-of-range input",
          [&](CBlock& b) { CoinStake(b, [](CMutableTransaction& tx) { tx.vin[0].prevout.n = 5; }); }, 100,
          "bad-cs-prevout-index", "spends output 5 of"},
+        // On the tip this node's records hold the tip's chain whole.
         {"unknown funding transaction",
          [&](CBlock& b) { CoinStake(b, [](CMutableTransaction& tx) { tx.vin[0].prevout.hash = uint256(123); }); },
-         -1, "cs-prevtx-not-found", "read txPrev failed, tx id prev: " + uint256(123).GetHex()},
+         100, "bad-cs-prevtx-not-found", "read txPrev failed, tx id prev: " + uint256(123).GetHex()},
         {"too young", [&](CBlock& b) { b.nTime = nTimeFrom + 3599; }, 100, "bad-cs-min-age",
          "min age violation - nBlockFromTime=1600000060 nStakeMinAge=3600 nTimeTx=1600003659"},
         {"before its coin", [&](CBlock& b) { b.nTime = nTimeFrom - 1; }, 100, "bad-cs-time",
@@ -138,7 +139,7 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
         {"no coin-stake", [&](CBlock& b) { b.vtx.resize(1); }, 100, "bad-cs-not-coinstake",
          "called on non-coinstake"},
         {"origin off the active chain",
-         [&](CBlock&) { storage.mapTx[txFunding.GetHash()].second = uint256(5); }, -1, "cs-origin-not-found",
+         [&](CBlock&) { storage.mapTx[txFunding.GetHash()].second = uint256(5); }, 100, "bad-cs-origin-not-found",
          "Failed to find the block index for stake origin"},
         {"no modifier on the chain yet",
          [&](CBlock&) EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
@@ -321,7 +322,7 @@ TEST_F(ProofOfStakeTest, ForkBlocksStakeWhatTheirOwnChainHolds)
     const CBlockIndex* pindexBranchFunding = nullptr;
     const CTransaction txBranch = AddFundingBlock(pindexFork->nTime + 30, 2 * STAKE_VALUE, pindexBranchFunding);
     AddPowBlocks(2);
-    const CBlockIndex* pindexBranchTip = chainActive.Tip();
+    CBlockIndex* pindexBranchTip = chainActive.Tip();
     CBlock blockFromBranch, blockFromShared, blockFromActive;
     ASSERT_TRUE(CreateStakedBlock(txBranch, 0, nBits, pindexBranchTip->nTime + 1, blockFromBranch));
     ASSERT_TRUE(CreateStakedBlock(txFunding, 0, nBits, pindexBranchTip->nTime + 1, blockFromShared));
@@ -335,14 +336,24 @@ TEST_F(ProofOfStakeTest, ForkBlocksStakeWhatTheirOwnChainHolds)
         std::string strName;
         const CBlock& block;
         const CBlockIndex* pindexOrigin; // null: refused
-        std::string strReason;
+        std::string strReason;           // "cs-": this node cannot tell, no score
+        bool fTransactionIndex;
+        CBlockIndex* pindexUnreadable;
     };
     const Case vCases[] = {
-        {"output of the branch itself", blockFromBranch, pindexBranchFunding, ""},
-        {"output below the fork", blockFromShared, pindexFunding, ""},
-        {"output of the active chain above the fork", blockFromActive, nullptr, "cs-origin-not-found"},
+        {"output of the branch itself", blockFromBranch, pindexBranchFunding, "", true, nullptr},
+        {"output below the fork", blockFromShared, pindexFunding, "", true, nullptr},
+        {"output of the active chain above the fork", blockFromActive, nullptr, "bad-cs-origin-not-found", true,
+         nullptr},
+        // Without a transaction index this node cannot tell all the chain below the fork
+        // holds (outputs spent on its own chain above the fork), nor from an unread branch.
+        {"without a transaction index", blockFromActive, nullptr, "cs-origin-not-found", false, nullptr},
+        {"branch block unreadable", blockFromBranch, nullptr, "cs-prevtx-not-found", true, pindexBranchTip},
     };
     for (const Case& c : vCases) {
+        storage.fTransactionIndex = c.fTransactionIndex;
+        if (c.pindexUnreadable != nullptr)
+            c.pindexUnreadable->nStatus &= ~BLOCK_HAVE_DATA;
         CValidationState state;
         std::unique_ptr<CStakeInput> stake;
         uint256 hashProofOfStake;
@@ -353,10 +364,15 @@ TEST_F(ProofOfStakeTest, ForkBlocksStakeWhatTheirOwnChainHolds)
         });
         EXPECT_EQ(fResult, c.pindexOrigin != nullptr) << c.strName << ": " << strLog;
         EXPECT_EQ(state.GetRejectReason(), c.strReason) << c.strName;
+        int nDoS = 0;
         if (c.pindexOrigin != nullptr)
             EXPECT_TRUE(stake && stake->GetIndexFrom() == c.pindexOrigin) << c.strName;
+        else if (c.strReason.compare(0, 4, "bad-") == 0)
+            EXPECT_TRUE(state.IsInvalid(nDoS) && nDoS == 100) << c.strName;
         else
             EXPECT_TRUE(state.IsError()) << c.strName;
+        if (c.pindexUnreadable != nullptr)
+            c.pindexUnreadable->nStatus |= BLOCK_HAVE_DATA;
     }
 }
 

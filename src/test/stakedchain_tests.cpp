@@ -207,6 +207,14 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
              Reseal(block);
          },
          "bad-cs-prevout-index", "spends output 5 of"},
+        {"made-up stake",
+         [&](CBlock& block) {
+             CMutableTransaction tx(block.vtx[1]);
+             tx.vin[0].prevout.hash = uint256(123);
+             block.vtx[1] = CTransaction(tx);
+             Reseal(block);
+         },
+         "bad-cs-prevtx-not-found", "read txPrev failed, tx id prev: " + uint256(123).GetHex()},
     };
     for (const Case& c : vCases) {
         CBlock block = Stake(5);
@@ -227,4 +235,47 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
     const CBlock block = Stake(5);
     ASSERT_TRUE(Process(block, pnode)) << stateLast.GetRejectReason();
     EXPECT_EQ(Tip()->GetBlockHash(), block.GetHash());
+}
+
+TEST_F(StakedChainTest, AStakeThisNodeCannotJudgeIsRefusedUnscoredAndItsRepeatsCostNothing)
+{
+    StakeOnTip(2, 2);
+    CNode* pnode = network.AddPeer(3);
+    peers.AddPeer(3);
+    // Without a transaction index this node cannot tell what a block off its tip stakes.
+    fTxIndex = false;
+    const CBlockIndex* pprev = nullptr;
+    {
+        LOCK(cs_main);
+        pprev = chainActive.Tip()->pprev;
+    }
+    CBlock block = Stake(5, pprev);
+    CMutableTransaction tx(block.vtx[1]);
+    tx.vin[0].prevout.hash = uint256(123);
+    block.vtx[1] = CTransaction(tx);
+    Reseal(block);
+
+    std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
+    EXPECT_TRUE(stateLast.IsError());
+    EXPECT_EQ(stateLast.GetRejectReason(), "cs-prevtx-not-found");
+    EXPECT_NE(strLog.find("read txPrev failed"), std::string::npos) << strLog;
+    // A repeat is refused at once: no check, no log line, the state untouched.
+    for (int i = 0; i < 3; i++) {
+        strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
+        EXPECT_TRUE(stateLast.IsValid());
+        EXPECT_EQ(strLog, "");
+    }
+    // A new tip may change what this node holds: the block is checked again.
+    StakeOnTip(1, 6);
+    strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
+    EXPECT_TRUE(stateLast.IsError());
+    EXPECT_NE(strLog.find("read txPrev failed"), std::string::npos) << strLog;
+
+    // With the index the same block is broken, and its sender is scored.
+    fTxIndex = true;
+    StakeOnTip(1, 7);
+    strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
+    int nDoS = 0;
+    EXPECT_TRUE(stateLast.IsInvalid(nDoS));
+    EXPECT_EQ(nDoS, 100);
 }

@@ -49,6 +49,7 @@
 #include "test/util/storagesetup.h"
 #include "tipupdate.h"
 #include "txmempool.h"
+#include "unjudgedblocks.h"
 #include "util.h"
 #include "utiltime.h"
 #include "validationstate.h"
@@ -74,6 +75,7 @@ inline void ResetValidationState()
         LOCK(cs_main);
         mapInvalidSerials.clear();
         mapInvalidOutPoints.clear();
+        unjudgedBlocks.Clear();
     }
     GetPoolFreeRelayLimiter().Reset();
     GetInputsFreeRelayLimiter().Reset();
