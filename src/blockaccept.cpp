@@ -146,11 +146,16 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
     if (block.IsProofOfStake()) {
         uint256 hashProofOfStake;
         std::unique_ptr<CStakeInput> stake;
+        CValidationState stateStake;
         if (!CheckProofOfStake(block, hashProofOfStake, stake, pindexPrev != nullptr ? pindexPrev->nHeight : -1,
-                               state)) {
-            if (state.IsError())
+                               stateStake)) {
+            LogError("%s: proof of stake check failed", "AcceptBlock");
+            if (stateStake.IsError()) {
                 unjudgedBlocks.Remember(hash, ActiveTipHash());
-            return LogError("%s: proof of stake check failed", "AcceptBlock");
+                return state.Error(stateStake.GetRejectReason());
+            }
+            // The sender learns only that the check failed; why is in the log above.
+            return state.DoS(100, false, 0, "");
         }
         if (!stake)
             return LogError("%s: null stake ptr", "AcceptBlock");

@@ -45,8 +45,9 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
  * far. A block already stored returns true. A child of a failed parent is refused, unless
  * the parent is an exact checkpoint and no block the operator invalidated would be
  * reconsidered: then the parent is reconsidered and the child stored normally.
- * A proof of stake this node could not judge leaves the state in error mode and the
- * block remembered as unjudged.
+ * A failed proof of stake scores 100 with reject code 0 and no reason (the log says why),
+ * unless this node could not judge the stake: then the state is in error mode and the
+ * block is remembered as unjudged.
  */
 bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
                  bool fAlreadyCheckedBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
