@@ -25,6 +25,7 @@
 #include "reorg.h"
 #include "serialize.h"
 #include "stakeinput.h"
+#include "unjudgedblocks.h"
 #include "util.h"
 #include "utiltime.h"
 #include "validationstate.h"
@@ -88,6 +89,26 @@ bool CountFailedBlock(CValidationState& state, NodeId idFrom, const CBlockIndex*
     return state.IsInvalid() || fBanned;
 }
 
+/** The hash of the active tip; zero for none. */
+uint256 ActiveTipHash() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    return chainActive.Tip() != nullptr ? chainActive.Tip()->GetBlockHash() : uint256();
+}
+
+/**
+ * The block's stake could not be judged on this tip before: refused at once, with the
+ * state untouched and no log line, or a peer could have it checked and logged over and
+ * over for free.
+ */
+bool IsUnjudgedRepeat(const uint256& hash)
+{
+    LOCK(cs_main);
+    if (!unjudgedBlocks.Contains(hash, ActiveTipHash()))
+        return false;
+    MarkBlockAsReceived(hash);
+    return true;
+}
+
 } // namespace
 
 bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
@@ -125,8 +146,17 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
     if (block.IsProofOfStake()) {
         uint256 hashProofOfStake;
         std::unique_ptr<CStakeInput> stake;
-        if (!CheckProofOfStake(block, hashProofOfStake, stake, pindexPrev != nullptr ? pindexPrev->nHeight : -1, state))
-            return LogError("%s: proof of stake check failed", "AcceptBlock");
+        CValidationState stateStake;
+        if (!CheckProofOfStake(block, hashProofOfStake, stake, pindexPrev != nullptr ? pindexPrev->nHeight : -1,
+                               stateStake)) {
+            LogError("%s: proof of stake check failed", "AcceptBlock");
+            if (stateStake.IsError()) {
+                unjudgedBlocks.Remember(hash, ActiveTipHash());
+                return state.Error(stateStake.GetRejectReason());
+            }
+            // The sender learns only that the check failed; why is in the log above.
+            return state.DoS(100, false, 0, "");
+        }
         if (!stake)
             return LogError("%s: null stake ptr", "AcceptBlock");
         mapProofOfStake.insert(std::make_pair(hash, hashProofOfStake));
@@ -178,6 +208,8 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
 {
     const int64_t nStartTime = GetTimeMilliseconds();
     const uint256 hash = pblock->GetHash();
+    if (IsUnjudgedRepeat(hash))
+        return false;
 
     // From the public-spend height on every mint is invalid: with the parent known, that
     // is said before the context-free checks test each coin value for primality.

@@ -27,7 +27,9 @@ struct CDiskBlockPos;
  * context-free checks had already refused the block. The state is left untouched when,
  * from a peer, the parent is unknown (the peer is then asked, once per block, for the
  * blocks in between). A failing block from a peer also counts in that peer's block spam
- * filter, which bans repeat senders by scoring the state.
+ * filter, which bans repeat senders by scoring the state. A block whose stake this node
+ * could not judge on its current tip (unjudgedblocks.h) is refused again at once: false,
+ * the state untouched, nothing logged.
  *
  * The peer is neither told nor scored here: the caller that passed its block in answers
  * it from the state, once, also when the block fails while being connected (the state
@@ -43,6 +45,9 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
  * far. A block already stored returns true. A child of a failed parent is refused, unless
  * the parent is an exact checkpoint and no block the operator invalidated would be
  * reconsidered: then the parent is reconsidered and the child stored normally.
+ * A failed proof of stake scores 100 with reject code 0 and no reason (the log says why),
+ * unless this node could not judge the stake: then the state is in error mode and the
+ * block is remembered as unjudged.
  */
 bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
                  bool fAlreadyCheckedBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);

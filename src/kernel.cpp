@@ -31,10 +31,26 @@ bool StakeInvalid(CValidationState& state, const std::string& strReason)
     return state.DoS(100, false, REJECT_INVALID, strReason);
 }
 
-/** A failure this node's own state may cause: no score, and the block is not marked. */
+/** A failure this node's own state may cause for an honest block: no score, and the block
+ *  is not marked. */
 bool StakeUnavailable(CValidationState& state, const std::string& strReason)
 {
     return state.Error(strReason);
+}
+
+/**
+ * The stake's transaction or its block is not on the block's chain as far as this node's
+ * records tell ("cs-prevtx-not-found", "cs-origin-not-found"). They tell it whole on the
+ * tip, whose coins hold every output the chain leaves unspent, and off the tip when the
+ * transaction index covers the chain up to the fork and every block of the branch was
+ * read: then the block stakes what its chain does not hold. Otherwise (fMayMiss) an
+ * honest block's stake may lie where this node cannot see it: an output spent on its own
+ * chain above the fork without a transaction index, or a branch block it cannot read or
+ * that lies deeper than a reorganisation may go.
+ */
+bool StakeNotFound(CValidationState& state, bool fMayMiss, const std::string& strReason)
+{
+    return fMayMiss ? StakeUnavailable(state, strReason) : StakeInvalid(state, "bad-" + strReason);
 }
 
 /** Output prevout.n of txPrev, the funding transaction of coin-stake tx. */
@@ -51,29 +67,36 @@ bool TakeStakedOutput(const CTransaction& txPrev, const COutPoint& prevout, cons
     return true;
 }
 
+enum class BranchSearch {
+    FOUND,
+    ABSENT,
+    /** Not every block of the branch was read. */
+    UNREAD,
+};
+
 /**
  * The transaction with that hash in the blocks from pindexPrev down to (not including)
  * pindexFork, and the block it is in. A branch longer than a reorganisation may be is
  * not read: such a fork is refused anyway.
  */
-bool FindInBranch(const uint256& hash, CBlockIndex* pindexPrev, const CBlockIndex* pindexFork, CTransaction& txOut,
-                  CBlockIndex*& pindexTx) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+BranchSearch FindInBranch(const uint256& hash, CBlockIndex* pindexPrev, const CBlockIndex* pindexFork,
+                          CTransaction& txOut, CBlockIndex*& pindexTx) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     if (pindexPrev->nHeight - pindexFork->nHeight > Params().MaxReorganizationDepth())
-        return false;
+        return BranchSearch::UNREAD;
     for (CBlockIndex* pindex = pindexPrev; pindex != pindexFork; pindex = pindex->pprev) {
         CBlock block;
         if (!GetStakeStorage().ReadBlock(pindex, block))
-            return false;
+            return BranchSearch::UNREAD;
         for (const CTransaction& tx : block.vtx) {
             if (tx.GetHash() == hash) {
                 txOut = tx;
                 pindexTx = pindex;
-                return true;
+                return BranchSearch::FOUND;
             }
         }
     }
-    return false;
+    return BranchSearch::ABSENT;
 }
 
 /**
@@ -84,17 +107,19 @@ bool FindInBranch(const uint256& hash, CBlockIndex* pindexPrev, const CBlockInde
  * of its branch above the fork, which neither the coins nor the transaction index cover
  * (without them a node on a branch of its own could never take a longer one that stakes
  * outputs made on it). Any other block (staking what the active chain spent since, or
- * broken) has the funding transaction looked up as a whole.
+ * broken) has the funding transaction looked up as a whole. fMayMiss: whether this
+ * node's records may miss what the block's chain holds (StakeNotFound).
  */
-bool ReadStakedOutput(const CBlock& block, const CTransaction& tx, CTxOut& txoutStaked, CBlockIndex*& pindexFrom,
-                      CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+bool ReadStakedOutput(const CBlock& block, CBlockIndex* pindexPrev, const CTransaction& tx, CTxOut& txoutStaked,
+                      CBlockIndex*& pindexFrom, bool& fMayMiss, CValidationState& state)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     const COutPoint& prevout = tx.vin[0].prevout;
-    CBlockIndex* pindexPrev = LookupBlockIndex(block.hashPrevBlock);
     const CBlockIndex* pindexFork =
         pindexPrev != nullptr && pindexPrev != chainActive.Tip() ? chainActive.FindFork(pindexPrev) : nullptr;
     // The highest active-chain block the block's chain holds.
     const int nHeightShared = pindexFork != nullptr ? pindexFork->nHeight : chainActive.Height();
+    fMayMiss = false;
 
     int nHeightFrom = 0;
     if (GetStakeStorage().GetUnspentOutput(prevout, txoutStaked, nHeightFrom) && nHeightFrom <= nHeightShared) {
@@ -102,14 +127,18 @@ bool ReadStakedOutput(const CBlock& block, const CTransaction& tx, CTxOut& txout
         return true;
     }
     CTransaction txPrev;
-    if (pindexFork != nullptr && FindInBranch(prevout.hash, pindexPrev, pindexFork, txPrev, pindexFrom))
-        return TakeStakedOutput(txPrev, prevout, tx, txoutStaked, state);
+    if (pindexFork != nullptr) {
+        const BranchSearch search = FindInBranch(prevout.hash, pindexPrev, pindexFork, txPrev, pindexFrom);
+        if (search == BranchSearch::FOUND)
+            return TakeStakedOutput(txPrev, prevout, tx, txoutStaked, state);
+        fMayMiss = search == BranchSearch::UNREAD || !GetStakeStorage().FindsEveryChainTransaction();
+    }
 
     uint256 hashBlockPrev; // stays zero for a memory-pool hit, which has no block
     if (!GetStakeStorage().GetTransaction(prevout.hash, txPrev, hashBlockPrev)) {
         LogError("CheckProofOfStake() : INFO: read txPrev failed, tx id prev: %s, block id %s", prevout.hash.GetHex(),
                  block.GetHash().GetHex());
-        return StakeUnavailable(state, "cs-prevtx-not-found");
+        return StakeNotFound(state, fMayMiss, "cs-prevtx-not-found");
     }
     if (!TakeStakedOutput(txPrev, prevout, tx, txoutStaked, state))
         return false;
@@ -198,16 +227,19 @@ bool ContextualCheckZerocoinStake(int nPreviousBlockHeight, CStakeInput* stake)
     if (!pindexFrom)
         return LogError("%s: failed to get index associated with zZELQ stake checksum", pszFunction);
 
+    // Depth and checkpoint on the stake's own chain (the active one for the wallet).
+    const CBlockIndex* pindexTip = zStake->ChainTip();
     const int nStakeDepth = Params().ZerocoinRequiredStakeDepth();
-    if (chainActive.Height() - pindexFrom->nHeight < nStakeDepth)
+    if (pindexTip->nHeight - pindexFrom->nHeight < nStakeDepth)
         return LogError("%s: zZELQ stake does not have required confirmation depth. Current height %d,  stakeInput "
                         "height %d.",
-                        pszFunction, chainActive.Height(), pindexFrom->nHeight);
+                        pszFunction, pindexTip->nHeight, pindexFrom->nHeight);
 
     // The stake must carry the checksum of the checkpoint nStakeDepth blocks back.
-    const CBlockIndex* pindexCheckpoint = chainActive[nPreviousBlockHeight - nStakeDepth];
+    const CBlockIndex* pindexCheckpoint = pindexTip->GetAncestor(nPreviousBlockHeight - nStakeDepth);
     if (!pindexCheckpoint)
-        return LogError("%s: no active-chain block at height %d", pszFunction, nPreviousBlockHeight - nStakeDepth);
+        return LogError("%s: no block at height %d on the stake's chain", pszFunction,
+                        nPreviousBlockHeight - nStakeDepth);
     uint32_t nChecksumCheckpoint = 0;
     if (!ParseChecksum(pindexCheckpoint->nAccumulatorCheckpoint, ZerocoinDenominationFromAmount(zStake->GetValue()),
                        nChecksumCheckpoint))
@@ -230,17 +262,23 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
         return StakeInvalid(state, "bad-cs-not-coinstake");
     }
 
+    // Every input of the check comes from the block's own chain, the one that ends at its
+    // parent, whatever this node's tip. (A block whose parent is not indexed, which only a
+    // check of a block on its own can pass here, is read on the active tip.)
+    CBlockIndex* pindexPrev = LookupBlockIndex(block.hashPrevBlock);
     const CTxIn& txin = tx.vin[0];
+    bool fMayMiss = false;
     if (txin.IsZerocoinSpend()) {
         CParsedCoinSpend spend;
         std::string strError;
-        switch (ParseStakeSpend(txin, chainActive.Height(), spend, strError)) {
+        switch (ParseStakeSpend(txin, nPreviousBlockHeight, spend, strError)) {
         case StakeSpendParse::OK:
             break;
         case StakeSpendParse::MALFORMED:
             LogError("%s: failed to parse zerocoin spend: %s", pszFunction, strError);
             return StakeInvalid(state, "bad-cs-zerocoin-spend");
         case StakeSpendParse::UNAVAILABLE:
+            // Only a node without a zerocoin chain state gets here, whatever the block.
             LogError("%s: %s", pszFunction, strError);
             return StakeUnavailable(state, "cs-zerocoin-unavailable");
         }
@@ -254,6 +292,7 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
             LogError("%s: %s", pszFunction, e.what());
             return StakeInvalid(state, "bad-cs-zerocoin-spend");
         }
+        stake->SetChainTip(pindexPrev);
         if (!ContextualCheckZerocoinStake(nPreviousBlockHeight, stake.get())) {
             LogError("%s: staked zZELQ fails context checks", pszFunction);
             return StakeInvalid(state, "bad-cs-zerocoin-stake");
@@ -261,7 +300,7 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
     } else {
         CTxOut txoutStaked;
         CBlockIndex* pindexFrom = nullptr;
-        if (!ReadStakedOutput(block, tx, txoutStaked, pindexFrom, state))
+        if (!ReadStakedOutput(block, pindexPrev, tx, txoutStaked, pindexFrom, fMayMiss, state))
             return false;
         if (!VerifyScript(txin.scriptSig, txoutStaked.scriptPubKey, STAKE_INPUT_SCRIPT_FLAGS,
                           TransactionSignatureChecker(&tx, 0), nullptr)) {
@@ -270,15 +309,17 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
         }
         std::unique_ptr<CKovStake> kovStake(new CKovStake());
         kovStake->SetStakedOutput(txin.prevout, txoutStaked, pindexFrom);
+        kovStake->SetChainTip(pindexPrev);
         stake = std::move(kovStake);
     }
 
     const CBlockIndex* pindexFrom = stake->GetIndexFrom();
     if (!pindexFrom) {
         LogError("%s: Failed to find the block index for stake origin", pszFunction);
-        return StakeUnavailable(state, "cs-origin-not-found");
+        return StakeNotFound(state, fMayMiss, "cs-origin-not-found");
     }
-    // The entry carries the header's time; only a block without stored data fails here.
+    // The entry carries the header's time; only a block without stored data fails here,
+    // which is this node's own loss (the origin lies on a chain it holds).
     if (!(pindexFrom->nStatus & BLOCK_HAVE_DATA)) {
         LogError("CheckProofOfStake(): INFO: failed to find block");
         return StakeUnavailable(state, "cs-origin-unreadable");
@@ -287,10 +328,11 @@ bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::uniq
     uint256 bnTarget;
     bnTarget.SetCompact(block.nBits);
 
+    // Read on the block's own chain: without the modifier there, the block is broken.
     uint64_t nStakeModifier = 0;
     if (!stake->GetModifier(nStakeModifier)) {
         LogError("%s failed to get modifier for stake input\n", pszFunction);
-        return StakeUnavailable(state, "cs-modifier-unavailable");
+        return StakeInvalid(state, "bad-cs-modifier");
     }
 
     const uint32_t nBlockFromTime = pindexFrom->nTime;

@@ -68,14 +68,17 @@ bool ContextualCheckZerocoinStake(int nPreviousBlockHeight, CStakeInput* stake) 
 /**
  * Verifies the coin-stake of a proof-of-stake block on top of the block at
  * nPreviousBlockHeight: the stake input, the signature of its first input, its age, the
- * modifier and the kernel hash against the block's target. Whatever stake held is
+ * modifier and the kernel hash against the block's target. The stake, its origin, the
+ * modifier and the times are read on the block's own chain (the one that ends at its
+ * parent), so the verdict does not depend on this node's tip. Whatever stake held is
  * replaced by the input built here once it is parsed; the caller keeps it, and
  * hashProofOfStake receives the kernel hash.
  *
- * The state tells the caller how to treat a failure, so the caller adds no score of its
- * own: a broken rule scores 100 (reject code REJECT_INVALID); a failure that can come
- * from this node's own state (the funding transaction, its block or the modifier cannot
- * be found or read yet) puts the state in error mode, with no score.
+ * The state tells the caller how to treat a failure: a broken rule scores 100 (reject
+ * code REJECT_INVALID, a "bad-cs-" reason); a failure that this node's own state may
+ * cause for an honest block (its records may miss the stake off the tip, its copy of the
+ * origin block is gone, it has no zerocoin chain state: a "cs-" reason) puts the state in
+ * error mode, with no score.
  */
 bool CheckProofOfStake(const CBlock& block, uint256& hashProofOfStake, std::unique_ptr<CStakeInput>& stake,
                        int nPreviousBlockHeight, CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main);

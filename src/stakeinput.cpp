@@ -37,6 +37,12 @@ StakeSpendParse ParseStakeSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend
     return StakeSpendParse::OK;
 }
 
+CBlockIndex* CStakeInput::ChainTip() const
+{
+    AssertLockHeld(cs_main);
+    return pindexChainTip != nullptr ? pindexChainTip : chainActive.Tip();
+}
+
 // --- CKovStake -----------------------------------------------------------------------
 
 CKovStake::CKovStake()
@@ -81,7 +87,8 @@ CBlockIndex* CKovStake::GetIndexFrom()
         return pindexFrom;
     }
     CBlockIndex* pindex = LookupBlockIndex(hashBlock);
-    if (pindex != nullptr && chainActive.Contains(pindex))
+    const CBlockIndex* pindexTip = ChainTip();
+    if (pindex != nullptr && pindexTip != nullptr && pindexTip->GetAncestor(pindex->nHeight) == pindex)
         pindexFrom = pindex;
     return pindexFrom;
 }
@@ -144,7 +151,8 @@ bool CKovStake::GetModifier(uint64_t& nStakeModifier)
         return LogError("%s: failed to get index from", "GetModifier");
     int nStakeModifierHeight = 0;
     int64_t nStakeModifierTime = 0;
-    if (!GetKernelStakeModifier(pindexFrom->GetBlockHash(), nStakeModifier, nStakeModifierHeight, nStakeModifierTime))
+    if (!GetKernelStakeModifier(pindexFrom->GetBlockHash(), nStakeModifier, nStakeModifierHeight, nStakeModifierTime,
+                                ChainTip()))
         return LogError("CheckStakeKernelHash(): failed to get kernel stake modifier \n");
     return true;
 }
@@ -170,11 +178,13 @@ CBlockIndex* CZKovStake::GetIndexFrom()
     AssertLockHeld(cs_main);
     if (pindexFrom)
         return pindexFrom;
-    const int nHeightChecksum = GetChecksumHeight(nAccumulatorChecksum, denom);
-    if (nHeightChecksum < Params().ZerocoinStartHeight() || nHeightChecksum > chainActive.Height())
+    CBlockIndex* pindexTip = ChainTip();
+    const int nHeightChecksum = GetChecksumHeight(nAccumulatorChecksum, denom, pindexTip);
+    if (pindexTip == nullptr || nHeightChecksum < Params().ZerocoinStartHeight() ||
+        nHeightChecksum > pindexTip->nHeight)
         pindexFrom = nullptr;
     else
-        pindexFrom = chainActive[nHeightChecksum];
+        pindexFrom = pindexTip->GetAncestor(nHeightChecksum);
     return pindexFrom;
 }
 
@@ -237,17 +247,18 @@ bool CZKovStake::GetModifier(uint64_t& nStakeModifier)
         return true;
     }
 
-    // The first block more than an hour after the stake's block, so that its
-    // checkpoint was not known when the coin was accumulated.
+    // The first block of the stake's chain more than an hour after the stake's block, so
+    // that its checkpoint was not known when the coin was accumulated.
+    const CBlockIndex* pindexTip = ChainTip();
     const int64_t nTimeBlockFrom = pindex->GetBlockTime();
     while (true) {
         if (pindex->GetBlockTime() - nTimeBlockFrom > 60 * 60) {
             nStakeModifier = ReadLE64(pindex->nAccumulatorCheckpoint.begin());
             return true;
         }
-        if (pindex->nHeight >= chainActive.Height())
+        if (pindexTip == nullptr || pindex->nHeight >= pindexTip->nHeight)
             return false;
-        pindex = chainActive[pindex->nHeight + 1];
+        pindex = pindexTip->GetAncestor(pindex->nHeight + 1);
     }
 }
 

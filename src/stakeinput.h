@@ -43,14 +43,24 @@ StakeSpendParse ParseStakeSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend
  *
  * pindexFrom: the entry of the block the stake comes from, or null; filled by
  * GetIndexFrom; not owned (entries belong to mapBlockIndex).
+ * pindexChainTip: the last block of the chain the stake is read on, the parent of the
+ * block that stakes it; null for the active tip (the wallet stakes on it). The origin,
+ * the modifier and the depth of a stake come from that chain alone, so that every node
+ * judges a block alike whatever its own tip. Not owned.
  */
 class CStakeInput
 {
 protected:
     CBlockIndex* pindexFrom = nullptr;
+    CBlockIndex* pindexChainTip = nullptr;
 
 public:
     virtual ~CStakeInput() {}
+    /** Reads the stake on the chain that ends at pindexPrev from now on (null: the active
+     *  tip); set before the first GetIndexFrom. */
+    void SetChainTip(CBlockIndex* pindexPrev) { pindexChainTip = pindexPrev; }
+    /** The last block of the chain the stake is read on. */
+    CBlockIndex* ChainTip() const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     virtual CBlockIndex* GetIndexFrom() EXCLUSIVE_LOCKS_REQUIRED(cs_main) = 0;
     /** The coin-stake's input for this stake; hashTxOut is the coin-stake built so far. */
     virtual bool CreateTxIn(CStakingWallet& wallet, CTxIn& txIn, uint256 hashTxOut = uint256())
@@ -94,11 +104,11 @@ public:
     /** Holds the funding transaction without a copy (null: an empty one) and the output
      *  index; true. */
     bool SetFundingOutput(std::shared_ptr<const CTransaction> ptxPrev, uint32_t n);
-    /** The output prevout names, as the chain state holds it, and the active-chain block
-     *  its transaction is in (null for none), which GetIndexFrom then keeps. */
+    /** The output prevout names, as the chain state holds it, and the block of the stake's
+     *  chain its transaction is in (null for none), which GetIndexFrom then keeps. */
     void SetStakedOutput(const COutPoint& prevout, const CTxOut& txout, CBlockIndex* pindexFromIn);
 
-    /** The block holding the funding transaction when that block is on the active chain;
+    /** The block holding the funding transaction when that block is on the stake's chain;
      *  looked up on every call unless given, otherwise the last value is kept ("%s :
      *  failed to find tx %s\n"). */
     CBlockIndex* GetIndexFrom() override EXCLUSIVE_LOCKS_REQUIRED(cs_main);
@@ -116,7 +126,8 @@ public:
      * is neither pay-to-public-key nor pay-to-key-hash, or a key the wallet lacks.
      */
     bool CreateTxOuts(CStakingWallet& wallet, std::vector<CTxOut>& vout, CAmount nTotal) override;
-    /** The kernel stake modifier of the block holding the funding transaction. */
+    /** The kernel stake modifier of the block holding the funding transaction, on the
+     *  stake's chain. */
     bool GetModifier(uint64_t& nStakeModifier) override EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool IsZerocoin() override { return false; }
     /** 36 bytes: nOutputIndex (4, little endian), then the funding transaction's hash. */
@@ -142,7 +153,7 @@ public:
 
     uint32_t GetAccumulatorChecksum() const { return nAccumulatorChecksum; }
 
-    /** The active-chain block at the first height whose checkpoint carries the
+    /** The block of the stake's chain at the first height whose checkpoint carries the
      *  checksum; the first non-null answer is kept. */
     CBlockIndex* GetIndexFrom() override EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     /** A public spend of the wallet's mint with this serial hash. */
@@ -155,7 +166,8 @@ public:
     /** A new mint of the staked denomination and three mints of denomination 1. */
     bool CreateTxOuts(CStakingWallet& wallet, std::vector<CTxOut>& vout, CAmount nTotal) override;
     /** On the regression-test network the origin block's modifier, elsewhere the low 64
-     *  bits of the checkpoint of the first block more than an hour after it. */
+     *  bits of the checkpoint of the first block of the stake's chain more than an hour
+     *  after it. */
     bool GetModifier(uint64_t& nStakeModifier) override EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool IsZerocoin() override { return true; }
     /** 32 bytes: hashSerial. */

@@ -214,7 +214,7 @@ bool ComputeNextStakeModifier(const CBlockIndex* pindexPrev, uint64_t& nStakeMod
 }
 
 bool GetKernelStakeModifier(const uint256& hashBlockFrom, uint64_t& nStakeModifier, int& nStakeModifierHeight,
-                            int64_t& nStakeModifierTime)
+                            int64_t& nStakeModifierTime, const CBlockIndex* pindexChainTip)
 {
     nStakeModifier = 0;
     const CBlockIndex* pindexFrom = LookupBlockIndex(hashBlockFrom);
@@ -227,16 +227,20 @@ bool GetKernelStakeModifier(const uint256& hashBlockFrom, uint64_t& nStakeModifi
         return true;
     }
 
-    // The walk goes by height along the active chain, whether or not the coin's block
-    // is part of it.
+    // The walk goes up the chain that ends at pindexChainTip, not the active chain: a block
+    // off this node's tip would otherwise be judged by blocks of another branch, or by
+    // blocks above its own parent, and two nodes on different tips would judge it apart.
+    const auto NextOnChain = [pindexChainTip](const CBlockIndex* pindexAt) {
+        return pindexChainTip != nullptr ? pindexChainTip->GetAncestor(pindexAt->nHeight + 1) : nullptr;
+    };
     const int64_t nStakeModifierSelectionInterval = SelectionInterval();
     const CBlockIndex* pindex = pindexFrom;
-    const CBlockIndex* pindexNext = chainActive[pindexFrom->nHeight + 1];
+    const CBlockIndex* pindexNext = NextOnChain(pindexFrom);
     while (nStakeModifierTime < pindexFrom->GetBlockTime() + nStakeModifierSelectionInterval) {
         if (!pindexNext)
             return LogError("Null pindexNext\n");
         pindex = pindexNext;
-        pindexNext = chainActive[pindexNext->nHeight + 1];
+        pindexNext = NextOnChain(pindexNext);
         if (pindex->GeneratedStakeModifier()) {
             nStakeModifierHeight = pindex->nHeight;
             nStakeModifierTime = pindex->GetBlockTime();

@@ -43,14 +43,16 @@ bool ComputeNextStakeModifier(const CBlockIndex* pindexPrev, uint64_t& nStakeMod
                               bool& fGeneratedStakeModifier) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /**
- * The modifier a kernel staking a coin of block hashBlockFrom must use: on the
- * regression-test network that block's own; elsewhere the one of the first later
- * active-chain block that generated a modifier at least a selection interval after it,
- * with that block's height and time. False while no such block is in the active chain
+ * The modifier a kernel staking a coin of block hashBlockFrom must use on the chain that
+ * ends at pindexChainTip (the parent of the block that stakes it; the coin's block lies on
+ * that chain): on the regression-test network that block's own; elsewhere the one of the
+ * first later block of that chain that generated a modifier at least a selection interval
+ * after it, with that block's height and time. False while no such block is on that chain
  * ("Null pindexNext\n") or when the block is not indexed.
  */
 bool GetKernelStakeModifier(const uint256& hashBlockFrom, uint64_t& nStakeModifier, int& nStakeModifierHeight,
-                            int64_t& nStakeModifierTime) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+                            int64_t& nStakeModifierTime, const CBlockIndex* pindexChainTip)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /**
  * The chained checksum of an entry's stake data: the last four bytes, read little endian,

@@ -38,6 +38,11 @@ bool CDefaultStakeStorage::GetTransaction(const uint256& hash, CTransaction& tx,
     return ::GetTransaction(hash, tx, hashBlock, true);
 }
 
+bool CDefaultStakeStorage::FindsEveryChainTransaction() const
+{
+    return fTxIndex;
+}
+
 bool CDefaultStakeStorage::ReadBlock(const CBlockIndex* pindex, CBlock& block) const
 {
     return ReadBlockFromDisk(block, pindex);

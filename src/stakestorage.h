@@ -37,6 +37,10 @@ public:
      */
     virtual bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const = 0;
 
+    /** Whether GetTransaction finds every transaction of the active chain, spent or not (a
+     *  transaction index is kept); without one it misses those whose outputs are spent. */
+    virtual bool FindsEveryChainTransaction() const = 0;
+
     /** The stored block of an entry; false when it cannot be read. */
     virtual bool ReadBlock(const CBlockIndex* pindex, CBlock& block) const = 0;
 };
@@ -48,6 +52,8 @@ public:
     bool GetUnspentOutput(const COutPoint& outpoint, CTxOut& txout, int& nHeight) const override
         EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const override;
+    /** fTxIndex. */
+    bool FindsEveryChainTransaction() const override;
     bool ReadBlock(const CBlockIndex* pindex, CBlock& block) const override;
 };
 

@@ -348,7 +348,7 @@ UniValue getchecksumblock(const UniValue& params, bool fHelpOnly)
     const bool fVerbose = params.size() > 2 ? params[2].get_bool() : false;
 
     LOCK(cs_main);
-    const int nHeight = GetChecksumHeight(nChecksum, denomination);
+    const int nHeight = GetChecksumHeight(nChecksum, denomination, chainActive.Tip());
     if (nHeight < 0)
         throw JSONRPCError(RPC_INTERNAL_ERROR, CHAIN_STATE_UNAVAILABLE);
     if (nHeight == 0)

@@ -3,6 +3,7 @@
 #include "blocksignature.h"
 #include "chain.h"
 #include "chainstate.h"
+#include "stakemodifier.h"
 #include "validationstate.h"
 
 #include "test/util/outputcapture.h"
@@ -40,12 +41,19 @@ protected:
     uint32_t nBits = 0;
     const CBlockIndex* pindexFunding = nullptr;
 
+    /** A block on the tip at nTime paying nValue to the staker's key hash; its coinbase. */
+    CTransaction AddFundingBlock(uint32_t nTime, CAmount nValue, const CBlockIndex*& pindexOut)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+    {
+        pindexOut = AddPowBlock(nTime, {CTxOut(nValue, StakerScriptKeyHash())});
+        return storage.mapBlocks[std::make_pair(0, pindexOut->nDataPos)].vtx[0];
+    }
+
     /** Genesis, a block paying STAKE_VALUE to the staker's key hash, then nAfter blocks. */
     void BuildChain(int nAfter) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {
         AddPowBlock(T0);
-        pindexFunding = AddPowBlock(T0 + 60, {CTxOut(STAKE_VALUE, StakerScriptKeyHash())});
-        txFunding = storage.mapBlocks[std::make_pair(0, pindexFunding->nDataPos)].vtx[0];
+        txFunding = AddFundingBlock(T0 + 60, STAKE_VALUE, pindexFunding);
         AddPowBlocks(nAfter);
         nBits = TargetForOdds(STAKE_VALUE, 200);
     }
@@ -120,9 +128,10 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
         {"out-of-range input",
          [&](CBlock& b) { CoinStake(b, [](CMutableTransaction& tx) { tx.vin[0].prevout.n = 5; }); }, 100,
          "bad-cs-prevout-index", "spends output 5 of"},
+        // On the tip this node's records hold the tip's chain whole.
         {"unknown funding transaction",
          [&](CBlock& b) { CoinStake(b, [](CMutableTransaction& tx) { tx.vin[0].prevout.hash = uint256(123); }); },
-         -1, "cs-prevtx-not-found", "read txPrev failed, tx id prev: " + uint256(123).GetHex()},
+         100, "bad-cs-prevtx-not-found", "read txPrev failed, tx id prev: " + uint256(123).GetHex()},
         {"too young", [&](CBlock& b) { b.nTime = nTimeFrom + 3599; }, 100, "bad-cs-min-age",
          "min age violation - nBlockFromTime=1600000060 nStakeMinAge=3600 nTimeTx=1600003659"},
         {"before its coin", [&](CBlock& b) { b.nTime = nTimeFrom - 1; }, 100, "bad-cs-time",
@@ -130,8 +139,13 @@ TEST_F(ProofOfStakeTest, CraftedStakeBlocksAreRefusedWithTheirScores)
         {"no coin-stake", [&](CBlock& b) { b.vtx.resize(1); }, 100, "bad-cs-not-coinstake",
          "called on non-coinstake"},
         {"origin off the active chain",
-         [&](CBlock&) { storage.mapTx[txFunding.GetHash()].second = uint256(5); }, -1, "cs-origin-not-found",
+         [&](CBlock&) { storage.mapTx[txFunding.GetHash()].second = uint256(5); }, 100, "bad-cs-origin-not-found",
          "Failed to find the block index for stake origin"},
+        {"no modifier on the chain yet",
+         [&](CBlock&) EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
+             storage.mapTx[txFunding.GetHash()].second = chainActive.Tip()->GetBlockHash();
+         },
+         100, "bad-cs-modifier", "failed to get modifier for stake input"},
         // The origin's time comes from its entry: only an entry without stored data fails.
         {"origin block without stored data",
          [&](CBlock&) EXCLUSIVE_LOCKS_REQUIRED(cs_main) { chainActive[pindexFunding->nHeight]->nStatus &= ~BLOCK_HAVE_DATA; },
@@ -236,13 +250,17 @@ TEST_F(ProofOfStakeTest, ZerocoinStakeDepthAndChecksum)
         uint32_t nCheckpointChecksum;
         bool fPass;
         std::string strLog;
+        int nChainTipBelow; // the stake is read on the chain ending this far below the tip
     };
     const Case vCases[] = {
-        {nTip - 199, 77, false, "zZELQ stake does not have required confirmation depth. Current height 511,  "
-                                "stakeInput height 312."},
-        {nTip - 200, 77, true, ""},
-        {nTip - 200, 78, false, "accumulator checksum is different than the block 200 blocks previous. stake=77 "
-                                "block200=78"},
+        {nTip - 199, 77, false,
+         "zZELQ stake does not have required confirmation depth. Current height 511,  stakeInput height 312.", 0},
+        {nTip - 200, 77, true, "", 0},
+        {nTip - 200, 78, false,
+         "accumulator checksum is different than the block 200 blocks previous. stake=77 block200=78", 0},
+        // The depth counts on the stake's own chain, not up to this node's tip.
+        {nTip - 200, 77, false,
+         "zZELQ stake does not have required confirmation depth. Current height 510,  stakeInput height 311.", 1},
     };
     for (const Case& c : vCases) {
         zerocoin.nChecksumHeight = c.nOriginHeight;
@@ -251,7 +269,8 @@ TEST_F(ProofOfStakeTest, ZerocoinStakeDepthAndChecksum)
         bool fResult = false;
         const std::string strLog = CaptureLog([&] {
             LOCK(cs_main);
-            fResult = ContextualCheckZerocoinStake(nTip, &stake);
+            stake.SetChainTip(chainActive[nTip - c.nChainTipBelow]);
+            fResult = ContextualCheckZerocoinStake(nTip - c.nChainTipBelow, &stake);
         });
         EXPECT_EQ(fResult, c.fPass) << c.nOriginHeight;
         EXPECT_NE(strLog.find(c.strLog), std::string::npos) << strLog;
@@ -293,19 +312,17 @@ TEST_F(ProofOfStakeTest, ForkBlocksStakeWhatTheirOwnChainHolds)
     LOCK(cs_main);
     BuildChain(10);
     CBlockIndex* pindexFork = chainActive[6];
-    const CBlockIndex* pindexActiveFunding =
-        AddPowBlock(chainActive.Tip()->nTime + 60, {CTxOut(STAKE_VALUE, StakerScriptKeyHash())});
-    const CTransaction txActive = storage.mapBlocks[std::make_pair(0, pindexActiveFunding->nDataPos)].vtx[0];
+    const CBlockIndex* pindexActiveFunding = nullptr;
+    const CTransaction txActive = AddFundingBlock(chainActive.Tip()->nTime + 60, STAKE_VALUE, pindexActiveFunding);
     AddPowBlocks(3);
     CBlockIndex* pindexActiveTip = chainActive.Tip();
 
     // A branch from height 6 that pays the staker in its first block.
     chainActive.SetTip(pindexFork);
-    const CBlockIndex* pindexBranchFunding =
-        AddPowBlock(pindexFork->nTime + 30, {CTxOut(2 * STAKE_VALUE, StakerScriptKeyHash())});
-    const CTransaction txBranch = storage.mapBlocks[std::make_pair(0, pindexBranchFunding->nDataPos)].vtx[0];
+    const CBlockIndex* pindexBranchFunding = nullptr;
+    const CTransaction txBranch = AddFundingBlock(pindexFork->nTime + 30, 2 * STAKE_VALUE, pindexBranchFunding);
     AddPowBlocks(2);
-    const CBlockIndex* pindexBranchTip = chainActive.Tip();
+    CBlockIndex* pindexBranchTip = chainActive.Tip();
     CBlock blockFromBranch, blockFromShared, blockFromActive;
     ASSERT_TRUE(CreateStakedBlock(txBranch, 0, nBits, pindexBranchTip->nTime + 1, blockFromBranch));
     ASSERT_TRUE(CreateStakedBlock(txFunding, 0, nBits, pindexBranchTip->nTime + 1, blockFromShared));
@@ -319,14 +336,24 @@ TEST_F(ProofOfStakeTest, ForkBlocksStakeWhatTheirOwnChainHolds)
         std::string strName;
         const CBlock& block;
         const CBlockIndex* pindexOrigin; // null: refused
-        std::string strReason;
+        std::string strReason;           // "cs-": this node cannot tell, no score
+        bool fTransactionIndex;
+        CBlockIndex* pindexUnreadable;
     };
     const Case vCases[] = {
-        {"output of the branch itself", blockFromBranch, pindexBranchFunding, ""},
-        {"output below the fork", blockFromShared, pindexFunding, ""},
-        {"output of the active chain above the fork", blockFromActive, nullptr, "cs-origin-not-found"},
+        {"output of the branch itself", blockFromBranch, pindexBranchFunding, "", true, nullptr},
+        {"output below the fork", blockFromShared, pindexFunding, "", true, nullptr},
+        {"output of the active chain above the fork", blockFromActive, nullptr, "bad-cs-origin-not-found", true,
+         nullptr},
+        // Without a transaction index this node cannot tell all the chain below the fork
+        // holds (outputs spent on its own chain above the fork), nor from an unread branch.
+        {"without a transaction index", blockFromActive, nullptr, "cs-origin-not-found", false, nullptr},
+        {"branch block unreadable", blockFromBranch, nullptr, "cs-prevtx-not-found", true, pindexBranchTip},
     };
     for (const Case& c : vCases) {
+        storage.fTransactionIndex = c.fTransactionIndex;
+        if (c.pindexUnreadable != nullptr)
+            c.pindexUnreadable->nStatus &= ~BLOCK_HAVE_DATA;
         CValidationState state;
         std::unique_ptr<CStakeInput> stake;
         uint256 hashProofOfStake;
@@ -337,9 +364,85 @@ TEST_F(ProofOfStakeTest, ForkBlocksStakeWhatTheirOwnChainHolds)
         });
         EXPECT_EQ(fResult, c.pindexOrigin != nullptr) << c.strName << ": " << strLog;
         EXPECT_EQ(state.GetRejectReason(), c.strReason) << c.strName;
+        int nDoS = 0;
         if (c.pindexOrigin != nullptr)
             EXPECT_TRUE(stake && stake->GetIndexFrom() == c.pindexOrigin) << c.strName;
+        else if (c.strReason.compare(0, 4, "bad-") == 0)
+            EXPECT_TRUE(state.IsInvalid(nDoS) && nDoS == 100) << c.strName;
         else
             EXPECT_TRUE(state.IsError()) << c.strName;
+        if (c.pindexUnreadable != nullptr)
+            c.pindexUnreadable->nStatus |= BLOCK_HAVE_DATA;
+    }
+}
+
+TEST_F(ProofOfStakeTest, NodesOnDifferentTipsJudgeASideBranchStakeAlike)
+{
+    // The main network's modifier rule: a stake's modifier comes from a later block of the
+    // chain, at least a selection interval after the stake's own block.
+    UseNetwork(CBaseChainParams::MAIN);
+    LOCK(cs_main);
+    BuildChain(19);
+    CBlockIndex* pindexFork = chainActive.Tip();
+    // Branch A, the first node's chain: 60 blocks a minute apart.
+    AddPowBlocks(60);
+    CBlockIndex* pindexTipA = chainActive.Tip();
+    // Branch B, the second node's: 61 blocks 61 seconds apart, its first paying the staker.
+    chainActive.SetTip(pindexFork);
+    const CBlockIndex* pindexBranchFunding = nullptr;
+    const CTransaction txBranch = AddFundingBlock(pindexFork->nTime + 61, 2 * STAKE_VALUE, pindexBranchFunding);
+    AddPowBlocks(60, 61);
+    CBlockIndex* pindexTipB = chainActive.Tip();
+    // Both stakes need a modifier from above the fork, where the branches differ.
+    ASSERT_GT(pindexFunding->nTime + SelectionInterval(), pindexFork->nTime);
+
+    // Staked by the second node on its tip.
+    CBlock blockFromTrunk, blockFromBranch;
+    ASSERT_TRUE(CreateStakedBlock(txFunding, 0, nBits, pindexTipB->nTime + 1, blockFromTrunk));
+    ASSERT_TRUE(CreateStakedBlock(txBranch, 0, nBits, pindexTipB->nTime + 1, blockFromBranch));
+    // The same stake moved onto a block of B below the one whose modifier it needs.
+    CBlockIndex* pindexLowB = pindexTipB->GetAncestor(pindexBranchFunding->nHeight + 19);
+    ASSERT_LT(pindexLowB->nTime, pindexBranchFunding->nTime + SelectionInterval());
+    CBlock blockBelowModifier = blockFromBranch;
+    blockBelowModifier.hashPrevBlock = pindexLowB->GetBlockHash();
+    blockBelowModifier.hashMerkleRoot = blockBelowModifier.BuildMerkleTree();
+    ASSERT_TRUE(SignBlock(blockBelowModifier, keystore));
+
+    // What a node on tip pindexTip makes of block on pprev.
+    auto Judge = [&](CBlockIndex* pindexTip, const CBlock& block, const CBlockIndex* pprev)
+                     EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
+        chainActive.SetTip(pindexTip);
+        CValidationState state;
+        std::unique_ptr<CStakeInput> stake;
+        uint256 hashProofOfStake;
+        bool fResult = false;
+        CaptureLog([&] {
+            LOCK(cs_main);
+            fResult = CheckProofOfStake(block, hashProofOfStake, stake, pprev->nHeight, state);
+        });
+        int nDoS = -1;
+        state.IsInvalid(nDoS);
+        if (!fResult)
+            return "refused: " + state.GetRejectReason() + " score " + std::to_string(nDoS);
+        return "accepted: kernel " + hashProofOfStake.GetHex() + " origin " +
+               std::to_string(stake->GetIndexFrom()->nHeight);
+    };
+
+    struct Case {
+        std::string strName;
+        const CBlock& block;
+        const CBlockIndex* pprev;
+        std::string strOnOwnChain; // the judgement's start
+    };
+    const Case vCases[] = {
+        {"stake below the fork", blockFromTrunk, pindexTipB, "accepted: kernel"},
+        {"stake of the branch itself", blockFromBranch, pindexTipB, "accepted: kernel"},
+        {"modifier above the block's parent", blockBelowModifier, pindexLowB, "refused: bad-cs-modifier score 100"},
+    };
+    for (const Case& c : vCases) {
+        const std::string strOnA = Judge(pindexTipA, c.block, c.pprev);
+        const std::string strOnB = Judge(pindexTipB, c.block, c.pprev);
+        EXPECT_EQ(strOnA, strOnB) << c.strName;
+        EXPECT_EQ(strOnB.compare(0, c.strOnOwnChain.size(), c.strOnOwnChain), 0) << c.strName << ": " << strOnB;
     }
 }

@@ -49,7 +49,7 @@ public:
         spendOut = spend;
         return true;
     }
-    int GetChecksumHeight(uint32_t, ZerocoinDenomination) const override { return nChecksumHeight; }
+    int GetChecksumHeight(uint32_t, ZerocoinDenomination, const CBlockIndex*) const override { return nChecksumHeight; }
     /** The denomination's value, whatever the checkpoint. */
     bool ParseChecksum(const uint256&, ZerocoinDenomination denomination, uint32_t& nChecksum) const override
     {

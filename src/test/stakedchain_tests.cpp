@@ -162,9 +162,11 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
     CNode* pnode = network.AddPeer(3);
     peers.AddPeer(3);
 
+    // A failed proof of stake is answered with code 0 and no reason; the log says why.
     struct Case {
         std::string strName;
         std::function<void(CBlock&)> fnCraft;
+        unsigned char chRejectCode;
         std::string strReason;
         std::string strLog;
     };
@@ -177,7 +179,7 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
                  Reseal(block);
              } while (KernelHits(block));
          },
-         "bad-cs-kernel", "check kernel failed on coinstake"},
+         0, "", "check kernel failed on coinstake"},
         {"stale modifier",
          [&](CBlock& block) {
              // The kernel searched with a modifier other than the one the chain holds for
@@ -196,9 +198,9 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
                  nSearchFrom = block.nTime + 1;
              } while (KernelHits(block));
          },
-         "bad-cs-kernel", "check kernel failed on coinstake"},
-        {"bad block signature", [&](CBlock& block) { block.vchBlockSig[10] ^= 1; }, "bad-block-signature",
-         "ProcessNewBlock() : bad proof-of-stake block signature"},
+         0, "", "check kernel failed on coinstake"},
+        {"bad block signature", [&](CBlock& block) { block.vchBlockSig[10] ^= 1; }, REJECT_INVALID,
+         "bad-block-signature", "ProcessNewBlock() : bad proof-of-stake block signature"},
         {"out-of-range input",
          [&](CBlock& block) {
              CMutableTransaction tx(block.vtx[1]);
@@ -206,7 +208,15 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
              block.vtx[1] = CTransaction(tx);
              Reseal(block);
          },
-         "bad-cs-prevout-index", "spends output 5 of"},
+         0, "", "spends output 5 of"},
+        {"made-up stake",
+         [&](CBlock& block) {
+             CMutableTransaction tx(block.vtx[1]);
+             tx.vin[0].prevout.hash = uint256(123);
+             block.vtx[1] = CTransaction(tx);
+             Reseal(block);
+         },
+         0, "", "read txPrev failed, tx id prev: " + uint256(123).GetHex()},
     };
     for (const Case& c : vCases) {
         CBlock block = Stake(5);
@@ -215,7 +225,7 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
         int nDoS = 0;
         EXPECT_TRUE(stateLast.IsInvalid(nDoS)) << c.strName;
         EXPECT_EQ(nDoS, 100) << c.strName;
-        EXPECT_EQ(stateLast.GetRejectCode(), REJECT_INVALID) << c.strName;
+        EXPECT_EQ(stateLast.GetRejectCode(), c.chRejectCode) << c.strName;
         EXPECT_EQ(stateLast.GetRejectReason(), c.strReason) << c.strName;
         EXPECT_NE(strLog.find(c.strLog), std::string::npos) << c.strName << ": " << strLog;
         // Refused before the block got an index entry: nothing stored, the tip unmoved.
@@ -227,4 +237,47 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
     const CBlock block = Stake(5);
     ASSERT_TRUE(Process(block, pnode)) << stateLast.GetRejectReason();
     EXPECT_EQ(Tip()->GetBlockHash(), block.GetHash());
+}
+
+TEST_F(StakedChainTest, AStakeThisNodeCannotJudgeIsRefusedUnscoredAndItsRepeatsCostNothing)
+{
+    StakeOnTip(2, 2);
+    CNode* pnode = network.AddPeer(3);
+    peers.AddPeer(3);
+    // Without a transaction index this node cannot tell what a block off its tip stakes.
+    fTxIndex = false;
+    const CBlockIndex* pprev = nullptr;
+    {
+        LOCK(cs_main);
+        pprev = chainActive.Tip()->pprev;
+    }
+    CBlock block = Stake(5, pprev);
+    CMutableTransaction tx(block.vtx[1]);
+    tx.vin[0].prevout.hash = uint256(123);
+    block.vtx[1] = CTransaction(tx);
+    Reseal(block);
+
+    std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
+    EXPECT_TRUE(stateLast.IsError());
+    EXPECT_EQ(stateLast.GetRejectReason(), "cs-prevtx-not-found");
+    EXPECT_NE(strLog.find("read txPrev failed"), std::string::npos) << strLog;
+    // A repeat is refused at once: no check, no log line, the state untouched.
+    for (int i = 0; i < 3; i++) {
+        strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
+        EXPECT_TRUE(stateLast.IsValid());
+        EXPECT_EQ(strLog, "");
+    }
+    // A new tip may change what this node holds: the block is checked again.
+    StakeOnTip(1, 6);
+    strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
+    EXPECT_TRUE(stateLast.IsError());
+    EXPECT_NE(strLog.find("read txPrev failed"), std::string::npos) << strLog;
+
+    // With the index the same block is broken, and its sender is scored.
+    fTxIndex = true;
+    StakeOnTip(1, 7);
+    strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
+    int nDoS = 0;
+    EXPECT_TRUE(stateLast.IsInvalid(nDoS));
+    EXPECT_EQ(nDoS, 100);
 }

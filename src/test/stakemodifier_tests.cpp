@@ -196,20 +196,26 @@ TEST_F(StakeModifierTest, KernelModifierComesFromTheFirstGenerationAnIntervalLat
     uint64_t nModifier = 0;
     int nHeight = 0;
     int64_t nTime = 0;
-    ASSERT_TRUE(GetKernelStakeModifier(pindexCoin->GetBlockHash(), nModifier, nHeight, nTime));
+    ASSERT_TRUE(GetKernelStakeModifier(pindexCoin->GetBlockHash(), nModifier, nHeight, nTime, chainActive.Tip()));
     EXPECT_EQ(nModifier, pindexLater->nStakeModifier);
     EXPECT_EQ(nHeight, 5);
     EXPECT_EQ(nTime, static_cast<int64_t>(t + 3000));
 
-    // The tip's coin has nothing after it yet; an unknown hash is not indexed.
-    std::string strLog = CaptureLog([&] {
+    // The tip's coin has nothing after it yet, nor has the coin on a chain that ends before
+    // that generation, whatever the active chain holds; an unknown hash is not indexed.
+    const std::pair<const CBlockIndex*, const CBlockIndex*> vCoinAndChainTip[] = {{pindexLater, pindexLater},
+                                                                                {pindexCoin, chainActive[4]}};
+    for (const auto& coinAndChainTip : vCoinAndChainTip) {
+        const std::string strLog = CaptureLog([&] {
+            LOCK(cs_main);
+            EXPECT_FALSE(GetKernelStakeModifier(coinAndChainTip.first->GetBlockHash(), nModifier, nHeight, nTime,
+                                                coinAndChainTip.second));
+        });
+        EXPECT_EQ(strLog, "ERROR: Null pindexNext\n\n") << coinAndChainTip.second->nHeight;
+    }
+    const std::string strLog = CaptureLog([&] {
         LOCK(cs_main);
-        EXPECT_FALSE(GetKernelStakeModifier(pindexLater->GetBlockHash(), nModifier, nHeight, nTime));
-    });
-    EXPECT_EQ(strLog, "ERROR: Null pindexNext\n\n");
-    strLog = CaptureLog([&] {
-        LOCK(cs_main);
-        EXPECT_FALSE(GetKernelStakeModifier(EntryHash(99), nModifier, nHeight, nTime));
+        EXPECT_FALSE(GetKernelStakeModifier(EntryHash(99), nModifier, nHeight, nTime, chainActive.Tip()));
     });
     EXPECT_EQ(strLog, "ERROR: GetKernelStakeModifier() : block not indexed\n");
 }
@@ -223,7 +229,7 @@ TEST_F(StakeModifierTest, RegTestKernelModifierIsTheCoinBlocksOwn)
     uint64_t nModifier = 0;
     int nHeight = 0;
     int64_t nTime = 0;
-    ASSERT_TRUE(GetKernelStakeModifier(pindexCoin->GetBlockHash(), nModifier, nHeight, nTime));
+    ASSERT_TRUE(GetKernelStakeModifier(pindexCoin->GetBlockHash(), nModifier, nHeight, nTime, chainActive.Tip()));
     EXPECT_EQ(nModifier, STAKE_MODIFIER_START_VALUE);
     EXPECT_EQ(nHeight, 1);
 }

@@ -25,12 +25,14 @@
 #include <utility>
 
 /** Transactions kept in memory, as block storage would return them, and the blocks they
- *  came in by their made-up positions. It holds no coins. */
+ *  came in by their made-up positions. It holds no coins; mapTx stands for a transaction
+ *  index unless fTransactionIndex is cleared. */
 class MemoryStakeStorage : public CStakeStorage
 {
 public:
     std::map<uint256, std::pair<CTransaction, uint256>> mapTx;
     std::map<std::pair<int, unsigned int>, CBlock> mapBlocks;
+    bool fTransactionIndex = true;
 
     bool GetTransaction(const uint256& hash, CTransaction& tx, uint256& hashBlock) const override
     {
@@ -41,6 +43,8 @@ public:
         hashBlock = it->second.second;
         return true;
     }
+
+    bool FindsEveryChainTransaction() const override { return fTransactionIndex; }
 
     bool ReadBlock(const CBlockIndex* pindex, CBlock& block) const override
     {

@@ -186,21 +186,34 @@ bool GetAccumulatorValue(int& nHeight, ZerocoinDenomination denomination, CBigNu
     return true;
 }
 
-int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination)
+int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination, const CBlockIndex* pindexTip)
 {
-    const CBlockIndex* pindex = chainActive[Params().ZerocoinStartHeight()];
+    if (pindexTip == nullptr)
+        return 0;
+    // Up to its fork with the active chain the chain's entries are found at once.
+    const CBlockIndex* pindexFork = chainActive.FindFork(pindexTip);
+    const int nHeightFork = pindexFork != nullptr ? pindexFork->nHeight : -1;
+    const auto At = [&](int nHeight) EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
+        return nHeight <= nHeightFork ? chainActive[nHeight] : pindexTip->GetAncestor(nHeight);
+    };
+    const CBlockIndex* pindex = At(Params().ZerocoinStartHeight());
     while (pindex != nullptr) {
         if (ParseChecksum(pindex->nAccumulatorCheckpoint, denomination) == nChecksum)
             return pindex->nHeight;
         if (pindex->nHeight % CHECKPOINT_PERIOD != 0) {
-            pindex = chainActive.Next(pindex);
+            pindex = At(pindex->nHeight + 1);
             continue;
         }
-        if (pindex->nHeight + CHECKPOINT_PERIOD > chainActive.Height())
+        if (pindex->nHeight + CHECKPOINT_PERIOD > pindexTip->nHeight)
             return 0;
-        pindex = chainActive[pindex->nHeight + CHECKPOINT_PERIOD];
+        pindex = At(pindex->nHeight + CHECKPOINT_PERIOD);
     }
     return 0;
+}
+
+int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination)
+{
+    return GetChecksumHeight(nChecksum, denomination, chainActive.Tip());
 }
 
 } // namespace zzelq

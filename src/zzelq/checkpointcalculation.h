@@ -50,8 +50,12 @@ AccumulatorCheckpointCheck ValidateAccumulatorCheckpoint(const CBlock& block, co
  *  error denomination (what a peer's number that names none maps to). */
 bool GetAccumulatorValue(int& nHeight, ZerocoinDenomination denomination, CBigNum& bnValue)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main);
-/** The height of the first active-chain block from the zerocoin start whose checkpoint
- *  carries the checksum, in ten-block steps once on a multiple of 10; 0 when none. */
+/** The height of the first block from the zerocoin start of the chain that ends at
+ *  pindexTip whose checkpoint carries the checksum, in ten-block steps once on a multiple
+ *  of 10; 0 when none. */
+int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination, const CBlockIndex* pindexTip)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+/** The same on the active chain. */
 int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 } // namespace zzelq
 

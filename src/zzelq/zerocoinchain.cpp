@@ -16,7 +16,7 @@ bool CDefaultZerocoinChainSource::TxInToZerocoinSpend(const CTxIn&, int, CParsed
     return LogError("%s: zerocoin chain state not available", "TxInToZerocoinSpend");
 }
 
-int CDefaultZerocoinChainSource::GetChecksumHeight(uint32_t, ZerocoinDenomination) const
+int CDefaultZerocoinChainSource::GetChecksumHeight(uint32_t, ZerocoinDenomination, const CBlockIndex*) const
 {
     return -1;
 }
@@ -41,9 +41,9 @@ bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend
     return GetZerocoinChainSource().TxInToZerocoinSpend(txin, nHeight, spend);
 }
 
-int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination)
+int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination, const CBlockIndex* pindexTip)
 {
-    return GetZerocoinChainSource().GetChecksumHeight(nChecksum, denomination);
+    return GetZerocoinChainSource().GetChecksumHeight(nChecksum, denomination, pindexTip);
 }
 
 bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination, uint32_t& nChecksum)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class CBlockIndex;
 class CTxIn;
 
 /**
@@ -47,11 +48,13 @@ public:
     virtual bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend) const = 0;
 
     /**
-     * The height of the first active-chain block at or above the zerocoin start height
-     * whose accumulator checkpoint holds the checksum for the denomination; 0 when none
-     * is found; -1 when the chain state cannot be read. The caller holds cs_main.
+     * The height of the first block at or above the zerocoin start height of the chain
+     * that ends at pindexTip whose accumulator checkpoint holds the checksum for the
+     * denomination; 0 when none is found; -1 when the chain state cannot be read. The
+     * caller holds cs_main.
      */
-    virtual int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination) const = 0;
+    virtual int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination,
+                                  const CBlockIndex* pindexTip) const = 0;
 
     /** The 32-bit checksum of the denomination cut out of an accumulator checkpoint;
      *  false when it cannot be computed. */
@@ -65,7 +68,8 @@ class CDefaultZerocoinChainSource : public CZerocoinChainSource
 {
 public:
     bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend) const override;
-    int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination) const override;
+    int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination,
+                          const CBlockIndex* pindexTip) const override;
     bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination,
                        uint32_t& nChecksum) const override;
 };
@@ -81,7 +85,7 @@ void SetZerocoinChainSource(CZerocoinChainSource* pSource);
 
 /** The installed source's answers. */
 bool TxInToZerocoinSpend(const CTxIn& txin, int nHeight, CParsedCoinSpend& spend);
-int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination);
+int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination, const CBlockIndex* pindexTip);
 bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination, uint32_t& nChecksum);
 
 #endif // ZELQUENT_ZZELQ_ZEROCOINCHAIN_H

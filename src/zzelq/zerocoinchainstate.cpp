@@ -226,10 +226,11 @@ public:
         parsed.nSpendType = static_cast<uint8_t>(spend.GetSpendType());
         return true;
     }
-    int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination) const override
+    int GetChecksumHeight(uint32_t nChecksum, ZerocoinDenomination denomination,
+                          const CBlockIndex* pindexTip) const override
     {
         LOCK(cs_main);
-        return zzelq::GetChecksumHeight(nChecksum, denomination);
+        return zzelq::GetChecksumHeight(nChecksum, denomination, pindexTip);
     }
     bool ParseChecksum(const uint256& nCheckpoint, ZerocoinDenomination denomination,
                        uint32_t& nChecksum) const override

@@ -81,21 +81,6 @@ def reasons_of(node, peer):
     return re.findall(r"Misbehaving: %s \(\d+ -> \d+\)(?: BAN THRESHOLD EXCEEDED)?: (.*)" % name, node.run_log())
 
 
-def parse_reject(payload):
-    length, pos = payload[0], 1
-    command = payload[pos:pos + length].decode()
-    pos += length
-    code = payload[pos]
-    pos += 1
-    length = payload[pos]
-    reason = payload[pos + 1:pos + 1 + length].decode()
-    return command, code, reason
-
-
-def rejects(peer):
-    return [parse_reject(payload) for command, payload in peer.received if command == "reject"]
-
-
 def settle(peer):
     """Returns once the node has handled everything the peer sent before (a ping's pong), or
     the node closed the connection."""
@@ -125,7 +110,7 @@ def malformed_table(a, maker, bad_tx_hex):
             peer.handshake()
             peer.send_message(command, payload)
             settle(peer)
-            got = rejects(peer)
+            got = p2p.rejects(peer)
             if code is None:
                 check_equal(got, [], "%s: no reject" % what)
             else:

@@ -331,7 +331,7 @@ public:
         spendOut = spend;
         return true;
     }
-    int GetChecksumHeight(uint32_t, ZerocoinDenomination) const override
+    int GetChecksumHeight(uint32_t, ZerocoinDenomination, const CBlockIndex*) const override
     {
         nChecksumLookups++;
         return nChecksumHeight;

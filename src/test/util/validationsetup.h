@@ -50,6 +50,7 @@
 #include "test/util/storagesetup.h"
 #include "tipupdate.h"
 #include "txmempool.h"
+#include "unjudgedblocks.h"
 #include "util.h"
 #include "utiltime.h"
 #include "validationstate.h"
@@ -75,6 +76,7 @@ inline void ResetValidationState()
         LOCK(cs_main);
         mapInvalidSerials.clear();
         mapInvalidOutPoints.clear();
+        unjudgedBlocks.Clear();
     }
     GetPoolFreeRelayLimiter().Reset();
     GetInputsFreeRelayLimiter().Reset();

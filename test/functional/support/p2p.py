@@ -167,6 +167,22 @@ def parse_version(payload):
                    start_height, relay != 0)
 
 
+def parse_reject(payload):
+    """(command, code, reason) of a "reject" payload; the hash that may follow is left out."""
+    length, pos = read_compact_size(payload, 0)
+    command = payload[pos:pos + length].decode("ascii", "replace")
+    pos += length
+    code = payload[pos]
+    length, pos = read_compact_size(payload, pos + 1)
+    reason = payload[pos:pos + length].decode("ascii", "replace")
+    return command, code, reason
+
+
+def rejects(peer):
+    """Every "reject" the peer has read so far, parsed."""
+    return [parse_reject(payload) for command, payload in peer.received if command == "reject"]
+
+
 # --- The peer ----------------------------------------------------------------------------
 
 class Peer:

@@ -247,3 +247,19 @@ def block_bytes(prev_hash_hex, time, bits, acc_checkpoint_hex, txs):
     header = (struct.pack("<i", 5) + bytes.fromhex(prev_hash_hex)[::-1] + root +
               struct.pack("<III", time, bits, 0) + bytes.fromhex(acc_checkpoint_hex)[::-1])
     return header + compact_size(len(txs)) + b"".join(txs), hash256(header)[::-1].hex()
+
+
+def stake_block_bytes(prev_hash_hex, time, bits, acc_checkpoint_hex, height, stake_outpoint, stake_script_sig,
+                      secret, value):
+    """A version-5 proof-of-stake block and its hash: an empty coinbase, then a coin-stake
+    whose one input spends stake_outpoint ((txid text, index)) with stake_script_sig and
+    whose second output pays value to the key of secret, which signs the block (a DER
+    signature of the block hash). The kernel is whatever the times make of it."""
+    coinbase = coinbase_tx(height, 0, b"")
+    txid, index = stake_outpoint
+    coinstake = (struct.pack("<i", 1) + compact_size(1) + bytes.fromhex(txid)[::-1] + struct.pack("<I", index) +
+                 ser_string(stake_script_sig) + struct.pack("<I", 0xffffffff))
+    coinstake += (compact_size(2) + struct.pack("<q", 0) + ser_string(b"") + struct.pack("<q", value) +
+                  ser_string(pay_to_key_script(public_key(secret))) + struct.pack("<I", 0))
+    block, block_hash = block_bytes(prev_hash_hex, time, bits, acc_checkpoint_hex, [coinbase, coinstake])
+    return block + ser_string(sign_der(secret, bytes.fromhex(block_hash)[::-1])), block_hash
