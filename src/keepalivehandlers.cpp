@@ -1,16 +1,12 @@
-// "ping", "pong", "alert", the bloom-filter commands and "reject".
+// "ping", "pong", the bloom-filter commands and "reject".
 
 #include "messagehandlers.h"
 
-#include "alertrelay.h"
-#include "alertstore.h"
 #include "bloom.h"
 #include "chainlocks.h"
-#include "hash.h"
 #include "logging.h"
 #include "misbehaviour.h"
 #include "net.h"
-#include "nodelist.h"
 #include "script/script.h"
 #include "serialize.h"
 #include "utilstrencodings.h"
@@ -76,33 +72,6 @@ bool ProcessPongMessage(CNode* pfrom, CDataStream& vRecv, int64_t nTimeReceived)
                       CleanSubVer(pfrom), sProblem, nSent, nonce, nAvail);
     if (fFinished)
         pfrom->nPingNonceSent = 0;
-    return true;
-}
-
-bool ProcessAlertMessage(CNode* pfrom, CDataStream& vRecv)
-{
-    std::vector<unsigned char> vchMsg;
-    std::vector<unsigned char> vchSig;
-    vRecv >> vchMsg >> vchSig;
-    const uint256 hash = Hash(vchMsg.begin(), vchMsg.end());
-    if (pfrom->setKnownAlertHashes.count(hash))
-        return true;
-    switch (GetAlertStore().ProcessAlert(vchMsg, vchSig, true)) {
-    case AlertVerdict::Accepted: {
-        pfrom->setKnownAlertHashes.insert(hash);
-        LOCK(cs_vNodes);
-        for (CNode* pnode : vNodes)
-            OfferStoredAlerts(pnode, &hash);
-        break;
-    }
-    case AlertVerdict::BadSignature:
-        // Only a forgery scores: an expired or already stored alert may come from an
-        // honest peer that is behind.
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 10, "alert with an invalid signature");
-        break;
-    case AlertVerdict::Refused:
-        break;
-    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "processmessages.h"
 
+#include "alertmessage.h"
 #include "blocklocator.h"
 #include "blockmessage.h"
 #include "chainparams.h"
