@@ -1,19 +1,14 @@
-// "ping", "pong", the bloom-filter commands and "reject".
+// "ping", "pong" and "reject".
 
 #include "messagehandlers.h"
 
-#include "bloom.h"
-#include "chainlocks.h"
 #include "logging.h"
-#include "misbehaviour.h"
 #include "net.h"
-#include "script/script.h"
 #include "serialize.h"
 #include "utilstrencodings.h"
 
 #include <ios>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -72,52 +67,6 @@ bool ProcessPongMessage(CNode* pfrom, CDataStream& vRecv, int64_t nTimeReceived)
                       CleanSubVer(pfrom), sProblem, nSent, nonce, nAvail);
     if (fFinished)
         pfrom->nPingNonceSent = 0;
-    return true;
-}
-
-bool ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv)
-{
-    CBloomFilter filter;
-    vRecv >> filter;
-    if (!filter.IsWithinSizeConstraints()) {
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100, "\"filterload\" over the size limits");
-    } else {
-        LOCK(pfrom->cs_filter);
-        pfrom->pfilter.reset(new CBloomFilter(filter));
-        pfrom->pfilter->UpdateEmptyFull();
-    }
-    pfrom->fRelayTxes = true;
-    pfrom->fMempoolAnswered = false;
-    return true;
-}
-
-bool ProcessFilterAddMessage(CNode* pfrom, CDataStream& vRecv)
-{
-    std::vector<unsigned char> vData;
-    vRecv >> vData;
-    bool fBad = vData.size() > MAX_SCRIPT_ELEMENT_SIZE;
-    if (!fBad) {
-        LOCK(pfrom->cs_filter);
-        if (pfrom->pfilter)
-            pfrom->pfilter->Insert(vData);
-        else
-            fBad = true;
-    }
-    // Scored after the filter lock is gone: cs_main comes before it.
-    if (fBad)
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100,
-                                    vData.size() > MAX_SCRIPT_ELEMENT_SIZE ? "\"filteradd\" of an oversized element"
-                                                                           : "\"filteradd\" without a filter");
-    return true;
-}
-
-bool ProcessFilterClearMessage(CNode* pfrom)
-{
-    {
-        LOCK(pfrom->cs_filter);
-        pfrom->pfilter.reset(new CBloomFilter());
-    }
-    pfrom->fRelayTxes = true;
     return true;
 }
 

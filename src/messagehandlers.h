@@ -18,9 +18,6 @@ bool ProcessGetAddrMessage(CNode* pfrom);
 
 bool ProcessPingMessage(CNode* pfrom, CDataStream& vRecv);
 bool ProcessPongMessage(CNode* pfrom, CDataStream& vRecv, int64_t nTimeReceived);
-bool ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv);
-bool ProcessFilterAddMessage(CNode* pfrom, CDataStream& vRecv);
-bool ProcessFilterClearMessage(CNode* pfrom);
 bool ProcessRejectMessage(CDataStream& vRecv);
 
 #endif // ZELQUENT_MESSAGEHANDLERS_H

@@ -2,6 +2,7 @@
 
 #include "alertmessage.h"
 #include "blocklocator.h"
+#include "bloomfiltermessages.h"
 #include "blockmessage.h"
 #include "chainparams.h"
 #include "chainstate.h"
