@@ -19,6 +19,7 @@
 #include "net.h"
 #include "protocol.h"
 #include "random.h"
+#include "rejectmessage.h"
 #include "repeatedlinefilter.h"
 #include "textformat.h"
 #include "txmessages.h"
