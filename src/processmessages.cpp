@@ -1,12 +1,12 @@
 #include "processmessages.h"
 
 #include "alertmessage.h"
-#include "blocklocator.h"
 #include "bloomfiltermessages.h"
 #include "blockmessage.h"
 #include "chainparams.h"
 #include "chainstate.h"
 #include "exceptionreport.h"
+#include "getblocks.h"
 #include "getdata.h"
 #include "inventory.h"
 #include "lightclientmessages.h"
