@@ -99,10 +99,11 @@ CBlockIndex* FindMostWorkChain() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 }
 
 /**
- * A block that broke a rule while being connected: its sender (when known, still
- * connected and not answered by the caller, fTellSource false) gets a reject and the
- * score, and its source entry goes; unless the failure may come from corrupted data, the
- * entry is marked failed and leaves the candidates.
+ * A block that broke a rule while being connected: with fTellSource, its sender (when
+ * known and still connected) gets a reject and the score; without it the caller, which
+ * is handed the state, answers the sender. Either way its source entry goes; unless the
+ * failure may come from corrupted data, the entry is marked failed and leaves the
+ * candidates.
  */
 void InvalidBlockFound(CBlockIndex* pindex, const CValidationState& state, bool fTellSource)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main)

@@ -14,6 +14,7 @@
 #include "clientversion.h"
 #include "compat/hangup.h"
 #include "compat/stopsignal.h"
+#include "configfile.h"
 #include "exceptionreport.h"
 #include "feeestimatesfile.h"
 #include "fileutil.h"

@@ -1,23 +1,11 @@
-// "ping", "pong", "alert", the bloom-filter commands and "reject".
+// "ping" and "pong".
 
 #include "messagehandlers.h"
 
-#include "alertrelay.h"
-#include "alertstore.h"
-#include "bloom.h"
-#include "chainlocks.h"
-#include "hash.h"
 #include "logging.h"
-#include "misbehaviour.h"
 #include "net.h"
-#include "nodelist.h"
-#include "script/script.h"
-#include "serialize.h"
-#include "utilstrencodings.h"
 
-#include <ios>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -76,100 +64,5 @@ bool ProcessPongMessage(CNode* pfrom, CDataStream& vRecv, int64_t nTimeReceived)
                       CleanSubVer(pfrom), sProblem, nSent, nonce, nAvail);
     if (fFinished)
         pfrom->nPingNonceSent = 0;
-    return true;
-}
-
-bool ProcessAlertMessage(CNode* pfrom, CDataStream& vRecv)
-{
-    std::vector<unsigned char> vchMsg;
-    std::vector<unsigned char> vchSig;
-    vRecv >> vchMsg >> vchSig;
-    const uint256 hash = Hash(vchMsg.begin(), vchMsg.end());
-    if (pfrom->setKnownAlertHashes.count(hash))
-        return true;
-    switch (GetAlertStore().ProcessAlert(vchMsg, vchSig, true)) {
-    case AlertVerdict::Accepted: {
-        pfrom->setKnownAlertHashes.insert(hash);
-        LOCK(cs_vNodes);
-        for (CNode* pnode : vNodes)
-            OfferStoredAlerts(pnode, &hash);
-        break;
-    }
-    case AlertVerdict::BadSignature:
-        // Only a forgery scores: an expired or already stored alert may come from an
-        // honest peer that is behind.
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 10, "alert with an invalid signature");
-        break;
-    case AlertVerdict::Refused:
-        break;
-    }
-    return true;
-}
-
-bool ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv)
-{
-    CBloomFilter filter;
-    vRecv >> filter;
-    if (!filter.IsWithinSizeConstraints()) {
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100, "\"filterload\" over the size limits");
-    } else {
-        LOCK(pfrom->cs_filter);
-        pfrom->pfilter.reset(new CBloomFilter(filter));
-        pfrom->pfilter->UpdateEmptyFull();
-    }
-    pfrom->fRelayTxes = true;
-    pfrom->fMempoolAnswered = false;
-    return true;
-}
-
-bool ProcessFilterAddMessage(CNode* pfrom, CDataStream& vRecv)
-{
-    std::vector<unsigned char> vData;
-    vRecv >> vData;
-    bool fBad = vData.size() > MAX_SCRIPT_ELEMENT_SIZE;
-    if (!fBad) {
-        LOCK(pfrom->cs_filter);
-        if (pfrom->pfilter)
-            pfrom->pfilter->Insert(vData);
-        else
-            fBad = true;
-    }
-    // Scored after the filter lock is gone: cs_main comes before it.
-    if (fBad)
-        ScoreMisbehaviourTakingMain(pfrom->GetId(), 100,
-                                    vData.size() > MAX_SCRIPT_ELEMENT_SIZE ? "\"filteradd\" of an oversized element"
-                                                                           : "\"filteradd\" without a filter");
-    return true;
-}
-
-bool ProcessFilterClearMessage(CNode* pfrom)
-{
-    {
-        LOCK(pfrom->cs_filter);
-        pfrom->pfilter.reset(new CBloomFilter());
-    }
-    pfrom->fRelayTxes = true;
-    return true;
-}
-
-bool ProcessRejectMessage(CDataStream& vRecv)
-{
-    if (!fDebugCategoriesOn)
-        return true;
-    try {
-        std::string strMsg;
-        unsigned char ccode;
-        std::string strReason;
-        vRecv >> LIMITED_STRING(strMsg, 12) >> ccode >> LIMITED_STRING(strReason, 111);
-        std::string strText = strMsg + " code " + std::to_string(ccode) + ": " + strReason;
-        if (strMsg == "block" || strMsg == "tx") {
-            uint256 hash;
-            vRecv >> hash;
-            strText += ": hash " + hash.ToString();
-        }
-        LogIfCategory("net", "Reject %s\n", FilterToSafeChars(strText));
-    } catch (const std::ios_base::failure&) {
-        LogIfCategory("net", "Unparseable reject message received\n");
-    }
     return true;
 }

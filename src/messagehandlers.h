@@ -1,9 +1,10 @@
 #ifndef ZELQUENT_MESSAGEHANDLERS_H
 #define ZELQUENT_MESSAGEHANDLERS_H
 
-// The handlers of the commands message handling owns, as the dispatcher calls them: each
-// returns the dispatcher's result (true: handled or ignored by rule; false: refused) and
-// may throw while reading the payload.
+// The handshake and keep-alive handlers (handshakehandlers.cpp, keepalivehandlers.cpp), as
+// the dispatcher calls them: each returns the dispatcher's result (true: handled or
+// ignored by rule; false: refused) and may throw while reading the payload. The other
+// handlers are declared beside their own files.
 
 #include "net.h"
 #include "streams.h"
@@ -18,10 +19,5 @@ bool ProcessGetAddrMessage(CNode* pfrom);
 
 bool ProcessPingMessage(CNode* pfrom, CDataStream& vRecv);
 bool ProcessPongMessage(CNode* pfrom, CDataStream& vRecv, int64_t nTimeReceived);
-bool ProcessAlertMessage(CNode* pfrom, CDataStream& vRecv);
-bool ProcessFilterLoadMessage(CNode* pfrom, CDataStream& vRecv);
-bool ProcessFilterAddMessage(CNode* pfrom, CDataStream& vRecv);
-bool ProcessFilterClearMessage(CNode* pfrom);
-bool ProcessRejectMessage(CDataStream& vRecv);
 
 #endif // ZELQUENT_MESSAGEHANDLERS_H

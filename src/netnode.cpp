@@ -1,7 +1,7 @@
 // The peer object: construction and destruction, framing of what is received, building,
 // sealing and writing what is sent, and the per-peer relay bookkeeping.
 
-#include "net.h"
+#include "netnode.h"
 
 #include "alert.h"
 #include "crypto/byteorder.h"

@@ -16,7 +16,6 @@ CSeamSlot<CNetworkTimeSource> slot(defaultSource);
 
 } // namespace
 
-CNetworkTimeSource& GetNetworkTimeSource() { return slot.Get(); }
 void SetNetworkTimeSource(CNetworkTimeSource* pSource) { slot.Set(pSource); }
 
 int64_t GetAdjustedTime() { return slot.Get().GetAdjustedTime(); }

@@ -17,8 +17,7 @@ public:
     virtual int64_t GetAdjustedTime() const = 0;
 };
 
-/** The installed source; null restores the default. Set before other threads run. */
-CNetworkTimeSource& GetNetworkTimeSource();
+/** Installs the source; null restores the default. Set before other threads run. */
 void SetNetworkTimeSource(CNetworkTimeSource* pSource);
 
 int64_t GetAdjustedTime();

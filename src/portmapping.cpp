@@ -54,11 +54,6 @@ void WaitUntil(int64_t nEnd)
 
 } // namespace
 
-CUpnpGatewayFinder& SystemUpnpGatewayFinder()
-{
-    return systemFinder;
-}
-
 CUpnpGatewayFinder& GetUpnpGatewayFinder()
 {
     CUpnpGatewayFinder* p = pGatewayFinder.load();

@@ -34,7 +34,6 @@ public:
     virtual int FindGateway(UPNPUrls* pUrls, IGDdatas* pData, char* pszLanAddr, int nLanAddrLen) = 0;
 };
 
-CUpnpGatewayFinder& SystemUpnpGatewayFinder();
 /** The installed finder; null reinstalls the system's. */
 CUpnpGatewayFinder& GetUpnpGatewayFinder();
 void SetUpnpGatewayFinder(CUpnpGatewayFinder* pFinder);

@@ -132,7 +132,6 @@ public:
     CTxMemPool& operator=(const CTxMemPool&) = delete;
 
     void SetCheckPool(bool fCheck) { fCheckPool = fCheck; }
-    const CFeeRate& GetMinRelayFeeRate() const { return minRelayFeeRate; }
 
     // Stores a copy of the entry under hash, which must not be present yet, with the
     // zerocoin serials it spends and the coin values it mints. Always true.

@@ -15,7 +15,7 @@ typedef std::map<std::string, std::string> OptionValueMap;
 typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
 
 /**
- * Options, the configuration file and the data directory.
+ * Options and the data directory; the configuration file is read by configfile.h.
  *
  * Every option is a name with its leading "-" and a text value. OptionValues holds
  * the value in force (a later command-line occurrence replaces an earlier one, the
@@ -24,8 +24,9 @@ typedef std::map<std::string, std::vector<std::string>> OptionValueListMap;
  *
  * The tables are written at run time too (RPC commands), so every accessor below
  * takes csOptionTables. Code that reads the maps directly must hold it as well.
- * Owner: start-up fills them (ParseCommandLineOptions, LoadConfigFileOptions); later
- * writers go through SetArgValue and SetArgIfUnset; tests reset them by parsing again.
+ * Owner: start-up fills them (ParseCommandLineOptions, LoadConfigFileOptions of
+ * configfile.h); later writers go through SetArgValue and SetArgIfUnset; tests reset them
+ * by parsing again.
  * Lock order: doc/lockorder.md.
  */
 extern CCriticalSection csOptionTables;
@@ -34,14 +35,6 @@ extern OptionValueListMap OptionValueLists GUARDED_BY(csOptionTables);
 
 /** Empties both tables, then parses argv[1..argc-1] up to the first non-option. */
 void ParseCommandLineOptions(int argc, const char* const argv[]);
-
-/**
- * Reads the configuration file (GetConfigFilePath) into the two tables without
- * overriding names already present. A missing file is created empty. A syntax error
- * is thrown (a std::exception). Empties the data-directory cache afterwards.
- * Takes csOptionTables itself while storing: call it without holding that lock.
- */
-void LoadConfigFileOptions(OptionValueMap& values, OptionValueListMap& lists);
 
 /** The "-no" rule: -nofoo becomes -foo with the value inverted. */
 void ResolveNegatedOption(std::string& name, std::string& value);
@@ -78,7 +71,6 @@ const boost::filesystem::path& GetDataDirectory(bool fNetSpecific = true);
 boost::filesystem::path GetDefaultDataDirectory();
 void ResetDataDirectoryCache();
 
-boost::filesystem::path GetConfigFilePath();
 boost::filesystem::path GetMasternodeConfigFilePath();
 
 /** Help text pieces: a group title, and one option with its re-flowed description. */

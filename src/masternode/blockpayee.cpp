@@ -24,11 +24,6 @@ CSeamSlot<CBlockPayeeFiller> slot(defaultFiller);
 
 } // namespace
 
-CBlockPayeeFiller& GetBlockPayeeFiller()
-{
-    return slot.Get();
-}
-
 void SetBlockPayeeFiller(CBlockPayeeFiller* pFiller)
 {
     slot.Set(pFiller);

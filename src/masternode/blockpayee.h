@@ -29,11 +29,10 @@ public:
 };
 
 /**
- * The installed filler. Owner: start-up installs the masternode layer's once it exists;
+ * Installs the filler. Owner: start-up installs the masternode layer's once it exists;
  * tests install fakes. The pointer is atomic; the object must outlive its installation.
  * Null reinstalls the default.
  */
-CBlockPayeeFiller& GetBlockPayeeFiller();
 void SetBlockPayeeFiller(CBlockPayeeFiller* pFiller);
 
 /** The installed filler's FillBlockPayee. */

@@ -141,12 +141,6 @@ public:
         LOCKS_EXCLUDED(csBudgets);
 
 private:
-    void ProcessProposal(CBudgetProposalBroadcast& proposal) EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
-    void ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
-        EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
-    /** The vote's outcome for the peer's score: 20 for a bad signature once synced. */
-    int ProcessProposalVote(CNode* pfrom, CBudgetVote& vote) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
-    int ProcessFinalizedVote(CNode* pfrom, CFinalizedBudgetVote& vote) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
     void RetryImmature() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void NewBlockLocked() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void AskForSource(CNode* pfrom, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);

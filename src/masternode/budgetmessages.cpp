@@ -21,7 +21,11 @@
 #include "utilstrencodings.h"
 #include "utiltime.h"
 
+#include <map>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 CBudgetHandoff budgetHandoff;
 
@@ -53,6 +57,252 @@ void AddVoteInventory(CNode* pfrom, int nType, const CBudgetVoteMap<Vote>& mapVo
         if (entry.second.fValid)
             add(entry);
 }
+
+std::string MasternodeKeyText(const CMasternode& mn)
+{
+    return BytesToHex(mn.pubKeyMasternode.begin(), mn.pubKeyMasternode.end());
+}
+
+// Proposals and finalized budgets pass the same steps, as broadcasts and as votes; what
+// tells the two kinds apart is gathered here, each choice naming the finalized budget's
+// first: their types and maps, the fee rule of their collateral, how an object is stored
+// and voted on, their inventory types and their log texts.
+template <bool fFinalized>
+struct BudgetKind {
+    using Broadcast = std::conditional_t<fFinalized, CFinalizedBudgetBroadcast, CBudgetProposalBroadcast>;
+    using Object = std::conditional_t<fFinalized, CFinalizedBudget, CBudgetProposal>;
+    using Vote = std::conditional_t<fFinalized, CFinalizedBudgetVote, CBudgetVote>;
+    // The fee rule of the collateral; and a new proposal is logged once stored, a new
+    // finalized budget before.
+    static constexpr bool fFinalization = fFinalized;
+    static constexpr bool fLogNewFirst = fFinalized;
+    static constexpr int nInvType = fFinalized ? MSG_BUDGET_FINALIZED : MSG_BUDGET_PROPOSAL;
+    static constexpr int nVoteInvType = fFinalized ? MSG_BUDGET_FINALIZED_VOTE : MSG_BUDGET_VOTE;
+    static constexpr int nSyncItem = fFinalized ? SYNC_ITEM_FINALIZED : SYNC_ITEM_PROPOSALS;
+    static constexpr const char* pszFeeInvalid =
+        fFinalized ? "fbs - Finalized Budget FeeTX is not valid - %s - %s\n" : "Proposal FeeTX is not valid - %s - %s\n";
+    static constexpr const char* pszInvalid =
+        fFinalized ? "fbs - invalid finalized budget - %s\n" : "mprop - invalid budget proposal - %s\n";
+    static constexpr const char* pszNew = fFinalized ? "fbs - new finalized budget - %s\n" : "mprop - new budget - %s\n";
+    static constexpr const char* pszImmatureSize =
+        fFinalized ? "CBudgetManager::NewBlock - vecImmatureFinalizedBudgets cleanup - size: %d\n"
+                   : "CBudgetManager::NewBlock - vecImmatureBudgetProposals cleanup - size: %d\n";
+    static constexpr const char* pszImmatureInvalid = fFinalized ? "fbs (immature) - invalid finalized budget - %s\n"
+                                                                 : "mprop (immature) - invalid budget proposal - %s\n";
+    static constexpr const char* pszImmatureNew =
+        fFinalized ? "fbs (immature) - new finalized budget - %s\n" : "mprop (immature) - new budget - %s\n";
+    static constexpr const char* pszUnknownVoter =
+        fFinalized ? "fbvote - unknown masternode - vin: %s\n" : "mvote - unknown masternode - vin: %s\n";
+
+    static std::map<uint256, Broadcast>& SeenBroadcasts(CBudgetManager& manager)
+        EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized)
+            return manager.mapSeenFinalizedBroadcasts;
+        else
+            return manager.mapSeenProposalBroadcasts;
+    }
+    static CSeenMap<Broadcast>& Immature(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized)
+            return manager.vecImmatureFinalizedBudgets;
+        else
+            return manager.vecImmatureBudgetProposals;
+    }
+    static std::map<uint256, Vote>& SeenVotes(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized)
+            return manager.mapSeenFinalizedVotes;
+        else
+            return manager.mapSeenProposalVotes;
+    }
+    static const Object* Find(CBudgetManager& manager, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized)
+            return manager.FindFinalizedBudget(nHash);
+        else
+            return manager.FindProposal(nHash);
+    }
+    static bool Store(CBudgetManager& manager, Object& object) EXCLUSIVE_LOCKS_REQUIRED(cs_main, manager.csBudgets)
+    {
+        if constexpr (fFinalized)
+            return manager.AddFinalizedBudget(object);
+        else
+            return manager.AddProposal(object);
+    }
+    static bool Update(CBudgetManager& manager, const Vote& vote, CNode* pfrom, std::string& strError)
+    {
+        if constexpr (fFinalized)
+            return manager.UpdateFinalizedBudget(vote, pfrom, strError);
+        else
+            return manager.UpdateProposal(vote, pfrom, strError);
+    }
+    static void LogBadSignature(const CMasternode& mn)
+    {
+        if constexpr (fFinalized)
+            LogFormatted("CBudgetManager::ProcessMessage() : fbvote - signature from masternode %s invalid\n",
+                         MasternodeKeyText(mn));
+        else
+            LogFormatted("CBudgetManager::ProcessMessage() : mvote - signature invalid\n");
+    }
+    static void LogVote(const Vote& vote, const uint256& nHash, const CMasternode& mn, bool fUpdated,
+                        const std::string& strError)
+    {
+        if constexpr (!fFinalized)
+            LogIfCategory("mnbudget", "mvote - new budget vote for budget %s - %s\n", vote.nProposalHash.ToString(),
+                          nHash.ToString());
+        else if (fUpdated)
+            LogIfCategory("mnbudget", "fbvote - new finalized budget vote - %s from masternode %s\n", nHash.ToString(),
+                          MasternodeKeyText(mn));
+        else
+            LogIfCategory("mnbudget", "fbvote - rejected finalized budget vote - %s from masternode %s - %s\n",
+                          nHash.ToString(), MasternodeKeyText(mn), strError);
+    }
+};
+using ProposalKind = BudgetKind<false>;
+using FinalizedBudgetKind = BudgetKind<true>;
+
+// The structural rules of an object, which need neither the chain nor the fee: checked
+// before the fee look-up and before anything of it is stored.
+bool CheckStructure(const CBudgetProposal& proposal)
+{
+    return proposal.nBlockStart >= 0 && proposal.nBlockEnd >= proposal.nBlockStart &&
+           proposal.nAmount >= BUDGET_PROPOSAL_MIN_AMOUNT && MoneyRange(proposal.nAmount) && !proposal.payee.empty();
+}
+
+bool CheckStructure(const CFinalizedBudget& budget)
+{
+    CAmount nTotal = 0;
+    return !budget.strBudgetName.empty() && budget.nBlockStart % Params().BudgetCycleBlocks() == 0 &&
+           budget.vecBudgetPayments.size() <= static_cast<size_t>(MAX_FINALIZED_BUDGET_PAYMENTS) &&
+           budget.GetTotalPayout(nTotal);
+}
+
+/** A broadcast whose fee is confirmed and that is valid: stored, relayed when new. */
+template <typename Kind>
+void StoreAndRelay(CBudgetManager& manager, typename Kind::Broadcast& broadcast, const uint256& nHash,
+                   const char* pszNew) EXCLUSIVE_LOCKS_REQUIRED(cs_main, manager.csBudgets)
+{
+    if (Kind::fLogNewFirst)
+        LogIfCategory("mnbudget", pszNew, nHash.ToString());
+    typename Kind::Object object(broadcast);
+    if (Kind::Store(manager, object))
+        broadcast.Relay();
+    if (!Kind::fLogNewFirst)
+        LogIfCategory("mnbudget", pszNew, nHash.ToString());
+}
+
+/** "mprop" and "fbs". */
+template <typename Kind>
+void ProcessBroadcast(CBudgetManager& manager, CDataStream& vRecv) LOCKS_EXCLUDED(cs_main, manager.csBudgets)
+{
+    typename Kind::Broadcast broadcast;
+    vRecv >> broadcast;
+    LOCK2(cs_main, manager.csBudgets);
+    const uint256 nHash = broadcast.GetHash();
+    if (Kind::SeenBroadcasts(manager).count(nHash)) {
+        masternodeSync.AddedBudgetItem(nHash);
+        return;
+    }
+    // Taken before the fee check, which may reset the time field.
+    const uint256 hashMessage = HashSerialized(broadcast);
+    if (manager.setRejectedBudgetItems.Has(hashMessage) || !CheckStructure(broadcast))
+        return;
+    std::string strError;
+    int nConf = 0;
+    if (!IsBudgetCollateralValid(broadcast.nFeeTXHash, nHash, strError, broadcast.nTime, nConf, Kind::fFinalization)) {
+        LogIfCategory("mnbudget", Kind::pszFeeInvalid, broadcast.nFeeTXHash.ToString(), strError);
+        const int64_t nNow = GetTimeOrMock();
+        if (nConf >= 1)
+            Kind::Immature(manager).Insert(nHash, broadcast, nNow);
+        else
+            manager.setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
+        return;
+    }
+    Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
+    if (!broadcast.IsValid(strError, true)) {
+        LogIfCategory("mnbudget", Kind::pszInvalid, strError);
+        return;
+    }
+    StoreAndRelay<Kind>(manager, broadcast, nHash, Kind::pszNew);
+    masternodeSync.AddedBudgetItem(nHash);
+    manager.CheckOrphanVotes();
+}
+
+/** "mvote" and "fbvote": the outcome for the peer's score, MISBEHAVING_SCORE for a bad
+ *  signature once synced. */
+template <typename Kind>
+int ProcessVote(CBudgetManager& manager, CNode* pfrom, CDataStream& vRecv) LOCKS_EXCLUDED(manager.csBudgets)
+{
+    typename Kind::Vote vote;
+    vRecv >> vote;
+    vote.fValid = true;
+    LOCK(manager.csBudgets);
+    // The input's script and sequence are not signed: any other form is a re-wrapped copy.
+    if (!vote.HasCanonicalInput())
+        return 0;
+    const uint256 nHash = vote.GetHash();
+    if (Kind::SeenVotes(manager).count(nHash)) {
+        masternodeSync.AddedBudgetItem(nHash);
+        return 0;
+    }
+    const uint256 hashMessage = HashSerialized(vote);
+    if (manager.setRejectedBudgetItems.Has(hashMessage))
+        return 0;
+    const std::optional<CMasternode> mn = masternodeMan.Find(vote.vin);
+    if (!mn) {
+        LogIfCategory("mnbudget", Kind::pszUnknownVoter, vote.vin.prevout.hash.ToString());
+        AskForMN(pfrom, vote.vin);
+        return 0;
+    }
+    if (!vote.SignatureValid(true)) {
+        const int64_t nNow = GetTimeOrMock();
+        manager.setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
+        AskForMN(pfrom, vote.vin);
+        if (!GetMasternodeSyncState().IsSynced())
+            return 0;
+        Kind::LogBadSignature(*mn);
+        return MISBEHAVING_SCORE;
+    }
+    Kind::SeenVotes(manager).emplace(nHash, vote);
+    std::string strError;
+    const bool fUpdated = Kind::Update(manager, vote, pfrom, strError);
+    if (fUpdated) {
+        vote.Relay();
+        masternodeSync.AddedBudgetItem(nHash);
+    }
+    Kind::LogVote(vote, nHash, *mn, fUpdated, strError);
+    return 0;
+}
+
+/** Announces the valid objects of one kind (only nProp when set) with their votes, then
+ *  "ssc" with the count. */
+template <typename Kind>
+void SyncKind(CBudgetManager& manager, CNode* pfrom, const uint256& nProp, bool fPartial)
+    EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+{
+    // One object is looked up directly; the map is walked only for everything.
+    const std::map<uint256, typename Kind::Broadcast>& mapSeen = Kind::SeenBroadcasts(manager);
+    std::vector<uint256> vHashes;
+    if (nProp != uint256()) {
+        if (mapSeen.count(nProp))
+            vHashes.push_back(nProp);
+    } else {
+        for (const auto& entry : mapSeen)
+            vHashes.push_back(entry.first);
+    }
+    int nCount = 0;
+    for (const uint256& nHash : vHashes) {
+        const typename Kind::Object* pObject = Kind::Find(manager, nHash);
+        if (pObject == nullptr || !pObject->fValid)
+            continue;
+        pfrom->PushInventory(CInv(Kind::nInvType, nHash));
+        nCount++;
+        AddVoteInventory(pfrom, Kind::nVoteInvType, pObject->mapVotes, fPartial, nCount);
+    }
+    pfrom->PushMessage("ssc", Kind::nSyncItem, nCount);
+    LogIfCategory("mnbudget", "CBudgetManager::Sync - sent %d items\n", nCount);
+}
 } // namespace
 
 void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)
@@ -80,238 +330,22 @@ void CBudgetManager::ProcessMessage(CNode* pfrom, const std::string& strCommand,
         Sync(pfrom, nProp, false);
         LogIfCategory("mnbudget", "mnvs - Sent Masternode votes to peer %i\n", pfrom->GetId());
     } else if (strCommand == "mprop") {
-        CBudgetProposalBroadcast proposal;
-        vRecv >> proposal;
-        LOCK2(cs_main, csBudgets);
-        ProcessProposal(proposal);
+        ProcessBroadcast<ProposalKind>(*this, vRecv);
     } else if (strCommand == "mvote") {
-        CBudgetVote vote;
-        vRecv >> vote;
-        vote.fValid = true;
-        LOCK(csBudgets);
-        nDos = ProcessProposalVote(pfrom, vote);
+        nDos = ProcessVote<ProposalKind>(*this, pfrom, vRecv);
     } else if (strCommand == "fbs") {
-        CFinalizedBudgetBroadcast budget;
-        vRecv >> budget;
-        LOCK2(cs_main, csBudgets);
-        ProcessFinalizedBudget(budget);
+        ProcessBroadcast<FinalizedBudgetKind>(*this, vRecv);
     } else if (strCommand == "fbvote") {
-        CFinalizedBudgetVote vote;
-        vRecv >> vote;
-        vote.fValid = true;
-        LOCK(csBudgets);
-        nDos = ProcessFinalizedVote(pfrom, vote);
+        nDos = ProcessVote<FinalizedBudgetKind>(*this, pfrom, vRecv);
     }
     // Scoring takes cs_main, which lies above csBudgets. Only a bad vote signature scores.
     ScoreMisbehaviourTakingMain(pfrom->GetId(), nDos, "\"" + strCommand + "\" with an invalid signature");
 }
 
-namespace
-{
-// The structural rules of an object, which need neither the chain nor the fee: checked
-// before the fee look-up and before anything of it is stored.
-bool CheckStructure(const CBudgetProposal& proposal)
-{
-    return proposal.nBlockStart >= 0 && proposal.nBlockEnd >= proposal.nBlockStart &&
-           proposal.nAmount >= BUDGET_PROPOSAL_MIN_AMOUNT && MoneyRange(proposal.nAmount) && !proposal.payee.empty();
-}
-
-bool CheckStructure(const CFinalizedBudget& budget)
-{
-    CAmount nTotal = 0;
-    return !budget.strBudgetName.empty() && budget.nBlockStart % Params().BudgetCycleBlocks() == 0 &&
-           budget.vecBudgetPayments.size() <= static_cast<size_t>(MAX_FINALIZED_BUDGET_PAYMENTS) &&
-           budget.GetTotalPayout(nTotal);
-}
-} // namespace
-
-void CBudgetManager::ProcessProposal(CBudgetProposalBroadcast& proposal)
-{
-    const uint256 nHash = proposal.GetHash();
-    if (mapSeenProposalBroadcasts.count(nHash)) {
-        masternodeSync.AddedBudgetItem(nHash);
-        return;
-    }
-    // Taken before the fee check, which may reset the time field.
-    const uint256 hashMessage = HashSerialized(proposal);
-    if (setRejectedBudgetItems.Has(hashMessage) || !CheckStructure(proposal))
-        return;
-    std::string strError;
-    int nConf = 0;
-    if (!IsBudgetCollateralValid(proposal.nFeeTXHash, nHash, strError, proposal.nTime, nConf, false)) {
-        LogIfCategory("mnbudget", "Proposal FeeTX is not valid - %s - %s\n", proposal.nFeeTXHash.ToString(), strError);
-        const int64_t nNow = GetTimeOrMock();
-        if (nConf >= 1)
-            vecImmatureBudgetProposals.Insert(nHash, proposal, nNow);
-        else
-            setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
-        return;
-    }
-    mapSeenProposalBroadcasts.emplace(nHash, proposal);
-    if (!proposal.IsValid(strError, true)) {
-        LogIfCategory("mnbudget", "mprop - invalid budget proposal - %s\n", strError);
-        return;
-    }
-    CBudgetProposal budgetProposal(proposal);
-    if (AddProposal(budgetProposal))
-        proposal.Relay();
-    masternodeSync.AddedBudgetItem(nHash);
-    LogIfCategory("mnbudget", "mprop - new budget - %s\n", nHash.ToString());
-    CheckOrphanVotes();
-}
-
-void CBudgetManager::ProcessFinalizedBudget(CFinalizedBudgetBroadcast& budget)
-{
-    const uint256 nHash = budget.GetHash();
-    if (mapSeenFinalizedBroadcasts.count(nHash)) {
-        masternodeSync.AddedBudgetItem(nHash);
-        return;
-    }
-    const uint256 hashMessage = HashSerialized(budget);
-    if (setRejectedBudgetItems.Has(hashMessage) || !CheckStructure(budget))
-        return;
-    std::string strError;
-    int nConf = 0;
-    if (!IsBudgetCollateralValid(budget.nFeeTXHash, nHash, strError, budget.nTime, nConf, true)) {
-        LogIfCategory("mnbudget", "fbs - Finalized Budget FeeTX is not valid - %s - %s\n", budget.nFeeTXHash.ToString(),
-                      strError);
-        const int64_t nNow = GetTimeOrMock();
-        if (nConf >= 1)
-            vecImmatureFinalizedBudgets.Insert(nHash, budget, nNow);
-        else
-            setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
-        return;
-    }
-    mapSeenFinalizedBroadcasts.emplace(nHash, budget);
-    if (!budget.IsValid(strError, true)) {
-        LogIfCategory("mnbudget", "fbs - invalid finalized budget - %s\n", strError);
-        return;
-    }
-    LogIfCategory("mnbudget", "fbs - new finalized budget - %s\n", nHash.ToString());
-    CFinalizedBudget finalizedBudget(budget);
-    if (AddFinalizedBudget(finalizedBudget))
-        budget.Relay();
-    masternodeSync.AddedBudgetItem(nHash);
-    CheckOrphanVotes();
-}
-
-int CBudgetManager::ProcessProposalVote(CNode* pfrom, CBudgetVote& vote)
-{
-    // The input's script and sequence are not signed: any other form is a re-wrapped copy.
-    if (!vote.HasCanonicalInput())
-        return 0;
-    const uint256 nHash = vote.GetHash();
-    if (mapSeenProposalVotes.count(nHash)) {
-        masternodeSync.AddedBudgetItem(nHash);
-        return 0;
-    }
-    const uint256 hashMessage = HashSerialized(vote);
-    if (setRejectedBudgetItems.Has(hashMessage))
-        return 0;
-    if (!masternodeMan.Find(vote.vin)) {
-        LogIfCategory("mnbudget", "mvote - unknown masternode - vin: %s\n", vote.vin.prevout.hash.ToString());
-        AskForMN(pfrom, vote.vin);
-        return 0;
-    }
-    if (!vote.SignatureValid(true)) {
-        const int64_t nNow = GetTimeOrMock();
-        setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
-        AskForMN(pfrom, vote.vin);
-        if (!GetMasternodeSyncState().IsSynced())
-            return 0;
-        LogFormatted("CBudgetManager::ProcessMessage() : mvote - signature invalid\n");
-        return MISBEHAVING_SCORE;
-    }
-    mapSeenProposalVotes.emplace(nHash, vote);
-    std::string strError;
-    if (UpdateProposal(vote, pfrom, strError)) {
-        vote.Relay();
-        masternodeSync.AddedBudgetItem(nHash);
-    }
-    LogIfCategory("mnbudget", "mvote - new budget vote for budget %s - %s\n", vote.nProposalHash.ToString(),
-                  nHash.ToString());
-    return 0;
-}
-
-int CBudgetManager::ProcessFinalizedVote(CNode* pfrom, CFinalizedBudgetVote& vote)
-{
-    if (!vote.HasCanonicalInput())
-        return 0;
-    const uint256 nHash = vote.GetHash();
-    if (mapSeenFinalizedVotes.count(nHash)) {
-        masternodeSync.AddedBudgetItem(nHash);
-        return 0;
-    }
-    const uint256 hashMessage = HashSerialized(vote);
-    if (setRejectedBudgetItems.Has(hashMessage))
-        return 0;
-    const std::optional<CMasternode> mn = masternodeMan.Find(vote.vin);
-    if (!mn) {
-        LogIfCategory("mnbudget", "fbvote - unknown masternode - vin: %s\n", vote.vin.prevout.hash.ToString());
-        AskForMN(pfrom, vote.vin);
-        return 0;
-    }
-    const std::string strKey = BytesToHex(mn->pubKeyMasternode.begin(), mn->pubKeyMasternode.end());
-    if (!vote.SignatureValid(true)) {
-        const int64_t nNow = GetTimeOrMock();
-        setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
-        AskForMN(pfrom, vote.vin);
-        if (!GetMasternodeSyncState().IsSynced())
-            return 0;
-        LogFormatted("CBudgetManager::ProcessMessage() : fbvote - signature from masternode %s invalid\n", strKey);
-        return MISBEHAVING_SCORE;
-    }
-    mapSeenFinalizedVotes.emplace(nHash, vote);
-    std::string strError;
-    if (UpdateFinalizedBudget(vote, pfrom, strError)) {
-        vote.Relay();
-        masternodeSync.AddedBudgetItem(nHash);
-        LogIfCategory("mnbudget", "fbvote - new finalized budget vote - %s from masternode %s\n", nHash.ToString(),
-                      strKey);
-    } else {
-        LogIfCategory("mnbudget", "fbvote - rejected finalized budget vote - %s from masternode %s - %s\n",
-                      nHash.ToString(), strKey, strError);
-    }
-    return 0;
-}
-
 void CBudgetManager::Sync(CNode* pfrom, const uint256& nProp, bool fPartial)
 {
-    // One object is looked up directly; the maps are walked only for everything.
-    const auto Hashes = [&](const auto& mapSeen) {
-        std::vector<uint256> vHashes;
-        if (nProp != uint256()) {
-            if (mapSeen.count(nProp))
-                vHashes.push_back(nProp);
-        } else {
-            for (const auto& entry : mapSeen)
-                vHashes.push_back(entry.first);
-        }
-        return vHashes;
-    };
-    int nCount = 0;
-    for (const uint256& nHash : Hashes(mapSeenProposalBroadcasts)) {
-        const CBudgetProposal* pProposal = FindProposal(nHash);
-        if (pProposal == nullptr || !pProposal->fValid)
-            continue;
-        pfrom->PushInventory(CInv(MSG_BUDGET_PROPOSAL, nHash));
-        nCount++;
-        AddVoteInventory(pfrom, MSG_BUDGET_VOTE, pProposal->mapVotes, fPartial, nCount);
-    }
-    pfrom->PushMessage("ssc", SYNC_ITEM_PROPOSALS, nCount);
-    LogIfCategory("mnbudget", "CBudgetManager::Sync - sent %d items\n", nCount);
-
-    nCount = 0;
-    for (const uint256& nHash : Hashes(mapSeenFinalizedBroadcasts)) {
-        const CFinalizedBudget* pBudget = FindFinalizedBudget(nHash);
-        if (pBudget == nullptr || !pBudget->fValid)
-            continue;
-        pfrom->PushInventory(CInv(MSG_BUDGET_FINALIZED, nHash));
-        nCount++;
-        AddVoteInventory(pfrom, MSG_BUDGET_FINALIZED_VOTE, pBudget->mapVotes, fPartial, nCount);
-    }
-    pfrom->PushMessage("ssc", SYNC_ITEM_FINALIZED, nCount);
-    LogIfCategory("mnbudget", "CBudgetManager::Sync - sent %d items\n", nCount);
+    SyncKind<ProposalKind>(*this, pfrom, nProp, fPartial);
+    SyncKind<FinalizedBudgetKind>(*this, pfrom, nProp, fPartial);
 }
 
 namespace
@@ -388,47 +422,34 @@ std::vector<std::pair<uint256, T>> Items(const CSeenMap<T>& map)
     map.ForEach([&](const uint256& nHash, const T& value) { vItems.emplace_back(nHash, value); });
     return vItems;
 }
+/** The broadcasts of one kind held for their fee's confirmations: stored once the fee is
+ *  confirmed enough, dropped when invalid. */
+template <typename Kind>
+void RetryImmatureKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_main, manager.csBudgets)
+{
+    CSeenMap<typename Kind::Broadcast>& immature = Kind::Immature(manager);
+    LogIfCategory("mnbudget", Kind::pszImmatureSize, immature.size());
+    for (auto& item : Items(immature)) {
+        typename Kind::Broadcast& broadcast = item.second;
+        std::string strError;
+        int nConf = 0;
+        if (!IsBudgetCollateralValid(broadcast.nFeeTXHash, item.first, strError, broadcast.nTime, nConf,
+                                     Kind::fFinalization))
+            continue;
+        immature.Erase(item.first);
+        if (!broadcast.IsValid(strError, true)) {
+            LogIfCategory("mnbudget", Kind::pszImmatureInvalid, strError);
+            continue;
+        }
+        StoreAndRelay<Kind>(manager, broadcast, item.first, Kind::pszImmatureNew);
+    }
+}
 } // namespace
 
 void CBudgetManager::RetryImmature()
 {
-    LogIfCategory("mnbudget", "CBudgetManager::NewBlock - vecImmatureBudgetProposals cleanup - size: %d\n",
-                  vecImmatureBudgetProposals.size());
-    for (auto& item : Items(vecImmatureBudgetProposals)) {
-        CBudgetProposalBroadcast& proposal = item.second;
-        std::string strError;
-        int nConf = 0;
-        if (!IsBudgetCollateralValid(proposal.nFeeTXHash, item.first, strError, proposal.nTime, nConf, false))
-            continue;
-        vecImmatureBudgetProposals.Erase(item.first);
-        if (!proposal.IsValid(strError, true)) {
-            LogIfCategory("mnbudget", "mprop (immature) - invalid budget proposal - %s\n", strError);
-            continue;
-        }
-        CBudgetProposal budgetProposal(proposal);
-        if (AddProposal(budgetProposal))
-            proposal.Relay();
-        LogIfCategory("mnbudget", "mprop (immature) - new budget - %s\n", item.first.ToString());
-    }
-
-    LogIfCategory("mnbudget", "CBudgetManager::NewBlock - vecImmatureFinalizedBudgets cleanup - size: %d\n",
-                  vecImmatureFinalizedBudgets.size());
-    for (auto& item : Items(vecImmatureFinalizedBudgets)) {
-        CFinalizedBudgetBroadcast& budget = item.second;
-        std::string strError;
-        int nConf = 0;
-        if (!IsBudgetCollateralValid(budget.nFeeTXHash, item.first, strError, budget.nTime, nConf, true))
-            continue;
-        vecImmatureFinalizedBudgets.Erase(item.first);
-        if (!budget.IsValid(strError, true)) {
-            LogIfCategory("mnbudget", "fbs (immature) - invalid finalized budget - %s\n", strError);
-            continue;
-        }
-        LogIfCategory("mnbudget", "fbs (immature) - new finalized budget - %s\n", item.first.ToString());
-        CFinalizedBudget finalizedBudget(budget);
-        if (AddFinalizedBudget(finalizedBudget))
-            budget.Relay();
-    }
+    RetryImmatureKind<ProposalKind>(*this);
+    RetryImmatureKind<FinalizedBudgetKind>(*this);
 }
 
 void CBudgetHandoff::ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)

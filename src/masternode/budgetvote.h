@@ -77,7 +77,6 @@ public:
 
     uint256 GetHash() const;
     std::string GetSignedText() const;
-    const uint256& GetObjectHash() const { return nProposalHash; }
     bool Sign(const CKey& keyMasternode, const CPubKey& pubKeyMasternode);
     /** The voter is listed and, with fSignatureCheck, signed it. */
     bool SignatureValid(bool fSignatureCheck) const;
@@ -109,7 +108,6 @@ public:
 
     uint256 GetHash() const;
     std::string GetSignedText() const;
-    const uint256& GetObjectHash() const { return nBudgetHash; }
     bool Sign(const CKey& keyMasternode, const CPubKey& pubKeyMasternode);
     bool SignatureValid(bool fSignatureCheck) const;
     bool HasCanonicalInput() const { return vin.scriptSig.empty() && vin.nSequence == 0xffffffff; }

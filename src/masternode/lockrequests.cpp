@@ -25,7 +25,6 @@ CSeamSlot<CLockRequestService> slot(defaultService);
 
 } // namespace
 
-CLockRequestService& GetLockRequestService() { return slot.Get(); }
 void SetLockRequestService(CLockRequestService* pService) { slot.Set(pService); }
 
 void AddLockRequest(const CTransaction& tx) { slot.Get().AddLockRequest(tx); }

@@ -20,10 +20,9 @@ public:
 };
 
 /**
- * The installed service. Owner: start-up installs the lock store once it exists; tests
+ * Installs the service. Owner: start-up installs the lock store once it exists; tests
  * install fakes. Set before other threads run; null restores the default.
  */
-CLockRequestService& GetLockRequestService();
 void SetLockRequestService(CLockRequestService* pService);
 
 /** Forward to the installed service. */

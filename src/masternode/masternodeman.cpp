@@ -692,12 +692,6 @@ bool CMasternodeMan::IsRejected(const uint256& hashMessage) const
     return setRejected.Has(hashMessage);
 }
 
-size_t CMasternodeMan::SeenBroadcastCount() const
-{
-    LOCK(cs);
-    return mapSeenBroadcast.size();
-}
-
 size_t CMasternodeMan::SeenPingCount() const
 {
     LOCK(cs);

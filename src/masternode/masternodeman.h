@@ -160,7 +160,6 @@ public:
      *  signatures out, so a forgery must not stand for the genuine message). Capped. */
     void AddRejected(const uint256& hashMessage) LOCKS_EXCLUDED(cs);
     bool IsRejected(const uint256& hashMessage) const LOCKS_EXCLUDED(cs);
-    size_t SeenBroadcastCount() const LOCKS_EXCLUDED(cs);
     size_t SeenPingCount() const LOCKS_EXCLUDED(cs);
 
     /** Asked-for records: times until which a peer may not ask us, we do not ask a peer,

@@ -52,10 +52,6 @@ bool IsUnsyncedBlockValueValid(int nHeight, CAmount nExpectedValue, CAmount nMin
     return nMinted - nExpectedValue <= nBudget;
 }
 
-CMasternodePaymentRules& GetMasternodePaymentRules()
-{
-    return slot.Get();
-}
 void SetMasternodePaymentRules(CMasternodePaymentRules* pRules)
 {
     slot.Set(pRules);

@@ -28,8 +28,7 @@ public:
     virtual bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight) = 0;
 };
 
-/** The installed rules; null restores the default. Set before other threads run. */
-CMasternodePaymentRules& GetMasternodePaymentRules();
+/** Installs the rules; null restores the default. Set before other threads run. */
 void SetMasternodePaymentRules(CMasternodePaymentRules* pRules);
 
 /**

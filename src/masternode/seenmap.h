@@ -89,7 +89,6 @@ public:
     }
 
     size_t size() const { return mapSeen.size(); }
-    size_t MaxSize() const { return nMax; }
     void Clear()
     {
         mapSeen.clear();

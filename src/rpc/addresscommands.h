@@ -11,8 +11,8 @@
 
 /**
  * The address and message commands: describing an address, building a multisignature
- * address, checking a signed message, and the regression-test clock. Handlers of the
- * command table (RPCHandlerFn); none needs the wallet (the wallet's fields come with it).
+ * address and checking a signed message. Handlers of the command table (RPCHandlerFn);
+ * none needs the wallet (the wallet's fields come with it).
  */
 
 /** {"isvalid", then for a valid address "address", "scriptPubKey", "ismine", ...}. */
@@ -21,8 +21,6 @@ UniValue validateaddress(const UniValue& params, bool fHelpOnly);
 UniValue createmultisig(const UniValue& params, bool fHelpOnly);
 /** Whether a base64 compact signature over a message was made by an address's key. */
 UniValue verifymessage(const UniValue& params, bool fHelpOnly);
-/** Sets the mock clock on the networks that mine on demand; 0 returns to the system clock. */
-UniValue setmocktime(const UniValue& params, bool fHelpOnly);
 
 /** The digest a signed message is signed over: the magic text, then the message, each
  *  with its compact-size length (shared with the wallet's signmessage). */

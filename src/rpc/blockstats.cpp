@@ -8,7 +8,7 @@
 #include "feerate.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
-#include "rpc/chainready.h"
+#include "rpc/activechainwalk.h"
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
 #include "serialize.h"
@@ -135,6 +135,21 @@ void validaterange(const UniValue& params, int& heightStart, int& heightEnd, int
     heightEnd = static_cast<int>(nEnd);
 }
 
+CHeightRange ReadHeightRange(const UniValue& params, int nMinHeightStart)
+{
+    CHeightRange range;
+    validaterange(params, range.nStart, range.nEnd, nMinHeightStart);
+    return range;
+}
+
+UniValue CHeightRange::ResultObject() const
+{
+    UniValue result(UniValue::VOBJ);
+    result.pushKV("Starting block", nStart);
+    result.pushKV("Ending block", nEnd);
+    return result;
+}
+
 UniValue getblockindexstats(const UniValue& params, bool fHelpOnly)
 {
     if (fHelpOnly || params.size() < 2 || params.size() > 3)
@@ -177,28 +192,13 @@ UniValue getblockindexstats(const UniValue& params, bool fHelpOnly)
             "\nExamples:\n" +
             HelpExampleCli("getblockindexstats", "1200000 1000") + HelpExampleRpc("getblockindexstats", "1200000, 1000"));
 
-    int heightStart = 0;
-    int heightEnd = 0;
-    validaterange(params, heightStart, heightEnd, 1);
-
-    UniValue result(UniValue::VOBJ);
-    result.pushKV("Starting block", heightStart);
-    result.pushKV("Ending block", heightEnd);
+    const CHeightRange range = ReadHeightRange(params, 1);
+    UniValue result = range.ResultObject();
 
     const bool fFeeOnly = params.size() > 2 ? params[2].get_bool() : false;
 
-    const CBlockIndex* pindex;
-    {
-        LOCK(cs_main);
-        pindex = chainActive[heightStart];
-    }
-    if (pindex == nullptr)
-        throw JSONRPCError(RPC_INVALID_PARAMETER, "invalid block height");
-
     RangeStats stats;
-    while (true) {
-        ThrowIfShuttingDown();
-
+    WalkActiveRange(range.nStart, range.nEnd, [&](const CBlockIndex* pindex) {
         // What the walk needs of the entry is copied under cs_main; the block is read without it.
         CDiskBlockPos pos;
         uint256 hashBlock;
@@ -224,15 +224,8 @@ UniValue getblockindexstats(const UniValue& params, bool fHelpOnly)
             for (ZerocoinDenomination denomination : vMints)
                 CountDenomination(stats.mints, denomination);
         }
-
-        if (nHeight >= heightEnd)
-            break;
-        LOCK(cs_main);
-        // Null when a reorganisation took the entry off the active chain meanwhile.
-        pindex = chainActive.Next(pindex);
-        if (pindex == nullptr)
-            throw JSONRPCError(RPC_INVALID_PARAMETER, "invalid block height");
-    }
+        return nHeight;
+    });
 
     const CFeeRate feeRate(stats.nFees, static_cast<size_t>(stats.nBytes));
     result.pushKV("txcount", stats.nTxCount);

@@ -20,6 +20,17 @@
  */
 void validaterange(const UniValue& params, int& heightStart, int& heightEnd, int nMinHeightStart);
 
+/** The blocks a height-range command covers (getblockindexstats, getmintsinblocks,
+ *  getserials): its first two parameters as validaterange reads them. */
+struct CHeightRange {
+    int nStart = 0;
+    int nEnd = 0;
+
+    /** A result object that begins with "Starting block" and "Ending block". */
+    UniValue ResultObject() const;
+};
+CHeightRange ReadHeightRange(const UniValue& params, int nMinHeightStart);
+
 UniValue getblockindexstats(const UniValue& params, bool fHelpOnly);
 UniValue getfeeinfo(const UniValue& params, bool fHelpOnly);
 

@@ -10,6 +10,7 @@
 #include "rpc/chainmaintenance.h"
 #include "rpc/coinset.h"
 #include "rpc/mining.h"
+#include "rpc/mocktime.h"
 #include "rpc/networkinfo.h"
 #include "rpc/peers.h"
 #include "rpc/rawzerocoin.h"

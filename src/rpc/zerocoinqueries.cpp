@@ -235,9 +235,7 @@ UniValue getmintsinblocks(const UniValue& params, bool fHelpOnly)
             "\nExamples:\n" +
             HelpExampleCli("getmintsinblocks", "1200000 1000 5") + HelpExampleRpc("getmintsinblocks", "1200000, 1000, 5"));
 
-    int heightStart = 0;
-    int heightEnd = 0;
-    validaterange(params, heightStart, heightEnd, Params().ZerocoinStartHeight());
+    const CHeightRange range = ReadHeightRange(params, Params().ZerocoinStartHeight());
 
     const int nDenomination = params[2].get_int();
     const ZerocoinDenomination denomination = ZerocoinDenominationFromInt(nDenomination);
@@ -246,7 +244,7 @@ UniValue getmintsinblocks(const UniValue& params, bool fHelpOnly)
                            std::string("Invalid denomination. Must be in ") + DENOMINATION_LIST);
 
     int64_t nMints = 0;
-    WalkActiveRange(heightStart, heightEnd, [&](const CBlockIndex* pindex) {
+    WalkActiveRange(range.nStart, range.nEnd, [&](const CBlockIndex* pindex) {
         LOCK(cs_main);
         for (ZerocoinDenomination minted : pindex->vMintDenominationsInBlock) {
             if (minted == denomination)
@@ -255,9 +253,7 @@ UniValue getmintsinblocks(const UniValue& params, bool fHelpOnly)
         return pindex->nHeight;
     });
 
-    UniValue result(UniValue::VOBJ);
-    result.pushKV("Starting block", heightStart);
-    result.pushKV("Ending block", heightEnd);
+    UniValue result = range.ResultObject();
     result.pushKV("Number of " + std::to_string(nDenomination) + "-denom mints", nMints);
     return result;
 }
@@ -293,13 +289,11 @@ UniValue getserials(const UniValue& params, bool fHelpOnly)
             "\nExamples:\n" +
             HelpExampleCli("getserials", "1254000 1000") + HelpExampleRpc("getserials", "1254000, 1000"));
 
-    int heightStart = 0;
-    int heightEnd = 0;
-    validaterange(params, heightStart, heightEnd, Params().ZerocoinStartHeight());
+    const CHeightRange range = ReadHeightRange(params, Params().ZerocoinStartHeight());
     const bool fVerbose = params.size() > 2 ? params[2].get_bool() : false;
 
     UniValue result(UniValue::VARR);
-    WalkActiveRange(heightStart, heightEnd, [&](const CBlockIndex* pindex) {
+    WalkActiveRange(range.nStart, range.nEnd, [&](const CBlockIndex* pindex) {
         // What the walk needs of the entry is copied under cs_main; the block is read without it.
         CDiskBlockPos pos;
         uint256 hashBlock;

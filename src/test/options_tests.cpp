@@ -1,5 +1,6 @@
 #include "chainparamsbase.h"
 #include "compat/appdata.h"
+#include "configfile.h"
 #include "util.h"
 
 #include <boost/filesystem/fstream.hpp>

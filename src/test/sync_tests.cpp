@@ -5,6 +5,7 @@
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -144,21 +145,6 @@ TEST_F(LockOrderTest, ReleasedOutOfOrderIsForgotten)
     EXPECT_FALSE(lockorder::Holds(&b));
 }
 
-TEST_F(LockOrderTest, DestroyedMutexTakesItsOrdersAlong)
-{
-    CCriticalSection a;
-    alignas(CCriticalSection) unsigned char storage[sizeof(CCriticalSection)];
-    {
-        auto* b = new (storage) CCriticalSection();
-        TakeInOrder(a, *b);
-        b->~CCriticalSection();
-    }
-    // A new lock at the same address starts with no history.
-    auto* c = new (storage) CCriticalSection();
-    TakeInOrder(*c, a);
-    c->~CCriticalSection();
-}
-
 namespace {
 CCriticalSection csLateLock;
 
@@ -197,6 +183,28 @@ TEST_F(LockOrderDeathTest, InvertedOrderReportsBothOrders)
         },
         "POTENTIAL DEADLOCK DETECTED\nPrevious lock order was:\n csFirst  .*sync_tests.cpp:[0-9]+\n csSecond  .*\n"
         "Current lock order is:\n csSecond  .*\n csFirst  .*sync_tests.cpp:[0-9]+\n");
+}
+
+TEST_F(LockOrderDeathTest, DestroyedMutexTakesItsOrdersAlong)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A new lock at the same address starts with no history: taking it before a is no
+    // inversion of the destroyed lock's order, so the checker must let the child finish.
+    EXPECT_EXIT(
+        {
+            CCriticalSection a;
+            alignas(CCriticalSection) unsigned char storage[sizeof(CCriticalSection)];
+            {
+                auto* b = new (storage) CCriticalSection();
+                TakeInOrder(a, *b);
+                b->~CCriticalSection();
+            }
+            auto* c = new (storage) CCriticalSection();
+            TakeInOrder(*c, a);
+            c->~CCriticalSection();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LockOrderDeathTest, AssertLockHeldNamesTheLock)

@@ -287,7 +287,6 @@ public:
     bool AbortTxn();
     bool HasTxn() const { return activeTxn != nullptr; }
     bool IsOpen() const { return pdb != nullptr; }
-    const std::string& GetFileName() const { return strFile; }
 
     /**
      * Rewrites the file through a copy, dropping the records whose key starts with the

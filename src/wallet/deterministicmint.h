@@ -36,9 +36,6 @@ public:
     bool IsUsed() const { return isUsed; }
 
     void SetVersion(uint8_t n) { nVersion = n; }
-    void SetCount(uint32_t n) { nCount = n; }
-    void SetSeedHash(const uint256& h) { hashSeed = h; }
-    void SetSerialHash(const uint256& h) { hashSerial = h; }
     void SetStakeHash(const uint256& h) { hashStake = h; }
     void SetPubcoinHash(const uint256& h) { hashPubcoin = h; }
     void SetTxHash(const uint256& h) { txid = h; }

@@ -95,12 +95,6 @@ int CMerkleTx::GetDepthInMainChain(bool enableIX) const
     return GetDepthInMainChain(pindexRet, enableIX);
 }
 
-bool CMerkleTx::IsInMainChain() const
-{
-    const CBlockIndex* pindexRet = nullptr;
-    return GetDepthInMainChainInternal(pindexRet) > 0;
-}
-
 int CMerkleTx::GetTransactionLockSignatures() const
 {
     if (fLargeWorkForkFound || fLargeWorkInvalidChainFound)

@@ -70,7 +70,6 @@ public:
     int GetDepthInMainChain(bool enableIX = true) const;
     /** A depth without instant locks (enableIX false) made the one with them (-1 stays). */
     int WithLockDepth(int nDepth) const;
-    bool IsInMainChain() const;
     /** The instant lock's vote count; -2 while a large fork is in sight, -3 with the
      *  instant-lock spork off, -1 without a lock. */
     int GetTransactionLockSignatures() const;
