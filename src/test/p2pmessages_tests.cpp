@@ -480,8 +480,9 @@ TEST_F(MessageHandlingTest, MisbehaviourTable)
         // Every score's line, the threshold line too, ends with its reason.
         for (int n : c.vPenalties)
             EXPECT_EQ(n > 0, strLog.find(": penalty " + std::to_string(n) + "\n") != std::string::npos) << strLog;
-        if (c.pszLine != nullptr)
+        if (c.pszLine != nullptr) {
             EXPECT_NE(std::string::npos, strLog.find(c.pszLine)) << strLog;
+        }
         size_t nLines = 0;
         for (size_t pos = strLog.find("BAN THRESHOLD EXCEEDED"); pos != std::string::npos;
              pos = strLog.find("BAN THRESHOLD EXCEEDED", pos + 1))
