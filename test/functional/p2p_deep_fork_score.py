@@ -21,15 +21,6 @@ MAX_REORG = 100  # -maxreorg's default
 SCORE_LINE = re.compile(r"Misbehaving: (\S+) \((\d+) -> (\d+)\)(?: BAN THRESHOLD EXCEEDED)?(?:: (.*))?$", re.M)
 
 
-def parse_reject(payload):
-    length, pos = payload[0], 1
-    command = payload[pos:pos + length].decode()
-    pos += length
-    code = payload[pos]
-    length = payload[pos + 1]
-    return command, code, payload[pos + 2:pos + 2 + length].decode()
-
-
 def test(env):
     x = env.add_node(["-staking=0"])
     y = env.add_node(["-staking=0"])
@@ -47,7 +38,7 @@ def test(env):
         peer.handshake()
         name = "%s:%d" % peer.sock.getsockname()[:2]
         peer.send_message("block", bytes.fromhex(y.rpc("getblock", own, False)))
-        check_equal(parse_reject(peer.wait_for("reject")), ("block", 0, ""), "X's reject of Y's block")
+        check_equal(p2p.parse_reject(peer.wait_for("reject")), ("block", 0, ""), "X's reject of Y's block")
         wait_until(lambda: any(m.group(1) == name for m in SCORE_LINE.finditer(x.run_log())), timeout=10,
                    what="X to score the sender of Y's block")
         scores = [m.groups()[1:] for m in SCORE_LINE.finditer(x.run_log()) if m.group(1) == name]

@@ -92,15 +92,6 @@ def signed_mint(node, funding, mint_value, mint_script, mints, change_script):
     return bytes.fromhex(signed["hex"])
 
 
-def parse_reject(payload):
-    length, pos = payload[0], 1
-    command = payload[pos:pos + length].decode()
-    pos += length
-    code = payload[pos]
-    length = payload[pos + 1]
-    return command, code, payload[pos + 2:pos + 2 + length].decode()
-
-
 def relay(node, txs):
     """Sends the transactions from one raw peer; the rejects it got, after the node has
     answered a ping (the peer is still connected then) and its ban score."""
@@ -112,7 +103,7 @@ def relay(node, txs):
         peer.wait_for("pong", timeout=30)
         name = "%s:%d" % peer.sock.getsockname()[:2]
         (info,) = [p for p in node.rpc("getpeerinfo") if p["addr"] == name]
-        rejects = [parse_reject(payload) for command, payload in peer.received if command == "reject"]
+        rejects = p2p.rejects(peer)
         return rejects, info["banscore"]
 
 
