@@ -24,6 +24,17 @@ void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView)
 {
     AssertLockHeld(cs_main);
     const int64_t nNow = GetTimeOrMock();
+    const auto itKnown = mapPayeeRefusedBlocks.find(hashBlock);
+    if (itKnown != mapPayeeRefusedBlocks.end()) {
+        // Refused again: the old view must not outlive this refusal, or the block would be
+        // fetched on every announcement once more.
+        CPayeeRefusal& refusal = itKnown->second;
+        if (nNow - refusal.nTime >= REJECTED_BLOCK_KEEP_SECONDS)
+            refusal.nTime = nNow;
+        if (nView == nPayeeView.load())
+            refusal.nView = nView;
+        return;
+    }
     // Refusals that no longer stand make room once the map is full.
     for (auto it = mapPayeeRefusedBlocks.begin();
          mapPayeeRefusedBlocks.size() >= MAX_PAYEE_REFUSALS && it != mapPayeeRefusedBlocks.end();) {

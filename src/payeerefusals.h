@@ -21,7 +21,8 @@
  *  that no longer stand are dropped when it is full. */
 static const size_t MAX_PAYEE_REFUSALS = 5000;
 
-/** A remembered refusal: when (GetTimeOrMock) and under which payee view it was made. */
+/** A remembered refusal: when (GetTimeOrMock) it was first made (again after the keep
+ *  window) and under which payee view it was last made. */
 struct CPayeeRefusal {
     int64_t nTime;
     uint64_t nView;
@@ -40,7 +41,7 @@ extern std::atomic<uint64_t> nPayeeView;
 void NotePayeeViewChange();
 
 /** Remembers that the block was refused for its payee under view nView (read before the
- *  check ran); a refusal of the same view keeps its first time. */
+ *  check ran). A block refused again keeps its first time within the keep window. */
 void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /** Whether the block's refusal for its payee stands: made under the current view, within

@@ -80,6 +80,36 @@ protected:
         return PeerState(node.GetId())->vRejects.size();
     }
 
+    /** The hashes that the "getdata" messages queued for the peer since the last look ask
+     *  for, in order; none of them stays in flight. */
+    static std::vector<uint256> TakeRequested(CNode& node)
+    {
+        std::vector<uint256> vRequested;
+        for (const SentMessage& msg : TakeSent(node)) {
+            if (msg.strCommand != "getdata")
+                continue;
+            CDataStream ss = msg.payload;
+            std::vector<CInv> vAsked;
+            ss >> vAsked;
+            for (const CInv& inv : vAsked)
+                vRequested.push_back(inv.hash);
+        }
+        LOCK(cs_main);
+        for (const uint256& hash : vRequested)
+            MarkBlockAsReceivedByPeer(hash);
+        return vRequested;
+    }
+
+    /** The blocks the peer announces, then those of them the node asks for. */
+    std::vector<uint256> FetchedOnAnnouncement(CNode& node, const std::vector<uint256>& vHashes)
+    {
+        std::vector<CInv> vInv;
+        for (const uint256& hash : vHashes)
+            vInv.emplace_back(2, hash);
+        EXPECT_TRUE(ReceiveMessage(node, "inv", Payload(vInv)));
+        return TakeRequested(node);
+    }
+
     /** A block on pprev whose merkle root is wrong: refused by the context-free checks. */
     static CBlock BadMerkleRootBlock(const CBlockIndex* pprev, uint32_t nExtraNonce)
     {
@@ -216,28 +246,7 @@ TEST_F(P2PSyncTest, ABlockRefusedForItsPayeeWaitsForAChangeOfThePayeeView)
     const std::vector<CBlock> vBlocks = BuildRegtestChain(2);
     const CBlock& refused = vBlocks[0];
     const CBlock& child = vBlocks[1];
-    const auto fetched = [&](const std::vector<uint256>& vHashes) {
-        std::vector<CInv> vInv;
-        for (const uint256& hash : vHashes)
-            vInv.emplace_back(2, hash);
-        EXPECT_TRUE(ReceiveMessage(*node, "inv", Payload(vInv)));
-        std::vector<uint256> vFetched;
-        for (const SentMessage& msg : TakeSent(*node)) {
-            if (msg.strCommand != "getdata")
-                continue;
-            CDataStream ss = msg.payload;
-            std::vector<CInv> vAsked;
-            ss >> vAsked;
-            for (const CInv& inv : vAsked)
-                vFetched.push_back(inv.hash);
-        }
-        {
-            LOCK(cs_main);
-            for (const uint256& hash : vFetched)
-                MarkBlockAsReceivedByPeer(hash);
-        }
-        return vFetched;
-    };
+    const auto fetched = [&](const std::vector<uint256>& vHashes) { return FetchedOnAnnouncement(*node, vHashes); };
 
     payments.fPayeeValid = false;
     LogCapture log;
@@ -257,6 +266,28 @@ TEST_F(P2PSyncTest, ABlockRefusedForItsPayeeWaitsForAChangeOfThePayeeView)
     EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
     EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(child)));
     EXPECT_EQ(child.GetHash(), Tip()->GetBlockHash());
+}
+
+// Fetched again after a change of the view and refused again, a block waits for the next
+// change: the first refusal must not outlive its view.
+TEST_F(P2PSyncTest, ABlockRefusedAgainUnderANewPayeeViewWaitsForTheNextChange)
+{
+    FakePaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    const CBlock refused = MineRegtestChildBlock(Tip());
+    payments.fPayeeValid = false;
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
+    TakeSent(*node);
+
+    NotePayeeViewChange();
+    EXPECT_EQ(std::vector<uint256>{refused.GetHash()}, FetchedOnAnnouncement(*node, {refused.GetHash()}));
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
+    EXPECT_EQ(std::vector<std::string>{"reject"}, Commands(TakeSent(*node)));
+    EXPECT_TRUE(FetchedOnAnnouncement(*node, {refused.GetHash()}).empty()) << "refused again under the new view";
+
+    NotePayeeViewChange();
+    EXPECT_EQ(std::vector<uint256>{refused.GetHash()}, FetchedOnAnnouncement(*node, {refused.GetHash()}));
 }
 
 TEST_F(P2PSyncTest, ARequestedEntryWithoutDataIsProcessed)
