@@ -6,10 +6,11 @@
 // while the node's payee view stays as it was. Refused again and again, such a block and
 // its successors would be fetched thousands of times a minute (asking for the blocks after
 // the tip brings them all back). The masternode layer reports each change of the view
-// (budgets and their votes, payment votes, the synchronisation); from then on the
-// refusals made under the old view no longer stand, and a recheck asks the peers that sent
-// or announced those blocks for them again, or reconsiders those stored before they
-// failed: else a heavier branch that has gone quiet would never be taken.
+// (budgets and their votes, payment votes, an entry added to or removed from the list, a
+// new value of a payee spork, the synchronisation); from then on the refusals made under
+// the old view no longer stand, and a recheck asks the peers that sent or announced those
+// blocks for them again, or reconsiders those stored before they failed: else a heavier
+// branch that has gone quiet would never be taken.
 
 #include "chainlocks.h"
 #include "peernetwork.h"
