@@ -37,7 +37,7 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
             // An entry without data is a block the download asked for: it goes on.
             const CBlockIndex* pindex = LookupBlockIndex(hash);
             fHaveData = pindex != nullptr && (pindex->nStatus & BLOCK_HAVE_DATA);
-        } else if (RememberIfOnRefusedBlock(hash, block.hashPrevBlock)) {
+        } else if (RememberIfOnRefusedBlock(hash, block.hashPrevBlock, pfrom->GetId())) {
             // Asking for the blocks after our tip would bring the refused parent and this
             // block back, again and again: both wait for a change of the payee view.
             LogFormatted("block %s builds on %s, refused for its payee: not fetched again until this node's budget "
@@ -65,6 +65,11 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
     ProcessNewBlock(state, pfrom, &block);
     int nDoS = 0;
     if (state.IsInvalid(nDoS)) {
+        {
+            // A block refused for its payee is asked of its senders after the view changes.
+            LOCK(cs_main);
+            NotePayeeRefusalSource(hash, pfrom->GetId());
+        }
         pfrom->PushMessage("reject", strCommand, state.GetRejectCode(),
                            state.GetRejectReason().substr(0, MAX_REJECT_REASON_LENGTH), hash);
         // The score waits for cs_main: a try-lock would let bad blocks go unpunished

@@ -8,6 +8,7 @@
 #include "logging.h"
 #include "misbehaviour.h"
 #include "net.h"
+#include "payeerefusals.h"
 #include "serialize.h"
 #include "textformat.h"
 #include "txmempool.h"
@@ -71,6 +72,7 @@ bool ProcessInvMessage(CNode* pfrom, CDataStream& vRecv)
             pfrom->AskFor(inv);
         if (inv.type == 2) {
             NoteBlockAnnouncement(pfrom->GetId(), inv.hash);
+            NotePayeeRefusalSource(inv.hash, pfrom->GetId());
             if (fMayFetch && !IsBlockInFlight(inv.hash)) {
                 vToFetch.push_back(inv);
                 LogIfCategory("net", "getblocks (%d) %s to peer=%d\n",

@@ -4,8 +4,10 @@
 #include "net.h"
 #include "nodelist.h"
 #include "nodesignals.h"
+#include "payeerecheck.h"
 #include "random.h"
 #include "sync.h"
+#include "utiltime.h"
 
 #include <boost/thread/thread.hpp>
 
@@ -65,6 +67,7 @@ bool MessageDispatchPass()
         SendFor(pnode, pnode == pnodeTrickle || pnode->fWhitelisted, fHasWork, fSleep);
         boost::this_thread::interruption_point();
     }
+    RecheckPayeeRefusals(vNodesCopy, GetTimeMicroseconds());
 
     LOCK(cs_vNodes);
     for (CNode* pnode : vNodesCopy)

@@ -1,17 +1,87 @@
 #include "payeerefusals.h"
 
 #include "blockchecks.h"
+#include "blockrecords.h"
+#include "blocktree.h"
+#include "chain.h"
+#include "chainstate.h"
+#include "initialblockdownload.h"
+#include "logging.h"
+#include "masternode/masternodepayments.h"
+#include "primitives/block.h"
+#include "reorg.h"
 #include "sync.h"
 #include "utiltime.h"
+#include "validationstate.h"
+
+#include <algorithm>
 
 std::map<uint256, CPayeeRefusal> mapPayeeRefusedBlocks;
 std::atomic<uint64_t> nPayeeView{0};
 
 namespace
 {
+/** The view of the last recheck, the wall-clock microseconds it started at (0: none yet),
+ *  and the order number of the next refusal. Owner: the recheck and the refusals; the
+ *  tests between cases put all three back to 0. */
+uint64_t nRecheckedView GUARDED_BY(cs_main) = 0;
+int64_t nLastRecheckMicros GUARDED_BY(cs_main) = 0;
+uint64_t nNextRefusalOrder GUARDED_BY(cs_main) = 0;
+
+bool WithinKeepWindow(const CPayeeRefusal& refusal, int64_t nNow)
+{
+    return nNow - refusal.nTime < REJECTED_BLOCK_KEEP_SECONDS;
+}
+
 bool Stands(const CPayeeRefusal& refusal, int64_t nNow)
 {
-    return refusal.nView == nPayeeView.load() && nNow - refusal.nTime < REJECTED_BLOCK_KEEP_SECONDS;
+    return refusal.nView == nPayeeView.load() && WithinKeepWindow(refusal, nNow);
+}
+
+void AddSource(CPayeeRefusal& refusal, NodeId idPeer)
+{
+    std::vector<NodeId>& vSources = refusal.vSources;
+    const auto it = std::find(vSources.begin(), vSources.end(), idPeer);
+    if (it != vSources.end())
+        vSources.erase(it);
+    else if (vSources.size() >= MAX_PAYEE_REFUSAL_SOURCES)
+        vSources.erase(vSources.begin());
+    vSources.push_back(idPeer);
+}
+
+/** A stored block refused for its payee when it was connected: whether it passes now (as
+ *  the block checks ask, not at all during the initial download). */
+bool PassesPayeeCheckNow(const CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    CBlock block;
+    if (!ReadBlockFromDisk(block, pindex))
+        return false;
+    return IsInitialBlockDownload() || IsBlockPayeeValid(block, pindex->nHeight);
+}
+
+/** Rechecks one refusal of an older view; false when it is done with and goes. */
+bool RecheckRefusal(const uint256& hashBlock, CPayeeRefusal& refusal, uint64_t nView, CPayeeRecheck& recheck)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    CBlockIndex* pindex = LookupBlockIndex(hashBlock);
+    if (pindex == nullptr || !(pindex->nStatus & BLOCK_HAVE_DATA)) {
+        if (!refusal.vSources.empty())
+            recheck.vFetch.emplace_back(hashBlock, refusal.vSources);
+        return true;
+    }
+    if (!(pindex->nStatus & BLOCK_FAILED_VALID) || WouldUndoOperatorInvalidation(pindex))
+        return false;
+    if (!PassesPayeeCheckNow(pindex)) {
+        refusal.nView = nView;
+        return true;
+    }
+    LogFormatted("block %s at height %d, refused for its payee when connected, passes under the new budget or "
+                 "masternode view: reconsidered\n",
+                 hashBlock.ToString(), pindex->nHeight);
+    CValidationState state;
+    ReconsiderBlock(state, pindex);
+    recheck.fReconsidered = true;
+    return false;
 }
 } // namespace
 
@@ -24,6 +94,17 @@ void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView)
 {
     AssertLockHeld(cs_main);
     const int64_t nNow = GetTimeOrMock();
+    const auto itKnown = mapPayeeRefusedBlocks.find(hashBlock);
+    if (itKnown != mapPayeeRefusedBlocks.end()) {
+        // Refused again: the old view must not outlive this refusal, or the block would be
+        // fetched on every announcement once more.
+        CPayeeRefusal& refusal = itKnown->second;
+        if (!WithinKeepWindow(refusal, nNow))
+            refusal.nTime = nNow;
+        if (nView == nPayeeView.load())
+            refusal.nView = nView;
+        return;
+    }
     // Refusals that no longer stand make room once the map is full.
     for (auto it = mapPayeeRefusedBlocks.begin();
          mapPayeeRefusedBlocks.size() >= MAX_PAYEE_REFUSALS && it != mapPayeeRefusedBlocks.end();) {
@@ -35,7 +116,15 @@ void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView)
     // A refusal made under a view that has passed meanwhile is not remembered.
     if (nView != nPayeeView.load() || mapPayeeRefusedBlocks.size() >= MAX_PAYEE_REFUSALS)
         return;
-    mapPayeeRefusedBlocks.emplace(hashBlock, CPayeeRefusal{nNow, nView});
+    mapPayeeRefusedBlocks.emplace(hashBlock, CPayeeRefusal{nNow, nView, nNextRefusalOrder++, {}});
+}
+
+void NotePayeeRefusalSource(const uint256& hashBlock, NodeId idPeer)
+{
+    AssertLockHeld(cs_main);
+    const auto it = mapPayeeRefusedBlocks.find(hashBlock);
+    if (it != mapPayeeRefusedBlocks.end())
+        AddSource(it->second, idPeer);
 }
 
 bool IsRefusedForPayee(const uint256& hashBlock)
@@ -45,7 +134,7 @@ bool IsRefusedForPayee(const uint256& hashBlock)
     return it != mapPayeeRefusedBlocks.end() && Stands(it->second, GetTimeOrMock());
 }
 
-bool RememberIfOnRefusedBlock(const uint256& hashBlock, const uint256& hashPrevBlock)
+bool RememberIfOnRefusedBlock(const uint256& hashBlock, const uint256& hashPrevBlock, NodeId idFrom)
 {
     AssertLockHeld(cs_main);
     const auto it = mapPayeeRefusedBlocks.find(hashPrevBlock);
@@ -53,6 +142,44 @@ bool RememberIfOnRefusedBlock(const uint256& hashBlock, const uint256& hashPrevB
         return false;
     const uint64_t nView = it->second.nView;
     RememberPayeeRefusal(hashBlock, nView);
+    NotePayeeRefusalSource(hashBlock, idFrom);
+    return true;
+}
+
+bool StartPayeeRecheck(int64_t nNowMicros, CPayeeRecheck& recheck)
+{
+    AssertLockHeld(cs_main);
+    const uint64_t nView = nPayeeView.load();
+    if (nView == nRecheckedView)
+        return false;
+    if (mapPayeeRefusedBlocks.empty()) {
+        // Nothing to recheck: a refusal made next is judged under this view already.
+        nRecheckedView = nView;
+        return false;
+    }
+    if (nLastRecheckMicros != 0 && nNowMicros >= nLastRecheckMicros &&
+        nNowMicros - nLastRecheckMicros < PAYEE_RECHECK_INTERVAL_MICROS)
+        return false;
+    nRecheckedView = nView;
+    nLastRecheckMicros = nNowMicros;
+
+    const int64_t nNow = GetTimeOrMock();
+    std::vector<std::map<uint256, CPayeeRefusal>::iterator> vOlder;
+    for (auto it = mapPayeeRefusedBlocks.begin(); it != mapPayeeRefusedBlocks.end();) {
+        if (!WithinKeepWindow(it->second, nNow)) {
+            it = mapPayeeRefusedBlocks.erase(it);
+            continue;
+        }
+        if (it->second.nView < nView)
+            vOlder.push_back(it);
+        ++it;
+    }
+    std::sort(vOlder.begin(), vOlder.end(),
+              [](const auto& a, const auto& b) { return a->second.nOrder < b->second.nOrder; });
+    for (const auto& it : vOlder) {
+        if (!RecheckRefusal(it->first, it->second, nView, recheck))
+            mapPayeeRefusedBlocks.erase(it);
+    }
     return true;
 }
 
@@ -61,4 +188,7 @@ void ForgetPayeeRefusals()
     LOCK(cs_main);
     mapPayeeRefusedBlocks.clear();
     nPayeeView = 0;
+    nRecheckedView = 0;
+    nLastRecheckMicros = 0;
+    nNextRefusalOrder = 0;
 }

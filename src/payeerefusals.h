@@ -1,36 +1,51 @@
 #ifndef ZELQUENT_PAYEEREFUSALS_H
 #define ZELQUENT_PAYEEREFUSALS_H
 
-// Blocks refused before they were stored because they lack the masternode or budget payee
-// this node expects, and blocks that arrive on top of one: they are not fetched again from
-// every announcement while the node's payee view stays as it was. Refused again and again,
-// such a block and its successors would be fetched thousands of times a minute (asking for
-// the blocks after the tip brings them all back). The masternode layer reports each change
-// of the view (budgets and their votes, payment votes, the synchronisation); from then on the
-// refusals made under the old view are forgotten and the blocks are fetched again.
+// Blocks refused because they lack the masternode or budget payee this node expects, and
+// blocks that arrive on top of one: they are not fetched again from every announcement
+// while the node's payee view stays as it was. Refused again and again, such a block and
+// its successors would be fetched thousands of times a minute (asking for the blocks after
+// the tip brings them all back). The masternode layer reports each change of the view
+// (budgets and their votes, payment votes, an entry added to or removed from the list, a
+// new value of a payee spork, the synchronisation); from then on the refusals made under
+// the old view no longer stand, and a recheck asks the peers that sent or announced those
+// blocks for them again, or reconsiders those stored before they failed: else a heavier
+// branch that has gone quiet would never be taken.
 
 #include "chainlocks.h"
+#include "peernetwork.h"
 #include "uint256.h"
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 /** Most refusals remembered: a branch's blocks come well below it; beyond it (blocks peers
  *  made for nothing) a refusal is not remembered and the block is fetched as before. Those
  *  that no longer stand are dropped when it is full. */
 static const size_t MAX_PAYEE_REFUSALS = 5000;
+/** Most peers remembered per refusal: those that sent or announced the block last. */
+static const size_t MAX_PAYEE_REFUSAL_SOURCES = 4;
+/** Least wall-clock microseconds between two rechecks: the view changes with every vote,
+ *  and each recheck may ask for every remembered block again. */
+static const int64_t PAYEE_RECHECK_INTERVAL_MICROS = 5 * 1000 * 1000;
 
-/** A remembered refusal: when (GetTimeOrMock) and under which payee view it was made. */
+/** A remembered refusal: when (GetTimeOrMock) it was first made (again after the keep
+ *  window), under which payee view it was last made, its place in the order of first
+ *  refusals (parents come before the blocks on them), and its sources, oldest first. */
 struct CPayeeRefusal {
     int64_t nTime;
     uint64_t nView;
+    uint64_t nOrder;
+    std::vector<NodeId> vSources;
 };
 
 /** Refused block -> its refusal. Guard: cs_main. Owner: the block checks and the block
- *  message handler fill it; entries of another view, or older than the keep window of
- *  refused blocks, count for nothing and make room when it is full; the tests between
- *  cases empty it. */
+ *  and inventory handlers fill it, the recheck empties it of blocks it is done with;
+ *  entries of another view, or older than the keep window of refused blocks, count for
+ *  nothing and make room when it is full; the tests between cases empty it. */
 extern std::map<uint256, CPayeeRefusal> mapPayeeRefusedBlocks GUARDED_BY(cs_main);
 /** The payee view's number, raised at each change. Owner: the masternode layer raises it;
  *  the tests between cases put it back to 0. */
@@ -40,18 +55,43 @@ extern std::atomic<uint64_t> nPayeeView;
 void NotePayeeViewChange();
 
 /** Remembers that the block was refused for its payee under view nView (read before the
- *  check ran); a refusal of the same view keeps its first time. */
+ *  check ran). A block refused again keeps its first time within the keep window. */
 void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/** The peer sent or announced the block: a remembered refusal of it keeps the peer among
+ *  its sources. Nothing for a block not remembered. */
+void NotePayeeRefusalSource(const uint256& hashBlock, NodeId idPeer) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /** Whether the block's refusal for its payee stands: made under the current view, within
  *  the keep window of refused blocks. */
 bool IsRefusedForPayee(const uint256& hashBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
-/** A block whose parent is unknown: when the parent's refusal stands, the block is
- *  remembered with it (under the parent's view) and true is returned. */
-bool RememberIfOnRefusedBlock(const uint256& hashBlock, const uint256& hashPrevBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+/** A block from peer idFrom whose parent is unknown: when the parent's refusal stands,
+ *  the block is remembered with it (under the parent's view) and true is returned. */
+bool RememberIfOnRefusedBlock(const uint256& hashBlock, const uint256& hashPrevBlock, NodeId idFrom)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
-/** Empties the memory and puts the view back to 0 (the tests between cases). */
+/** What one recheck leaves to the P2P layer and to activation. */
+struct CPayeeRecheck {
+    /** Blocks to ask for again, parents first, each with its sources (oldest first). */
+    std::vector<std::pair<uint256, std::vector<NodeId>>> vFetch;
+    /** A stored block passed its payee check now and lost its failure marks. */
+    bool fReconsidered = false;
+};
+
+/**
+ * Starts a recheck when the view changed since the last one and, unless the clock went
+ * back, PAYEE_RECHECK_INTERVAL_MICROS have passed since it (nNowMicros: the wall clock).
+ * Each refusal of an older view within the keep window is rechecked once: a block this
+ * node lacks goes to recheck.vFetch; a stored block marked failed is asked about its payee
+ * again and, when it passes and no failure the operator set is cleared with it, is
+ * reconsidered; refused again, it waits for the next change. Refusals past the keep
+ * window and blocks stored and not failed are forgotten. False when no recheck is due.
+ */
+bool StartPayeeRecheck(int64_t nNowMicros, CPayeeRecheck& recheck) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/** Empties the memory, puts the view back to 0 and forgets the last recheck (the tests
+ *  between cases). */
 void ForgetPayeeRefusals() LOCKS_EXCLUDED(cs_main);
 
 #endif // ZELQUENT_PAYEEREFUSALS_H

@@ -16,6 +16,7 @@
 #include "masternode/masternodeping.h"
 #include "masternode/seenmap.h"
 #include "netbase.h"
+#include "payeerefusals.h"
 #include "primitives/transaction.h"
 #include "pubkey.h"
 #include "script/script.h"
@@ -267,11 +268,13 @@ private:
     /** Every change of a ranked field drops the cached rankings. */
     void RanksChanged() EXCLUSIVE_LOCKS_REQUIRED(cs) { rankCache.clear(); }
     /** A change of the entries, their order or an outpoint also drops the outpoint index
-     *  (rebuilt on the next lookup). */
+     *  (rebuilt on the next lookup), and changes the payee view: the budget thresholds
+     *  count the enabled entries. */
     void ListChanged() EXCLUSIVE_LOCKS_REQUIRED(cs)
     {
         RanksChanged();
         fIndexBuilt = false;
+        NotePayeeViewChange();
     }
 
     /** A digest of each outpoint with its vEntries' position, sorted, for FindLocked. */

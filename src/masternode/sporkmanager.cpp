@@ -5,6 +5,7 @@
 #include "masternode/obfuscationsigner.h"
 #include "masternode/sporknames.h"
 #include "networkclock.h"
+#include "payeerefusals.h"
 #include "protocol.h"
 #include "relay.h"
 #include "sporkdb.h"
@@ -147,12 +148,22 @@ bool CSporkManager::IssueSpork(int nSporkId, int64_t nValue)
 
 bool CSporkManager::Accept(const CSporkMessage& spork)
 {
-    LOCK(cs_sporks);
-    const auto it = mapSporksById.find(spork.nSporkId);
-    if (it != mapSporksById.end() && it->second.nSignedTime >= spork.nSignedTime)
-        return false;
-    mapSporksByHash[spork.GetHash()] = spork;
-    mapSporksById[spork.nSporkId] = spork;
+    int64_t nValueBefore;
+    {
+        LOCK(cs_sporks);
+        const auto it = mapSporksById.find(spork.nSporkId);
+        if (it != mapSporksById.end() && it->second.nSignedTime >= spork.nSignedTime)
+            return false;
+        nValueBefore = it != mapSporksById.end() ? it->second.nValue : GetSporkDefaultValue(spork.nSporkId);
+        mapSporksByHash[spork.GetHash()] = spork;
+        mapSporksById[spork.nSporkId] = spork;
+    }
+    // These decide which payee a block must have.
+    const bool fPayeeSpork = spork.nSporkId == SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT ||
+                             spork.nSporkId == SPORK_9_MASTERNODE_BUDGET_ENFORCEMENT ||
+                             spork.nSporkId == SPORK_13_ENABLE_SUPERBLOCKS;
+    if (fPayeeSpork && spork.nValue != nValueBefore)
+        NotePayeeViewChange();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "masternode/spork.h"
 #include "networkclock.h"
 #include "netbase.h"
+#include "payeerefusals.h"
 #include "random.h"
 #include "streams.h"
 #include "script/standard.h"
@@ -59,6 +60,29 @@ TEST_F(MasternodeListTest, AddFindAndRemoveGoByTheOutpoint)
     EXPECT_EQ(1u, masternodeMan.size()) << "Remove needs the whole input";
     masternodeMan.Remove(first.vin);
     EXPECT_EQ(0u, masternodeMan.size());
+}
+
+// The budget thresholds count the enabled entries: an entry added or removed changes the
+// payee view; a ping, or an entry refused, does not.
+TEST_F(MasternodeListTest, AnEntryAddedOrRemovedChangesThePayeeViewAPingDoesNot)
+{
+    const CMasternode entry = Entry(COutPoint(uint256(7), 1));
+    uint64_t nView = nPayeeView.load();
+    const auto changed = [&nView] {
+        const uint64_t nBefore = nView;
+        nView = nPayeeView.load();
+        return nView != nBefore;
+    };
+    ASSERT_TRUE(masternodeMan.Add(entry));
+    EXPECT_TRUE(changed()) << "added";
+    EXPECT_FALSE(masternodeMan.Add(entry));
+    EXPECT_FALSE(changed()) << "listed already";
+    EXPECT_TRUE(masternodeMan.Modify(entry.vin, [](CMasternode& mn) { mn.lastPing.sigTime += 600; }));
+    EXPECT_FALSE(changed()) << "a ping";
+    masternodeMan.Remove(CTxIn(COutPoint(uint256(8), 0)));
+    EXPECT_FALSE(changed()) << "not listed";
+    masternodeMan.Remove(entry.vin);
+    EXPECT_TRUE(changed()) << "removed";
 }
 
 TEST_F(MasternodeListTest, CheckAndRemoveDropsDeadEntriesAndExpiredRecords)

@@ -3,6 +3,7 @@
 #include "headeraccept.h"
 #include "messagesignals.h"
 #include "nodepeernetwork.h"
+#include "payeerecheck.h"
 #include "payeerefusals.h"
 #include "peersyncstate.h"
 #include "relay.h"
@@ -78,6 +79,36 @@ protected:
     {
         LOCK(cs_main);
         return PeerState(node.GetId())->vRejects.size();
+    }
+
+    /** The hashes that the "getdata" messages queued for the peer since the last look ask
+     *  for, in order; none of them stays in flight. */
+    static std::vector<uint256> TakeRequested(CNode& node)
+    {
+        std::vector<uint256> vRequested;
+        for (const SentMessage& msg : TakeSent(node)) {
+            if (msg.strCommand != "getdata")
+                continue;
+            CDataStream ss = msg.payload;
+            std::vector<CInv> vAsked;
+            ss >> vAsked;
+            for (const CInv& inv : vAsked)
+                vRequested.push_back(inv.hash);
+        }
+        LOCK(cs_main);
+        for (const uint256& hash : vRequested)
+            MarkBlockAsReceivedByPeer(hash);
+        return vRequested;
+    }
+
+    /** The blocks the peer announces, then those of them the node asks for. */
+    std::vector<uint256> FetchedOnAnnouncement(CNode& node, const std::vector<uint256>& vHashes)
+    {
+        std::vector<CInv> vInv;
+        for (const uint256& hash : vHashes)
+            vInv.emplace_back(2, hash);
+        EXPECT_TRUE(ReceiveMessage(node, "inv", Payload(vInv)));
+        return TakeRequested(node);
     }
 
     /** A block on pprev whose merkle root is wrong: refused by the context-free checks. */
@@ -216,28 +247,7 @@ TEST_F(P2PSyncTest, ABlockRefusedForItsPayeeWaitsForAChangeOfThePayeeView)
     const std::vector<CBlock> vBlocks = BuildRegtestChain(2);
     const CBlock& refused = vBlocks[0];
     const CBlock& child = vBlocks[1];
-    const auto fetched = [&](const std::vector<uint256>& vHashes) {
-        std::vector<CInv> vInv;
-        for (const uint256& hash : vHashes)
-            vInv.emplace_back(2, hash);
-        EXPECT_TRUE(ReceiveMessage(*node, "inv", Payload(vInv)));
-        std::vector<uint256> vFetched;
-        for (const SentMessage& msg : TakeSent(*node)) {
-            if (msg.strCommand != "getdata")
-                continue;
-            CDataStream ss = msg.payload;
-            std::vector<CInv> vAsked;
-            ss >> vAsked;
-            for (const CInv& inv : vAsked)
-                vFetched.push_back(inv.hash);
-        }
-        {
-            LOCK(cs_main);
-            for (const uint256& hash : vFetched)
-                MarkBlockAsReceivedByPeer(hash);
-        }
-        return vFetched;
-    };
+    const auto fetched = [&](const std::vector<uint256>& vHashes) { return FetchedOnAnnouncement(*node, vHashes); };
 
     payments.fPayeeValid = false;
     LogCapture log;
@@ -257,6 +267,129 @@ TEST_F(P2PSyncTest, ABlockRefusedForItsPayeeWaitsForAChangeOfThePayeeView)
     EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
     EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(child)));
     EXPECT_EQ(child.GetHash(), Tip()->GetBlockHash());
+}
+
+// Fetched again after a change of the view and refused again, a block waits for the next
+// change: the first refusal must not outlive its view.
+TEST_F(P2PSyncTest, ABlockRefusedAgainUnderANewPayeeViewWaitsForTheNextChange)
+{
+    FakePaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    const CBlock refused = MineRegtestChildBlock(Tip());
+    payments.fPayeeValid = false;
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
+    TakeSent(*node);
+
+    NotePayeeViewChange();
+    EXPECT_EQ(std::vector<uint256>{refused.GetHash()}, FetchedOnAnnouncement(*node, {refused.GetHash()}));
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
+    EXPECT_EQ(std::vector<std::string>{"reject"}, Commands(TakeSent(*node)));
+    EXPECT_TRUE(FetchedOnAnnouncement(*node, {refused.GetHash()}).empty()) << "refused again under the new view";
+
+    NotePayeeViewChange();
+    EXPECT_EQ(std::vector<uint256>{refused.GetHash()}, FetchedOnAnnouncement(*node, {refused.GetHash()}));
+}
+
+// After a change of the payee view the refused blocks are asked again of a connected peer
+// that sent or announced them, parents first, without a new announcement: once per
+// change, and changes that come close together cost one request.
+TEST_F(P2PSyncTest, AChangeOfThePayeeViewAsksTheSendersAgainOnceForTheRefusedBlocks)
+{
+    FakePaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    std::unique_ptr<CNode> sender = HandshakenPeer();
+    std::unique_ptr<CNode> announcer = HandshakenPeer(true, "1.2.3.5");
+    const std::vector<CBlock> vBlocks = BuildRegtestChain(2);
+    const uint256 hashRefused = vBlocks[0].GetHash();
+    const uint256 hashChild = vBlocks[1].GetHash();
+    payments.fPayeeValid = false;
+    EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(vBlocks[1])));
+    EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(vBlocks[0])));
+    EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(vBlocks[1])));
+    TakeSent(*sender);
+    EXPECT_EQ(std::vector<uint256>{uint256(98)}, FetchedOnAnnouncement(*announcer, {hashRefused, uint256(98)}));
+
+    const std::vector<CNode*> vBoth = {sender.get(), announcer.get()};
+    const std::vector<CNode*> vSenderOnly = {sender.get()};
+    const std::vector<CNode*> vAnnouncerOnly = {announcer.get()};
+    const int64_t nStart = GetTimeMicroseconds();
+    const auto recheck = [&](const std::vector<CNode*>& vPeers, int64_t nSeconds) {
+        RecheckPayeeRefusals(vPeers, nStart + nSeconds * 1000 * 1000);
+        return std::make_pair(TakeRequested(*sender), TakeRequested(*announcer));
+    };
+    using Requests = std::pair<std::vector<uint256>, std::vector<uint256>>;
+    const Requests none;
+    EXPECT_EQ(none, recheck(vBoth, 0)) << "the view is as it was";
+
+    NotePayeeViewChange();
+    EXPECT_EQ((Requests{{hashRefused, hashChild}, {}}), recheck(vSenderOnly, 0)) << "the announcer is gone";
+    EXPECT_EQ(none, recheck(vBoth, 60)) << "once per change";
+
+    NotePayeeViewChange();
+    NotePayeeViewChange();
+    EXPECT_EQ(none, recheck(vBoth, 1)) << "too soon after the last recheck";
+    EXPECT_EQ((Requests{{hashChild}, {hashRefused}}), recheck(vBoth, 5)) << "the newest source of each";
+    EXPECT_EQ(none, recheck(vBoth, 10));
+
+    NotePayeeViewChange();
+    EXPECT_EQ((Requests{{}, {hashRefused}}), recheck(vAnnouncerOnly, 10)) << "the sender is gone";
+
+    payments.fPayeeValid = true;
+    EXPECT_TRUE(ReceiveMessage(*announcer, "block", Payload(vBlocks[0])));
+    EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(vBlocks[1])));
+    EXPECT_EQ(hashChild, Tip()->GetBlockHash());
+    NotePayeeViewChange();
+    EXPECT_EQ(none, recheck(vBoth, 20)) << "nothing left to ask for";
+    LOCK(cs_main);
+    EXPECT_TRUE(mapPayeeRefusedBlocks.empty());
+}
+
+// A stored block refused for its payee when it was to be connected is not fetched again
+// but reconsidered once it passes under a changed view, and the heavier branch is taken.
+TEST_F(P2PSyncTest, AStoredBlockRefusedForItsPayeeAtConnectionIsReconsideredWhenItPasses)
+{
+    class RefusingRules : public FakePaymentRules
+    {
+    public:
+        uint256 hashRefused;
+        bool IsBlockPayeeValid(const CBlock& block, int) override { return block.GetHash() != hashRefused; }
+    } payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    const CBlockIndex* pindexGenesis = Tip();
+    const CBlockIndex* pindexActive = Extend(1);
+    const CBlock side = MineRegtestChildBlock(pindexGenesis, {}, 1);
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(side)));
+    payments.hashRefused = side.GetHash();
+    const CBlock sideChild = MineRegtestChildBlock(Lookup(side.GetHash()), {}, 1);
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(sideChild)));
+    TakeSent(*node);
+    ASSERT_EQ(pindexActive, Tip()) << "the side block failed when connected";
+    {
+        LOCK(cs_main);
+        EXPECT_TRUE(IsRefusedForPayee(side.GetHash()));
+    }
+
+    const int64_t nStart = GetTimeMicroseconds();
+    NotePayeeViewChange();
+    RecheckPayeeRefusals({node.get()}, nStart);
+    EXPECT_EQ(pindexActive, Tip());
+    {
+        LOCK(cs_main);
+        EXPECT_TRUE(IsRefusedForPayee(side.GetHash())) << "refused under the new view as well";
+    }
+
+    payments.hashRefused = uint256();
+    RecheckPayeeRefusals({node.get()}, nStart + PAYEE_RECHECK_INTERVAL_MICROS);
+    EXPECT_EQ(pindexActive, Tip()) << "no change of the view since";
+    NotePayeeViewChange();
+    LogCapture log;
+    RecheckPayeeRefusals({node.get()}, nStart + PAYEE_RECHECK_INTERVAL_MICROS);
+    EXPECT_EQ(sideChild.GetHash(), Tip()->GetBlockHash());
+    EXPECT_NE(std::string::npos, log.TakeLog().find("block " + side.GetHash().ToString() +
+                                                    " at height 1, refused for its payee when connected, passes"));
+    EXPECT_TRUE(TakeRequested(*node).empty()) << "a stored block is not fetched";
 }
 
 TEST_F(P2PSyncTest, ARequestedEntryWithoutDataIsProcessed)

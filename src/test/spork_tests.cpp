@@ -7,6 +7,7 @@
 #include "masternode/rpcspork.h"
 #include "masternode/sporkmanager.h"
 #include "masternode/sporkmessages.h"
+#include "payeerefusals.h"
 #include "sporkdb.h"
 #include "test/data/regtestkeys.h"
 #include "test/p2pmessagetestutil.h"
@@ -178,6 +179,37 @@ TEST_F(SporkTest, NewerSporksReplaceEqualAndOlderOnesAreIgnored)
     ASSERT_TRUE(pSporkDB->ReadSpork(10007, stored));
     EXPECT_EQ(600, stored.nValue);
     EXPECT_EQ(0, Score(*node));
+}
+
+// Sporks 8, 9 and 13 decide a block's payee: a newer message of one of them that changes
+// its value changes the payee view, so that blocks refused under the old value are checked
+// again; the other sporks, and a new message of the same value, leave it.
+TEST_F(SporkTest, ANewValueOfAPayeeSporkChangesThePayeeView)
+{
+    const int64_t nTime = GetTimeOrMock();
+    struct Case {
+        int nSporkId;
+        int64_t nValue;
+        int64_t nSignedTime;
+        bool fChanges;
+    };
+    const Case vCases[] = {
+        {10007, 1, nTime, true},
+        {10007, 1, nTime + 1, false},            // the same value signed later
+        {10007, 2, nTime - 1, false},            // older: not accepted
+        {10008, 4070908800LL, nTime, false},     // the default value
+        {10008, 2, nTime + 1, true},
+        {10012, 3, nTime, true},
+        {10012, 4070908800LL, nTime + 1, true},  // back to the default
+        {10009, 5, nTime, false},
+        {10014, 6, nTime, false},
+    };
+    for (const Case& c : vCases) {
+        SCOPED_TRACE(testing::Message() << c.nSporkId << " " << c.nValue << " " << c.nSignedTime - nTime);
+        const uint64_t nViewBefore = nPayeeView.load();
+        sporkManager.Accept(Spork(c.nSporkId, c.nValue, c.nSignedTime));
+        EXPECT_EQ(c.fChanges, nPayeeView.load() != nViewBefore);
+    }
 }
 
 TEST_F(SporkTest, RefusedSporksAreNotHeldNorServed)

@@ -9,16 +9,20 @@ here join the list and vote ("mnw") for the next height, their broadcasts signed
 active, a block paying B instead of the elected payee is refused "bad-cb-payee" by each node,
 while the block built from the new template, which names the elected payee, is taken by all
 three; getmasternodewinners shows the six votes on each. C restarted reloads mncache.dat and
-mnpayments.dat and lists the same masternodes and votes."""
+mnpayments.dat and lists the same masternodes and votes. The refused block, sent by a wire
+peer, is refused by A again; once spork 8 is off, A asks that peer for it again without a
+new announcement and takes it."""
 
 import struct
 import time
 
 from daemon import check, check_equal, connect_nodes, handshaken_peer, main, require_chain, sync_blocks, wait_until
 from support import masternodes, regtest
+from support.chainfile import read_compact_size
 
 REGTEST_PORT = 51476
 SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
+SPORK_OFF = 4070908800
 VOTERS = 6
 RANK_AGE = 8000  # seconds a masternode is listed before it ranks while payments are enforced
 SYNC_TIMEOUT = 120
@@ -46,6 +50,18 @@ def block_from_template(node, template, miner_script, payee_script, extra_nonce)
     parent = node.rpc("getblock", template["previousblockhash"])
     return regtest.block_bytes(template["previousblockhash"], template["curtime"], int(template["bits"], 16),
                                parent["acc_checkpoint"], txs)
+
+
+def requested_blocks(payload):
+    """The block hashes (wire order) of a "getdata"."""
+    count, pos = read_compact_size(payload, 0)
+    hashes = set()
+    for _ in range(count):
+        (kind,) = struct.unpack_from("<I", payload, pos)
+        if kind == 2:
+            hashes.add(payload[pos + 4:pos + 36])
+        pos += 36
+    return hashes
 
 
 def listed(node):
@@ -150,7 +166,7 @@ def test(env):
     # A block paying B rather than the elected payee: refused by each.
     template = a.rpc("getblocktemplate")
     check_equal(template["payee"], elected.keys.collateral_address, "the template names the elected payee")
-    unpaid, _ = block_from_template(a, template, miner_script, b_script, 2)
+    unpaid, unpaid_hash = block_from_template(a, template, miner_script, b_script, 2)
     for node in nodes:
         check_equal(node.rpc("submitblock", unpaid.hex()), "bad-cb-payee", "node%d refuses the block" % node.index)
     block, block_hash = block_from_template(a, template, miner_script, elected_script, 3)
@@ -171,6 +187,19 @@ def test(env):
     for name in ("mncache.dat", "mnpayments.dat"):
         check("Loaded info from %s" % name in log, "C loads %s" % name)
     check_equal((listed(c), votes_at(c, height)), before, "C's list and votes after the restart")
+
+    # The refused block from a wire peer, refused again; spork 8 off changes A's payee view,
+    # and A asks the peer for the block again, unannounced, and takes it as a side block.
+    with handshaken_peer(a) as peer:
+        peer.send_message("block", unpaid)
+        peer.wait_for("reject")
+        a.rpc("setmocktime", now + 1)
+        check_equal(a.rpc("spork", SPORK_NAME, SPORK_OFF), "success", "spork 8 off on A")
+        while bytes.fromhex(unpaid_hash)[::-1] not in requested_blocks(peer.wait_for("getdata")):
+            pass
+        peer.send_message("block", unpaid)
+        wait_until(lambda: any(tip["hash"] == unpaid_hash for tip in a.rpc("getchaintips")),
+                   what="A to take the block it refused before")
     for node in nodes:
         node.stop()
 

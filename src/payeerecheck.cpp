@@ -1,0 +1,47 @@
+#include "payeerecheck.h"
+
+#include "chainactivation.h"
+#include "chainlocks.h"
+#include "logging.h"
+#include "netnode.h"
+#include "payeerefusals.h"
+#include "peernetwork.h"
+#include "protocol.h"
+#include "sync.h"
+#include "validationstate.h"
+
+#include <map>
+
+void RecheckPayeeRefusals(const std::vector<CNode*>& vPeers, int64_t nNowMicros)
+{
+    CPayeeRecheck recheck;
+    {
+        LOCK(cs_main);
+        if (!StartPayeeRecheck(nNowMicros, recheck))
+            return;
+    }
+    std::map<NodeId, CNode*> mapConnected;
+    for (CNode* pnode : vPeers) {
+        if (!pnode->fDisconnect && pnode->fSuccessfullyConnected)
+            mapConnected.emplace(pnode->GetId(), pnode);
+    }
+    std::map<NodeId, std::vector<CInv>> mapAsk;
+    for (const auto& entry : recheck.vFetch) {
+        const std::vector<NodeId>& vSources = entry.second;
+        for (auto it = vSources.rbegin(); it != vSources.rend(); ++it) {
+            if (mapConnected.count(*it)) {
+                mapAsk[*it].emplace_back(2, entry.first);
+                break;
+            }
+        }
+    }
+    for (const auto& ask : mapAsk) {
+        LogIfCategory("net", "asking peer=%d again for %u blocks refused for their payee under an older view\n",
+                      ask.first, ask.second.size());
+        mapConnected.at(ask.first)->PushMessage("getdata", ask.second);
+    }
+    if (recheck.fReconsidered) {
+        CValidationState state;
+        ActivateBestChain(state);
+    }
+}
