@@ -203,6 +203,7 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
         return true;
     }
     bSpendZeroConfChange = GetArgBool("-spendzeroconfchange", false);
+    CWalletCoins::SetCrossCheck(GetArgBool("-checkwalletcoins", false));
 
     std::vector<CWalletTx> vWtxZapped;
     if (GetArgBool("-zapwallettxes", false)) {

@@ -47,8 +47,10 @@ CPubKey CWallet::GenerateNewKey(CWalletDB* pwalletdb)
     if (nTimeFirstKey == 0 || nCreationTime < nTimeFirstKey)
         nTimeFirstKey = nCreationTime;
 
+    const uint64_t nAdditionsBefore = GetOwnershipAdditions();
     if (!AddKeyPubKeyTo(pwalletdb, secret, pubkey))
         throw std::runtime_error("CWallet::GenerateNewKey() : AddKey failed");
+    coins.FreshKeyAdded(nAdditionsBefore, GetOwnershipAdditions());
     return pubkey;
 }
 

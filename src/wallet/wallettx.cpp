@@ -136,23 +136,30 @@ void CWalletTx::Init(const CWallet* pwalletIn)
     fFromMe = 0;
     strFromAccount.clear();
     nOrderPos = -1;
-    MarkDirty();
+    ClearCaches();
     ForgetFacts();
     nDebitCached = nCreditCached = nImmatureCreditCached = nAvailableCreditCached = 0;
     nWatchDebitCached = nWatchCreditCached = nImmatureWatchCreditCached = nAvailableWatchCreditCached = 0;
 }
 
-void CWalletTx::MarkDirty()
+void CWalletTx::ClearCaches()
 {
     fDebitCached = fCreditCached = fImmatureCreditCached = fAvailableCreditCached = false;
     fWatchDebitCached = fWatchCreditCached = fImmatureWatchCreditCached = fAvailableWatchCreditCached = false;
 }
 
+void CWalletTx::MarkDirty()
+{
+    ClearCaches();
+    if (pwallet != nullptr)
+        pwallet->NoteTxChanged(GetHash());
+}
+
 void CWalletTx::BindWallet(const CWallet* pwalletIn)
 {
     pwallet = pwalletIn;
-    MarkDirty();
     ForgetFacts();
+    MarkDirty();
 }
 
 void CWalletTx::ForgetFacts()

@@ -1,0 +1,369 @@
+#include "wallet/walletcoins.h"
+
+#include "chainlocks.h"
+#include "chainrules.h"
+#include "chainstate.h"
+#include "logging.h"
+#include "primitives/transaction.h"
+#include "textformat.h"
+#include "wallet/availablecoins.h"
+#include "wallet/wallet.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+std::atomic<bool> CWalletCoins::fCrossCheck(false);
+
+namespace {
+
+/** Final at every height and time: no lock time, or every input's sequence final. */
+bool AlwaysFinal(const CTransaction& tx)
+{
+    if (tx.nLockTime == 0)
+        return true;
+    for (const CTxIn& txin : tx.vin) {
+        if (txin.nSequence != 0xFFFFFFFF)
+            return false;
+    }
+    return true;
+}
+
+bool ValuesInRange(const CTransaction& tx)
+{
+    for (const CTxOut& txout : tx.vout) {
+        if (!MoneyRange(txout.nValue))
+            return false;
+    }
+    return true;
+}
+
+/** Whether a comes before b in the walk's order: the key first, the ids (read through
+ *  the transactions) only where the keys tie, then the index. */
+bool RecordBefore(const CWalletCoins::Record& a, const CWalletCoins::Record& b)
+{
+    if (a.nKey != b.nKey)
+        return a.nKey < b.nKey;
+    if (a.tx != b.tx)
+        return a.tx->GetHash() < b.tx->GetHash();
+    return a.n < b.n;
+}
+
+/** -1, 0 or 1: the record's transaction against the id of key nKey. */
+int CompareToTx(const CWalletCoins::Record& record, uint64_t nKey, const uint256& hash)
+{
+    if (record.nKey != nKey)
+        return record.nKey < nKey ? -1 : 1;
+    return record.tx->GetHash().CompareTo(hash);
+}
+
+/** A kept answer that differs from the walk's: the process stops where the fault shows. */
+[[noreturn]] void Mismatch(const std::string& strWhat)
+{
+    const std::string strLine = "CWalletCoins cross-check: " + strWhat + "\n";
+    LogFormatted("%s", strLine);
+    std::fputs(strLine.c_str(), stderr);
+    std::abort();
+}
+
+/** The sum, or the failure's text (empty: none). */
+CAmount Outcome(const std::function<CAmount()>& fnSum, std::string& strError)
+{
+    try {
+        return fnSum();
+    } catch (const std::runtime_error& e) {
+        strError = e.what();
+        return 0;
+    }
+}
+
+} // namespace
+
+CAmount CWalletCoins::CheckSum(const char* pszOperation, const std::function<CAmount()>& fnKept,
+                               const std::function<CAmount()>& fnWalked)
+{
+    std::string strKeptError;
+    std::string strWalkedError;
+    const CAmount nKept = Outcome(fnKept, strKeptError);
+    const CAmount nWalked = Outcome(fnWalked, strWalkedError);
+    if (strKeptError.empty() != strWalkedError.empty() || nKept != nWalked)
+        Mismatch(FormatToString("%s kept %d (%s), walked %d (%s)", pszOperation, nKept, strKeptError, nWalked,
+                                strWalkedError));
+    if (!strKeptError.empty())
+        throw std::runtime_error(strKeptError);
+    return nKept;
+}
+
+void CWalletCoins::CheckListing(const std::vector<COutput>& vKept, const std::vector<COutput>& vWalked)
+{
+    if (vKept.size() != vWalked.size())
+        Mismatch(FormatToString("AvailableCoins kept %u outputs, walked %u", vKept.size(), vWalked.size()));
+    for (size_t i = 0; i < vKept.size(); i++) {
+        const COutput& kept = vKept[i];
+        const COutput& walked = vWalked[i];
+        if (kept.tx != walked.tx || kept.i != walked.i || kept.nDepth != walked.nDepth ||
+            kept.fSpendable != walked.fSpendable || kept.Value() != walked.Value())
+            Mismatch(FormatToString("AvailableCoins output %u: kept %s, walked %s", i, kept.ToString(),
+                                    walked.ToString()));
+        if (kept.KnownFromMe() < 0)
+            continue;
+        std::string strError;
+        const CAmount nDebit = Outcome([&]() { return walked.tx->GetDebit(ISMINE_ALL); }, strError);
+        if (strError.empty() && (kept.KnownFromMe() == 1) != (nDebit > 0))
+            Mismatch(FormatToString("AvailableCoins output %s: kept debit %d, walked %d", kept.ToString(),
+                                    kept.KnownFromMe(), nDebit));
+    }
+}
+
+uint64_t CWalletCoins::KeyOf(const uint256& hash)
+{
+    // Words 7 and 6 of the id, the most significant, which its order compares first.
+    uint32_t nHigh;
+    uint32_t nLow;
+    std::memcpy(&nHigh, hash.begin() + 28, sizeof(nHigh));
+    std::memcpy(&nLow, hash.begin() + 24, sizeof(nLow));
+    return (static_cast<uint64_t>(nHigh) << 32) | nLow;
+}
+
+void CWalletCoins::Changed(const uint256& hash)
+{
+    if (fRebuild)
+        return;
+    setChanged.insert(hash);
+    // Past the limit the notes are dropped: a walk rebuilds everything anyway.
+    if (setChanged.size() + setErased.size() > MaxNotes()) {
+        fRebuild = true;
+        setChanged.clear();
+        setErased.clear();
+    }
+}
+
+void CWalletCoins::Erasing(const CWalletTx& wtx)
+{
+    if (fRebuild)
+        return;
+    setErased.insert(&wtx);
+    // What it spent may be unspent now.
+    for (const CTxIn& txin : wtx.vin)
+        Changed(txin.prevout.hash);
+}
+
+void CWalletCoins::FreshKeyAdded(uint64_t nBefore, uint64_t nAfter)
+{
+    // Only the one addition of the key: any other in between may own an output.
+    if (nAfter == nBefore + 1 && nOwnershipAdditions == nBefore)
+        nOwnershipAdditions = nAfter;
+}
+
+size_t CWalletCoins::MaxNotes() const
+{
+    return std::max<size_t>(64, vRecords.size() / 16);
+}
+
+void CWalletCoins::Build(const CWallet& wallet, const CWalletTx& wtx, std::vector<Record>& vOut,
+                         std::vector<const CWalletTx*>& vLiveOut) const
+{
+    AssertLockHeld(cs_main);
+    const CBlockIndex* pindex = nullptr;
+    const int nDepth = wtx.GetDepthInMainChainInternal(pindex);
+    const bool fSettled = nDepth > 0 && pindex != nullptr && AlwaysFinal(wtx) && ValuesInRange(wtx) &&
+                          !((wtx.IsCoinBase() || wtx.IsCoinStake()) && CWalletTx::BlocksToMaturityAtDepth(nDepth) > 0);
+    if (!fSettled)
+        vLiveOut.push_back(&wtx);
+    const uint256& hash = wtx.GetHash();
+    const uint64_t nKey = KeyOf(hash);
+    bool fFromMeKnown = false;
+    int8_t nFromMe = -1;
+    for (unsigned int i = 0; i < wtx.vout.size(); i++) {
+        const IsMineType mine = wtx.OutputIsMine(i);
+        if (mine == ISMINE_NO)
+            continue;
+        State state = UNSPENT;
+        const auto range = wallet.mapTxSpends.equal_range(COutPoint(hash, i));
+        bool fSpentForGood = false;
+        for (auto it = range.first; it != range.second && !fSpentForGood; ++it) {
+            state = PENDING;
+            const auto mit = wallet.mapWallet.find(it->second);
+            const CBlockIndex* pindexSpender = nullptr;
+            // Spent for as long as the spender's block is in the active chain.
+            fSpentForGood = mit != wallet.mapWallet.end() &&
+                            mit->second.GetDepthInMainChainInternal(pindexSpender) > 0;
+        }
+        if (fSpentForGood)
+            continue;
+        if (!fFromMeKnown) {
+            fFromMeKnown = true;
+            try {
+                nFromMe = wtx.GetDebit(ISMINE_ALL) > 0 ? 1 : 0;
+            } catch (const std::runtime_error&) {
+                // Selection asks again, and fails where it always did.
+                nFromMe = -1;
+            }
+        }
+        Record record;
+        record.nKey = nKey;
+        record.tx = &wtx;
+        record.nValue = wtx.vout[i].nValue;
+        record.nHeight = fSettled ? pindex->nHeight : -1;
+        record.n = i;
+        record.nMine = static_cast<uint8_t>(mine);
+        record.nState = state;
+        record.nClass = fSettled ? SETTLED : LIVE;
+        record.nFromMe = nFromMe;
+        record.fZerocoinMint = wtx.vout[i].IsZerocoinMint();
+        vOut.push_back(record);
+    }
+}
+
+void CWalletCoins::Rebuild(const CWallet& wallet)
+{
+    vRecords.clear();
+    vLive.clear();
+    wallet.mapWallet.Walk([&](const CWalletTxMap::value_type& entry) { Build(wallet, entry.second, vRecords, vLive); });
+    fRebuild = false;
+    setChanged.clear();
+    setErased.clear();
+}
+
+void CWalletCoins::Update(const CWallet& wallet)
+{
+    AssertLockHeld(cs_main);
+    AssertLockHeld(wallet.cs_wallet);
+    // Read before building: a change meanwhile leaves the stamps behind the store.
+    const uint64_t nChanges = wallet.GetOwnershipChanges();
+    const uint64_t nAdditions = wallet.GetOwnershipAdditions();
+    if (nChanges != nOwnershipChanges || nAdditions != nOwnershipAdditions)
+        fRebuild = true;
+    if (!fRebuild && nTipHeight >= 0) {
+        // The tip seen last left the active chain: settled transactions may be in none.
+        const CBlockIndex* pindexSeen = chainActive[nTipHeight];
+        if (pindexSeen == nullptr || pindexSeen->GetBlockHash() != hashTip)
+            fRebuild = true;
+    }
+    const CBlockIndex* pindexTip = chainActive.Tip();
+    const bool fNewTip = pindexTip != nullptr ? pindexTip->nHeight != nTipHeight || pindexTip->GetBlockHash() != hashTip
+                                              : nTipHeight != -1;
+    nOwnershipChanges = nChanges;
+    nOwnershipAdditions = nAdditions;
+    nTipHeight = pindexTip != nullptr ? pindexTip->nHeight : -1;
+    hashTip = pindexTip != nullptr ? pindexTip->GetBlockHash() : uint256();
+
+    if (fRebuild) {
+        Rebuild(wallet);
+        Summarise();
+        return;
+    }
+    if (setChanged.empty() && setErased.empty() && !fNewTip)
+        return;
+
+    // The transactions whose records are worked out again: the changed ones, those they
+    // spend from (an output is spent or unspent now), those spending from them (whose
+    // debit may have changed) and, after a new block, the live ones (they may have settled).
+    std::set<uint256> setBuild;
+    for (const uint256& hash : setChanged) {
+        const auto it = wallet.mapWallet.find(hash);
+        if (it == wallet.mapWallet.end())
+            continue;
+        const CWalletTx& wtx = it->second;
+        setBuild.insert(hash);
+        if (!wtx.IsCoinBase()) {
+            for (const CTxIn& txin : wtx.vin) {
+                if (wallet.mapWallet.count(txin.prevout.hash) != 0)
+                    setBuild.insert(txin.prevout.hash);
+            }
+        }
+        for (unsigned int i = 0; i < wtx.vout.size(); i++) {
+            const auto range = wallet.mapTxSpends.equal_range(COutPoint(hash, i));
+            for (auto its = range.first; its != range.second; ++its) {
+                if (wallet.mapWallet.count(its->second) != 0)
+                    setBuild.insert(its->second);
+            }
+        }
+    }
+    if (fNewTip) {
+        for (const CWalletTx* pwtx : vLive) {
+            if (setErased.count(pwtx) == 0)
+                setBuild.insert(pwtx->GetHash());
+        }
+    }
+
+    std::vector<Record> vAdded;
+    std::vector<const CWalletTx*> vLiveAdded;
+    for (const uint256& hash : setBuild)
+        Build(wallet, wallet.mapWallet.find(hash)->second, vAdded, vLiveAdded);
+
+    // One pass: the records of erased and rebuilt transactions out, the new ones in, in
+    // the order of the walk, reading no transaction but where two keys tie. An erased
+    // transaction's records are known by its address alone: its id is gone with it.
+    std::vector<std::pair<uint64_t, const uint256*>> vBuildKeys;
+    vBuildKeys.reserve(setBuild.size());
+    for (const uint256& hash : setBuild)
+        vBuildKeys.emplace_back(KeyOf(hash), &hash);
+    std::vector<Record> vMerged;
+    vMerged.reserve(vRecords.size() + vAdded.size());
+    size_t nBuild = 0;
+    size_t nAdded = 0;
+    for (const Record& record : vRecords) {
+        if (!setErased.empty() && setErased.count(record.tx) != 0)
+            continue;
+        while (nBuild < vBuildKeys.size() &&
+               CompareToTx(record, vBuildKeys[nBuild].first, *vBuildKeys[nBuild].second) > 0)
+            nBuild++;
+        if (nBuild < vBuildKeys.size() && CompareToTx(record, vBuildKeys[nBuild].first, *vBuildKeys[nBuild].second) == 0)
+            continue;
+        while (nAdded < vAdded.size() && RecordBefore(vAdded[nAdded], record))
+            vMerged.push_back(vAdded[nAdded++]);
+        vMerged.push_back(record);
+    }
+    while (nAdded < vAdded.size())
+        vMerged.push_back(vAdded[nAdded++]);
+    vRecords.swap(vMerged);
+
+    std::vector<const CWalletTx*> vLiveMerged;
+    vLiveMerged.reserve(vLive.size() + vLiveAdded.size());
+    size_t nLiveAdded = 0;
+    for (const CWalletTx* pwtx : vLive) {
+        if (!setErased.empty() && setErased.count(pwtx) != 0)
+            continue;
+        const uint256& hash = pwtx->GetHash();
+        if (setBuild.count(hash) != 0)
+            continue;
+        while (nLiveAdded < vLiveAdded.size() && vLiveAdded[nLiveAdded]->GetHash() < hash)
+            vLiveMerged.push_back(vLiveAdded[nLiveAdded++]);
+        vLiveMerged.push_back(pwtx);
+    }
+    while (nLiveAdded < vLiveAdded.size())
+        vLiveMerged.push_back(vLiveAdded[nLiveAdded++]);
+    vLive.swap(vLiveMerged);
+
+    setChanged.clear();
+    setErased.clear();
+    Summarise();
+}
+
+void CWalletCoins::Summarise()
+{
+    vPending.clear();
+    sums = SettledSums();
+    for (size_t i = 0; i < vRecords.size(); i++) {
+        const Record& record = vRecords[i];
+        if (record.nClass != SETTLED)
+            continue;
+        if (record.nState == PENDING) {
+            vPending.push_back(i);
+            continue;
+        }
+        // Each value is within the range, and a sum stops where it leaves it: no overflow.
+        if ((record.nMine & ISMINE_SPENDABLE) && !sums.fSpendableOutOfRange) {
+            sums.nSpendable += record.nValue;
+            sums.fSpendableOutOfRange = !MoneyRange(sums.nSpendable);
+        }
+        if ((record.nMine & ISMINE_WATCH_ONLY) && !sums.fWatchOnlyOutOfRange) {
+            sums.nWatchOnly += record.nValue;
+            sums.fWatchOnlyOutOfRange = !MoneyRange(sums.nWatchOnly);
+        }
+    }
+}
