@@ -150,9 +150,9 @@ bool CWallet::SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int
             if (!output.fSpendable)
                 continue;
             const CWalletTx* pcoin = output.tx;
-            // Deep enough for either rule, the debit is not looked up.
+            // Deep enough for either rule, the debit is not looked up; else the listing's.
             if (output.nDepth < std::max(nConfMine, nConfTheirs) &&
-                output.nDepth < (pcoin->GetDebit(ISMINE_ALL) > 0 ? nConfMine : nConfTheirs))
+                output.nDepth < (output.FromMe() ? nConfMine : nConfTheirs))
                 continue;
             const CAmount n = output.Value();
             if (tryDenom == 0 && IsMixingDenomination(n))
