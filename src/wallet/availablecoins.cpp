@@ -15,7 +15,7 @@
 
 namespace {
 
-const CAmount MIXING_DENOMINATIONS[] = {
+constexpr CAmount MIXING_DENOMINATIONS[] = {
     500010000000, 100001000000, 10000100000, 1000010000, 100001000, 10000100,
 };
 
@@ -45,8 +45,19 @@ bool QualifiesForType(CAmount nValue, bool fZerocoinMint, AvailableCoinsType nCo
 
 bool IsMixingDenomination(CAmount nValue)
 {
-    return std::find(std::begin(MIXING_DENOMINATIONS), std::end(MIXING_DENOMINATIONS), nValue) !=
-           std::end(MIXING_DENOMINATIONS);
+    // A switch, which the compiler makes a few comparisons: selection asks it of every
+    // candidate.
+    switch (nValue) {
+    case MIXING_DENOMINATIONS[0]:
+    case MIXING_DENOMINATIONS[1]:
+    case MIXING_DENOMINATIONS[2]:
+    case MIXING_DENOMINATIONS[3]:
+    case MIXING_DENOMINATIONS[4]:
+    case MIXING_DENOMINATIONS[5]:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsMixingCollateralAmount(CAmount nValue)
@@ -55,12 +66,13 @@ bool IsMixingCollateralAmount(CAmount nValue)
 }
 
 COutput::COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn)
-    : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn), nValue(txIn->vout[iIn].nValue), nFromMe(-1)
+    : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn), nFromMe(-1), nValue(txIn->vout[iIn].nValue)
 {
 }
 
 COutput::COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn, CAmount nValueIn, int nFromMeIn)
-    : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn), nValue(nValueIn), nFromMe(nFromMeIn)
+    : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn), nFromMe(static_cast<int8_t>(nFromMeIn)),
+      nValue(nValueIn)
 {
 }
 
@@ -159,39 +171,42 @@ void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, 
                                 nWatchonlyConfig);
     const CWalletCoins& coinsNow = CurrentCoins();
     const int nTipHeight = chainActive.Height();
-    vCoins.reserve(coinsNow.Records().size());
+    vCoins.reserve(coinsNow.RecordCount());
+    const bool fNeedsId = filter.NeedsId();
     // A live transaction's questions once for its outputs together.
     const CWalletTx* pwtxAsked = nullptr;
     bool fTxListed = false;
     int nTxDepth = 0;
-    for (const CWalletCoins::Record& record : coinsNow.Records()) {
+    coinsNow.ForEachRecord([&](const CWalletCoins::Record& record) {
+        AssertLockHeld(cs_main);
+        AssertLockHeld(cs_wallet);
         int nDepth;
         if (record.nClass == CWalletCoins::SETTLED) {
             nDepth = nTipHeight - record.nHeight + 1;
             if (!filter.DeepEnough(nDepth))
-                continue;
+                return;
         } else {
             if (record.tx != pwtxAsked) {
                 pwtxAsked = record.tx;
                 fTxListed = filter.TxDepth(*record.tx, nTxDepth);
             }
             if (!fTxListed)
-                continue;
+                return;
             nDepth = nTxDepth;
         }
         const IsMineType mine = static_cast<IsMineType>(record.nMine);
         if (!filter.Output(record.nValue, record.fZerocoinMint, mine))
-            continue;
+            return;
         // The transaction itself is read only where a test needs its id.
-        if (filter.NeedsId() && !filter.Selectable(record.tx->GetHash(), record.n))
-            continue;
+        if (fNeedsId && !filter.Selectable(record.tx->GetHash(), record.n))
+            return;
         if (record.nState == CWalletCoins::PENDING && IsSpent(record.tx->GetHash(), record.n))
-            continue;
+            return;
         // A multisig-class output lacks keys: listing it as spendable would end in a
         // signing failure after the fee loop.
         vCoins.emplace_back(record.tx, static_cast<int>(record.n), nDepth, mine == ISMINE_SPENDABLE, record.nValue,
                             record.nFromMe);
-    }
+    });
     if (CWalletCoins::CrossCheck()) {
         std::vector<COutput> vWalked;
         AvailableCoinsByWalk(vWalked, filter);

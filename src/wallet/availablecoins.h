@@ -39,6 +39,12 @@ public:
     /** Only the spendable ownership class: the wallet holds every key it needs to sign. */
     bool fSpendable;
 
+private:
+    // Beside fSpendable: 32 bytes in all, for listings of many thousands.
+    int8_t nFromMe;
+
+public:
+
     COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn);
     /** Listed from what the wallet keeps: the value, and whether the transaction spends
      *  the wallet's outputs (1 or 0; -1 not known). */
@@ -55,7 +61,6 @@ public:
 
 private:
     CAmount nValue;
-    int nFromMe;
 };
 
 #endif // ZELQUENT_WALLET_AVAILABLECOINS_H

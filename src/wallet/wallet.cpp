@@ -217,7 +217,7 @@ CAmount CWallet::SumWallet(const char* pszOperation, IsMineFilter settled, Amoun
                 throw std::runtime_error(std::string(pszOperation) + " : value out of range");
             nTotal = settled == ISMINE_SPENDABLE ? sums.nSpendable : sums.nWatchOnly;
             for (const size_t nPending : coinsNow.Pending()) {
-                const CWalletCoins::Record& record = coinsNow.Records()[nPending];
+                const CWalletCoins::Record& record = coinsNow.Settled()[nPending];
                 if ((record.nMine & settled) && !IsSpent(record.tx->GetHash(), record.n)) {
                     nTotal += record.nValue;
                     CheckMoneyRange(nTotal, pszOperation);

@@ -41,17 +41,6 @@ bool ValuesInRange(const CTransaction& tx)
     return true;
 }
 
-/** Whether a comes before b in the walk's order: the key first, the ids (read through
- *  the transactions) only where the keys tie, then the index. */
-bool RecordBefore(const CWalletCoins::Record& a, const CWalletCoins::Record& b)
-{
-    if (a.nKey != b.nKey)
-        return a.nKey < b.nKey;
-    if (a.tx != b.tx)
-        return a.tx->GetHash() < b.tx->GetHash();
-    return a.n < b.n;
-}
-
 /** -1, 0 or 1: the record's transaction against the id of key nKey. */
 int CompareToTx(const CWalletCoins::Record& record, uint64_t nKey, const uint256& hash)
 {
@@ -138,6 +127,7 @@ void CWalletCoins::Changed(const uint256& hash)
         fRebuild = true;
         setChanged.clear();
         setErased.clear();
+        fErasedSettled = false;
     }
 }
 
@@ -146,6 +136,13 @@ void CWalletCoins::Erasing(const CWalletTx& wtx)
     if (fRebuild)
         return;
     setErased.insert(&wtx);
+    // A live transaction's records are all among the live ones: the settled ones need no
+    // pass to find its records.
+    const uint256& hash = wtx.GetHash();
+    const auto it = std::lower_bound(vLive.begin(), vLive.end(), hash,
+                                     [](const CWalletTx* pwtx, const uint256& h) { return pwtx->GetHash() < h; });
+    if (it == vLive.end() || *it != &wtx)
+        fErasedSettled = true;
     // What it spent may be unspent now.
     for (const CTxIn& txin : wtx.vin)
         Changed(txin.prevout.hash);
@@ -160,11 +157,11 @@ void CWalletCoins::FreshKeyAdded(uint64_t nBefore, uint64_t nAfter)
 
 size_t CWalletCoins::MaxNotes() const
 {
-    return std::max<size_t>(64, vRecords.size() / 16);
+    return std::max<size_t>(64, vSettled.size() / 16);
 }
 
-void CWalletCoins::Build(const CWallet& wallet, const CWalletTx& wtx, std::vector<Record>& vOut,
-                         std::vector<const CWalletTx*>& vLiveOut) const
+void CWalletCoins::Build(const CWallet& wallet, const CWalletTx& wtx, std::vector<Record>& vSettledOut,
+                         std::vector<Record>& vLiveOut, std::vector<const CWalletTx*>& vLiveTxOut) const
 {
     AssertLockHeld(cs_main);
     const CBlockIndex* pindex = nullptr;
@@ -172,7 +169,8 @@ void CWalletCoins::Build(const CWallet& wallet, const CWalletTx& wtx, std::vecto
     const bool fSettled = nDepth > 0 && pindex != nullptr && AlwaysFinal(wtx) && ValuesInRange(wtx) &&
                           !((wtx.IsCoinBase() || wtx.IsCoinStake()) && CWalletTx::BlocksToMaturityAtDepth(nDepth) > 0);
     if (!fSettled)
-        vLiveOut.push_back(&wtx);
+        vLiveTxOut.push_back(&wtx);
+    std::vector<Record>& vOut = fSettled ? vSettledOut : vLiveOut;
     const uint256& hash = wtx.GetHash();
     const uint64_t nKey = KeyOf(hash);
     bool fFromMeKnown = false;
@@ -220,12 +218,15 @@ void CWalletCoins::Build(const CWallet& wallet, const CWalletTx& wtx, std::vecto
 
 void CWalletCoins::Rebuild(const CWallet& wallet)
 {
-    vRecords.clear();
+    vSettled.clear();
+    vLiveRecords.clear();
     vLive.clear();
-    wallet.mapWallet.Walk([&](const CWalletTxMap::value_type& entry) { Build(wallet, entry.second, vRecords, vLive); });
+    wallet.mapWallet.Walk(
+        [&](const CWalletTxMap::value_type& entry) { Build(wallet, entry.second, vSettled, vLiveRecords, vLive); });
     fRebuild = false;
     setChanged.clear();
     setErased.clear();
+    fErasedSettled = false;
 }
 
 void CWalletCoins::Update(const CWallet& wallet)
@@ -290,37 +291,17 @@ void CWalletCoins::Update(const CWallet& wallet)
         }
     }
 
-    std::vector<Record> vAdded;
+    std::vector<Record> vSettledAdded;
+    std::vector<Record> vLiveRecordsAdded;
     std::vector<const CWalletTx*> vLiveAdded;
     for (const uint256& hash : setBuild)
-        Build(wallet, wallet.mapWallet.find(hash)->second, vAdded, vLiveAdded);
+        Build(wallet, wallet.mapWallet.find(hash)->second, vSettledAdded, vLiveRecordsAdded, vLiveAdded);
 
-    // One pass: the records of erased and rebuilt transactions out, the new ones in, in
-    // the order of the walk, reading no transaction but where two keys tie. An erased
-    // transaction's records are known by its address alone: its id is gone with it.
-    std::vector<std::pair<uint64_t, const uint256*>> vBuildKeys;
-    vBuildKeys.reserve(setBuild.size());
-    for (const uint256& hash : setBuild)
-        vBuildKeys.emplace_back(KeyOf(hash), &hash);
-    std::vector<Record> vMerged;
-    vMerged.reserve(vRecords.size() + vAdded.size());
-    size_t nBuild = 0;
-    size_t nAdded = 0;
-    for (const Record& record : vRecords) {
-        if (!setErased.empty() && setErased.count(record.tx) != 0)
-            continue;
-        while (nBuild < vBuildKeys.size() &&
-               CompareToTx(record, vBuildKeys[nBuild].first, *vBuildKeys[nBuild].second) > 0)
-            nBuild++;
-        if (nBuild < vBuildKeys.size() && CompareToTx(record, vBuildKeys[nBuild].first, *vBuildKeys[nBuild].second) == 0)
-            continue;
-        while (nAdded < vAdded.size() && RecordBefore(vAdded[nAdded], record))
-            vMerged.push_back(vAdded[nAdded++]);
-        vMerged.push_back(record);
+    if (!ReplaceSettledInPlace(setBuild, vSettledAdded)) {
+        vSettled = Merged(vSettled, setBuild, vSettledAdded);
+        Summarise();
     }
-    while (nAdded < vAdded.size())
-        vMerged.push_back(vAdded[nAdded++]);
-    vRecords.swap(vMerged);
+    vLiveRecords = Merged(vLiveRecords, setBuild, vLiveRecordsAdded);
 
     std::vector<const CWalletTx*> vLiveMerged;
     vLiveMerged.reserve(vLive.size() + vLiveAdded.size());
@@ -341,17 +322,108 @@ void CWalletCoins::Update(const CWallet& wallet)
 
     setChanged.clear();
     setErased.clear();
-    Summarise();
+    fErasedSettled = false;
+}
+
+std::vector<CWalletCoins::Record> CWalletCoins::Merged(const std::vector<Record>& vRecords,
+                                                       const std::set<uint256>& setBuild,
+                                                       const std::vector<Record>& vAdded) const
+{
+    // One pass, in the order of the walk, reading no transaction but where two keys tie.
+    // An erased transaction's records are known by its address alone: its id is gone
+    // with it.
+    std::vector<std::pair<uint64_t, const uint256*>> vBuildKeys;
+    vBuildKeys.reserve(setBuild.size());
+    for (const uint256& hash : setBuild)
+        vBuildKeys.emplace_back(KeyOf(hash), &hash);
+    std::vector<Record> vMerged;
+    vMerged.reserve(vRecords.size() + vAdded.size());
+    size_t nBuild = 0;
+    size_t nAdded = 0;
+    for (const Record& record : vRecords) {
+        if (!setErased.empty() && setErased.count(record.tx) != 0)
+            continue;
+        while (nBuild < vBuildKeys.size() &&
+               CompareToTx(record, vBuildKeys[nBuild].first, *vBuildKeys[nBuild].second) > 0)
+            nBuild++;
+        if (nBuild < vBuildKeys.size() && CompareToTx(record, vBuildKeys[nBuild].first, *vBuildKeys[nBuild].second) == 0)
+            continue;
+        while (nAdded < vAdded.size() && Before(vAdded[nAdded], record))
+            vMerged.push_back(vAdded[nAdded++]);
+        vMerged.push_back(record);
+    }
+    while (nAdded < vAdded.size())
+        vMerged.push_back(vAdded[nAdded++]);
+    return vMerged;
+}
+
+bool CWalletCoins::ReplaceSettledInPlace(const std::set<uint256>& setBuild, const std::vector<Record>& vAdded)
+{
+    // An erased settled transaction's records are found only by a pass; incremental sums
+    // only while none has left the range.
+    if (fErasedSettled || sums.fSpendableOutOfRange || sums.fWatchOnlyOutOfRange)
+        return false;
+    // First every transaction's place, then the change: all of it or nothing.
+    std::vector<std::pair<size_t, size_t>> vPlaces;
+    size_t nAdded = 0;
+    for (const uint256& hash : setBuild) {
+        const uint64_t nKey = KeyOf(hash);
+        const auto it = std::lower_bound(vSettled.begin(), vSettled.end(), hash, [&](const Record& r, const uint256& h) {
+            return CompareToTx(r, nKey, h) < 0;
+        });
+        size_t nOld = static_cast<size_t>(it - vSettled.begin());
+        const size_t nFirstOld = nOld;
+        const size_t nFirstAdded = nAdded;
+        while (nAdded < vAdded.size() && vAdded[nAdded].tx->GetHash() == hash)
+            nAdded++;
+        while (nOld < vSettled.size() && CompareToTx(vSettled[nOld], nKey, hash) == 0)
+            nOld++;
+        if (nOld - nFirstOld != nAdded - nFirstAdded)
+            return false;
+        for (size_t j = 0; j < nOld - nFirstOld; j++) {
+            if (vSettled[nFirstOld + j].n != vAdded[nFirstAdded + j].n)
+                return false;
+        }
+        if (nOld > nFirstOld)
+            vPlaces.emplace_back(nFirstOld, nFirstAdded);
+    }
+    nAdded = 0;
+    for (const auto& place : vPlaces) {
+        const uint256& hash = vAdded[place.second].tx->GetHash();
+        for (size_t i = place.first, j = place.second; j < vAdded.size() && vAdded[j].tx->GetHash() == hash;
+             i++, j++) {
+            Count(vSettled[i], i, -1);
+            vSettled[i] = vAdded[j];
+            Count(vSettled[i], i, 1);
+        }
+    }
+    // Within the range at the end, with values that are never negative: within it all along.
+    if (!MoneyRange(sums.nSpendable) || !MoneyRange(sums.nWatchOnly))
+        Summarise();
+    return true;
+}
+
+void CWalletCoins::Count(const Record& record, size_t i, int nSign)
+{
+    if (record.nState == PENDING) {
+        if (nSign > 0)
+            vPending.push_back(i);
+        else
+            vPending.erase(std::find(vPending.begin(), vPending.end(), i));
+        return;
+    }
+    if (record.nMine & ISMINE_SPENDABLE)
+        sums.nSpendable += nSign * record.nValue;
+    if (record.nMine & ISMINE_WATCH_ONLY)
+        sums.nWatchOnly += nSign * record.nValue;
 }
 
 void CWalletCoins::Summarise()
 {
     vPending.clear();
     sums = SettledSums();
-    for (size_t i = 0; i < vRecords.size(); i++) {
-        const Record& record = vRecords[i];
-        if (record.nClass != SETTLED)
-            continue;
+    for (size_t i = 0; i < vSettled.size(); i++) {
+        const Record& record = vSettled[i];
         if (record.nState == PENDING) {
             vPending.push_back(i);
             continue;

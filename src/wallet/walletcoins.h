@@ -13,7 +13,9 @@
 // the tip's height, the clock or the memory pool, and its depth is the tip's height less
 // its block's, plus one. Every other transaction is live: the readers ask it what the
 // walk asked it. An output of a settled transaction that only unconfirmed transactions
-// spend is pending: whether it is spent is asked at each read.
+// spend is pending: whether it is spent is asked at each read. The records of settled and
+// of live transactions are kept apart: a send changes a settled output's state where it
+// stands, and adds and drops only records of live transactions, which are few.
 //
 // Kept current by notes, not by walks: the wallet's map tells which transactions entered,
 // changed or left it; the key store's counters tell an ownership change; the tip seen last
@@ -28,9 +30,11 @@
 #include "amount.h"
 #include "uint256.h"
 #include "wallet/ismine.h"
+#include "wallet/wallettx.h"
 #include "wallet/wallettxmap.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -80,12 +84,39 @@ public:
      *  current. The caller holds cs_main and the wallet's cs_wallet. */
     void Update(const CWallet& wallet);
 
-    const std::vector<Record>& Records() const { return vRecords; }
-    /** The positions in Records() of the pending outputs of settled transactions. */
+    /** Calls fn with every record, in the walk's order. */
+    template <typename Fn>
+    void ForEachRecord(Fn fn) const
+    {
+        size_t nSettled = 0;
+        size_t nLive = 0;
+        while (nSettled < vSettled.size() || nLive < vLiveRecords.size()) {
+            if (nLive == vLiveRecords.size() ||
+                (nSettled < vSettled.size() && Before(vSettled[nSettled], vLiveRecords[nLive])))
+                fn(vSettled[nSettled++]);
+            else
+                fn(vLiveRecords[nLive++]);
+        }
+    }
+    size_t RecordCount() const { return vSettled.size() + vLiveRecords.size(); }
+    /** The records of settled transactions, by txid. */
+    const std::vector<Record>& Settled() const { return vSettled; }
+    /** The positions in Settled() of its pending outputs. */
     const std::vector<size_t>& Pending() const { return vPending; }
     /** The live transactions, by txid. */
     const std::vector<const CWalletTx*>& Live() const { return vLive; }
     const SettledSums& Sums() const { return sums; }
+
+    /** Whether a comes before b in the walk's order: the key first, the ids (read through
+     *  the transactions) only where the keys tie, then the index. */
+    static bool Before(const Record& a, const Record& b)
+    {
+        if (a.nKey != b.nKey)
+            return a.nKey < b.nKey;
+        if (a.tx != b.tx)
+            return a.tx->GetHash() < b.tx->GetHash();
+        return a.n < b.n;
+    }
 
     /** The transaction of hash changed (its content, block or caches). */
     void Changed(const uint256& hash);
@@ -118,15 +149,27 @@ public:
 
 private:
     void Rebuild(const CWallet& wallet);
-    /** Appends the records of wtx (and wtx itself to vLiveOut when live). */
-    void Build(const CWallet& wallet, const CWalletTx& wtx, std::vector<Record>& vOut,
-               std::vector<const CWalletTx*>& vLiveOut) const;
-    /** Works out vPending and the settled sums from vRecords. */
+    /** Appends the records of wtx to vSettledOut or (live) vLiveOut, and wtx itself to
+     *  vLiveTxOut when live. */
+    void Build(const CWallet& wallet, const CWalletTx& wtx, std::vector<Record>& vSettledOut,
+               std::vector<Record>& vLiveOut, std::vector<const CWalletTx*>& vLiveTxOut) const;
+    /** vRecords without the records of erased transactions and of those in setBuild, with
+     *  vAdded (the records of setBuild's transactions, in order) in their places. */
+    std::vector<Record> Merged(const std::vector<Record>& vRecords, const std::set<uint256>& setBuild,
+                               const std::vector<Record>& vAdded) const;
+    /** Puts the settled records of setBuild's transactions in the places of their old ones
+     *  where each transaction keeps the same outputs, the sums and vPending adjusted; false
+     *  (nothing changed) where one does not. */
+    bool ReplaceSettledInPlace(const std::set<uint256>& setBuild, const std::vector<Record>& vAdded);
+    /** Adds (nSign 1) or takes out (-1) what the settled record at position i counts for. */
+    void Count(const Record& record, size_t i, int nSign);
+    /** Works out vPending and the settled sums from vSettled. */
     void Summarise();
     /** More notes than this: one walk is cheaper than taking them up one by one. */
     size_t MaxNotes() const;
 
-    std::vector<Record> vRecords;
+    std::vector<Record> vSettled;
+    std::vector<Record> vLiveRecords;
     std::vector<size_t> vPending;
     std::vector<const CWalletTx*> vLive;
     SettledSums sums;
@@ -136,6 +179,8 @@ private:
      *  ids of the transactions their inputs spend from. */
     std::set<uint256> setChanged;
     std::set<const CWalletTx*> setErased;
+    /** An erased transaction was not live when erased: its records may be settled ones. */
+    bool fErasedSettled = false;
 
     uint64_t nOwnershipChanges = 0;
     uint64_t nOwnershipAdditions = 0;
