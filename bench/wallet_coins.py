@@ -3,6 +3,7 @@
 beside its floor or its small case on the same node and in the same run (rounds taken in
 turn; medians of every call of each):
 
+  (every output of the wallet in a transaction of its own, of a value of its own)
   sendtoaddress of 0.01 from 10,000 outputs 11 blocks deep         <= 3 x the floor
   sendtoaddress of 0.01 from 10,000 outputs 1 or 2 blocks deep      <= 3 x the floor
   sendtoaddress of 0.01 from 100,000 outputs 11 blocks deep         <= 4 x the floor
@@ -83,29 +84,38 @@ def mine_pool(node):
         node.rpc("generate", 1)
 
 
+def pay_wallet(node, outpoints, address, foreign_text, first):
+    """Sends a transaction for each foreign outpoint (fan-out id, index, value), paying
+    address one output of a value of its own (the fee grows by a satoshi each)."""
+    conn = node.connection(timeout=120)
+    for n, (fan, i, each) in enumerate(outpoints):
+        value = each - spends.FEE - first - n
+        raw = conn.call("createrawtransaction", [{"txid": fan, "vout": i}], {address: value / regtest.COIN})
+        conn.call("sendrawtransaction", conn.call("signrawtransaction", raw, None, [foreign_text])["hex"])
+    conn.close()
+
+
 def funded_node(env, outputs, depths):
-    """A node whose wallet holds outputs outputs of one address, mined in len(depths) parts
-    that end depths[i] blocks deep, and a supply of presigned spends of foreign outputs
-    (for the floor)."""
+    """A node whose wallet holds outputs outputs, one transaction each of a value of its
+    own, mined in len(depths) parts that end depths[i] blocks deep, and a supply of
+    presigned spends of foreign outputs (for the floor)."""
     node = env.add_node(ARGS)
     parts = len(depths)
-    fans_needed = -(-outputs // PER_FAN) + parts + 1
-    coinbases = mature_coinbases(node, fans_needed)
-    script = script_of(node, node.rpc("getnewaddress", "coins"))
+    floor_runs = ROUNDS * RUNS_PER_ROUND + 10
+    coinbases = mature_coinbases(node, -(-(outputs + floor_runs) // PER_FAN) + 1)
     foreign = regtest.test_secrets()[0]
     foreign_text = regtest.regtest_secret_text(foreign, regtest.SECRET_KEY_VERSION)
     foreign_script = regtest.pay_to_key_script(regtest.public_key(foreign))
     (foreign_address,) = node.rpc("decodescript", foreign_script.hex())["addresses"]
-    floor_runs = ROUNDS * RUNS_PER_ROUND + 10
     (floor_fan, _, floor_each), = fan_outs(node, coinbases[:1], floor_runs, foreign_script)
-    coinbases = coinbases[1:]
+    fans = fan_outs(node, coinbases[1:], outputs, foreign_script)
     mine_pool(node)
+    address = node.rpc("getnewaddress", "coins")
+    outpoints = [(fan, i, each) for (fan, count, each) in fans for i in range(count)]
     per_part = -(-outputs // parts)
     for part in range(parts):
-        count = min(per_part, outputs - part * per_part)
-        fans = -(-count // PER_FAN)
-        fan_outs(node, coinbases[:fans], count, script)
-        coinbases = coinbases[fans:]
+        first = part * per_part
+        pay_wallet(node, outpoints[first:first + per_part], address, foreign_text, first)
         mine_pool(node)
         # Each part ends its depth deep once the last part is mined: the blocks between.
         gap = depths[part] - (depths[part + 1] if part + 1 < parts else 1)
