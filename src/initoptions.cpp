@@ -167,7 +167,6 @@ std::vector<HelpGroup> BuildHelpCatalogue()
     w.AddDebug("-checkblockindex", FormatToString("Do a full consistency check for mapBlockIndex, setBlockIndexCandidates, chainActive and mapBlocksUnlinked occasionally. Also sets -checkmempool (default: %u)",
                                                   mainParams.DefaultConsistencyChecks()));
     w.AddDebug("-checkmempool=<n>", FormatToString("Run checks every <n> transactions (default: %u)", mainParams.DefaultConsistencyChecks()));
-    w.AddDebug("-checkwalletcoins", FormatToString("Compare the wallet's kept outputs and balances with a walk over every transaction at each read, stopping at a difference (default: %u)", 0));
     w.AddDebug("-checkpoints", TrFormat("Only accept block chain matching built-in checkpoints (default: %u)", initial.fCheckpointsEnabled));
     w.AddDebug("-dblogsize=<n>", TrFormat("Flush database activity from memory pool to disk log every <n> megabytes (default: %u)", 100));
     w.AddDebug("-disablesafemode", TrFormat("Disable safemode, override a real safe mode event (default: %u)", 0));
