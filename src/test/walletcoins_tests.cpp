@@ -1,6 +1,6 @@
 // What the wallet keeps of its outputs between walks, through the changes it must follow:
-// a spender leaving the memory pool, blocks that mature or confirm, blocks that leave the
-// active chain, keys and watched scripts added and removed. Every read below is also
+// a spender leaving the memory pool or the wallet, blocks that mature or confirm, blocks
+// that leave the active chain, keys and watched scripts added and removed. Every read below is also
 // compared with a full walk by the cross-check these test programs turn on.
 
 #include "test/util/walletspendsetup.h"
@@ -66,6 +66,40 @@ TEST_F(WalletCoinsTest, ASpenderThatLeavesThePoolGivesItsOutputBack)
     mempool.Clear();
     EXPECT_EQ(ListedValues(), std::vector<CAmount>{5 * COIN});
     EXPECT_EQ(wallet->GetBalance(), 5 * COIN);
+}
+
+TEST_F(WalletCoinsTest, SpendersErasedTogetherGiveTheirOutputsBack)
+{
+    std::vector<uint256> vSpends;
+    for (CAmount nValue : {2 * COIN, 3 * COIN}) {
+        const CWalletTx& coin = AddCoin(nValue);
+        CMutableTransaction spend;
+        spend.vin.emplace_back(COutPoint(coin.GetHash(), 0));
+        spend.vout.emplace_back(nValue, MyScript());
+        vSpends.push_back(chain.AddMutableTx(*wallet, spend, 0).GetHash());
+    }
+    EXPECT_EQ(wallet->GetUnconfirmedBalance(), 5 * COIN);
+    EXPECT_EQ(wallet->GetBalance(), 0);
+
+    // Both leave the wallet (as a refused commit takes its transaction out) before a read.
+    {
+        LOCK2(cs_main, wallet->cs_wallet);
+        for (const uint256& hash : vSpends) {
+            const auto it = wallet->mapWallet.find(hash);
+            for (auto ito = wallet->wtxOrdered.begin(); ito != wallet->wtxOrdered.end(); ++ito) {
+                if (ito->second.first == &it->second) {
+                    wallet->wtxOrdered.erase(ito);
+                    break;
+                }
+            }
+            wallet->mapTxSpends.erase(it->second.vin[0].prevout);
+            wallet->mapWallet.erase(it);
+        }
+    }
+    mempool.Clear();
+    EXPECT_EQ(wallet->GetUnconfirmedBalance(), 0);
+    EXPECT_EQ(wallet->GetBalance(), 5 * COIN);
+    EXPECT_EQ(ListedValues().size(), 2u);
 }
 
 TEST_F(WalletCoinsTest, FollowsBlocksThatMatureConfirmOrLeaveTheChain)

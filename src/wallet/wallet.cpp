@@ -224,8 +224,8 @@ CAmount CWallet::SumWallet(const char* pszOperation, IsMineFilter settled, Amoun
                 }
             }
         }
-        for (const CWalletTx* pwtx : coinsNow.Live()) {
-            nTotal += amount(*pwtx);
+        for (const CWalletCoins::LiveTx& live : coinsNow.Live()) {
+            nTotal += amount(*live.tx);
             CheckMoneyRange(nTotal, pszOperation);
         }
         return nTotal;

@@ -140,8 +140,8 @@ void CWalletCoins::Erasing(const CWalletTx& wtx)
     // pass to find its records.
     const uint256& hash = wtx.GetHash();
     const auto it = std::lower_bound(vLive.begin(), vLive.end(), hash,
-                                     [](const CWalletTx* pwtx, const uint256& h) { return pwtx->GetHash() < h; });
-    if (it == vLive.end() || *it != &wtx)
+                                     [](const LiveTx& live, const uint256& h) { return live.hash < h; });
+    if (it == vLive.end() || it->tx != &wtx)
         fErasedSettled = true;
     // What it spent may be unspent now.
     for (const CTxIn& txin : wtx.vin)
@@ -161,17 +161,17 @@ size_t CWalletCoins::MaxNotes() const
 }
 
 void CWalletCoins::Build(const CWallet& wallet, const CWalletTx& wtx, std::vector<Record>& vSettledOut,
-                         std::vector<Record>& vLiveOut, std::vector<const CWalletTx*>& vLiveTxOut) const
+                         std::vector<Record>& vLiveOut, std::vector<LiveTx>& vLiveTxOut) const
 {
     AssertLockHeld(cs_main);
     const CBlockIndex* pindex = nullptr;
     const int nDepth = wtx.GetDepthInMainChainInternal(pindex);
     const bool fSettled = nDepth > 0 && pindex != nullptr && AlwaysFinal(wtx) && ValuesInRange(wtx) &&
                           !((wtx.IsCoinBase() || wtx.IsCoinStake()) && CWalletTx::BlocksToMaturityAtDepth(nDepth) > 0);
-    if (!fSettled)
-        vLiveTxOut.push_back(&wtx);
-    std::vector<Record>& vOut = fSettled ? vSettledOut : vLiveOut;
     const uint256& hash = wtx.GetHash();
+    if (!fSettled)
+        vLiveTxOut.push_back({hash, &wtx});
+    std::vector<Record>& vOut = fSettled ? vSettledOut : vLiveOut;
     const uint64_t nKey = KeyOf(hash);
     bool fFromMeKnown = false;
     int8_t nFromMe = -1;
@@ -285,15 +285,15 @@ void CWalletCoins::Update(const CWallet& wallet)
         }
     }
     if (fNewTip) {
-        for (const CWalletTx* pwtx : vLive) {
-            if (setErased.count(pwtx) == 0)
-                setBuild.insert(pwtx->GetHash());
+        for (const LiveTx& live : vLive) {
+            if (setErased.count(live.tx) == 0)
+                setBuild.insert(live.hash);
         }
     }
 
     std::vector<Record> vSettledAdded;
     std::vector<Record> vLiveRecordsAdded;
-    std::vector<const CWalletTx*> vLiveAdded;
+    std::vector<LiveTx> vLiveAdded;
     for (const uint256& hash : setBuild)
         Build(wallet, wallet.mapWallet.find(hash)->second, vSettledAdded, vLiveRecordsAdded, vLiveAdded);
 
@@ -303,18 +303,15 @@ void CWalletCoins::Update(const CWallet& wallet)
     }
     vLiveRecords = Merged(vLiveRecords, setBuild, vLiveRecordsAdded);
 
-    std::vector<const CWalletTx*> vLiveMerged;
+    std::vector<LiveTx> vLiveMerged;
     vLiveMerged.reserve(vLive.size() + vLiveAdded.size());
     size_t nLiveAdded = 0;
-    for (const CWalletTx* pwtx : vLive) {
-        if (!setErased.empty() && setErased.count(pwtx) != 0)
+    for (const LiveTx& live : vLive) {
+        if ((!setErased.empty() && setErased.count(live.tx) != 0) || setBuild.count(live.hash) != 0)
             continue;
-        const uint256& hash = pwtx->GetHash();
-        if (setBuild.count(hash) != 0)
-            continue;
-        while (nLiveAdded < vLiveAdded.size() && vLiveAdded[nLiveAdded]->GetHash() < hash)
+        while (nLiveAdded < vLiveAdded.size() && vLiveAdded[nLiveAdded].hash < live.hash)
             vLiveMerged.push_back(vLiveAdded[nLiveAdded++]);
-        vLiveMerged.push_back(pwtx);
+        vLiveMerged.push_back(live);
     }
     while (nLiveAdded < vLiveAdded.size())
         vLiveMerged.push_back(vLiveAdded[nLiveAdded++]);

@@ -67,6 +67,13 @@ public:
         bool fZerocoinMint;
     };
 
+    /** A live transaction with its id, which the kept lists are searched by: an erased
+     *  transaction's entry stays until the next read, and must not be read through. */
+    struct LiveTx {
+        uint256 hash;
+        const CWalletTx* tx;
+    };
+
     /** The sums of the unspent outputs of settled transactions, by ownership class. */
     struct SettledSums {
         CAmount nSpendable = 0;
@@ -104,7 +111,7 @@ public:
     /** The positions in Settled() of its pending outputs. */
     const std::vector<size_t>& Pending() const { return vPending; }
     /** The live transactions, by txid. */
-    const std::vector<const CWalletTx*>& Live() const { return vLive; }
+    const std::vector<LiveTx>& Live() const { return vLive; }
     const SettledSums& Sums() const { return sums; }
 
     /** Whether a comes before b in the walk's order: the key first, the ids (read through
@@ -152,7 +159,7 @@ private:
     /** Appends the records of wtx to vSettledOut or (live) vLiveOut, and wtx itself to
      *  vLiveTxOut when live. */
     void Build(const CWallet& wallet, const CWalletTx& wtx, std::vector<Record>& vSettledOut,
-               std::vector<Record>& vLiveOut, std::vector<const CWalletTx*>& vLiveTxOut) const;
+               std::vector<Record>& vLiveOut, std::vector<LiveTx>& vLiveTxOut) const;
     /** vRecords without the records of erased transactions and of those in setBuild, with
      *  vAdded (the records of setBuild's transactions, in order) in their places. */
     std::vector<Record> Merged(const std::vector<Record>& vRecords, const std::set<uint256>& setBuild,
@@ -171,7 +178,7 @@ private:
     std::vector<Record> vSettled;
     std::vector<Record> vLiveRecords;
     std::vector<size_t> vPending;
-    std::vector<const CWalletTx*> vLive;
+    std::vector<LiveTx> vLive;
     SettledSums sums;
 
     bool fRebuild = true;
