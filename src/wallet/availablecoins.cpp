@@ -133,15 +133,17 @@ public:
 
     /** Whether Selectable needs the output's txid: some coin is locked, or coin control
      *  narrows the listing. */
-    bool NeedsId() const EXCLUSIVE_LOCKS_REQUIRED(wallet.cs_wallet)
+    bool NeedsId() const
     {
+        AssertLockHeld(wallet.cs_wallet);
         return (nCoinType != COINS_MN_COLLATERAL && !wallet.setLockedCoins.empty()) || fOnlySelected;
     }
 
     /** Not locked (unless collateral is listed) and, where coin control narrows the
      *  listing, selected. */
-    bool Selectable(const uint256& wtxid, unsigned int i) const EXCLUSIVE_LOCKS_REQUIRED(wallet.cs_wallet)
+    bool Selectable(const uint256& wtxid, unsigned int i) const
     {
+        AssertLockHeld(wallet.cs_wallet);
         if (nCoinType != COINS_MN_COLLATERAL && wallet.IsLockedCoin(wtxid, i))
             return false;
         return !(fOnlySelected && !coinControl->IsSelected(wtxid, i));
