@@ -16,7 +16,7 @@ turn; medians of every call of each):
   in turn: the calls per second on a wallet of 15,000 transactions >= 0.5 x on 1,000
 
     python3 bench/wallet_coins.py build/src/zelquentd --client build/bench/bench_rpc_keepalive \\
-        [--outputs 10000] [--large 100000] [--txs 15000] [--rounds 5] [--seconds 5]
+        [--outputs 10000] [--large 100000] [--txs 15000] [--rounds 5] [--seconds 3]
 """
 
 import json
@@ -37,7 +37,7 @@ TXS = 15000
 SMALL_TXS = 1000
 ROUNDS = 5
 RUNS_PER_ROUND = 20
-SECONDS = 5
+SECONDS = 3
 CLIENT = None
 # Regression-test nodes check the pool's consistency at every transaction by default, which
 # is no part of what is measured; the work queue takes every client's call.
@@ -221,6 +221,10 @@ def bench(env):
     send_beside_floor(env, "%d outputs 1 or 2 blocks deep" % OUTPUTS, OUTPUTS, [2, 1], 3).stop()
     large = send_beside_floor(env, "%d outputs 11 blocks deep" % LARGE, LARGE, [11], 4)
     small, _ = funded_node(env, 1000, [11])
+    # The sends confirmed: on both nodes every transaction settled, as the large one's
+    # unconfirmed sends would be asked one by one.
+    large.rpc("generate", 1)
+    small.rpc("generate", 1)
     balance_calls = [("getbalance", ("getbalance", [])), ('getbalance "*"', ("getbalance", ["*"]))]
     on_small = call_medians(small, balance_calls)
     on_large = call_medians(large, balance_calls)

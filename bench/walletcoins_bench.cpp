@@ -7,6 +7,8 @@
 //     of a transaction record to a wallet file
 //   getbalance on 100,000 outputs                                          <= 1.5 x on 1,000
 //   listunspent of 10,000 outputs: "per_output_us", no more than before
+// Each output is a transaction of its own, of a value of its own. Beside the wall times,
+// whose syncs vary most on a shared machine, the sends' processor times ("*_cpu_ms").
 // ZELQ_BENCH_SPEND_OUTPUTS scales the output counts down (the run-once test uses it).
 
 #include <benchmark/benchmark.h>
