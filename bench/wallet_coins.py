@@ -8,8 +8,8 @@ turn; medians of every call of each):
   sendtoaddress of 0.01 from 10,000 outputs 1 or 2 blocks deep      <= 3 x the floor
   sendtoaddress of 0.01 from 100,000 outputs 11 blocks deep         <= 4 x the floor
     the floor: sendrawtransaction of a presigned one-input spend, plus one synced wallet
-    commit (setaccount, one record written and synced, less the round trip of
-    getblockcount, which its call adds)
+    commit (setstakesplitthreshold, one record written and synced, less the round trip
+    of getblockcount, which its call adds)
   getbalance at 100,000 outputs                                      <= 1.5 x at 1,000
   listunspent: microseconds per output listed (compare builds)
   32 clients calling getbalance, getnewaddress, sendtoaddress and listtransactions "*" 100
@@ -134,30 +134,28 @@ def timed(conn, method, *params):
 def send_beside_floor(env, what, outputs, depths, goal):
     node, floor_txs = funded_node(env, outputs, depths)
     conn = node.connection(timeout=120)
-    payee = conn.call("getnewaddress")
-    conn.call("setaccount", payee, "floor")
     foreign = regtest.test_secrets()[2]
     (to,) = node.rpc("decodescript", regtest.pay_to_key_script(regtest.public_key(foreign)).hex())["addresses"]
     unspent = len(conn.call("listunspent", 1, 9999999))
     daemon.check(unspent >= outputs, "%d outputs listed, %d funded" % (unspent, outputs))
-    runs = {"sendrawtransaction": [], "setaccount": [], "getblockcount": [], "sendtoaddress": []}
+    runs = {"sendrawtransaction": [], "setstakesplitthreshold": [], "getblockcount": [], "sendtoaddress": []}
     # What the first call of each opens.
     timed(conn, "sendtoaddress", to, 0.01)
     timed(conn, "sendrawtransaction", floor_txs.pop())
     for _ in range(ROUNDS):
         for _ in range(RUNS_PER_ROUND):
             runs["sendrawtransaction"].append(timed(conn, "sendrawtransaction", floor_txs.pop()))
-            runs["setaccount"].append(timed(conn, "setaccount", payee, "floor"))
+            runs["setstakesplitthreshold"].append(timed(conn, "setstakesplitthreshold", 2000))
             runs["getblockcount"].append(timed(conn, "getblockcount"))
         for _ in range(RUNS_PER_ROUND):
             runs["sendtoaddress"].append(timed(conn, "sendtoaddress", to, 0.01))
     conn.close()
     medians = {k: statistics.median(v) for k, v in runs.items()}
-    floor = medians["sendrawtransaction"] + medians["setaccount"] - medians["getblockcount"]
-    print("%s: sendtoaddress %.3f ms; floor %.3f ms (sendrawtransaction %.3f + setaccount %.3f - getblockcount "
-          "%.3f); ratio %.2f (goal <= %s)" % (what, medians["sendtoaddress"], floor, medians["sendrawtransaction"],
-                                               medians["setaccount"], medians["getblockcount"],
-                                               medians["sendtoaddress"] / floor, goal))
+    floor = medians["sendrawtransaction"] + medians["setstakesplitthreshold"] - medians["getblockcount"]
+    print("%s: sendtoaddress %.3f ms; floor %.3f ms (sendrawtransaction %.3f + setstakesplitthreshold %.3f - "
+          "getblockcount %.3f); ratio %.2f (goal <= %s)" % (
+              what, medians["sendtoaddress"], floor, medians["sendrawtransaction"], medians["setstakesplitthreshold"],
+              medians["getblockcount"], medians["sendtoaddress"] / floor, goal))
     return node
 
 
