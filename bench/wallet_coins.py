@@ -16,7 +16,8 @@ turn; medians of every call of each):
   in turn: the calls per second on a wallet of 15,000 transactions >= 0.5 x on 1,000
 
     python3 bench/wallet_coins.py build/src/zelquentd --client build/bench/bench_rpc_keepalive \\
-        [--outputs 10000] [--large 100000] [--txs 15000] [--rounds 5] [--seconds 3]
+        [--outputs 10000] [--large 100000] [--txs 15000] [--rounds 5] [--seconds 3] \\
+        [--parts deep,shallow,large,balance,mix]
 """
 
 import json
@@ -39,6 +40,7 @@ ROUNDS = 5
 RUNS_PER_ROUND = 20
 SECONDS = 3
 CLIENT = None
+PARTS = "deep,shallow,large,balance,mix"
 # Regression-test nodes check the pool's consistency at every transaction by default, which
 # is no part of what is measured; the work queue takes every client's call.
 ARGS = ["-checkmempool=0", "-checkblockindex=0", "-blockmaxsize=1999000", "-rpcthreads=8", "-rpcworkqueue=64"]
@@ -212,12 +214,25 @@ def bench(env):
     env.check_wallet_coins = False
     with open("/proc/loadavg") as f:
         print("load average at the start: %s" % " ".join(f.read().split()[:3]))
-    node = send_beside_floor(env, "%d outputs 11 blocks deep" % OUTPUTS, OUTPUTS, [11], 3)
-    listed = call_medians(node, [("listunspent", ("listunspent", []))])["listunspent"]
-    print("listunspent of %d outputs: %.3f ms, %.3f us per output" % (OUTPUTS, listed, listed * 1000 / OUTPUTS))
-    node.stop()
-    send_beside_floor(env, "%d outputs 1 or 2 blocks deep" % OUTPUTS, OUTPUTS, [2, 1], 3).stop()
-    large = send_beside_floor(env, "%d outputs 11 blocks deep" % LARGE, LARGE, [11], 4)
+    if "deep" in PARTS:
+        node = send_beside_floor(env, "%d outputs 11 blocks deep" % OUTPUTS, OUTPUTS, [11], 3)
+        listed = call_medians(node, [("listunspent", ("listunspent", []))])["listunspent"]
+        print("listunspent of %d outputs: %.3f ms, %.3f us per output" % (OUTPUTS, listed, listed * 1000 / OUTPUTS))
+        node.stop()
+    if "shallow" in PARTS:
+        send_beside_floor(env, "%d outputs 1 or 2 blocks deep" % OUTPUTS, OUTPUTS, [2, 1], 3).stop()
+    if "large" in PARTS:
+        large = send_beside_floor(env, "%d outputs 11 blocks deep" % LARGE, LARGE, [11], 4)
+        if "balance" in PARTS:
+            balances(env, large)
+        large.stop()
+    if "mix" in PARTS:
+        mix(env)
+    with open("/proc/loadavg") as f:
+        print("load average at the end: %s" % " ".join(f.read().split()[:3]))
+
+
+def balances(env, large):
     small, _ = funded_node(env, 1000, [11])
     # The sends confirmed: on both nodes every transaction settled, as the large one's
     # unconfirmed sends would be asked one by one.
@@ -231,7 +246,9 @@ def bench(env):
             name, on_small[name], on_large[name], LARGE, on_large[name] / on_small[name],
             " (goal <= 1.5)" if name == "getbalance" else ""))
     small.stop()
-    large.stop()
+
+
+def mix(env):
     rates = {}
     for txs in (SMALL_TXS, TXS):
         node = received_node(env, txs)
@@ -243,8 +260,6 @@ def bench(env):
                                           r["p99_ms"], r["not_200"]))
         node.stop()
     print("calls/s at %d transactions / at %d: %.2f (goal >= 0.5)" % (TXS, SMALL_TXS, rates[TXS] / rates[SMALL_TXS]))
-    with open("/proc/loadavg") as f:
-        print("load average at the end: %s" % " ".join(f.read().split()[:3]))
 
 
 if __name__ == "__main__":
@@ -253,6 +268,7 @@ if __name__ == "__main__":
     TXS = take_int_option("--txs", TXS)
     ROUNDS = take_int_option("--rounds", ROUNDS)
     SECONDS = float(take_text_option("--seconds", str(SECONDS)))
+    PARTS = take_text_option("--parts", PARTS).split(",")
     CLIENT = take_text_option("--client", None)
     if CLIENT is None:
         print("wallet_coins: --client is required", file=sys.stderr)
