@@ -49,8 +49,8 @@
 class CBase58Address;
 class CBlockIndex;
 class CCoinControl;
-class CListingFilter;
 class CDeterministicMint;
+class CListingFilter;
 class CReserveKey;
 class CStakeInput;
 class CTxMemPool;
@@ -310,6 +310,16 @@ public:
     CAmount GetImmatureWatchOnlyBalance() const;
     /** Clears the caches of every wallet transaction. */
     void MarkDirty();
+    /** The key store's additions less the keys GenerateNewKey added alone: a key nobody
+     *  knew before owns no output the wallet holds, so the ownership answers kept of its
+     *  transactions follow only the others. */
+    uint64_t GetForeignOwnershipAdditions() const
+    {
+        // The generated count first: it moves after the store's, so a read in between
+        // shows an addition (and a cache asks again) rather than hiding one.
+        const uint64_t nGenerated = nGeneratedKeyAdditions.load();
+        return GetOwnershipAdditions() - nGenerated;
+    }
     /** The outputs and sums the wallet keeps between walks, brought up to date. */
     const CWalletCoins& CurrentCoins() const EXCLUSIVE_LOCKS_REQUIRED(cs_main, cs_wallet);
     /** A transaction of the map changed: what is kept of it is worked out again at the next
@@ -564,6 +574,8 @@ private:
     void FillKeyPool(unsigned int nTarget);
     /** The -keypool option, negative counted as 0. */
     static unsigned int KeyPoolOption();
+    /** The additions of the key store that were a key GenerateNewKey added alone. */
+    std::atomic<uint64_t> nGeneratedKeyAdditions{0};
     /** What the walks over every transaction used to work out on each call (the map tells
      *  it of its insertions and erasures). */
     mutable CWalletCoins coins GUARDED_BY(cs_wallet);

@@ -148,13 +148,6 @@ void CWalletCoins::Erasing(const CWalletTx& wtx)
         Changed(txin.prevout.hash);
 }
 
-void CWalletCoins::FreshKeyAdded(uint64_t nBefore, uint64_t nAfter)
-{
-    // Only the one addition of the key: any other in between may own an output.
-    if (nAfter == nBefore + 1 && nOwnershipAdditions == nBefore)
-        nOwnershipAdditions = nAfter;
-}
-
 size_t CWalletCoins::MaxNotes() const
 {
     return std::max<size_t>(64, vSettled.size() / 16);
@@ -235,7 +228,7 @@ void CWalletCoins::Update(const CWallet& wallet)
     AssertLockHeld(wallet.cs_wallet);
     // Read before building: a change meanwhile leaves the stamps behind the store.
     const uint64_t nChanges = wallet.GetOwnershipChanges();
-    const uint64_t nAdditions = wallet.GetOwnershipAdditions();
+    const uint64_t nAdditions = wallet.GetForeignOwnershipAdditions();
     if (nChanges != nOwnershipChanges || nAdditions != nOwnershipAdditions)
         fRebuild = true;
     if (!fRebuild && nTipHeight >= 0) {

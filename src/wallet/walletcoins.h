@@ -18,7 +18,8 @@
 // stands, and adds and drops only records of live transactions, which are few.
 //
 // Kept current by notes, not by walks: the wallet's map tells which transactions entered,
-// changed or left it; the key store's counters tell an ownership change; the tip seen last
+// changed or left it; the key store's counters tell an ownership change (a key the wallet
+// generated owns nothing it holds, and is left out); the tip seen last
 // tells a reorganisation (when it has left the active chain) and a new block (after which
 // the live transactions are looked at again, as they may have settled). A note is taken
 // up by the next read; a change too large, or one to ownership or the chain's history,
@@ -129,9 +130,6 @@ public:
     void Changed(const uint256& hash);
     /** Everything must be worked out again (the caches of every transaction were cleared). */
     void Invalidate() { fRebuild = true; }
-    /** The key store's additions went from nBefore to nAfter by one newly generated key:
-     *  a key nobody knew before pays no output the wallet holds, so nothing is rebuilt. */
-    void FreshKeyAdded(uint64_t nBefore, uint64_t nAfter);
 
     // CWalletTxMapObserver
     void Inserted(const uint256& hash) override { Changed(hash); }

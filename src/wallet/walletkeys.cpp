@@ -50,7 +50,9 @@ CPubKey CWallet::GenerateNewKey(CWalletDB* pwalletdb)
     const uint64_t nAdditionsBefore = GetOwnershipAdditions();
     if (!AddKeyPubKeyTo(pwalletdb, secret, pubkey))
         throw std::runtime_error("CWallet::GenerateNewKey() : AddKey failed");
-    coins.FreshKeyAdded(nAdditionsBefore, GetOwnershipAdditions());
+    // Only where the key was the one addition: any other in between may own an output.
+    if (GetOwnershipAdditions() == nAdditionsBefore + 1)
+        nGeneratedKeyAdditions++;
     return pubkey;
 }
 

@@ -175,7 +175,7 @@ IsMineType CWalletTx::OutputIsMine(unsigned int i) const
 {
     // Read before asking: a change made meanwhile leaves the stamps behind the store.
     const uint64_t nChanges = pwallet->GetOwnershipChanges();
-    const uint64_t nAdditions = pwallet->GetOwnershipAdditions();
+    const uint64_t nAdditions = pwallet->GetForeignOwnershipAdditions();
     if (!fMineCached || nChanges != nMineChanges) {
         vOutputMine.resize(vout.size());
         for (unsigned int n = 0; n < vout.size(); n++)
