@@ -46,6 +46,7 @@ def accept_all(node, txs):
 
 
 def bench(env):
+    env.check_wallet_coins = False
     chain, magic = chainfile.regtest_chain(env, BASE)
     node = chainfile.start_with_chain(env, chain, magic)
     txs, payee_text = prepared_spends(node)

@@ -55,6 +55,7 @@ def drive_to_limits(peer):
 
 
 def bench(env):
+    env.check_wallet_coins = False
     chain, magic = chainfile.regtest_chain(env, CHAIN)
     node = chainfile.start_with_chain(env, chain, magic, extra_args=["-connect=127.0.0.1:1"])
     idle = settled_kib(node)

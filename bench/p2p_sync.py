@@ -135,6 +135,7 @@ def tx_relay_rate(a, b, pay_script):
 
 
 def bench(env):
+    env.check_wallet_coins = False
     sync_rate(env)
     chain, magic = chainfile.regtest_chain(env, LENGTH)
     relay_latency(env, chain, magic)

@@ -86,6 +86,7 @@ def one_wake_up(watcher, waiter_conn, submitter_conn, block):
 
 
 def bench(env):
+    env.check_wallet_coins = False
     chain, magic = chainfile.regtest_chain(env, IMPORTED + BLOCKS)
     node = chainfile.start_with_chain(env, chain[:IMPORTED], magic)
     waiter_conn = node.connection(timeout=60)

@@ -19,6 +19,7 @@ CLIENT = None
 
 
 def bench(env):
+    env.check_wallet_coins = False
     node = env.add_node()
     rows = []
     for clients in (1, 4, 16, 64):

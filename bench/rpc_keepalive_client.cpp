@@ -1,8 +1,9 @@
 // Load client of the RPC benchmark: N keep-alive connections, each sending one JSON-RPC
 // call after the other for a fixed time. Prints one line of JSON: requests per second,
-// latency percentiles and the count of replies other than 200.
+// latency percentiles and the count of replies other than 200. With several --body options
+// each client sends them in turn, client i starting at the i-th (a mix of calls).
 //
-//   bench_rpc_keepalive --port P --auth "Basic ..." --clients N --seconds S [--body JSON]
+//   bench_rpc_keepalive --port P --auth "Basic ..." --clients N --seconds S [--body JSON]...
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -78,8 +79,8 @@ int ReadReply(int fd, std::string& strBuffer)
     return nStatus;
 }
 
-void RunClient(int nPort, const std::string& strRequest, Clock::time_point start, Clock::time_point deadline,
-               ClientResult& result)
+void RunClient(int nPort, const std::vector<std::string>& vRequests, size_t nFirst, Clock::time_point start,
+               Clock::time_point deadline, ClientResult& result)
 {
     const int fd = Connect(nPort);
     if (fd < 0) {
@@ -88,7 +89,8 @@ void RunClient(int nPort, const std::string& strRequest, Clock::time_point start
     }
     std::this_thread::sleep_until(start);
     std::string strBuffer;
-    while (Clock::now() < deadline) {
+    for (size_t nCall = nFirst; Clock::now() < deadline; nCall++) {
+        const std::string& strRequest = vRequests[nCall % vRequests.size()];
         const Clock::time_point sent = Clock::now();
         if (send(fd, strRequest.data(), strRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(strRequest.size())) {
             result.fFailed = true;
@@ -123,7 +125,7 @@ int main(int argc, char* argv[])
     int nClients = 1;
     double dSeconds = 5;
     std::string strAuth;
-    std::string strBody = "{\"method\":\"help\",\"params\":[\"stop\"],\"id\":1}";
+    std::vector<std::string> vBodies;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string strArg = argv[i];
         if (strArg == "--port")
@@ -135,16 +137,20 @@ int main(int argc, char* argv[])
         else if (strArg == "--auth")
             strAuth = argv[i + 1];
         else if (strArg == "--body")
-            strBody = argv[i + 1];
+            vBodies.push_back(argv[i + 1]);
     }
     if (nPort <= 0 || nClients <= 0 || strAuth.empty()) {
         std::fprintf(stderr, "usage: %s --port P --auth HEADER --clients N --seconds S [--body JSON]\n", argv[0]);
         return 2;
     }
 
-    const std::string strRequest = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + strAuth +
-                                   "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                   std::to_string(strBody.size()) + "\r\n\r\n" + strBody;
+    if (vBodies.empty())
+        vBodies.push_back("{\"method\":\"help\",\"params\":[\"stop\"],\"id\":1}");
+    std::vector<std::string> vRequests;
+    for (const std::string& strBody : vBodies)
+        vRequests.push_back("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + strAuth +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " +
+                            std::to_string(strBody.size()) + "\r\n\r\n" + strBody);
     // Every client connects first, then all start together.
     const Clock::time_point start = Clock::now() + std::chrono::milliseconds(200);
     const Clock::time_point deadline =
@@ -152,7 +158,8 @@ int main(int argc, char* argv[])
     std::vector<ClientResult> vResults(static_cast<size_t>(nClients));
     std::vector<std::thread> vThreads;
     for (int i = 0; i < nClients; i++)
-        vThreads.emplace_back(RunClient, nPort, std::cref(strRequest), start, deadline, std::ref(vResults[i]));
+        vThreads.emplace_back(RunClient, nPort, std::cref(vRequests), static_cast<size_t>(i), start, deadline,
+                              std::ref(vResults[i]));
     for (std::thread& t : vThreads)
         t.join();
     const double dElapsed = std::chrono::duration<double>(Clock::now() - start).count();

@@ -55,6 +55,7 @@ def series(node, keep_alive, first):
 
 
 def bench(env):
+    env.check_wallet_coins = False
     chain, magic = chainfile.regtest_chain(env, CHAIN)
     node = chainfile.start_with_chain(env, chain, magic)
     plain = series(node, 0, one_stop(node))

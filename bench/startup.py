@@ -55,6 +55,7 @@ def floor(env, node, scan):
 
 
 def bench(env):
+    env.check_wallet_coins = False
     # Built beside the daemon's folder unless named.
     scan = SCAN or os.path.join(os.path.dirname(env.zelquentd), "..", "bench", "bench_leveldb_scan")
     chain, magic = chainfile.regtest_chain(env, LENGTH)

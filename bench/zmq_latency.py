@@ -26,6 +26,7 @@ BLOCKS = 100
 
 
 def bench(env):
+    env.check_wallet_coins = False
     chain, magic = chainfile.regtest_chain(env, IMPORTED + BLOCKS)
     address = "tcp://127.0.0.1:%d" % reserve_port()
     node = chainfile.start_with_chain(env, chain[:IMPORTED], magic,

@@ -203,6 +203,9 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
         return true;
     }
     bSpendZeroConfChange = GetArgBool("-spendzeroconfchange", false);
+    // The daemon tests' knob (their harness passes it): every kept wallet answer compared
+    // with a full walk. Left out of the help, whose catalogue is fixed.
+    CWalletCoins::SetCrossCheck(GetArgBool("-checkwalletcoins", false));
 
     std::vector<CWalletTx> vWtxZapped;
     if (GetArgBool("-zapwallettxes", false)) {

@@ -15,16 +15,15 @@
 
 namespace {
 
-const CAmount MIXING_DENOMINATIONS[] = {
+constexpr CAmount MIXING_DENOMINATIONS[] = {
     500010000000, 100001000000, 10000100000, 1000010000, 100001000, 10000100,
 };
 
 const CAmount MIXING_COLLATERAL = 10 * COIN;
 
 /** Whether an output of nValue passes the coin-type filter. */
-bool QualifiesForType(const CTxOut& txout, AvailableCoinsType nCoinType, bool fMasterNode)
+bool QualifiesForType(CAmount nValue, bool fZerocoinMint, AvailableCoinsType nCoinType, bool fMasterNode)
 {
-    const CAmount nValue = txout.nValue;
     const bool fCollateral = fMasterNode && nValue == MASTERNODE_COLLATERAL;
     switch (nCoinType) {
     case COINS_DENOMINATED:
@@ -36,7 +35,7 @@ bool QualifiesForType(const CTxOut& txout, AvailableCoinsType nCoinType, bool fM
     case COINS_MN_COLLATERAL:
         return nValue == MASTERNODE_COLLATERAL;
     case COINS_STAKABLE:
-        return !txout.IsZerocoinMint();
+        return !fZerocoinMint;
     default:
         return true;
     }
@@ -46,8 +45,19 @@ bool QualifiesForType(const CTxOut& txout, AvailableCoinsType nCoinType, bool fM
 
 bool IsMixingDenomination(CAmount nValue)
 {
-    return std::find(std::begin(MIXING_DENOMINATIONS), std::end(MIXING_DENOMINATIONS), nValue) !=
-           std::end(MIXING_DENOMINATIONS);
+    // A switch, which the compiler makes a few comparisons: selection asks it of every
+    // candidate.
+    switch (nValue) {
+    case MIXING_DENOMINATIONS[0]:
+    case MIXING_DENOMINATIONS[1]:
+    case MIXING_DENOMINATIONS[2]:
+    case MIXING_DENOMINATIONS[3]:
+    case MIXING_DENOMINATIONS[4]:
+    case MIXING_DENOMINATIONS[5]:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsMixingCollateralAmount(CAmount nValue)
@@ -56,8 +66,19 @@ bool IsMixingCollateralAmount(CAmount nValue)
 }
 
 COutput::COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn)
-    : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn), nValue(txIn->vout[iIn].nValue)
+    : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn), nFromMe(-1), nValue(txIn->vout[iIn].nValue)
 {
+}
+
+COutput::COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn, CAmount nValueIn, int nFromMeIn)
+    : tx(txIn), i(iIn), nDepth(nDepthIn), fSpendable(fSpendableIn), nFromMe(static_cast<int8_t>(nFromMeIn)),
+      nValue(nValueIn)
+{
+}
+
+bool COutput::FromMe() const
+{
+    return nFromMe >= 0 ? nFromMe == 1 : tx->GetDebit(ISMINE_ALL) > 0;
 }
 
 std::string COutput::ToString() const
@@ -66,51 +87,152 @@ std::string COutput::ToString() const
                          FormatAmount(Value()));
 }
 
+/** The filters of one listing, with the one height and time of its walk (as for a block
+ *  built now). */
+class CListingFilter
+{
+public:
+    CListingFilter(const CWallet& walletIn, bool fOnlyConfirmedIn, const CCoinControl* coinControlIn,
+                   bool fIncludeZeroValueIn, AvailableCoinsType nCoinTypeIn, bool fUseIXIn, int nWatchonlyConfigIn)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+        : wallet(walletIn), fOnlyConfirmed(fOnlyConfirmedIn), coinControl(coinControlIn),
+          fIncludeZeroValue(fIncludeZeroValueIn), nCoinType(nCoinTypeIn), fUseIX(fUseIXIn),
+          nWatchonlyConfig(nWatchonlyConfigIn), fMasterNode(GetArgBool("-masternode", false)),
+          fOnlySelected(coinControlIn != nullptr && coinControlIn->HasSelected() && !coinControlIn->fAllowOtherInputs),
+          nNextHeight(chainActive.Height() + 1), nNow(GetAdjustedTime())
+    {
+    }
+
+    /** Whether the outputs of pcoin may be listed, at the depth set (without the instant-lock
+     *  bonus; -1 in no block and not in the memory pool). */
+    bool TxDepth(const CWalletTx& wtx, int& nDepth) const EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+    {
+        if (!IsFinalTx(wtx, nNextHeight, nNow))
+            return false;
+        nDepth = wtx.GetDepthInMainChain(false);
+        const int nDepthIX = wtx.WithLockDepth(nDepth);
+        if (fOnlyConfirmed && !wtx.IsTrustedFinal(nDepthIX))
+            return false;
+        if ((wtx.IsCoinBase() || wtx.IsCoinStake()) && CWalletTx::BlocksToMaturityAtDepth(nDepthIX) > 0)
+            return false;
+        return DeepEnough(nDepth);
+    }
+
+    bool DeepEnough(int nDepth) const { return !(fUseIX && nDepth < 6); }
+
+    /** The tests of an owned output by its value and class. */
+    bool Output(CAmount nValue, bool fZerocoinMint, IsMineType mine) const
+    {
+        if (!QualifiesForType(nValue, fZerocoinMint, nCoinType, fMasterNode))
+            return false;
+        const bool fKeyClass = mine == ISMINE_MULTISIG || mine == ISMINE_SPENDABLE;
+        if ((fKeyClass && nWatchonlyConfig == 2) || (mine == ISMINE_WATCH_ONLY && nWatchonlyConfig == 1))
+            return false;
+        return !(nValue <= 0 && !fIncludeZeroValue);
+    }
+
+    /** Whether Selectable needs the output's txid: some coin is locked, or coin control
+     *  narrows the listing. */
+    bool NeedsId() const
+    {
+        AssertLockHeld(wallet.cs_wallet);
+        return (nCoinType != COINS_MN_COLLATERAL && !wallet.setLockedCoins.empty()) || fOnlySelected;
+    }
+
+    /** Not locked (unless collateral is listed) and, where coin control narrows the
+     *  listing, selected. */
+    bool Selectable(const uint256& wtxid, unsigned int i) const
+    {
+        AssertLockHeld(wallet.cs_wallet);
+        if (nCoinType != COINS_MN_COLLATERAL && wallet.IsLockedCoin(wtxid, i))
+            return false;
+        return !(fOnlySelected && !coinControl->IsSelected(wtxid, i));
+    }
+
+private:
+    const CWallet& wallet;
+    const bool fOnlyConfirmed;
+    const CCoinControl* const coinControl;
+    const bool fIncludeZeroValue;
+    const AvailableCoinsType nCoinType;
+    const bool fUseIX;
+    const int nWatchonlyConfig;
+    const bool fMasterNode;
+    const bool fOnlySelected;
+    const int nNextHeight;
+    const int64_t nNow;
+};
+
 void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, const CCoinControl* coinControl,
                              bool fIncludeZeroValue, AvailableCoinsType nCoinType, bool fUseIX,
                              int nWatchonlyConfig) const
 {
     vCoins.clear();
-    const bool fMasterNode = GetArgBool("-masternode", false);
-    const bool fOnlySelected = coinControl != nullptr && coinControl->HasSelected() && !coinControl->fAllowOtherInputs;
     LOCK2(cs_main, cs_wallet);
-    // One height and time for the whole walk, as for a block built now.
-    const int nNextHeight = chainActive.Height() + 1;
-    const int64_t nNow = GetAdjustedTime();
+    const CListingFilter filter(*this, fOnlyConfirmed, coinControl, fIncludeZeroValue, nCoinType, fUseIX,
+                                nWatchonlyConfig);
+    const CWalletCoins& coinsNow = CurrentCoins();
+    const int nTipHeight = chainActive.Height();
+    vCoins.reserve(coinsNow.RecordCount());
+    const bool fNeedsId = filter.NeedsId();
+    // A live transaction's questions once for its outputs together.
+    const CWalletTx* pwtxAsked = nullptr;
+    bool fTxListed = false;
+    int nTxDepth = 0;
+    coinsNow.ForEachRecord([&](const CWalletCoins::Record& record) {
+        AssertLockHeld(cs_main);
+        AssertLockHeld(cs_wallet);
+        int nDepth;
+        if (record.nClass == CWalletCoins::SETTLED) {
+            nDepth = nTipHeight - record.nHeight + 1;
+            if (!filter.DeepEnough(nDepth))
+                return;
+        } else {
+            if (record.tx != pwtxAsked) {
+                pwtxAsked = record.tx;
+                fTxListed = filter.TxDepth(*record.tx, nTxDepth);
+            }
+            if (!fTxListed)
+                return;
+            nDepth = nTxDepth;
+        }
+        const IsMineType mine = static_cast<IsMineType>(record.nMine);
+        if (!filter.Output(record.nValue, record.fZerocoinMint, mine))
+            return;
+        // The transaction itself is read only where a test needs its id.
+        if (fNeedsId && !filter.Selectable(record.tx->GetHash(), record.n))
+            return;
+        if (record.nState == CWalletCoins::PENDING && IsSpent(record.tx->GetHash(), record.n))
+            return;
+        // A multisig-class output lacks keys: listing it as spendable would end in a
+        // signing failure after the fee loop.
+        vCoins.emplace_back(record.tx, static_cast<int>(record.n), nDepth, mine == ISMINE_SPENDABLE, record.nValue,
+                            record.nFromMe);
+    });
+    if (CWalletCoins::CrossCheck()) {
+        std::vector<COutput> vWalked;
+        AvailableCoinsByWalk(vWalked, filter);
+        CWalletCoins::CheckListing(vCoins, vWalked);
+    }
+}
+
+void CWallet::AvailableCoinsByWalk(std::vector<COutput>& vCoins, const CListingFilter& filter) const
+{
     vCoins.reserve(mapWallet.size());
     mapWallet.Walk([&](const CWalletTxMap::value_type& entry) {
         AssertLockHeld(cs_main);
         const uint256& wtxid = entry.first;
         const CWalletTx* pcoin = &entry.second;
-        if (!IsFinalTx(*pcoin, nNextHeight, nNow))
-            return;
-        // Each depth once (-1 in no block and not in the memory pool).
-        const int nDepth = pcoin->GetDepthInMainChain(false);
-        const int nDepthIX = pcoin->WithLockDepth(nDepth);
-        if (fOnlyConfirmed && !pcoin->IsTrustedFinal(nDepthIX))
-            return;
-        if ((pcoin->IsCoinBase() || pcoin->IsCoinStake()) && CWalletTx::BlocksToMaturityAtDepth(nDepthIX) > 0)
-            return;
-        if (fUseIX && nDepth < 6)
+        int nDepth;
+        if (!filter.TxDepth(*pcoin, nDepth))
             return;
         for (unsigned int i = 0; i < pcoin->vout.size(); i++) {
             const CTxOut& txout = pcoin->vout[i];
-            if (!QualifiesForType(txout, nCoinType, fMasterNode))
-                continue;
             const IsMineType mine = pcoin->OutputIsMine(i);
             if (mine == ISMINE_NO || IsSpent(wtxid, i))
                 continue;
-            const bool fKeyClass = mine == ISMINE_MULTISIG || mine == ISMINE_SPENDABLE;
-            if ((fKeyClass && nWatchonlyConfig == 2) || (mine == ISMINE_WATCH_ONLY && nWatchonlyConfig == 1))
+            if (!filter.Output(txout.nValue, txout.IsZerocoinMint(), mine) || !filter.Selectable(wtxid, i))
                 continue;
-            if (nCoinType != COINS_MN_COLLATERAL && IsLockedCoin(wtxid, i))
-                continue;
-            if (txout.nValue <= 0 && !fIncludeZeroValue)
-                continue;
-            if (fOnlySelected && !coinControl->IsSelected(wtxid, i))
-                continue;
-            // A multisig-class output lacks keys: listing it as spendable would end in a
-            // signing failure after the fee loop.
             vCoins.emplace_back(pcoin, static_cast<int>(i), nDepth, mine == ISMINE_SPENDABLE);
         }
     }, [](const CWalletTxMap::value_type& entry) {

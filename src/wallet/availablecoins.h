@@ -39,10 +39,24 @@ public:
     /** Only the spendable ownership class: the wallet holds every key it needs to sign. */
     bool fSpendable;
 
+private:
+    // Beside fSpendable: 32 bytes in all, for listings of many thousands.
+    int8_t nFromMe;
+
+public:
+
     COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn);
+    /** Listed from what the wallet keeps: the value, and whether the transaction spends
+     *  the wallet's outputs (1 or 0; -1 not known). */
+    COutput(const CWalletTx* txIn, int iIn, int nDepthIn, bool fSpendableIn, CAmount nValueIn, int nFromMeIn);
     /** The output's value, read when listed: selection reads it for every candidate, and
      *  reading it through tx would visit each transaction again. */
     CAmount Value() const { return nValue; }
+    /** Whether the transaction has a debit for the wallet (GetDebit(ISMINE_ALL) > 0), from
+     *  the listing where known, else asked. */
+    bool FromMe() const;
+    /** The listing's answer only: 1 or 0, or -1 when it did not know. */
+    int KnownFromMe() const { return nFromMe; }
     std::string ToString() const;
 
 private:

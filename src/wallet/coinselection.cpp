@@ -35,14 +35,16 @@ CSubsetGenerator CSubsetGenerator::FromSecureSource()
 
 int CSelectionRandom::ShuffleIndex(int k)
 {
-    // Rejection sampling: every index of [0, k] equally likely.
+    // Every index of [0, k] equally likely: the high word of a draw times the range, the
+    // draws whose low word falls in the range's remainder rejected (a division only then).
     const uint32_t nRange = static_cast<uint32_t>(k) + 1;
-    const uint32_t nLimit = std::numeric_limits<uint32_t>::max() - std::numeric_limits<uint32_t>::max() % nRange;
-    uint32_t n;
-    do {
-        n = shuffle.Next();
-    } while (n >= nLimit);
-    return static_cast<int>(n % nRange);
+    uint64_t nProduct = static_cast<uint64_t>(shuffle.Next()) * nRange;
+    if (static_cast<uint32_t>(nProduct) < nRange) {
+        const uint32_t nReject = (0U - nRange) % nRange;
+        while (static_cast<uint32_t>(nProduct) < nReject)
+            nProduct = static_cast<uint64_t>(shuffle.Next()) * nRange;
+    }
+    return static_cast<int>(nProduct >> 32);
 }
 
 CSubsetGenerator CSelectionRandom::NewSubsetGenerator()
@@ -128,46 +130,96 @@ bool CWallet::SelectCoinsMinConf(const CAmount& nTargetValue, int nConfMine, int
     std::vector<std::pair<CAmount, CSelectedCoin>> vValue;
     CAmount nTotalLower = 0;
 
-    // The outputs' addresses are shuffled, not copies of them: a quarter of the bytes to
-    // allocate and move, and the same order.
-    std::vector<const COutput*> vOrder;
-    vOrder.reserve(vCoins.size());
-    for (const COutput& output : vCoins)
-        vOrder.push_back(&output);
+    // The candidates' values and what the passes ask of them, 16 bytes each side by side,
+    // shuffled and partitioned as the listing's entries would be: the passes then read them
+    // in order instead of visiting the listing (and its transactions) in shuffled order.
+    enum : uint8_t { SKIP, TAKE, ASK_DEBIT };
+    struct Candidate {
+        CAmount nValue;
+        uint32_t nIndex;
+        uint8_t nDepthRule;
+        bool fDenomination;
+    };
+    const int nConfBoth = std::max(nConfMine, nConfTheirs);
+    const auto fnDepthRule = [&](const COutput& output) -> uint8_t {
+        if (!output.fSpendable)
+            return SKIP;
+        // Deep enough for either rule, the debit is not looked up; else the listing's, or
+        // (not listed) the transaction's, asked when the pass reaches it.
+        if (output.nDepth >= nConfBoth)
+            return TAKE;
+        if (output.KnownFromMe() < 0)
+            return ASK_DEBIT;
+        return output.nDepth < (output.KnownFromMe() == 1 ? nConfMine : nConfTheirs) ? SKIP : TAKE;
+    };
+    // A uniform shuffle of the candidates, cut down to some of them, is a uniform shuffle of
+    // those: the passes see only the relative order of the ones they can take, so those
+    // alone are shuffled. Left out are the ones not deep enough and the large ones above
+    // the smallest large value of each pass (the first pass's leaves out denominations),
+    // which no pass takes. Where a debit is to be asked, whether a candidate can be taken
+    // is known only when the pass reaches it: all stay.
+    bool fAnyAsk = false;
+    CAmount nLowestLarger = std::numeric_limits<CAmount>::max();
+    CAmount nLowestLargerPlain = std::numeric_limits<CAmount>::max();
+    for (const COutput& output : vCoins) {
+        const uint8_t nDepthRule = fnDepthRule(output);
+        fAnyAsk = fAnyAsk || nDepthRule == ASK_DEBIT;
+        if (nDepthRule == TAKE && output.Value() >= nTargetValue + CENT) {
+            nLowestLarger = std::min(nLowestLarger, output.Value());
+            if (!IsMixingDenomination(output.Value()))
+                nLowestLargerPlain = std::min(nLowestLargerPlain, output.Value());
+        }
+    }
+    bool fAnyDenomination = false;
+    std::vector<Candidate> vOrder;
+    for (size_t i = 0; i < vCoins.size(); i++) {
+        const COutput& output = vCoins[i];
+        const uint8_t nDepthRule = fnDepthRule(output);
+        const CAmount n = output.Value();
+        if (!fAnyAsk && (nDepthRule == SKIP ||
+                         (n >= nTargetValue + CENT && n != nLowestLarger && n != nLowestLargerPlain)))
+            continue;
+        const bool fDenomination = IsMixingDenomination(n);
+        fAnyDenomination = fAnyDenomination || fDenomination;
+        vOrder.push_back({n, static_cast<uint32_t>(i), nDepthRule, fDenomination});
+    }
     for (size_t k = 1; k < vOrder.size(); k++)
         std::swap(vOrder[k], vOrder[random.ShuffleIndex(static_cast<int>(k))]);
     // Mixing denominations last: the first pass keeps them for mixing where it can. A
-    // partition, not a sort: it reads each value once.
-    std::stable_partition(vOrder.begin(), vOrder.end(),
-                          [](const COutput* output) { return !IsMixingDenomination(output->Value()); });
+    // partition, not a sort: it reads each value once; without one there is nothing to move.
+    if (fAnyDenomination)
+        std::stable_partition(vOrder.begin(), vOrder.end(), [](const Candidate& c) { return !c.fDenomination; });
 
     for (int tryDenom = 0; tryDenom < 2; tryDenom++) {
         LogIfCategory("selectcoins", "tryDenom: %d\n", tryDenom);
         vValue.clear();
         nTotalLower = 0;
-        for (const COutput* poutput : vOrder) {
-            const COutput& output = *poutput;
-            if (!output.fSpendable)
+        for (const Candidate& candidate : vOrder) {
+            if (candidate.nDepthRule == SKIP)
                 continue;
-            const CWalletTx* pcoin = output.tx;
-            // Deep enough for either rule, the debit is not looked up.
-            if (output.nDepth < std::max(nConfMine, nConfTheirs) &&
-                output.nDepth < (pcoin->GetDebit(ISMINE_ALL) > 0 ? nConfMine : nConfTheirs))
+            // The listing's entry only where the pass needs its transaction.
+            const auto fnCoin = [&]() {
+                const COutput& output = vCoins[candidate.nIndex];
+                return CSelectedCoin(output.tx, output.i);
+            };
+            if (candidate.nDepthRule == ASK_DEBIT) {
+                const COutput& output = vCoins[candidate.nIndex];
+                if (output.nDepth < (output.tx->GetDebit(ISMINE_ALL) > 0 ? nConfMine : nConfTheirs))
+                    continue;
+            }
+            const CAmount n = candidate.nValue;
+            if (tryDenom == 0 && candidate.fDenomination)
                 continue;
-            const CAmount n = output.Value();
-            if (tryDenom == 0 && IsMixingDenomination(n))
-                continue;
-            const std::pair<CAmount, CSelectedCoin> coin(n, CSelectedCoin(pcoin, output.i));
             if (n == nTargetValue) {
-                setCoinsRet.insert(coin.second);
+                setCoinsRet.insert(fnCoin());
                 nValueRet = n;
                 return true;
             }
             if (n < nTargetValue + CENT) {
-                vValue.push_back(coin);
+                vValue.emplace_back(n, fnCoin());
                 nTotalLower += n;
             } else if (n < coinLowestLarger.first) {
-                coinLowestLarger = coin;
+                coinLowestLarger = std::make_pair(n, fnCoin());
             }
         }
 

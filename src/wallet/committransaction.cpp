@@ -121,7 +121,8 @@ bool CWallet::CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, cons
                 const auto it = mapWallet.find(txin.prevout.hash);
                 if (it == mapWallet.end())
                     continue;
-                it->second.BindWallet(this);
+                // Its content and ownership are as they were: only what it spends changed.
+                it->second.MarkDirty();
                 NotifyTransactionChanged(this, txin.prevout.hash, CHANGE_UPDATED);
             }
         }

@@ -30,6 +30,8 @@ CWallet::CWallet()
       fMultiSendStake(false), fMultiSendMasternodeReward(false), fMultiSendNotify(false), nLastMultiSendHeight(0),
       fCombineDust(false), nAutoCombineThreshold(0), nOrderPosNext(0), nTimeFirstKey(0)
 {
+    LOCK(cs_wallet);
+    mapWallet.SetObserver(&coins);
 }
 
 CWallet::CWallet(const std::string& strWalletFileIn) : CWallet()
@@ -201,15 +203,43 @@ void CWallet::ListLockedCoins(std::vector<COutPoint>& vOutpts) const
 // --- Balances ---------------------------------------------------------------------------------
 
 template <typename Amount>
-CAmount CWallet::SumWallet(const char* pszOperation, Amount amount) const
+CAmount CWallet::SumWallet(const char* pszOperation, IsMineFilter settled, Amount amount) const
 {
     LOCK2(cs_main, cs_wallet);
-    CAmount nTotal = 0;
-    mapWallet.Walk([&](const CWalletTxMap::value_type& entry) {
-        nTotal += amount(entry.second);
-        CheckMoneyRange(nTotal, pszOperation);
+    const auto fnKept = [&]() {
+        AssertLockHeld(cs_main);
+        AssertLockHeld(cs_wallet);
+        const CWalletCoins& coinsNow = CurrentCoins();
+        CAmount nTotal = 0;
+        if (settled != ISMINE_NO) {
+            const CWalletCoins::SettledSums& sums = coinsNow.Sums();
+            if (settled == ISMINE_SPENDABLE ? sums.fSpendableOutOfRange : sums.fWatchOnlyOutOfRange)
+                throw std::runtime_error(std::string(pszOperation) + " : value out of range");
+            nTotal = settled == ISMINE_SPENDABLE ? sums.nSpendable : sums.nWatchOnly;
+            for (const size_t nPending : coinsNow.Pending()) {
+                const CWalletCoins::Record& record = coinsNow.Settled()[nPending];
+                if ((record.nMine & settled) && !IsSpent(record.tx->GetHash(), record.n)) {
+                    nTotal += record.nValue;
+                    CheckMoneyRange(nTotal, pszOperation);
+                }
+            }
+        }
+        for (const CWalletCoins::LiveTx& live : coinsNow.Live()) {
+            nTotal += amount(*live.tx);
+            CheckMoneyRange(nTotal, pszOperation);
+        }
+        return nTotal;
+    };
+    if (!CWalletCoins::CrossCheck())
+        return fnKept();
+    return CWalletCoins::CheckSum(pszOperation, fnKept, [&]() {
+        CAmount nTotal = 0;
+        mapWallet.Walk([&](const CWalletTxMap::value_type& entry) {
+            nTotal += amount(entry.second);
+            CheckMoneyRange(nTotal, pszOperation);
+        });
+        return nTotal;
     });
-    return nTotal;
 }
 
 namespace {
@@ -224,26 +254,30 @@ bool IsUnconfirmed(const CWalletTx& wtx)
 
 } // namespace
 
+// The amounts are worked out afresh: a transaction's cached credit does not follow a spender
+// that left the memory pool.
+
 CAmount CWallet::GetBalance() const
 {
     LOCK(cs_main);
     const int nNextHeight = chainActive.Height() + 1;
     const int64_t nNow = GetAdjustedTime();
-    return SumWallet("CWallet::GetBalance()", [&](const CWalletTx& wtx) {
-        return wtx.IsTrustedAt(nNextHeight, nNow) ? wtx.GetAvailableCredit() : 0;
+    return SumWallet("CWallet::GetBalance()", ISMINE_SPENDABLE, [&](const CWalletTx& wtx) {
+        return wtx.IsTrustedAt(nNextHeight, nNow) ? wtx.GetAvailableCredit(false) : 0;
     });
 }
 
 CAmount CWallet::GetUnconfirmedBalance() const
 {
-    return SumWallet("CWallet::GetUnconfirmedBalance()", [](const CWalletTx& wtx) {
-        return IsUnconfirmed(wtx) ? wtx.GetAvailableCredit() : 0;
+    return SumWallet("CWallet::GetUnconfirmedBalance()", ISMINE_NO, [](const CWalletTx& wtx) {
+        return IsUnconfirmed(wtx) ? wtx.GetAvailableCredit(false) : 0;
     });
 }
 
 CAmount CWallet::GetImmatureBalance() const
 {
-    return SumWallet("CWallet::GetImmatureBalance()", [](const CWalletTx& wtx) { return wtx.GetImmatureCredit(); });
+    return SumWallet("CWallet::GetImmatureBalance()", ISMINE_NO,
+                     [](const CWalletTx& wtx) { return wtx.GetImmatureCredit(false); });
 }
 
 CAmount CWallet::GetWatchOnlyBalance() const
@@ -251,27 +285,40 @@ CAmount CWallet::GetWatchOnlyBalance() const
     LOCK(cs_main);
     const int nNextHeight = chainActive.Height() + 1;
     const int64_t nNow = GetAdjustedTime();
-    return SumWallet("CWallet::GetWatchOnlyBalance()", [&](const CWalletTx& wtx) {
-        return wtx.IsTrustedAt(nNextHeight, nNow) ? wtx.GetAvailableWatchOnlyCredit() : 0;
+    return SumWallet("CWallet::GetWatchOnlyBalance()", ISMINE_WATCH_ONLY, [&](const CWalletTx& wtx) {
+        return wtx.IsTrustedAt(nNextHeight, nNow) ? wtx.GetAvailableWatchOnlyCredit(false) : 0;
     });
 }
 
 CAmount CWallet::GetUnconfirmedWatchOnlyBalance() const
 {
-    return SumWallet("CWallet::GetUnconfirmedWatchOnlyBalance()", [](const CWalletTx& wtx) {
-        return IsUnconfirmed(wtx) ? wtx.GetAvailableWatchOnlyCredit() : 0;
+    return SumWallet("CWallet::GetUnconfirmedWatchOnlyBalance()", ISMINE_NO, [](const CWalletTx& wtx) {
+        return IsUnconfirmed(wtx) ? wtx.GetAvailableWatchOnlyCredit(false) : 0;
     });
 }
 
 CAmount CWallet::GetImmatureWatchOnlyBalance() const
 {
-    return SumWallet("CWallet::GetImmatureWatchOnlyBalance()",
-                     [](const CWalletTx& wtx) { return wtx.GetImmatureWatchOnlyCredit(); });
+    return SumWallet("CWallet::GetImmatureWatchOnlyBalance()", ISMINE_NO,
+                     [](const CWalletTx& wtx) { return wtx.GetImmatureWatchOnlyCredit(false); });
+}
+
+const CWalletCoins& CWallet::CurrentCoins() const
+{
+    coins.Update(*this);
+    return coins;
+}
+
+void CWallet::NoteTxChanged(const uint256& hash) const
+{
+    LOCK(cs_wallet);
+    coins.Changed(hash);
 }
 
 void CWallet::MarkDirty()
 {
     LOCK(cs_wallet);
+    coins.Invalidate();
     for (auto& entry : mapWallet)
         entry.second.MarkDirty();
 }

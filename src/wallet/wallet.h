@@ -29,6 +29,7 @@
 #include "wallet/ismine.h"
 #include "wallet/keyrecords.h"
 #include "wallet/stakingwallet.h"
+#include "wallet/walletcoins.h"
 #include "wallet/walletnotify.h"
 #include "wallet/wallettx.h"
 #include "wallet/wallettxmap.h"
@@ -49,6 +50,7 @@ class CBase58Address;
 class CBlockIndex;
 class CCoinControl;
 class CDeterministicMint;
+class CListingFilter;
 class CReserveKey;
 class CStakeInput;
 class CTxMemPool;
@@ -308,6 +310,21 @@ public:
     CAmount GetImmatureWatchOnlyBalance() const;
     /** Clears the caches of every wallet transaction. */
     void MarkDirty();
+    /** The key store's additions less the keys GenerateNewKey added alone: a key nobody
+     *  knew before owns no output the wallet holds, so the ownership answers kept of its
+     *  transactions follow only the others. */
+    uint64_t GetForeignOwnershipAdditions() const
+    {
+        // The generated count first: it moves after the store's, so a read in between
+        // shows an addition (and a cache asks again) rather than hiding one.
+        const uint64_t nGenerated = nGeneratedKeyAdditions.load();
+        return GetOwnershipAdditions() - nGenerated;
+    }
+    /** The outputs and sums the wallet keeps between walks, brought up to date. */
+    const CWalletCoins& CurrentCoins() const EXCLUSIVE_LOCKS_REQUIRED(cs_main, cs_wallet);
+    /** A transaction of the map changed: what is kept of it is worked out again at the next
+     *  read. Takes cs_wallet. */
+    void NoteTxChanged(const uint256& hash) const;
 
     // --- Spending: listing, selection, creation, commit and rebroadcast -------------------
 
@@ -558,9 +575,21 @@ private:
     void FillKeyPool(unsigned int nTarget);
     /** The -keypool option, negative counted as 0. */
     static unsigned int KeyPoolOption();
-    /** Sums a balance over mapWallet with the range test after each addition. */
+    /** The additions of the key store that were a key GenerateNewKey added alone. */
+    std::atomic<uint64_t> nGeneratedKeyAdditions{0};
+    /** What the walks over every transaction used to work out on each call (the map tells
+     *  it of its insertions and erasures). */
+    mutable CWalletCoins coins GUARDED_BY(cs_wallet);
+    /** The listing of AvailableCoins by a walk over every transaction (the cross-check's). */
+    void AvailableCoinsByWalk(std::vector<COutput>& vCoins, const CListingFilter& filter) const
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main, cs_wallet);
+    /**
+     * A balance, with the range test after each addition: amount of each live transaction
+     * added to (for a filter other than ISMINE_NO) the unspent outputs of that ownership
+     * class of the settled ones. The cross-check sums amount over every transaction.
+     */
     template <typename Amount>
-    CAmount SumWallet(const char* pszOperation, Amount amount) const;
+    CAmount SumWallet(const char* pszOperation, IsMineFilter settled, Amount amount) const;
 };
 
 /**

@@ -47,8 +47,12 @@ CPubKey CWallet::GenerateNewKey(CWalletDB* pwalletdb)
     if (nTimeFirstKey == 0 || nCreationTime < nTimeFirstKey)
         nTimeFirstKey = nCreationTime;
 
+    const uint64_t nAdditionsBefore = GetOwnershipAdditions();
     if (!AddKeyPubKeyTo(pwalletdb, secret, pubkey))
         throw std::runtime_error("CWallet::GenerateNewKey() : AddKey failed");
+    // Only where the key was the one addition: any other in between may own an output.
+    if (GetOwnershipAdditions() == nAdditionsBefore + 1)
+        nGeneratedKeyAdditions++;
     return pubkey;
 }
 

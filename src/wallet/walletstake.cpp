@@ -120,9 +120,10 @@ bool CWallet::SelectStakeCoins(std::list<std::unique_ptr<CStakeInput>>& listInpu
         // Smaller outputs further on may still fit.
         if (nAmountSelected + nValue > nTargetAmount)
             continue;
-        const CBlockIndex* pindexFrom = nullptr;
-        if (out.tx->GetDepthInMainChainInternal(pindexFrom) < 1 || pindexFrom == nullptr)
+        // The listing's depth names the block: a confirmed output's is in the active chain.
+        if (out.nDepth < 1)
             continue;
+        const CBlockIndex* pindexFrom = chainActive[chainActive.Height() - out.nDepth + 1];
         if (fTimeRules && nNow - pindexFrom->GetBlockTime() < static_cast<int64_t>(nStakeMinAge))
             continue;
         if (out.nDepth < STAKE_MIN_DEPTH || (out.tx->IsCoinStake() && out.nDepth < Params().CoinbaseMaturity()))

@@ -130,23 +130,30 @@ void CWalletTx::Init(const CWallet* pwalletIn)
     fFromMe = 0;
     strFromAccount.clear();
     nOrderPos = -1;
-    MarkDirty();
+    ClearCaches();
     ForgetFacts();
     nDebitCached = nCreditCached = nImmatureCreditCached = nAvailableCreditCached = 0;
     nWatchDebitCached = nWatchCreditCached = nImmatureWatchCreditCached = nAvailableWatchCreditCached = 0;
 }
 
-void CWalletTx::MarkDirty()
+void CWalletTx::ClearCaches()
 {
     fDebitCached = fCreditCached = fImmatureCreditCached = fAvailableCreditCached = false;
     fWatchDebitCached = fWatchCreditCached = fImmatureWatchCreditCached = fAvailableWatchCreditCached = false;
 }
 
+void CWalletTx::MarkDirty()
+{
+    ClearCaches();
+    if (pwallet != nullptr)
+        pwallet->NoteTxChanged(GetHash());
+}
+
 void CWalletTx::BindWallet(const CWallet* pwalletIn)
 {
     pwallet = pwalletIn;
-    MarkDirty();
     ForgetFacts();
+    MarkDirty();
 }
 
 void CWalletTx::ForgetFacts()
@@ -162,7 +169,7 @@ IsMineType CWalletTx::OutputIsMine(unsigned int i) const
 {
     // Read before asking: a change made meanwhile leaves the stamps behind the store.
     const uint64_t nChanges = pwallet->GetOwnershipChanges();
-    const uint64_t nAdditions = pwallet->GetOwnershipAdditions();
+    const uint64_t nAdditions = pwallet->GetForeignOwnershipAdditions();
     if (!fMineCached || nChanges != nMineChanges) {
         vOutputMine.resize(vout.size());
         for (unsigned int n = 0; n < vout.size(); n++)

@@ -190,9 +190,10 @@ public:
         ForgetFacts();
     }
 
-    /** Clears every cache flag; the next read recomputes. */
+    /** Clears every cache flag; the next read recomputes. The wallet (when bound) is told,
+     *  for what it keeps of its transactions. */
     void MarkDirty();
-    /** Binds the transaction to the wallet and clears its caches. */
+    /** Binds the transaction to the wallet and clears its caches (telling the wallet). */
     void BindWallet(const CWallet* pwalletIn);
 
     /** nTimeSmart, or nTimeReceived when that is 0. */
@@ -243,6 +244,8 @@ public:
 
 private:
     enum : uint8_t { KIND_PLAIN, KIND_COINBASE, KIND_COINSTAKE };
+    /** Clears every cache flag, telling nobody. */
+    void ClearCaches();
     /** Forgets the ownership facts and works out the kind again (a new wallet or new
      *  content). */
     void ForgetFacts();

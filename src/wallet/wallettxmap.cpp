@@ -16,12 +16,16 @@ void CWalletTxMap::Listed(const_iterator it)
 
 CWalletTxMap::iterator CWalletTxMap::erase(const_iterator it)
 {
+    if (pobserver != nullptr)
+        pobserver->Erasing(it->second);
     vEntries.erase(vEntries.begin() + Position(it->first));
     return mapTx.erase(it);
 }
 
 void CWalletTxMap::clear()
 {
+    if (pobserver != nullptr)
+        pobserver->Cleared();
     vEntries.clear();
     mapTx.clear();
 }

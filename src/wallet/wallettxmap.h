@@ -7,7 +7,7 @@
 // they work on one, where stepping through the tree waits for each node in turn. Every
 // change of the map goes through this class, so the vector always lists exactly the
 // map's entries; an insertion or erasure moves the addresses after it (a memmove of at
-// most 8 bytes per transaction).
+// most 8 bytes per transaction). An observer hears of every insertion and erasure.
 
 #include "uint256.h"
 #include "wallet/wallettx.h"
@@ -17,6 +17,17 @@
 #include <map>
 #include <utility>
 #include <vector>
+
+/** Told of the map's insertions and erasures, under the lock that guards the map. */
+class CWalletTxMapObserver
+{
+public:
+    virtual ~CWalletTxMapObserver() = default;
+    virtual void Inserted(const uint256& hash) = 0;
+    /** The entry is still in the map. */
+    virtual void Erasing(const CWalletTx& wtx) = 0;
+    virtual void Cleared() = 0;
+};
 
 class CWalletTxMap
 {
@@ -49,13 +60,18 @@ public:
     std::pair<iterator, bool> try_emplace(const uint256& hash, Args&&... args)
     {
         const std::pair<iterator, bool> ret = mapTx.try_emplace(hash, std::forward<Args>(args)...);
-        if (ret.second)
+        if (ret.second) {
             Listed(ret.first);
+            if (pobserver != nullptr)
+                pobserver->Inserted(hash);
+        }
         return ret;
     }
 
     iterator erase(const_iterator it);
     void clear();
+    /** The observer (not owned; null: none) of the changes from now on. */
+    void SetObserver(CWalletTxMapObserver* pobserverIn) { pobserver = pobserverIn; }
 
     /**
      * Calls fn with every entry, in the map's order (by id); fn must not change the map.
@@ -108,6 +124,7 @@ private:
     Map mapTx;
     /** &*it for every it of mapTx, in the same order. */
     std::vector<const value_type*> vEntries;
+    CWalletTxMapObserver* pobserver = nullptr;
 };
 
 #endif // ZELQUENT_WALLET_WALLETTXMAP_H

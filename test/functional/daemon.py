@@ -236,8 +236,10 @@ class Node:
             return ""
 
     def args(self):
+        # The tests' nodes compare every kept wallet answer with a full walk; a benchmark's don't.
+        check = ["-checkwalletcoins=1"] if self.env.check_wallet_coins else []
         return ([self.env.zelquentd, "-regtest", "-datadir=" + self.datadir, "-rpcport=%d" % self.rpc_port,
-                 "-port=%d" % self.p2p_port] + P2P_DEFAULT_ARGS + self.extra_args)
+                 "-port=%d" % self.p2p_port] + P2P_DEFAULT_ARGS + check + self.extra_args)
 
     def start(self, wait=True):
         """Starts the node; with wait, returns once it answers RPC and start-up is over."""
@@ -364,6 +366,8 @@ class TestEnvironment:
         self.home = os.path.join(tmpdir, "home")
         os.makedirs(self.home, exist_ok=True)
         self.nodes = []
+        # Off for the nodes of a benchmark: the check walks the whole wallet at every read.
+        self.check_wallet_coins = True
 
     def add_node(self, extra_args=(), use_cookie=False, start=True):
         node = Node(self, len(self.nodes), extra_args, use_cookie)
