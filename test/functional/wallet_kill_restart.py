@@ -19,6 +19,8 @@ from support.chainholdings import check_wallet_kept
 
 RUNS = int(os.environ.get("ZELQ_WALLET_KILL_RUNS", "3"))
 ARGS = ["-keypool=10", "-txindex=1"]
+# Regtest's blocks above this height are staked.
+LAST_PROOF_OF_WORK_HEIGHT = 250
 
 
 class WalletWork:
@@ -39,7 +41,12 @@ class WalletWork:
                     self.addresses.append(self.node.rpc("getnewaddress"))
                 else:
                     for block_hash in self.node.rpc("generate", self.rng.randint(1, 3)):
-                        self.txids.append(self.node.rpc("getblock", block_hash)["tx"][0])
+                        block = self.node.rpc("getblock", block_hash)
+                        # A staked block's coinbase pays nothing (one empty output, the same
+                        # transaction at that height in every wallet): the coin-stake is the
+                        # wallet's.
+                        staked = block["height"] > LAST_PROOF_OF_WORK_HEIGHT
+                        self.txids.append(block["tx"][1 if staked else 0])
         except (OSError, RPCError, ValueError):
             pass
 
