@@ -159,8 +159,8 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
                 unjudgedBlocks.Remember(hash, ActiveTipHash());
                 return state.Error(stateStake.GetRejectReason());
             }
-            // The sender learns only that the check failed; why is in the log above.
-            return state.DoS(100, false, 0, "");
+            // The sender learns only that the check failed; the log says why.
+            return state.DoSUntold(100, false, "proof of stake check failed: " + stateStake.GetRejectReason());
         }
         if (!stake)
             return LogError("%s: null stake ptr", "AcceptBlock");

@@ -4,21 +4,14 @@
 - A block staking a real output of the chain with a broken input signature, and one staking
   an outpoint that exists nowhere: each fails the proof-of-stake check, which scores 100.
   The sender gets the reject of a failed stake check (code 0, no reason: the reason is in
-  the node's log) and is disconnected.
+  the node's log, its score line too) and is disconnected.
 - 3,000 blocks, each staking a made-up outpoint, sent as fast as the socket takes them: the
   peer is disconnected after the first few, the node reads no further, and debug.log grows
   by less than 100 KB."""
 
-import os
+from daemon import check, main
+from support.blockflood import TipBlocks, answer_and_disconnect, check_flood_cut_off, made_up_outpoint
 
-from daemon import check, check_equal, main
-from support.blockflood import TipBlocks, answer_and_disconnect, count_since, flood, made_up_outpoint
-
-BLOCKS = 3000
-# Blocks the node may still have read when the first one's score disconnects the peer.
-FEW = 5
-MAX_LOG_GROWTH = 100 * 1024
-FAILED_CHECK = "AcceptBlock: proof of stake check failed"
 FAILED_STAKE_REJECT = ("block", 0, "")
 
 
@@ -29,19 +22,15 @@ def test(env):
     # A mature coinbase of the wallet: a real output, here spent with a signature of nothing.
     coin = next(u for u in node.rpc("listunspent") if u["confirmations"] > 20)
     answer_and_disconnect(node, "a broken stake signature", blocks.stake_block((coin["txid"], coin["vout"])),
-                          FAILED_STAKE_REJECT)
+                          FAILED_STAKE_REJECT, "proof of stake check failed: bad-cs-signature")
     check("VerifySignature failed on coinstake" in node.debug_log(), "the log says why the stake failed")
-    answer_and_disconnect(node, "a made-up stake", blocks.stake_block(made_up_outpoint(0)), FAILED_STAKE_REJECT)
+    answer_and_disconnect(node, "a made-up stake", blocks.stake_block(made_up_outpoint(0)), FAILED_STAKE_REJECT,
+                          "proof of stake check failed: bad-cs-prevtx-not-found")
     check("read txPrev failed, tx id prev: %s" % made_up_outpoint(0)[0] in node.debug_log(),
           "the log names the missing stake")
 
-    sent, log_before = flood(node, lambda n: blocks.stake_block(made_up_outpoint(1 + n)), BLOCKS)
-    growth = os.path.getsize(node.debug_log_path) - log_before
-    read = count_since(node, log_before, FAILED_CHECK)
-    print("%d blocks sent, %d checked; debug.log grew by %d bytes" % (sent, read, growth))
-    check(1 <= read <= FEW, "the node checked %d of the blocks, at most %d" % (read, FEW))
-    check(growth < MAX_LOG_GROWTH, "debug.log grew by %d bytes, under %d" % (growth, MAX_LOG_GROWTH))
-    check_equal(node.rpc("getblockcount"), blocks.tip["height"], "the tip")
+    check_flood_cut_off(node, lambda n: blocks.stake_block(made_up_outpoint(1 + n)),
+                        "AcceptBlock: proof of stake check failed")
     node.stop()
 
 
