@@ -112,7 +112,7 @@ bool IsUnjudgedRepeat(const uint256& hash)
 } // namespace
 
 bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
-                 bool fAlreadyCheckedBlock)
+                 bool fAlreadyCheckedBlock, bool fFromPeer)
 {
     AssertLockHeld(cs_main);
     const uint256 hash = block.GetHash();
@@ -139,8 +139,13 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
             // The block itself goes on to be checked and stored like any other.
         }
 
-        if (!CheckWork(block, pindexPrev))
+        if (!CheckWork(block, pindexPrev)) {
+            // The target follows from the parent's chain, so no honest peer misses it; unscored
+            // (and unseen by the spam filter) such blocks would cost their sender nothing.
+            if (fFromPeer)
+                return state.DoS(100, false, REJECT_INVALID, "bad-diffbits");
             return false;
+        }
     }
 
     if (block.IsProofOfStake()) {
@@ -154,8 +159,8 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
                 unjudgedBlocks.Remember(hash, ActiveTipHash());
                 return state.Error(stateStake.GetRejectReason());
             }
-            // The sender learns only that the check failed; why is in the log above.
-            return state.DoS(100, false, 0, "");
+            // The sender learns only that the check failed; the log says why.
+            return state.DoSUntold(100, false, "proof of stake check failed: " + stateStake.GetRejectReason());
         }
         if (!stake)
             return LogError("%s: null stake ptr", "AcceptBlock");
@@ -257,7 +262,7 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
             return LogError("%s : CheckBlock FAILED for block %s", "ProcessNewBlock", hash.ToString());
 
         CBlockIndex* pindex = nullptr;
-        const bool fAccepted = AcceptBlock(*pblock, state, &pindex, dbp, true);
+        const bool fAccepted = AcceptBlock(*pblock, state, &pindex, dbp, true, pfrom != nullptr);
         // The source is kept only for a stored block, until it is connected or refused:
         // refused blocks would let a peer fill the map at will.
         if (pindex != nullptr && pfrom != nullptr) {

@@ -47,9 +47,12 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
  * reconsidered: then the parent is reconsidered and the child stored normally.
  * A failed proof of stake scores 100 with reject code 0 and no reason (the log says why),
  * unless this node could not judge the stake: then the state is in error mode and the
- * block is remembered as unjudged.
+ * block is remembered as unjudged. A target other than the one the parent's chain
+ * requires (CheckWork) scores 100 with code 0x10 "bad-diffbits" for a block of a peer
+ * (fFromPeer); for a block of this node's own making, an RPC submission or an import it
+ * leaves the state untouched.
  */
 bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
-                 bool fAlreadyCheckedBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+                 bool fAlreadyCheckedBlock, bool fFromPeer = false) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 #endif // ZELQUENT_BLOCKACCEPT_H

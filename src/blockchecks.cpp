@@ -116,8 +116,10 @@ bool CheckBlockTransactions(const CBlock& block, CValidationState& state, bool f
             if (!GetZerocoinSpendSerial(tx, txin, state, bnSerial))
                 return false;
             if (!setSerials.insert(bnSerial).second)
-                return state.DoS(100, LogError("%s : Double spending of zZELQ serial %s in block\n Block: %s",
-                                               "CheckBlock", bnSerial.GetHex(), block.ToString()));
+                return state.DoSUntold(100,
+                                       LogError("%s : Double spending of zZELQ serial %s in block\n Block: %s",
+                                                "CheckBlock", bnSerial.GetHex(), block.ToString()),
+                                       "zZELQ serial spent twice in the block");
         }
     }
     return true;
@@ -187,10 +189,12 @@ bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW, bo
     if (fProofOfStake) {
         const std::vector<CTxOut>& vout = block.vtx[0].vout;
         if (vout.size() != 1 || !vout[0].IsEmpty())
-            return state.DoS(100, LogError("CheckBlock() : coinbase output not empty for proof-of-stake block"));
+            return state.DoSUntold(100, LogError("CheckBlock() : coinbase output not empty for proof-of-stake block"),
+                                   "coinbase output not empty for proof-of-stake block");
         for (size_t i = 2; i < block.vtx.size(); i++) {
             if (block.vtx[i].IsCoinStake())
-                return state.DoS(100, LogError("CheckBlock() : more than one coinstake"));
+                return state.DoSUntold(100, LogError("CheckBlock() : more than one coinstake"),
+                                       "more than one coinstake");
         }
     }
 

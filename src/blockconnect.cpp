@@ -63,10 +63,14 @@ uint256 hashPrevBestCoinBase GUARDED_BY(cs_main);
 
 typedef std::vector<std::pair<CBigNum, uint256>> ZerocoinRecordList;
 
-/** A rejection of the block: score 100, the code and reason, one log line. */
+/** A rejection of the block: score 100, the code and reason, one log line; without a
+ *  reason for the sender, that line's text is the log reason. */
 bool Reject(CValidationState& state, unsigned char chCode, const std::string& strReason, const std::string& strLog)
 {
-    return state.DoS(100, LogError(strLog), chCode, strReason);
+    state.DoS(100, LogError(strLog), chCode, strReason);
+    if (strReason.empty())
+        state.SetLogReason(strLog);
+    return false;
 }
 
 /**

@@ -202,9 +202,10 @@ bool GetOutput(const uint256& hash, unsigned int nIndex, CValidationState& state
     CTransaction txPrev;
     uint256 hashBlock;
     if (!GetTransaction(hash, txPrev, hashBlock, true))
-        return state.DoS(100, LogError("Output not found"));
+        return state.DoSUntold(100, LogError("Output not found"), "output not found");
     if (nIndex >= txPrev.vout.size())
-        return state.DoS(100, LogError("Output not found, invalid index %d for %s", nIndex, hash.GetHex()));
+        return state.DoSUntold(100, LogError("Output not found, invalid index %d for %s", nIndex, hash.GetHex()),
+                               "output not found: invalid index");
     out = txPrev.vout[nIndex];
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "logging.h"
+#include "textformat.h"
 #include "util.h"
 #include "validationstate.h"
 
@@ -46,5 +47,6 @@ bool CBlockSpamFilter::CheckForSpam(CValidationState& state, bool fOk)
 
     mapHeightCounts.clear();
     LogError("block-spam ban node for sending spam");
-    return state.DoS(100, false, 0, "");
+    return state.DoSUntold(100, false,
+                           FormatToString("block spam: failed blocks %u, heights %u", nSum, nSize));
 }

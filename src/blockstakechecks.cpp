@@ -57,7 +57,8 @@ bool CheckForkStakeSpends(const CBlock& block, CValidationState& state, const CB
             for (const CTxIn& txin : tx.vin) {
                 for (const CTxIn& stakeIn : vPlainInputs) {
                     if (stakeIn.prevout == txin.prevout)
-                        return state.DoS(100, LogError("%s: input already spent on a previous block", FUNC));
+                        return state.DoSUntold(100, LogError("%s: input already spent on a previous block", FUNC),
+                                               "stake input already spent on a previous block of the fork");
                     if (IsZerocoinSpendInput(txin)) {
                         CValidationState stateSerial;
                         CBigNum bnSerial;
@@ -84,10 +85,12 @@ bool CheckForkStakeSpends(const CBlock& block, CValidationState& state, const CB
         if (!GetZerocoinSpendSerial(coinstake, zcIn, state, bnSerial))
             return false;
         if (Contains(vForkSerials, bnSerial))
-            return state.DoS(100, LogError("%s: serial double spent on fork", FUNC));
+            return state.DoSUntold(100, LogError("%s: serial double spent on fork", FUNC),
+                                   "stake serial double spent on fork");
         int nHeightTx = 0;
         if (checks.IsSerialInBlockchain(bnSerial, nHeightTx) && nHeightTx <= nSplitHeight)
-            return state.DoS(100, LogError("%s: serial double spent on main chain", FUNC));
+            return state.DoSUntold(100, LogError("%s: serial double spent on main chain", FUNC),
+                                   "stake serial double spent on main chain");
         if (!checks.ContextualCheckZerocoinSpend(coinstake, zcIn, pindex, false))
             return state.DoS(100,
                              LogError("%s: forked chain ContextualCheckZerocoinSpend failed for tx %s", FUNC,
@@ -98,11 +101,13 @@ bool CheckForkStakeSpends(const CBlock& block, CValidationState& state, const CB
         CBigNum bnAccumulatorValue;
         if (!checks.GetSpendAccumulatorChecksum(zcIn, nChecksum) || zerocoinDB == nullptr ||
             !zerocoinDB->ReadAccumulatorValue(nChecksum, bnAccumulatorValue))
-            return state.DoS(100, LogError("%s: stake zerocoinspend not ready to be spent", FUNC));
+            return state.DoSUntold(100, LogError("%s: stake zerocoinspend not ready to be spent", FUNC),
+                                   "stake zerocoinspend not ready to be spent");
 
         const bool fFirstParams = chainActive.Height() < Params().ZerocoinV2Height();
         if (!checks.VerifySpend(zcIn, bnAccumulatorValue, fFirstParams, !IsBlockInSerialExemptRange(pindex->nHeight)))
-            return state.DoS(100, LogError("%s: zerocoin spend did not verify", FUNC));
+            return state.DoSUntold(100, LogError("%s: zerocoin spend did not verify", FUNC),
+                                   "stake zerocoin spend did not verify");
     }
     return true;
 }
@@ -136,7 +141,8 @@ bool CheckBlockStakeSpends(const CBlock& block, CValidationState& state, const C
                 if (!GetZerocoinSpendSerial(tx, txin, state, bnSerial))
                     return false;
                 if (Contains(vBlockSerials, bnSerial))
-                    return state.DoS(100, LogError("%s: serial double spent on the same block", FUNC));
+                    return state.DoSUntold(100, LogError("%s: serial double spent on the same block", FUNC),
+                                           "serial double spent on the same block");
                 vBlockSerials.push_back(bnSerial);
             }
             if (!tx.IsCoinStake()) {

@@ -67,6 +67,15 @@ bool SpendsPoolOutput(const CTxMemPool& pool, const CTransaction& tx)
     return false;
 }
 
+/** A mint output that is no coin: the coin check has scored it, and its words stay the
+ *  log reason. */
+bool RefuseNotACoin(CValidationState& state, const char* pszFunc, const uint256& hash)
+{
+    const std::string strWhy = state.GetLogReason();
+    state.Invalid(LogError("%s: failed final check of zerocoinmint for tx %s", pszFunc, hash.GetHex()), 0, "");
+    return state.SetLogReason(strWhy);
+}
+
 /**
  * Appends the coin value of a mint output of tx to vMints, unless an earlier output of tx
  * or a pool transaction mints it already: then it is refused as the mint rules refuse.
@@ -78,9 +87,7 @@ bool CollectPoolMint(const CTxMemPool& pool, const CTransaction& tx, const CTxOu
 {
     CBigNum bnValue;
     if (!GetZerocoinMintValue(txout, state, bnValue))
-        return state.Invalid(LogError("%s: failed final check of zerocoinmint for tx %s", pszFunc,
-                                      tx.GetHash().GetHex()),
-                             0, "");
+        return RefuseNotACoin(state, pszFunc, tx.GetHash());
     const bool fTwiceInTx = std::find(vMints.begin(), vMints.end(), bnValue) != vMints.end();
     uint256 hashMinter;
     if (!fTwiceInTx && !pool.LookupMint(bnValue, hashMinter)) {
@@ -137,9 +144,7 @@ bool FetchPoolInputs(CTxMemPool& pool, const CTransaction& tx, const char* pszFu
                 case ZerocoinMintOutputCheck::VALID:
                     break;
                 case ZerocoinMintOutputCheck::NOT_A_COIN:
-                    return state.Invalid(LogError("%s: failed final check of zerocoinmint for tx %s", pszFunc,
-                                                  hash.GetHex()),
-                                         0, "");
+                    return RefuseNotACoin(state, pszFunc, hash);
                 case ZerocoinMintOutputCheck::REFUSED:
                     return state.Invalid(LogError("%s: zerocoin mint failed contextual check", pszFunc), 0, "");
                 }

@@ -43,7 +43,8 @@ bool CheckTransaction(const CTransaction& tx, bool fZerocoinActive, CValidationS
     CAmount nValueOut = 0;
     for (const CTxOut& txout : tx.vout) {
         if (txout.IsEmpty() && !tx.IsCoinBase() && !tx.IsCoinStake())
-            return state.DoS(100, LogError("CheckTransaction(): txout empty for user transaction"));
+            return state.DoSUntold(100, LogError("CheckTransaction(): txout empty for user transaction"),
+                                   "txout empty for user transaction");
         if (txout.nValue < 0)
             return state.DoS(100, LogError("CheckTransaction() : txout.nValue negative"), REJECT_INVALID,
                              "bad-txns-vout-negative");
@@ -56,7 +57,8 @@ bool CheckTransaction(const CTransaction& tx, bool fZerocoinActive, CValidationS
             return state.DoS(100, LogError("CheckTransaction() : txout total out of range"), REJECT_INVALID,
                              "bad-txns-txouttotal-toolarge");
         if (fZerocoinActive && txout.IsZerocoinMint() && !CheckZerocoinMint(tx, txout, state))
-            return state.DoS(100, LogError("CheckTransaction() : invalid zerocoin mint"));
+            return state.DoSUntold(100, LogError("CheckTransaction() : invalid zerocoin mint"),
+                                   "invalid zerocoin mint: " + state.GetLogReason());
     }
 
     std::set<COutPoint> vInOutPoints;
@@ -78,15 +80,20 @@ bool CheckTransaction(const CTransaction& tx, bool fZerocoinActive, CValidationS
     const bool fZerocoinSpends = tx.HasZerocoinSpendInputs();
     if (fZerocoinActive) {
         if (nZerocoinSpendCount > Params().ZerocoinMaxSpendsPerTransaction())
-            return state.DoS(100, LogError("CheckTransaction() : there are more zerocoin spends than are allowed in "
-                                           "one transaction"));
+            return state.DoSUntold(100,
+                                   LogError("CheckTransaction() : there are more zerocoin spends than are allowed in "
+                                            "one transaction"),
+                                   "more zerocoin spends than are allowed in one transaction");
         if (fZerocoinSpends) {
             for (const CTxIn& txin : tx.vin)
                 if (!IsZerocoinInput(txin))
-                    return state.DoS(100, LogError("CheckTransaction() : zerocoinspend contains inputs that are not "
-                                                   "zerocoins"));
+                    return state.DoSUntold(100,
+                                           LogError("CheckTransaction() : zerocoinspend contains inputs that are "
+                                                    "not zerocoins"),
+                                           "zerocoinspend contains inputs that are not zerocoins");
             if (!CheckZerocoinSpend(tx, fVerifyZerocoinSpends, state, fSpendFlag))
-                return state.DoS(100, LogError("CheckTransaction() : invalid zerocoin spend"));
+                return state.DoSUntold(100, LogError("CheckTransaction() : invalid zerocoin spend"),
+                                       "invalid zerocoin spend: " + state.GetLogReason());
         }
     }
 

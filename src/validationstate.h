@@ -57,6 +57,15 @@ public:
         return ret;
     }
 
+    /** DoS with reject code 0 and no reject reason, the answer such a refusal gets, and
+     *  strLogReasonIn as its log reason. Returns ret. */
+    bool DoSUntold(int level, bool ret, const std::string& strLogReasonIn)
+    {
+        DoS(level, ret);
+        SetLogReason(strLogReasonIn);
+        return ret;
+    }
+
     /** DoS with a score of 0 and the corruption flag cleared. */
     bool Invalid(bool ret = false, unsigned char chRejectCodeIn = 0, const std::string& strRejectReasonIn = "")
     {

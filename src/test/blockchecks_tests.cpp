@@ -27,6 +27,7 @@ struct Rejection {
     int nScore;
     bool fCorruption;
     std::string strLog; // the check's LogError text, after "ERROR: "
+    std::string strLogReason = ""; // where the sender is told no reason
 };
 
 void ExpectRejected(const CValidationState& state, const Rejection& expected, const std::string& strLog)
@@ -38,6 +39,10 @@ void ExpectRejected(const CValidationState& state, const Rejection& expected, co
     EXPECT_EQ(state.GetRejectCode(), expected.chCode);
     EXPECT_EQ(state.CorruptionPossible(), expected.fCorruption);
     EXPECT_NE(strLog.find("ERROR: " + expected.strLog), std::string::npos) << strLog;
+    // A score's log line says why, also where the sender is told nothing.
+    if (expected.nScore > 0) {
+        EXPECT_EQ(state.GetLogReason(), expected.strReason.empty() ? expected.strLogReason : expected.strReason);
+    }
 }
 
 // CheckBlock's verdict with what it logged.
@@ -188,7 +193,8 @@ TEST_F(BlockChecksTest, StepTable)
              b.vtx[0] = CTransaction(coinbase);
              Remerkle(b);
          },
-         {"", 0, 100, false, "CheckBlock() : coinbase output not empty for proof-of-stake block"}},
+         {"", 0, 100, false, "CheckBlock() : coinbase output not empty for proof-of-stake block",
+          "coinbase output not empty for proof-of-stake block"}},
         {"second coinstake",
          [&](CBlock& b) {
              b = MakeStakeBlock(Tip());
@@ -197,7 +203,7 @@ TEST_F(BlockChecksTest, StepTable)
              b.vtx.push_back(CTransaction(coinstake));
              Remerkle(b);
          },
-         {"", 0, 100, false, "CheckBlock() : more than one coinstake"}},
+         {"", 0, 100, false, "CheckBlock() : more than one coinstake", "more than one coinstake"}},
         {"input locked by another transaction",
          [&](CBlock& b) { locks.mapLocks[b.vtx[1].vin[0].prevout] = uint256(42); },
          {"conflicting-tx-lq", REJECT_INVALID, 0, false,
@@ -219,7 +225,8 @@ TEST_F(BlockChecksTest, StepTable)
              b.vtx.push_back(CTransaction(MakeZerocoinSpend(7)));
              Remerkle(b);
          },
-         {"", 0, 100, false, "CheckBlock : Double spending of zZELQ serial"}},
+         {"", 0, 100, false, "CheckBlock : Double spending of zZELQ serial",
+          "zZELQ serial spent twice in the block"}},
         {"sigops",
          [&](CBlock& b) {
              b.vtx.push_back(CTransaction(MakeSigOpSpend(MAX_BLOCK_SIGOPS + 1)));
@@ -665,13 +672,12 @@ TEST_F(BlockChecksTest, ContextualHeaderRules)
     // A fork as deep as -maxreorg is refused with a light score; one block less is not.
     SetArgValue("-maxreorg", "5");
     EXPECT_FALSE(Contextual(MakeBlock(pindexTip->GetAncestor(4)), pindexTip->GetAncestor(4)));
+    // The peer is told no reason; the score's line is.
     ExpectRejected(
         state,
-        {"", 0, 1, false, "ContextualCheckBlockHeader: forked chain older than max reorganization depth (height 5)"},
+        {"", 0, 1, false, "ContextualCheckBlockHeader: forked chain older than max reorganization depth (height 5)",
+         "forked chain older than max reorganization depth: 5 blocks below the tip (limit 5)"},
         strLog);
-    // The peer is told no reason; the score's line is.
-    EXPECT_EQ("forked chain older than max reorganization depth: 5 blocks below the tip (limit 5)",
-              state.GetLogReason());
     EXPECT_TRUE(Contextual(MakeBlock(pindexTip->GetAncestor(5)), pindexTip->GetAncestor(5))) << strLog;
 
     // Every version below 5 is refused at once (the majority needed is 0).

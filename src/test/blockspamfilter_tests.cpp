@@ -45,6 +45,7 @@ TEST(BlockSpamFilter, BansAtTheThresholds)
         uint64_t nMaxAvg;
         std::vector<int> vHeights;
         int nFirstBan;
+        const char* pszLogReason = ""; // of the ban
     };
     std::vector<int> vTwoHeights;
     for (int i = 0; i < 15; i++) {
@@ -53,13 +54,13 @@ TEST(BlockSpamFilter, BansAtTheThresholds)
     }
     const std::vector<Case> cases = {
         // One height, defaults: the sum reaches 20 with an average of 20 at the 20th block.
-        {"one height", 20, 10, Repeat(7, 25), 19},
+        {"one height", 20, 10, Repeat(7, 25), 19, "block spam: failed blocks 20, heights 1"},
         // Blocks at distinct heights never accumulate: at most 20 heights of count 1.
         {"distinct heights", 20, 10, Ascending(1, 200), -1},
         // Two heights: average 10 with a sum of 20 at the 20th block.
-        {"two heights", 20, 10, vTwoHeights, 19},
+        {"two heights", 20, 10, vTwoHeights, 19, "block spam: failed blocks 20, heights 2"},
         // An average of 1.5 x maxavg over at least maxavg heights: maxavg 1, two blocks at one height.
-        {"average rule", 100, 1, {1, 1, 2}, 1},
+        {"average rule", 100, 1, {1, 1, 2}, 1, "block spam: failed blocks 2, heights 1"},
         // A single-height map restarts every count at 1; the sum rule needs 3 x maxsize.
         {"maxsize 1", 1, 10, Repeat(9, 50), -1},
         // Heights 0 and below are never counted.
@@ -78,6 +79,7 @@ TEST(BlockSpamFilter, BansAtTheThresholds)
             EXPECT_EQ(nDoS, 100) << c.name;
             EXPECT_EQ(stateBan.GetRejectCode(), 0) << c.name;
             EXPECT_EQ(stateBan.GetRejectReason(), "") << c.name;
+            EXPECT_EQ(stateBan.GetLogReason(), c.pszLogReason) << c.name;
             EXPECT_TRUE(filter.HeightCounts().empty()) << c.name; // a ban empties the history
         }
     }

@@ -577,6 +577,30 @@ TEST_F(MemPoolAcceptTest, ZerocoinTransactions)
     EXPECT_EQ(Score(late.state), 0);
 }
 
+// Before the zerocoin start the transaction checks let a mint output pass; the mint rules
+// refuse one that is no coin with a score and no reason for the sender, and the score's
+// line keeps the coin check's words.
+TEST_F(MemPoolAcceptTest, AMintOutputThatIsNoCoinKeepsItsReasonForTheLog)
+{
+    FakeSporkSource sporks;
+    ScopedSeam installSporks(SetSporkSource, sporks);
+    sporks.mapValues[SPORK_16_ZEROCOIN_MAINTENANCE_MODE] = 4070908800LL;
+    ScopedPublicSpendHeight publicSpendHeight(1000);
+    const int nStartHeightWas = Params().ZerocoinStartHeight();
+    ModifiableParams()->SetZerocoinStartHeight(1000);
+
+    // No zerocoin chain state is installed: no output is a coin.
+    const CTransaction mint(
+        Spend(Outputs(FundKey(2 * COIN)), {CTxOut(COIN, CScript() << OP_ZEROCOINMINT << valtype(8, 2))}));
+    const Outcome outcome = Accept(mint);
+    ModifiableParams()->SetZerocoinStartHeight(nStartHeightWas);
+    EXPECT_FALSE(outcome.fAccepted);
+    EXPECT_EQ(Score(outcome.state), 100);
+    EXPECT_EQ(outcome.state.GetRejectCode(), 0);
+    EXPECT_EQ(outcome.state.GetRejectReason(), "");
+    EXPECT_EQ(outcome.state.GetLogReason(), "zerocoin chain state is not available");
+}
+
 // One coin value per pool: not twice in a transaction, not in a second pool transaction
 // (both would be mined, the supply counting the coin twice); free again once its minter
 // leaves the pool.

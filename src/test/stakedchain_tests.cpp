@@ -9,6 +9,7 @@
 #include "pow.h"
 #include "stakeinput.h"
 
+#include "test/regtestblocks.h"
 #include "test/stakingtestchain.h"
 #include "test/util/outputcapture.h"
 #include "test/util/regtestchainsetup.h"
@@ -44,9 +45,10 @@ protected:
 
     /**
      * A block on pprev (the tip when null) staking the coinbase of the active chain's block
-     * at nFundingHeight, the kernel searched from just after pprev's time.
+     * at nFundingHeight, the kernel searched from just after pprev's time; vtxExtra after
+     * the coin-stake.
      */
-    CBlock Stake(int nFundingHeight, const CBlockIndex* pprev = nullptr)
+    CBlock Stake(int nFundingHeight, const CBlockIndex* pprev = nullptr, const std::vector<CTransaction>& vtxExtra = {})
     {
         LOCK(cs_main);
         if (pprev == nullptr)
@@ -54,7 +56,7 @@ protected:
         const CTransaction txFunding = ReadBlock(chainActive[nFundingHeight]).vtx[0];
         CBlock block;
         EXPECT_TRUE(staker.CreateStakedBlock(txFunding, 0, GetNextWorkRequired(pprev, nullptr), pprev->nTime + 1,
-                                             block, 100, pprev));
+                                             block, 100, pprev, vtxExtra));
         return block;
     }
 
@@ -162,13 +164,15 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
     CNode* pnode = network.AddPeer(3);
     peers.AddPeer(3);
 
-    // A failed proof of stake is answered with code 0 and no reason; the log says why.
+    // A failed proof of stake is answered with code 0 and no reason; the log, the score's
+    // line too, says why.
     struct Case {
         std::string strName;
         std::function<void(CBlock&)> fnCraft;
         unsigned char chRejectCode;
         std::string strReason;
         std::string strLog;
+        std::string strLogReason;
     };
     const Case vCases[] = {
         {"wrong kernel",
@@ -179,7 +183,7 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
                  Reseal(block);
              } while (KernelHits(block));
          },
-         0, "", "check kernel failed on coinstake"},
+         0, "", "check kernel failed on coinstake", "proof of stake check failed: bad-cs-kernel"},
         {"stale modifier",
          [&](CBlock& block) {
              // The kernel searched with a modifier other than the one the chain holds for
@@ -198,9 +202,15 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
                  nSearchFrom = block.nTime + 1;
              } while (KernelHits(block));
          },
-         0, "", "check kernel failed on coinstake"},
+         0, "", "check kernel failed on coinstake", "proof of stake check failed: bad-cs-kernel"},
         {"bad block signature", [&](CBlock& block) { block.vchBlockSig[10] ^= 1; }, REJECT_INVALID,
-         "bad-block-signature", "ProcessNewBlock() : bad proof-of-stake block signature"},
+         "bad-block-signature", "ProcessNewBlock() : bad proof-of-stake block signature", "bad-block-signature"},
+        {"wrong target",
+         [&](CBlock& block) {
+             block.nBits ^= 1;
+             Reseal(block);
+         },
+         REJECT_INVALID, "bad-diffbits", "CheckWork : incorrect proof of work at", "bad-diffbits"},
         {"out-of-range input",
          [&](CBlock& block) {
              CMutableTransaction tx(block.vtx[1]);
@@ -208,7 +218,7 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
              block.vtx[1] = CTransaction(tx);
              Reseal(block);
          },
-         0, "", "spends output 5 of"},
+         0, "", "spends output 5 of", "proof of stake check failed: bad-cs-prevout-index"},
         {"made-up stake",
          [&](CBlock& block) {
              CMutableTransaction tx(block.vtx[1]);
@@ -216,7 +226,8 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
              block.vtx[1] = CTransaction(tx);
              Reseal(block);
          },
-         0, "", "read txPrev failed, tx id prev: " + uint256(123).GetHex()},
+         0, "", "read txPrev failed, tx id prev: " + uint256(123).GetHex(),
+         "proof of stake check failed: bad-cs-prevtx-not-found"},
     };
     for (const Case& c : vCases) {
         CBlock block = Stake(5);
@@ -228,15 +239,56 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
         EXPECT_EQ(stateLast.GetRejectCode(), c.chRejectCode) << c.strName;
         EXPECT_EQ(stateLast.GetRejectReason(), c.strReason) << c.strName;
         EXPECT_NE(strLog.find(c.strLog), std::string::npos) << c.strName << ": " << strLog;
+        EXPECT_EQ(stateLast.GetLogReason(), c.strLogReason) << c.strName;
         // Refused before the block got an index entry: nothing stored, the tip unmoved.
         EXPECT_EQ(Lookup(block.GetHash()), nullptr) << c.strName;
         EXPECT_EQ(Tip()->GetBlockHash(), hashTip) << c.strName;
     }
 
+    // A wrong target in a block of this node's own making or an RPC submission (no peer)
+    // is refused with the state untouched, as the block-submission command reports it.
+    CBlock blockWrongTarget = Stake(5);
+    blockWrongTarget.nBits ^= 1;
+    Reseal(blockWrongTarget);
+    EXPECT_FALSE(Process(blockWrongTarget));
+    EXPECT_TRUE(stateLast.IsValid());
+
     // The honest block staking the same coin still goes in.
     const CBlock block = Stake(5);
     ASSERT_TRUE(Process(block, pnode)) << stateLast.GetRejectReason();
     EXPECT_EQ(Tip()->GetBlockHash(), block.GetHash());
+}
+
+// A fork block staking a coin that an earlier block of its own branch spends: the stake
+// check passes (the coin is unspent where the branch leaves the active chain), the walk of
+// the branch refuses it, and the sender, told no reason, gets a score line that says why.
+TEST_F(StakedChainTest, AStakeItsOwnBranchSpentScoresWithItsReason)
+{
+    StakeOnTip(2, 2);
+    CNode* pnode = network.AddPeer(3);
+    peers.AddPeer(3);
+    const CBlockIndex* pindexFork = nullptr;
+    CTransaction txCoinbase;
+    {
+        LOCK(cs_main);
+        pindexFork = chainActive.Tip()->pprev;
+        txCoinbase = ReadBlock(chainActive[6]).vtx[0];
+    }
+    const CTransaction txSpend = SignSpend(staker.keystore, {SpentOutput(txCoinbase, 0)},
+                                           {CTxOut(txCoinbase.vout[0].nValue - COIN, RegtestCoinScript(0))});
+    const CBlock blockBranch = Stake(20, pindexFork, {txSpend});
+    ASSERT_TRUE(Process(blockBranch, pnode)) << stateLast.GetRejectReason();
+    const CBlock blockRestake = Stake(6, Lookup(blockBranch.GetHash()));
+
+    const std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(blockRestake, pnode)); });
+    EXPECT_NE(strLog.find("ERROR: AcceptBlock: input already spent on a previous block"), std::string::npos)
+        << strLog;
+    int nDoS = 0;
+    EXPECT_TRUE(stateLast.IsInvalid(nDoS));
+    EXPECT_EQ(nDoS, 100);
+    EXPECT_EQ(stateLast.GetRejectCode(), 0);
+    EXPECT_EQ(stateLast.GetRejectReason(), "");
+    EXPECT_EQ(stateLast.GetLogReason(), "stake input already spent on a previous block of the fork");
 }
 
 TEST_F(StakedChainTest, AStakeThisNodeCannotJudgeIsRefusedUnscoredAndItsRepeatsCostNothing)

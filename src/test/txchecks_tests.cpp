@@ -60,6 +60,7 @@ struct CheckRow {
     std::string reason;
     unsigned char code;
     int score;
+    std::string logReason = ""; // where the sender is told no reason
 };
 
 class CheckTransactionTest : public ValidationFixture
@@ -100,7 +101,7 @@ TEST_F(CheckTransactionTest, Table)
              mtx.vout[0].SetEmpty();
              return mtx;
          },
-         true, true, false, "", 0, 100},
+         true, true, false, "", 0, 100, "txout empty for user transaction"},
         {"empty output of a coinbase",
          [] {
              CMutableTransaction mtx = CoinbaseTx(2);
@@ -143,7 +144,7 @@ TEST_F(CheckTransactionTest, Table)
              mtx.vout.push_back(ZerocoinMintOut());
              return mtx;
          },
-         true, false, false, "", 0, 200},
+         true, false, false, "", 0, 200, "invalid zerocoin mint: the fake refuses the mint"},
         {"zerocoin mint without the zerocoin rules",
          [] {
              CMutableTransaction mtx = PlainTx();
@@ -178,21 +179,21 @@ TEST_F(CheckTransactionTest, Table)
              mtx.vin.assign(Params().ZerocoinMaxSpendsPerTransaction() + 1, ZerocoinSpendIn());
              return mtx;
          },
-         true, true, false, "", 0, 100},
+         true, true, false, "", 0, 100, "more zerocoin spends than are allowed in one transaction"},
         {"zerocoin spend beside a plain input",
          [] {
              CMutableTransaction mtx = PlainTx();
              mtx.vin.push_back(ZerocoinSpendIn());
              return mtx;
          },
-         true, true, false, "", 0, 100},
+         true, true, false, "", 0, 100, "zerocoinspend contains inputs that are not zerocoins"},
         {"refused zerocoin spend",
          [] {
              CMutableTransaction mtx = PlainTx();
              mtx.vin = {ZerocoinSpendIn()};
              return mtx;
          },
-         true, false, false, "", 0, 200},
+         true, false, false, "", 0, 200, "invalid zerocoin spend: the fake refuses the spend"},
         {"accepted zerocoin spend",
          [] {
              CMutableTransaction mtx = PlainTx();
@@ -241,6 +242,10 @@ TEST_F(CheckTransactionTest, Table)
         EXPECT_EQ(state.GetRejectReason(), row.reason);
         EXPECT_EQ(state.GetRejectCode(), row.code);
         EXPECT_EQ(Score(state), row.score);
+        // A score's log line says why, also where the sender is told nothing.
+        if (row.score > 0) {
+            EXPECT_EQ(state.GetLogReason(), row.reason.empty() ? row.logReason : row.reason);
+        }
     }
 }
 
@@ -251,12 +256,14 @@ TEST_F(CheckTransactionTest, UnbuiltZerocoinChainStateRefusesMintsAndSpends)
     CValidationState stateMint;
     EXPECT_FALSE(CheckTransaction(CTransaction(mint), true, stateMint, false, true));
     EXPECT_EQ(Score(stateMint), 200);
+    EXPECT_EQ(stateMint.GetLogReason(), "invalid zerocoin mint: zerocoin chain state is not available");
 
     CMutableTransaction spend = PlainTx();
     spend.vin = {ZerocoinSpendIn()};
     CValidationState stateSpend;
     EXPECT_FALSE(CheckTransaction(CTransaction(spend), true, stateSpend, false, true));
     EXPECT_FALSE(stateSpend.IsValid());
+    EXPECT_EQ(stateSpend.GetLogReason(), "invalid zerocoin spend: zerocoin chain state is not available");
 }
 
 // Blocks verify zerocoin spends whatever the tip's age (a catching-up node too); the

@@ -35,6 +35,25 @@ TEST(ValidationState, ScoresAndReasons)
     EXPECT_EQ(state.GetRejectReason(), "");
 }
 
+TEST(ValidationState, TheLogReasonExplainsTheLastRefusalOnly)
+{
+    CValidationState state;
+    EXPECT_EQ(state.GetLogReason(), "no reason given");
+    state.DoS(100, false, REJECT_INVALID, "bad-txns");
+    EXPECT_EQ(state.GetLogReason(), "bad-txns");
+    // The sender is told nothing; the log is.
+    EXPECT_FALSE(state.DoSUntold(50, false, "serial spent twice"));
+    int nDoS = 0;
+    EXPECT_TRUE(state.IsInvalid(nDoS));
+    EXPECT_EQ(nDoS, 150);
+    EXPECT_EQ(state.GetRejectCode(), 0);
+    EXPECT_EQ(state.GetRejectReason(), "");
+    EXPECT_EQ(state.GetLogReason(), "serial spent twice");
+    // A later refusal without words of its own does not borrow these.
+    state.Invalid(false, 0, "");
+    EXPECT_EQ(state.GetLogReason(), "no reason given");
+}
+
 TEST(ValidationState, ADeclineKeepsTheStateValidWithItsReason)
 {
     CValidationState state;

@@ -379,13 +379,22 @@ TEST_F(ZerocoinChainTest, ACoinValueIsMintedOnce)
     const CBlockIndex* pindexTip = Tip();
     const std::map<ZerocoinDenomination, int64_t> mapSupply = pindexTip->mapZerocoinSupply;
     int nFunding = 200;
+    CNode* pnode = network.AddPeer(3);
+    peers.AddPeer(3);
     for (const std::vector<CTransaction>& vtx : {std::vector<CTransaction>{txTwice},
                                                  std::vector<CTransaction>{txFirst, txCopy}}) {
         LogCapture log;
-        Process(Stake(pindexTip, vtx, pindexTip->nAccumulatorCheckpoint, nFunding));
+        Process(Stake(pindexTip, vtx, pindexTip->nAccumulatorCheckpoint, nFunding), pnode);
         EXPECT_EQ(Tip(), pindexTip);
         const std::string strLog = log.TakeLog();
         EXPECT_NE(strLog.find("is minted twice in the block"), std::string::npos) << strLog;
+        // The sender is scored and told no reason; the score's line says why.
+        int nDoS = 0;
+        EXPECT_TRUE(stateLast.IsInvalid(nDoS));
+        EXPECT_EQ(nDoS, 100);
+        EXPECT_EQ(stateLast.GetRejectReason(), "");
+        EXPECT_NE(stateLast.GetLogReason().find("is minted twice in the block"), std::string::npos)
+            << stateLast.GetLogReason();
     }
 
     // The copy mined alone: counted once, and the pool's first copy goes.

@@ -230,6 +230,7 @@ TEST_F(PublicSpendTest, ParseThroughTheChainScoresAsTheRulesSay)
         EXPECT_TRUE(state.IsInvalid(nDoS));
         EXPECT_EQ(nDoS, 200);
         EXPECT_EQ(state.GetRejectReason(), "");
+        EXPECT_EQ(state.GetLogReason(), "public zerocoin spend prev output not found");
     }
     FakePoolTxSource pool;
     CMutableTransaction txPlain(c.txMint);
@@ -266,9 +267,13 @@ protected:
         CValidationState state;
         const bool fResult = ::CheckZerocoinSpend(tx, fVerify, state, false);
         state.IsInvalid(nDoS);
+        strLogReason = state.GetLogReason();
         strLog = log.TakeLog();
         return fResult;
     }
+
+    std::string strLogReason; // of the last Check
+
 };
 
 TEST_F(CheckZerocoinSpendTest, RulesAndTheirTexts)
@@ -330,6 +335,8 @@ TEST_F(CheckZerocoinSpendTest, RulesAndTheirTexts)
         EXPECT_FALSE(Check(c.tx, nDoS, strLog));
         EXPECT_NE(strLog.find(c.pszText), std::string::npos) << strLog;
         EXPECT_EQ(nDoS, std::string(c.pszName) == "missing mint" ? 200 : 100);
+        // The sender is told no reason; the score's line gives the check's text.
+        EXPECT_NE(strLogReason.find(c.pszText), std::string::npos) << strLogReason;
     }
 
     // A coin stake may pay out more than it redeems.
@@ -365,18 +372,21 @@ TEST_F(CheckZerocoinSpendTest, MalformedPrivateSpendScoresInsteadOfThrowing)
 TEST_F(CheckZerocoinSpendTest, MintOutputs)
 {
     const zerocoin::PublicCoin& coin = TestCoins().v2[0].GetPublicCoin();
+    const char* const pszNoCoin = "CheckZerocoinMint(): TxOutToPublicCoin() failed";
     const struct {
         CAmount nValue;
         CScript script;
         bool fValid;
+        const char* pszLogReason;
     } cases[] = {
-        {10 * COIN, ZerocoinMintScript(coin.GetValue()), true},
-        {2 * COIN, ZerocoinMintScript(coin.GetValue()), false},
-        {COIN + COIN / 2, ZerocoinMintScript(coin.GetValue()), false},
+        {10 * COIN, ZerocoinMintScript(coin.GetValue()), true, ""},
+        {2 * COIN, ZerocoinMintScript(coin.GetValue()), false, pszNoCoin},
+        {COIN + COIN / 2, ZerocoinMintScript(coin.GetValue()), false, pszNoCoin},
         // The coin's odd prime plus one: even, so never a prime (plus two is a prime now and
         // then, for a coin drawn at random).
-        {10 * COIN, ZerocoinMintScript(coin.GetValue() + CBigNum(1)), false},
-        {10 * COIN, CScript() << OP_ZEROCOINMINT << OP_1, false},
+        {10 * COIN, ZerocoinMintScript(coin.GetValue() + CBigNum(1)), false,
+         "CheckZerocoinMint() : PubCoin does not validate"},
+        {10 * COIN, CScript() << OP_ZEROCOINMINT << OP_1, false, pszNoCoin},
     };
     for (const auto& c : cases) {
         CValidationState state;
@@ -385,6 +395,9 @@ TEST_F(CheckZerocoinSpendTest, MintOutputs)
         int nDoS = 0;
         state.IsInvalid(nDoS);
         EXPECT_GE(nDoS, c.fValid ? 0 : 100);
+        if (!c.fValid) {
+            EXPECT_EQ(state.GetLogReason(), c.pszLogReason);
+        }
     }
 }
 
@@ -551,11 +564,13 @@ protected:
         entry.pprev = &genesis;
         LogCapture log;
         LOCK(cs_main);
-        CValidationState state;
+        state = CValidationState();
         const bool fResult = CheckBlockStakeSpends(block, state, &entry);
         strLog = log.TakeLog();
         return fResult;
     }
+
+    CValidationState state; // of the last Check
 };
 
 TEST_F(StakeSpendChecksTest, TypeOnePrivateSpendStakes)
@@ -575,4 +590,5 @@ TEST_F(StakeSpendChecksTest, TypeOnePrivateSpendStakes)
     respend.vout.push_back(CTxOut(COIN, CScript() << OP_TRUE));
     EXPECT_FALSE(Check(StakeBlock(spend, {CTransaction(respend)}), strLog));
     EXPECT_NE(strLog.find("serial double spent on the same block"), std::string::npos) << strLog;
+    EXPECT_EQ(state.GetLogReason(), "serial double spent on the same block");
 }

@@ -157,9 +157,11 @@ bool ParseZerocoinPublicSpend(const CTxIn& txIn, const CTransaction& tx, CValida
 {
     CTxOut prevOut;
     if (!GetOutput(txIn.prevout.hash, txIn.prevout.n, state, prevOut))
-        return state.DoS(100, LogError("%s: public zerocoin spend prev output not found, prevTx %s, index %d\n",
-                                       "ParseZerocoinPublicSpend", txIn.prevout.hash.GetHex(),
-                                       static_cast<int>(txIn.prevout.n)));
+        return state.DoSUntold(100,
+                               LogError("%s: public zerocoin spend prev output not found, prevTx %s, index %d\n",
+                                        "ParseZerocoinPublicSpend", txIn.prevout.hash.GetHex(),
+                                        static_cast<int>(txIn.prevout.n)),
+                               "public zerocoin spend prev output not found");
     if (!parseCoinSpend(txIn, tx, prevOut, publicSpend))
         return state.Invalid(LogError("%s: invalid public coin spend parse %s\n", "ParseZerocoinPublicSpend",
                                       tx.GetHash().GetHex()),

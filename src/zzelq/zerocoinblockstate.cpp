@@ -26,7 +26,8 @@ class CZerocoinBlockStateUnavailable : public CZerocoinBlockState
 public:
     bool GetZerocoinMintValue(const CTxOut&, CValidationState& state, CBigNum&) override
     {
-        return state.DoS(100, LogError("TxOutToPublicCoin : zerocoin chain state is not available"));
+        return state.DoSUntold(100, LogError("TxOutToPublicCoin : zerocoin chain state is not available"),
+                               "zerocoin chain state is not available");
     }
 
     bool IsTransactionInChain(const uint256& txid, int& nHeightTx) override

@@ -12,11 +12,13 @@ class CZerocoinChecksUnavailable : public CZerocoinChecks
 public:
     bool CheckZerocoinMint(const CTransaction&, const CTxOut&, CValidationState& state) override
     {
-        return state.DoS(100, LogError("CheckZerocoinMint() : zerocoin chain state is not available"));
+        return state.DoSUntold(100, LogError("CheckZerocoinMint() : zerocoin chain state is not available"),
+                               "zerocoin chain state is not available");
     }
     bool CheckZerocoinSpend(const CTransaction&, bool, CValidationState& state, bool) override
     {
-        return state.DoS(100, LogError("CheckZerocoinSpend() : zerocoin chain state is not available"));
+        return state.DoSUntold(100, LogError("CheckZerocoinSpend() : zerocoin chain state is not available"),
+                               "zerocoin chain state is not available");
     }
     bool CheckPublicCoinSpendEnforced(int, bool) override
     {
@@ -32,7 +34,8 @@ public:
     ZerocoinMintOutputCheck CheckZerocoinMintOutput(const CTransaction&, const CTxOut&, CValidationState& state,
                                                     const CBlockIndex*) override
     {
-        state.DoS(100, LogError("CheckZerocoinMintOutput() : zerocoin chain state is not available"));
+        state.DoSUntold(100, LogError("CheckZerocoinMintOutput() : zerocoin chain state is not available"),
+                        "zerocoin chain state is not available");
         return ZerocoinMintOutputCheck::NOT_A_COIN;
     }
     bool GetZerocoinSpendSerial(const CTransaction&, const CTxIn&, CValidationState& state, CBigNum&) override

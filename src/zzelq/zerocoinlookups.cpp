@@ -35,7 +35,8 @@ bool TxOutToPublicCoin(const CTxOut& txout, zerocoin::PublicCoin& pubCoin, CVali
 {
     // A script too short to hold a value is no coin; nothing past its end is read.
     if (txout.scriptPubKey.size() < ZEROCOIN_MINT_PREFIX_SIZE)
-        return state.DoS(100, LogError("TxOutToPublicCoin : mint script too short"));
+        return state.DoSUntold(100, LogError("TxOutToPublicCoin : mint script too short"),
+                               "zerocoin mint script too short");
     const std::vector<unsigned char> vchValue(txout.scriptPubKey.begin() + ZEROCOIN_MINT_PREFIX_SIZE,
                                               txout.scriptPubKey.end());
     CBigNum bnValue;
@@ -44,7 +45,8 @@ bool TxOutToPublicCoin(const CTxOut& txout, zerocoin::PublicCoin& pubCoin, CVali
     LogIfCategory("zero", "%s ZCPRINT denomination %d pubcoin %s\n", "TxOutToPublicCoin",
                   ZerocoinDenominationToInt(denomination), bnValue.GetHex());
     if (denomination == ZQ_ERROR)
-        return state.DoS(100, LogError("TxOutToPublicCoin : txout.nValue is not correct"));
+        return state.DoSUntold(100, LogError("TxOutToPublicCoin : txout.nValue is not correct"),
+                               "zerocoin mint value is no denomination");
     pubCoin = zerocoin::PublicCoin(Params().GetZerocoinParams(false), bnValue, denomination);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "crypto/byteorder.h"
 #include "logging.h"
 #include "sync.h"
+#include "textformat.h"
 #include "utilmoneystr.h"
 #include "utilstrencodings.h"
 #include "validationstate.h"
@@ -64,11 +65,11 @@ CValidMintCache& ValidMintCache()
     return cache;
 }
 
-/** Refuses with score 100, reject code 0 and no reason, after logging the text. */
-template <typename... Args>
-bool Refuse(CValidationState& state, const char* pszFormat, const Args&... args)
+/** Refuses with score 100, reject code 0 and no reason, after logging the text, which is
+ *  the log reason too. */
+bool Refuse(CValidationState& state, const std::string& strText)
 {
-    return state.DoS(100, LogError(pszFormat, args...));
+    return state.DoSUntold(100, LogError(strText), strText);
 }
 
 /** The hash of a transaction holding copies of tx's outputs and nothing else: what every
@@ -138,8 +139,9 @@ bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySignature, CValidati
         CTxOut prevOut;
         if (fPublic) {
             if (!GetOutput(txin.prevout.hash, txin.prevout.n, state, prevOut))
-                return Refuse(state, "CheckZerocoinSpend(): public zerocoin spend prev output not found, prevTx %s, index %d",
-                              txin.prevout.hash.GetHex(), static_cast<int>(txin.prevout.n));
+                return Refuse(state, FormatToString("CheckZerocoinSpend(): public zerocoin spend prev output not "
+                                                    "found, prevTx %s, index %d",
+                                                    txin.prevout.hash.GetHex(), static_cast<int>(txin.prevout.n)));
             PublicCoinSpend publicSpend(params.GetZerocoinParams(false));
             if (!parseCoinSpend(txin, tx, prevOut, publicSpend))
                 return Refuse(state, "CheckZerocoinSpend(): public zerocoin spend parse failed");
@@ -159,14 +161,17 @@ bool CheckZerocoinSpend(const CTransaction& tx, bool fVerifySignature, CValidati
             CBigNum bnAccumulatorValue;
             const uint32_t nChecksum = spend.GetAccumulatorChecksum();
             if (zerocoinDB == nullptr || !zerocoinDB->ReadAccumulatorValue(nChecksum, bnAccumulatorValue))
-                return Refuse(state, "%s: Zerocoinspend could not find accumulator associated with checksum %s",
-                              "CheckZerocoinSpend", ChecksumHex(nChecksum));
+                return Refuse(state,
+                              FormatToString("%s: Zerocoinspend could not find accumulator associated with checksum %s",
+                                             "CheckZerocoinSpend", ChecksumHex(nChecksum)));
             // The value is stored by checksum alone: without this a coin proven against the
             // accumulator of one denomination could claim any other.
             if (GetChecksumHeight(nChecksum, spend.GetDenomination()) == 0)
-                return Refuse(state, "%s: Zerocoinspend checksum %s is no accumulator checkpoint of denomination %d",
-                              "CheckZerocoinSpend", ChecksumHex(nChecksum),
-                              ZerocoinDenominationToInt(spend.GetDenomination()));
+                return Refuse(state,
+                              FormatToString("%s: Zerocoinspend checksum %s is no accumulator checkpoint of "
+                                             "denomination %d",
+                                             "CheckZerocoinSpend", ChecksumHex(nChecksum),
+                                             ZerocoinDenominationToInt(spend.GetDenomination())));
             const zerocoin::Accumulator accumulator(
                 params.GetZerocoinParams(chainActive.Height() < params.ZerocoinV2Height()), spend.GetDenomination(),
                 bnAccumulatorValue);

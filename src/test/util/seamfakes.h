@@ -356,7 +356,7 @@ public:
 
     bool CheckZerocoinMint(const CTransaction&, const CTxOut&, CValidationState& state) override
     {
-        return fAcceptMints || state.DoS(100, false);
+        return fAcceptMints || state.DoSUntold(100, false, "the fake refuses the mint");
     }
     bool CheckZerocoinSpend(const CTransaction&, bool fVerifySpends, CValidationState& state,
                             bool fSerialExempt) override
@@ -364,7 +364,7 @@ public:
         nSpendChecks++;
         fLastVerifySpends = fVerifySpends;
         fLastSerialExempt = fSerialExempt;
-        return fAcceptSpends || state.DoS(100, false);
+        return fAcceptSpends || state.DoSUntold(100, false, "the fake refuses the spend");
     }
     bool CheckPublicCoinSpendEnforced(int, bool) override { return fAcceptSpends; }
     ZerocoinSpendInputCheck CheckZerocoinSpendInput(const CTransaction&, const CTxIn&, CValidationState&,

@@ -15,6 +15,7 @@ breaks them fails the test); what it sends is up to the test.
 
 import collections
 import ipaddress
+import re
 import secrets
 import socket
 import struct
@@ -181,6 +182,15 @@ def parse_reject(payload):
 def rejects(peer):
     """Every "reject" the peer has read so far, parsed."""
     return [parse_reject(payload) for command, payload in peer.received if command == "reject"]
+
+
+SCORE_LINE = re.compile(r"Misbehaving: (\S+) \((\d+) -> (\d+)\)(?: BAN THRESHOLD EXCEEDED)?(?:: (.*))?$", re.M)
+
+
+def score_lines(log, name):
+    """(old score, new score, reason) of every score line of a node's log for the peer the
+    node calls name (its address:port)."""
+    return [(int(m.group(2)), int(m.group(3)), m.group(4)) for m in SCORE_LINE.finditer(log) if m.group(1) == name]
 
 
 # --- The peer ----------------------------------------------------------------------------
