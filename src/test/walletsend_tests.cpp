@@ -7,6 +7,7 @@
 #include "rpccommandlist.h"
 #include "rpc/protocol.h"
 #include "test/rpccalls.h"
+#include "test/util/logsyncs.h"
 #include "test/walletcommandsetup.h"
 #include "txmempool.h"
 #include "wallet/db.h"
@@ -54,6 +55,26 @@ TEST_F(WalletSendTest, SendToAddressChecksInOrderThenCommits)
     const CWalletTx& wtx2 = Sent(Call("sendtoaddresslq", "[\"" + strTo + "\", 1, \"\", \"Bob\"]"));
     EXPECT_EQ(wtx2.mapValue.count("comment"), 0u);
     EXPECT_EQ(wtx2.mapValue.at("to"), "Bob");
+}
+
+TEST_F(WalletSendTest, ASendSyncsTheWalletLogOnceForTheRefillAndTheCommit)
+{
+    for (int i = 0; i < 3; i++)
+        AddCoin(10 * COIN);
+    CountLogSyncs();
+    // Every send refills the key pool when its change key is reserved (the first fills it
+    // from empty), then commits: one sync, and every write in the log file at once.
+    for (int i = 0; i < 3; i++) {
+        const int nSyncsBefore = nLogSyncs;
+        const int nWritesBefore = nLogWrites;
+        const unsigned int nKeysBefore = wallet->GetKeyPoolSize();
+        const CWalletTx& wtx = Sent(Call("sendtoaddress", "[\"" + strTo + "\", 0.1]"));
+        EXPECT_TRUE(mempool.Exists(wtx.GetHash())) << i;
+        EXPECT_EQ(nLogSyncs - nSyncsBefore, 1) << i;
+        // The refill's key and pool entry, the transaction and the change key's entry erased.
+        EXPECT_GE(nLogWrites - nWritesBefore, 4) << i;
+        EXPECT_EQ(wallet->GetKeyPoolSize(), i == 0 ? 3u : nKeysBefore) << i;
+    }
 }
 
 TEST_F(WalletSendTest, InstantSendNeedsSixConfirmations)
