@@ -334,6 +334,14 @@ public:
                         const CCoinControl* coinControl = nullptr, bool fIncludeZeroValue = false,
                         AvailableCoinsType nCoinType = COINS_ALL, bool fUseIX = false,
                         int nWatchonlyConfig = 1) const;
+    /** The outputs of that listing (confirmed, no zero values, watch-only left out) that
+     *  SelectCoins at nTargetValue could take, in its order: those below the target plus
+     *  CENT and, above it, those of the lowest values each of its passes can take, read
+     *  from the kept outputs by value. False, vCoins untouched, where only the whole
+     *  listing serves (coin control with a selection, a debit not known). Takes cs_main,
+     *  then cs_wallet. */
+    bool SelectionCandidates(std::vector<COutput>& vCoins, CAmount nTargetValue, const CCoinControl* coinControl,
+                             AvailableCoinsType nCoinType, bool fUseIX) const;
     /** Selects from vCoins (in an order shuffled of its own) the outputs with enough
      *  confirmations: nConfMine for the wallet's own transactions, nConfTheirs for others.
      *  The caller holds cs_main and cs_wallet; prandom null draws from the secure source. */

@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "primitives/transaction.h"
 #include "textformat.h"
+#include "wallet/coinselection.h"
 #include "wallet/availablecoins.h"
 #include "wallet/wallet.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -105,6 +107,62 @@ void CWalletCoins::CheckListing(const std::vector<COutput>& vKept, const std::ve
             Mismatch(FormatToString("AvailableCoins output %s: kept debit %d, walked %d", kept.ToString(),
                                     kept.KnownFromMe(), nDebit));
     }
+}
+
+void CWalletCoins::CheckCandidates(const std::vector<COutput>& vKept, const std::vector<COutput>& vListing,
+                                   CAmount nTargetValue)
+{
+    // The lowest values above the target that each pass (confirmations of the wallet's own
+    // transactions, of others) can take: any, and no mixing denomination.
+    const int anConf[3][2] = {{1, 6}, {1, 1}, {0, 1}};
+    const CAmount nLarge = nTargetValue + CENT;
+    CAmount anLowest[3][2];
+    for (auto& lowest : anLowest)
+        lowest[0] = lowest[1] = std::numeric_limits<CAmount>::max();
+    for (const COutput& output : vListing) {
+        if (!output.fSpendable || output.Value() < nLarge)
+            continue;
+        const bool fFromMe = output.FromMe();
+        for (int p = 0; p < 3; p++) {
+            if (output.nDepth < anConf[p][fFromMe ? 0 : 1])
+                continue;
+            anLowest[p][0] = std::min(anLowest[p][0], output.Value());
+            if (!IsMixingDenomination(output.Value()))
+                anLowest[p][1] = std::min(anLowest[p][1], output.Value());
+        }
+    }
+    size_t k = 0;
+    for (const COutput& output : vListing) {
+        if (k < vKept.size() && vKept[k].tx == output.tx && vKept[k].i == output.i) {
+            const COutput& kept = vKept[k++];
+            if (kept.nDepth != output.nDepth || kept.fSpendable != output.fSpendable ||
+                kept.Value() != output.Value() || kept.KnownFromMe() != output.KnownFromMe())
+                Mismatch(FormatToString("selection candidate %s, listed %s", kept.ToString(), output.ToString()));
+            continue;
+        }
+        bool fNeeded = output.Value() < nLarge;
+        for (const auto& lowest : anLowest)
+            fNeeded = fNeeded || (output.fSpendable && (output.Value() == lowest[0] || output.Value() == lowest[1]));
+        if (fNeeded)
+            Mismatch(FormatToString("selection at %d left out %s", nTargetValue, output.ToString()));
+    }
+    if (k != vKept.size())
+        Mismatch(FormatToString("selection at %d: candidate %s not listed, or out of order", nTargetValue,
+                                vKept[k].ToString()));
+}
+
+const std::vector<CWalletCoins::ValueEntry>& CWalletCoins::ByValue() const
+{
+    if (!fByValueStale)
+        return vByValue;
+    vByValue.resize(vSettled.size());
+    for (size_t i = 0; i < vSettled.size(); i++)
+        vByValue[i] = {vSettled[i].nValue, static_cast<uint32_t>(i)};
+    std::sort(vByValue.begin(), vByValue.end(), [](const ValueEntry& a, const ValueEntry& b) {
+        return a.nValue != b.nValue ? a.nValue < b.nValue : a.nPos < b.nPos;
+    });
+    fByValueStale = false;
+    return vByValue;
 }
 
 uint64_t CWalletCoins::KeyOf(const uint256& hash)
@@ -395,6 +453,8 @@ bool CWalletCoins::ReplaceSettledInPlace(const std::set<uint256>& setBuild, cons
 
 void CWalletCoins::Count(const Record& record, size_t i, int nSign)
 {
+    if (record.nFromMe < 0)
+        nUnknownFromMe = nSign > 0 ? nUnknownFromMe + 1 : nUnknownFromMe - 1;
     if (record.nState == PENDING) {
         if (nSign > 0)
             vPending.push_back(i);
@@ -412,8 +472,12 @@ void CWalletCoins::Summarise()
 {
     vPending.clear();
     sums = SettledSums();
+    nUnknownFromMe = 0;
+    fByValueStale = true;
     for (size_t i = 0; i < vSettled.size(); i++) {
         const Record& record = vSettled[i];
+        if (record.nFromMe < 0)
+            nUnknownFromMe++;
         if (record.nState == PENDING) {
             vPending.push_back(i);
             continue;

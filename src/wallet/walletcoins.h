@@ -107,10 +107,26 @@ public:
         }
     }
     size_t RecordCount() const { return vSettled.size() + vLiveRecords.size(); }
+
+    /** A settled record's place in the order of values. */
+    struct ValueEntry {
+        CAmount nValue;
+        uint32_t nPos;
+    };
+    /** The positions in Settled() by value, then position: where coin selection finds the
+     *  outputs near its target without reading the others. Sorted at the first read after
+     *  the settled records were rebuilt or merged; a change in place keeps it (a record
+     *  keeps its value and its place). */
+    const std::vector<ValueEntry>& ByValue() const;
+    /** How many settled records do not know whether their transaction spends the
+     *  wallet's outputs. */
+    size_t UnknownFromMe() const { return nUnknownFromMe; }
     /** The records of settled transactions, by txid. */
     const std::vector<Record>& Settled() const { return vSettled; }
     /** The positions in Settled() of its pending outputs. */
     const std::vector<size_t>& Pending() const { return vPending; }
+    /** The records of live transactions, by txid. */
+    const std::vector<Record>& LiveRecords() const { return vLiveRecords; }
     /** The live transactions, by txid. */
     const std::vector<LiveTx>& Live() const { return vLive; }
     const SettledSums& Sums() const { return sums; }
@@ -149,6 +165,13 @@ public:
      *  depth, class, value and debit. */
     static void CheckListing(const std::vector<COutput>& vKept, const std::vector<COutput>& vWalked);
 
+    /** The cross-check of selection's candidates at nTargetValue: in the listing's order,
+     *  the listing's outputs with every one that a pass could take below the target plus
+     *  CENT or at the lowest value above it (among all, and among those that are no mixing
+     *  denomination). */
+    static void CheckCandidates(const std::vector<COutput>& vKept, const std::vector<COutput>& vListing,
+                                CAmount nTargetValue);
+
     /** The order's key of a txid. */
     static uint64_t KeyOf(const uint256& hash);
 
@@ -178,6 +201,9 @@ private:
     std::vector<size_t> vPending;
     std::vector<LiveTx> vLive;
     SettledSums sums;
+    size_t nUnknownFromMe = 0;
+    mutable std::vector<ValueEntry> vByValue;
+    mutable bool fByValueStale = true;
 
     bool fRebuild = true;
     /** Changed transactions by id, and the addresses of those that left the map with the
