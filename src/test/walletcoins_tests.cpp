@@ -248,6 +248,9 @@ TEST_F(WalletCoinsTest, SelectionFromTheCandidatesByValueIsSelectionFromTheWhole
     const int anConf[3][2] = {{1, 6}, {1, 1}, {0, 1}};
     int nSelected = 0;
     for (int nCase = 0; nCase < 400; nCase++) {
+        // Now and then a block: outputs become 6 deep.
+        if (nCase % 50 == 49)
+            Extend(1);
         const bool fUseIX = nCase % 7 == 0;
         const AvailableCoinsType nType = nCase % 5 == 0 ? COINS_NOT_MN_COLLATERAL : COINS_ALL;
         CAmount nTarget;

@@ -272,44 +272,41 @@ bool CWallet::SelectionCandidates(std::vector<COutput>& vCoins, CAmount nTargetV
     }
     // The settled outputs below the target plus CENT, which the exact match and the subset
     // search read, and above it those of the lowest values that a pass can take: the first
-    // pass takes outputs 6 deep or of the wallet's own transactions, the others every
-    // spendable one, and each looks for the lowest value among all and among those that are
-    // no mixing denomination. The outputs above it of other values no pass takes.
+    // pass takes outputs 6 deep or of the wallet's own transactions (the index's deep part),
+    // the others every spendable one, and each looks for the lowest value among all and
+    // among those that are no mixing denomination. The outputs above it of other values
+    // no pass takes.
     const std::vector<CWalletCoins::Record>& vSettled = coinsNow.Settled();
-    const std::vector<CWalletCoins::ValueEntry>& vByValue = coinsNow.ByValue();
+    const CWalletCoins::ValueIndex& index = coinsNow.ByValue(chainActive.Height(), 6);
     const CAmount nLarge = nTargetValue + CENT;
-    auto it = std::lower_bound(vByValue.begin(), vByValue.end(), nLarge,
-                               [](const CWalletCoins::ValueEntry& e, CAmount n) { return e.nValue < n; });
     std::vector<std::pair<uint32_t, int>> vPicked;
-    for (auto itSmall = vByValue.begin(); itSmall != it; ++itSmall) {
-        int nDepth;
-        if (listing.Listed(vSettled[itSmall->nPos], nDepth))
-            vPicked.emplace_back(itSmall->nPos, nDepth);
-    }
-    enum { DEEP_ANY, DEEP_PLAIN, ALL_ANY, ALL_PLAIN, LOWEST_KINDS };
-    CAmount anLowest[LOWEST_KINDS];
-    std::fill(anLowest, anLowest + LOWEST_KINDS, std::numeric_limits<CAmount>::max());
-    int nFound = 0;
-    CAmount nHighestFound = 0;
-    for (; it != vByValue.end() && !(nFound == LOWEST_KINDS && it->nValue > nHighestFound); ++it) {
-        const CWalletCoins::Record& record = vSettled[it->nPos];
-        int nDepth;
-        if (record.nMine != ISMINE_SPENDABLE || !listing.Listed(record, nDepth))
-            continue;
-        const bool fPlain = !IsMixingDenomination(record.nValue);
-        const bool fDeep = nDepth >= 6 || record.nFromMe == 1;
-        const bool afKind[LOWEST_KINDS] = {fDeep, fDeep && fPlain, true, fPlain};
-        bool fPick = false;
-        for (int k = 0; k < LOWEST_KINDS; k++) {
-            if (afKind[k] && anLowest[k] == std::numeric_limits<CAmount>::max()) {
-                anLowest[k] = record.nValue;
-                nHighestFound = record.nValue;
-                nFound++;
-            }
-            fPick = fPick || anLowest[k] == record.nValue;
+    // Each part of the index on its own: the lowest values of both parts, with every
+    // output of those values, hold the lowest of all with theirs.
+    for (const bool fDeepPart : {true, false}) {
+        const std::vector<CWalletCoins::ValueEntry>& vPart = fDeepPart ? index.vDeep : index.vShallow;
+        auto it = std::lower_bound(vPart.begin(), vPart.end(), nLarge,
+                                   [](const CWalletCoins::ValueEntry& e, CAmount n) { return e.nValue < n; });
+        for (auto itSmall = vPart.begin(); itSmall != it; ++itSmall) {
+            int nDepth;
+            if (listing.Listed(vSettled[itSmall->nPos], nDepth))
+                vPicked.emplace_back(itSmall->nPos, nDepth);
         }
-        if (fPick)
-            vPicked.emplace_back(it->nPos, nDepth);
+        // The lowest value of any output, and of one that is no mixing denomination.
+        CAmount nLowest = std::numeric_limits<CAmount>::max();
+        CAmount nLowestPlain = std::numeric_limits<CAmount>::max();
+        for (; it != vPart.end() && !(nLowestPlain != std::numeric_limits<CAmount>::max() && it->nValue > nLowestPlain);
+             ++it) {
+            const CWalletCoins::Record& record = vSettled[it->nPos];
+            int nDepth;
+            if (record.nMine != ISMINE_SPENDABLE || !listing.Listed(record, nDepth))
+                continue;
+            if (nLowest == std::numeric_limits<CAmount>::max())
+                nLowest = record.nValue;
+            if (nLowestPlain == std::numeric_limits<CAmount>::max() && !IsMixingDenomination(record.nValue))
+                nLowestPlain = record.nValue;
+            if (record.nValue == nLowest || record.nValue == nLowestPlain)
+                vPicked.emplace_back(it->nPos, nDepth);
+        }
     }
     // In the listing's order: the settled ones by position, the live ones between.
     std::sort(vPicked.begin(), vPicked.end());

@@ -151,18 +151,26 @@ void CWalletCoins::CheckCandidates(const std::vector<COutput>& vKept, const std:
                                 vKept[k].ToString()));
 }
 
-const std::vector<CWalletCoins::ValueEntry>& CWalletCoins::ByValue() const
+const CWalletCoins::ValueIndex& CWalletCoins::ByValue(int nTipHeight, int nDepth) const
 {
-    if (!fByValueStale)
-        return vByValue;
-    vByValue.resize(vSettled.size());
-    for (size_t i = 0; i < vSettled.size(); i++)
-        vByValue[i] = {vSettled[i].nValue, static_cast<uint32_t>(i)};
-    std::sort(vByValue.begin(), vByValue.end(), [](const ValueEntry& a, const ValueEntry& b) {
+    if (!fByValueStale && nByValueTip == nTipHeight && nByValueDepth == nDepth)
+        return byValue;
+    byValue.vDeep.clear();
+    byValue.vShallow.clear();
+    for (size_t i = 0; i < vSettled.size(); i++) {
+        const Record& record = vSettled[i];
+        const bool fDeep = nTipHeight - record.nHeight + 1 >= nDepth || record.nFromMe == 1;
+        (fDeep ? byValue.vDeep : byValue.vShallow).push_back({record.nValue, static_cast<uint32_t>(i)});
+    }
+    const auto fnBefore = [](const ValueEntry& a, const ValueEntry& b) {
         return a.nValue != b.nValue ? a.nValue < b.nValue : a.nPos < b.nPos;
-    });
+    };
+    std::sort(byValue.vDeep.begin(), byValue.vDeep.end(), fnBefore);
+    std::sort(byValue.vShallow.begin(), byValue.vShallow.end(), fnBefore);
     fByValueStale = false;
-    return vByValue;
+    nByValueTip = nTipHeight;
+    nByValueDepth = nDepth;
+    return byValue;
 }
 
 uint64_t CWalletCoins::KeyOf(const uint256& hash)
@@ -441,6 +449,8 @@ bool CWalletCoins::ReplaceSettledInPlace(const std::set<uint256>& setBuild, cons
         for (size_t i = place.first, j = place.second; j < vAdded.size() && vAdded[j].tx->GetHash() == hash;
              i++, j++) {
             Count(vSettled[i], i, -1);
+            // A debit known or changed moves the record between the parts of the index.
+            fByValueStale = fByValueStale || vSettled[i].nFromMe != vAdded[j].nFromMe;
             vSettled[i] = vAdded[j];
             Count(vSettled[i], i, 1);
         }

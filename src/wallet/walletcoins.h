@@ -113,11 +113,17 @@ public:
         CAmount nValue;
         uint32_t nPos;
     };
-    /** The positions in Settled() by value, then position: where coin selection finds the
-     *  outputs near its target without reading the others. Sorted at the first read after
-     *  the settled records were rebuilt or merged; a change in place keeps it (a record
-     *  keeps its value and its place). */
-    const std::vector<ValueEntry>& ByValue() const;
+    /** The positions in Settled() by value, then position, in two parts: the records
+     *  nDepth deep (at the tip's height given) or of transactions spending the wallet's
+     *  outputs, and the others. Where coin selection finds the outputs near its target
+     *  without reading the rest. Sorted at the first read after the settled records were
+     *  rebuilt or merged, a record's debit changed, or the tip moved; a change in place
+     *  keeps it otherwise (a record keeps its value and its place). */
+    struct ValueIndex {
+        std::vector<ValueEntry> vDeep;
+        std::vector<ValueEntry> vShallow;
+    };
+    const ValueIndex& ByValue(int nTipHeight, int nDepth) const;
     /** How many settled records do not know whether their transaction spends the
      *  wallet's outputs. */
     size_t UnknownFromMe() const { return nUnknownFromMe; }
@@ -202,8 +208,10 @@ private:
     std::vector<LiveTx> vLive;
     SettledSums sums;
     size_t nUnknownFromMe = 0;
-    mutable std::vector<ValueEntry> vByValue;
+    mutable ValueIndex byValue;
     mutable bool fByValueStale = true;
+    mutable int nByValueTip = -1;
+    mutable int nByValueDepth = 0;
 
     bool fRebuild = true;
     /** Changed transactions by id, and the addresses of those that left the map with the
