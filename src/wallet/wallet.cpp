@@ -6,9 +6,12 @@
 #include "networkclock.h"
 #include "txchecks.h"
 #include "wallet/walletdb.h"
+#include "wallet/walletrpcguards.h"
 #include "wallet/zzelqtracker.h"
 
+#include <list>
 #include <stdexcept>
+#include <string>
 
 CWallet* pwalletMain = nullptr;
 std::atomic<bool> bSpendZeroConfChange(false);
@@ -301,6 +304,79 @@ CAmount CWallet::GetImmatureWatchOnlyBalance() const
 {
     return SumWallet("CWallet::GetImmatureWatchOnlyBalance()", ISMINE_NO,
                      [](const CWalletTx& wtx) { return wtx.GetImmatureWatchOnlyCredit(false); });
+}
+
+CAmount CWallet::GetWalletWideBalance(int nMinDepth, IsMineFilter filter) const
+{
+    LOCK2(cs_main, cs_wallet);
+    const auto fnWalked = [&]() {
+        AssertLockHeld(cs_main);
+        AssertLockHeld(cs_wallet);
+        CAmount nBalance = 0;
+        for (const auto& item : mapWallet) {
+            const CWalletTx& wtx = item.second;
+            const int nDepth = wtx.GetDepthInMainChain(true);
+            if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0)
+                continue;
+            std::list<COutputEntry> listReceived;
+            std::list<COutputEntry> listSent;
+            CAmount nFee = 0;
+            std::string strSentAccount;
+            wtx.GetAmounts(listReceived, listSent, nFee, strSentAccount, filter);
+            if (nDepth >= nMinDepth) {
+                for (const COutputEntry& r : listReceived)
+                    nBalance = AddToBalance(nBalance, r.amount, "getbalance");
+            }
+            for (const COutputEntry& s : listSent)
+                nBalance = AddToBalance(nBalance, -s.amount, "getbalance");
+            nBalance = AddToBalance(nBalance, -nFee, "getbalance");
+        }
+        return nBalance;
+    };
+    const auto fnKept = [&]() {
+        AssertLockHeld(cs_main);
+        AssertLockHeld(cs_wallet);
+        const CWalletCoins& coinsNow = CurrentCoins();
+        CAmount nBalance;
+        return coinsNow.Amounts().WalletWide(*this, coinsNow, nMinDepth, filter, nBalance) ? nBalance : fnWalked();
+    };
+    if (!CWalletCoins::CrossCheck())
+        return fnKept();
+    return CWalletCoins::CheckSum("getbalance \"*\"", fnKept, fnWalked);
+}
+
+CAmount CWallet::GetAccountTxBalance(const std::string& strAccount, int nMinDepth, IsMineFilter filter) const
+{
+    LOCK2(cs_main, cs_wallet);
+    const auto fnWalked = [&]() {
+        AssertLockHeld(cs_main);
+        AssertLockHeld(cs_wallet);
+        CAmount nBalance = 0;
+        for (const auto& entry : mapWallet) {
+            const CWalletTx& wtx = entry.second;
+            const int nDepth = wtx.GetDepthInMainChain();
+            if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0)
+                continue;
+            CAmount nReceived, nSent, nFee;
+            wtx.GetAccountAmounts(strAccount, nReceived, nSent, nFee, filter);
+            if (nReceived != 0 && nDepth >= nMinDepth)
+                nBalance = AddToBalance(nBalance, nReceived, "GetAccountBalance");
+            nBalance = AddToBalance(nBalance, -nSent, "GetAccountBalance");
+            nBalance = AddToBalance(nBalance, -nFee, "GetAccountBalance");
+        }
+        return nBalance;
+    };
+    const auto fnKept = [&]() {
+        AssertLockHeld(cs_main);
+        AssertLockHeld(cs_wallet);
+        const CWalletCoins& coinsNow = CurrentCoins();
+        CAmount nBalance;
+        return coinsNow.Amounts().Account(*this, coinsNow, strAccount, nMinDepth, filter, nBalance) ? nBalance
+                                                                                                     : fnWalked();
+    };
+    if (!CWalletCoins::CrossCheck())
+        return fnKept();
+    return CWalletCoins::CheckSum("GetAccountBalance", fnKept, fnWalked);
 }
 
 const CWalletCoins& CWallet::CurrentCoins() const

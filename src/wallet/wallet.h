@@ -308,6 +308,19 @@ public:
     CAmount GetWatchOnlyBalance() const;
     CAmount GetUnconfirmedWatchOnlyBalance() const;
     CAmount GetImmatureWatchOnlyBalance() const;
+    /** The balance of "*": what every final, mature, unconflicted transaction received at a
+     *  depth of at least nMinDepth, less what each sent and its fee. Takes cs_main, then
+     *  cs_wallet. */
+    CAmount GetWalletWideBalance(int nMinDepth, IsMineFilter filter) const;
+    /** The same of an account (received at its addresses, sent from it), without its
+     *  accounting entries. */
+    CAmount GetAccountTxBalance(const std::string& strAccount, int nMinDepth, IsMineFilter filter) const;
+    /** How many labels were set in the address book. */
+    uint64_t GetAddressBookChanges() const
+    {
+        AssertLockHeld(cs_wallet);
+        return nAddressBookChanges;
+    }
     /** Clears the caches of every wallet transaction. */
     void MarkDirty();
     /** The key store's additions less the keys GenerateNewKey added alone: a key nobody
@@ -585,6 +598,7 @@ private:
     static unsigned int KeyPoolOption();
     /** The additions of the key store that were a key GenerateNewKey added alone. */
     std::atomic<uint64_t> nGeneratedKeyAdditions{0};
+    uint64_t nAddressBookChanges GUARDED_BY(cs_wallet) = 0;
     /** What the walks over every transaction used to work out on each call (the map tells
      *  it of its insertions and erasures). */
     mutable CWalletCoins coins GUARDED_BY(cs_wallet);

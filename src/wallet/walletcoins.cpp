@@ -209,6 +209,7 @@ void CWalletCoins::Erasing(const CWalletTx& wtx)
                                      [](const LiveTx& live, const uint256& h) { return live.hash < h; });
     if (it == vLive.end() || it->tx != &wtx)
         fErasedSettled = true;
+    amounts.Note(hash);
     // What it spent may be unspent now.
     for (const CTxIn& txin : wtx.vin)
         Changed(txin.prevout.hash);
@@ -286,6 +287,7 @@ void CWalletCoins::Rebuild(const CWallet& wallet)
     setChanged.clear();
     setErased.clear();
     fErasedSettled = false;
+    amounts.Invalidate();
 }
 
 void CWalletCoins::Update(const CWallet& wallet)
@@ -349,6 +351,9 @@ void CWalletCoins::Update(const CWallet& wallet)
                 setBuild.insert(live.hash);
         }
     }
+
+    for (const uint256& hash : setBuild)
+        amounts.Note(hash);
 
     std::vector<Record> vSettledAdded;
     std::vector<Record> vLiveRecordsAdded;

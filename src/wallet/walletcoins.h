@@ -30,6 +30,7 @@
 
 #include "amount.h"
 #include "uint256.h"
+#include "wallet/walletamounts.h"
 #include "wallet/ismine.h"
 #include "wallet/wallettx.h"
 #include "wallet/wallettxmap.h"
@@ -136,6 +137,9 @@ public:
     /** The live transactions, by txid. */
     const std::vector<LiveTx>& Live() const { return vLive; }
     const SettledSums& Sums() const { return sums; }
+    /** The balances of received and sent amounts, kept of the settled transactions (read
+     *  after Update, which passes it its notes). */
+    CWalletAmounts& Amounts() const { return amounts; }
 
     /** Whether a comes before b in the walk's order: the key first, the ids (read through
      *  the transactions) only where the keys tie, then the index. */
@@ -207,6 +211,7 @@ private:
     std::vector<size_t> vPending;
     std::vector<LiveTx> vLive;
     SettledSums sums;
+    mutable CWalletAmounts amounts;
     size_t nUnknownFromMe = 0;
     mutable ValueIndex byValue;
     mutable bool fByValueStale = true;
