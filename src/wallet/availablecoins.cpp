@@ -179,8 +179,11 @@ public:
     {
     }
 
-    bool Listed(const CWalletCoins::Record& record, int& nDepth) EXCLUSIVE_LOCKS_REQUIRED(cs_main, wallet.cs_wallet)
+    /** The caller holds the wallet's cs_wallet too (the analysis cannot tell it is this
+     *  listing's). */
+    bool Listed(const CWalletCoins::Record& record, int& nDepth) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
     {
+        AssertLockHeld(wallet.cs_wallet);
         if (record.nClass == CWalletCoins::SETTLED) {
             nDepth = nTipHeight - record.nHeight + 1;
             if (!filter.DeepEnough(nDepth))

@@ -49,8 +49,9 @@ void CWalletAmounts::Note(const uint256& hash)
     if (fRebuild)
         return;
     setNoted.insert(hash);
-    // Past this, one walk is cheaper than the notes one by one.
-    if (setNoted.size() > std::max<size_t>(64, mapTx.size() / 16)) {
+    // Past this, one walk is cheaper than the notes one by one. Notes wait for a read of
+    // these balances, which may come seldom: the limit grows with the wallet.
+    if (setNoted.size() > std::max<size_t>(64, mapTx.size())) {
         fRebuild = true;
         setNoted.clear();
     }

@@ -6,8 +6,8 @@
 #include "logging.h"
 #include "primitives/transaction.h"
 #include "textformat.h"
-#include "wallet/coinselection.h"
 #include "wallet/availablecoins.h"
+#include "wallet/coinselection.h"
 #include "wallet/wallet.h"
 
 #include <algorithm>

@@ -25,13 +25,17 @@
 // up by the next read; a change too large, or one to ownership or the chain's history,
 // rebuilds the whole from a walk.
 //
+// Beside them, for coin selection, the settled records by value; and the amounts that
+// the balances of "*" and of the accounts add up (walletamounts.h), which the notes taken
+// up here keep current.
+//
 // The object belongs to one wallet and is read and changed under its cs_wallet and
 // cs_main.
 
 #include "amount.h"
 #include "uint256.h"
-#include "wallet/walletamounts.h"
 #include "wallet/ismine.h"
+#include "wallet/walletamounts.h"
 #include "wallet/wallettx.h"
 #include "wallet/wallettxmap.h"
 
