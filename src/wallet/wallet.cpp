@@ -306,77 +306,79 @@ CAmount CWallet::GetImmatureWatchOnlyBalance() const
                      [](const CWalletTx& wtx) { return wtx.GetImmatureWatchOnlyCredit(false); });
 }
 
+namespace {
+
+/** The kept answer where it serves (fnKept true), else the walk's; the two compared where
+ *  the cross-check is on. */
+template <typename Kept, typename Walked>
+CAmount KeptOrWalked(const char* pszOperation, Kept fnKept, Walked fnWalked)
+{
+    const auto fnAnswer = [&]() {
+        CAmount nBalance;
+        return fnKept(nBalance) ? nBalance : fnWalked();
+    };
+    if (!CWalletCoins::CrossCheck())
+        return fnAnswer();
+    return CWalletCoins::CheckSum(pszOperation, fnAnswer, fnWalked);
+}
+
+} // namespace
+
 CAmount CWallet::GetWalletWideBalance(int nMinDepth, IsMineFilter filter) const
 {
     LOCK2(cs_main, cs_wallet);
-    const auto fnWalked = [&]() {
-        AssertLockHeld(cs_main);
-        AssertLockHeld(cs_wallet);
-        CAmount nBalance = 0;
-        for (const auto& item : mapWallet) {
-            const CWalletTx& wtx = item.second;
-            const int nDepth = wtx.GetDepthInMainChain(true);
-            if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0)
-                continue;
-            std::list<COutputEntry> listReceived;
-            std::list<COutputEntry> listSent;
-            CAmount nFee = 0;
-            std::string strSentAccount;
-            wtx.GetAmounts(listReceived, listSent, nFee, strSentAccount, filter);
-            if (nDepth >= nMinDepth) {
-                for (const COutputEntry& r : listReceived)
-                    nBalance = AddToBalance(nBalance, r.amount, "getbalance");
+    return KeptOrWalked(
+        "getbalance \"*\"",
+        [&](CAmount& nBalance) {
+            AssertLockHeld(cs_main);
+            AssertLockHeld(cs_wallet);
+            const CWalletCoins& coinsNow = CurrentCoins();
+            return coinsNow.Amounts().WalletWide(*this, coinsNow, nMinDepth, filter, nBalance);
+        },
+        [&]() {
+            AssertLockHeld(cs_main);
+            CAmount nBalance = 0;
+            for (const auto& item : mapWallet) {
+                CWalletAmounts::WalletWideTerms terms;
+                if (!CWalletAmounts::ReadWalletWide(item.second, filter, terms))
+                    continue;
+                if (terms.nDepth >= nMinDepth) {
+                    for (const COutputEntry& r : terms.listReceived)
+                        nBalance = AddToBalance(nBalance, r.amount, "getbalance");
+                }
+                for (const COutputEntry& s : terms.listSent)
+                    nBalance = AddToBalance(nBalance, -s.amount, "getbalance");
+                nBalance = AddToBalance(nBalance, -terms.nFee, "getbalance");
             }
-            for (const COutputEntry& s : listSent)
-                nBalance = AddToBalance(nBalance, -s.amount, "getbalance");
-            nBalance = AddToBalance(nBalance, -nFee, "getbalance");
-        }
-        return nBalance;
-    };
-    const auto fnKept = [&]() {
-        AssertLockHeld(cs_main);
-        AssertLockHeld(cs_wallet);
-        const CWalletCoins& coinsNow = CurrentCoins();
-        CAmount nBalance;
-        return coinsNow.Amounts().WalletWide(*this, coinsNow, nMinDepth, filter, nBalance) ? nBalance : fnWalked();
-    };
-    if (!CWalletCoins::CrossCheck())
-        return fnKept();
-    return CWalletCoins::CheckSum("getbalance \"*\"", fnKept, fnWalked);
+            return nBalance;
+        });
 }
 
 CAmount CWallet::GetAccountTxBalance(const std::string& strAccount, int nMinDepth, IsMineFilter filter) const
 {
     LOCK2(cs_main, cs_wallet);
-    const auto fnWalked = [&]() {
-        AssertLockHeld(cs_main);
-        AssertLockHeld(cs_wallet);
-        CAmount nBalance = 0;
-        for (const auto& entry : mapWallet) {
-            const CWalletTx& wtx = entry.second;
-            const int nDepth = wtx.GetDepthInMainChain();
-            if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0)
-                continue;
-            CAmount nReceived, nSent, nFee;
-            wtx.GetAccountAmounts(strAccount, nReceived, nSent, nFee, filter);
-            if (nReceived != 0 && nDepth >= nMinDepth)
-                nBalance = AddToBalance(nBalance, nReceived, "GetAccountBalance");
-            nBalance = AddToBalance(nBalance, -nSent, "GetAccountBalance");
-            nBalance = AddToBalance(nBalance, -nFee, "GetAccountBalance");
-        }
-        return nBalance;
-    };
-    const auto fnKept = [&]() {
-        AssertLockHeld(cs_main);
-        AssertLockHeld(cs_wallet);
-        const CWalletCoins& coinsNow = CurrentCoins();
-        CAmount nBalance;
-        return coinsNow.Amounts().Account(*this, coinsNow, strAccount, nMinDepth, filter, nBalance) ? nBalance
-                                                                                                     : fnWalked();
-    };
-    if (!CWalletCoins::CrossCheck())
-        return fnKept();
-    return CWalletCoins::CheckSum("GetAccountBalance", fnKept, fnWalked);
+    return KeptOrWalked(
+        "GetAccountBalance",
+        [&](CAmount& nBalance) {
+            AssertLockHeld(cs_main);
+            AssertLockHeld(cs_wallet);
+            const CWalletCoins& coinsNow = CurrentCoins();
+            return coinsNow.Amounts().Account(*this, coinsNow, strAccount, nMinDepth, filter, nBalance);
+        },
+        [&]() {
+            AssertLockHeld(cs_main);
+            CAmount nBalance = 0;
+            for (const auto& entry : mapWallet) {
+                CWalletAmounts::AccountTerms terms;
+                if (!CWalletAmounts::ReadAccount(entry.second, strAccount, filter, terms))
+                    continue;
+                if (terms.nReceived != 0 && terms.nDepth >= nMinDepth)
+                    nBalance = AddToBalance(nBalance, terms.nReceived, "GetAccountBalance");
+                nBalance = AddToBalance(nBalance, -terms.nSent, "GetAccountBalance");
+                nBalance = AddToBalance(nBalance, -terms.nFee, "GetAccountBalance");
+            }
+            return nBalance;
+        });
 }
 
 const CWalletCoins& CWallet::CurrentCoins() const

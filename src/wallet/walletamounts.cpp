@@ -35,6 +35,26 @@ bool IsLive(const CWalletCoins& coins, const uint256& hash)
 
 } // namespace
 
+bool CWalletAmounts::ReadWalletWide(const CWalletTx& wtx, IsMineFilter filter, WalletWideTerms& terms)
+{
+    terms.nDepth = wtx.GetDepthInMainChain(true);
+    if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || terms.nDepth < 0)
+        return false;
+    std::string strSentAccount;
+    wtx.GetAmounts(terms.listReceived, terms.listSent, terms.nFee, strSentAccount, filter);
+    return true;
+}
+
+bool CWalletAmounts::ReadAccount(const CWalletTx& wtx, const std::string& strAccount, IsMineFilter filter,
+                                 AccountTerms& terms)
+{
+    terms.nDepth = wtx.GetDepthInMainChain(true);
+    if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || terms.nDepth < 0)
+        return false;
+    wtx.GetAccountAmounts(strAccount, terms.nReceived, terms.nSent, terms.nFee, filter);
+    return true;
+}
+
 int CWalletAmounts::FilterIndex(IsMineFilter filter)
 {
     for (int i = 0; i < FILTERS; i++) {
@@ -216,10 +236,18 @@ CWalletAmounts::Wide CWalletAmounts::ReceivedAtDepth(const CWallet& wallet, cons
 }
 
 template <typename Live>
-bool CWalletAmounts::Answer(const CWallet& wallet, const CWalletCoins& coins, const Totals& sums,
-                            const std::string* pstrAccount, int nMinDepth, int nFilter, Live fnLive,
-                            CAmount& nBalance) const
+bool CWalletAmounts::Answer(const CWallet& wallet, const CWalletCoins& coins, const std::string* pstrAccount,
+                            int nMinDepth, IsMineFilter filter, Live fnLive, CAmount& nBalance)
 {
+    const int nFilter = FilterIndex(filter);
+    if (nFilter < 0)
+        return false;
+    Update(wallet, coins);
+    if (nFailed != 0)
+        return false;
+    static const Totals none;
+    const auto it = pstrAccount != nullptr ? mapAccounts.find(*pstrAccount) : mapAccounts.end();
+    const Totals& sums = pstrAccount == nullptr ? totals : it != mapAccounts.end() ? it->second : none;
     Wide nReceived = ReceivedAtDepth(wallet, sums, pstrAccount, nMinDepth, nFilter);
     Wide nSpent = sums.anSpent[nFilter];
     Wide nMagnitude = sums.anMagnitude[nFilter];
@@ -241,34 +269,23 @@ bool CWalletAmounts::WalletWide(const CWallet& wallet, const CWalletCoins& coins
                                 CAmount& nBalance)
 {
     AssertLockHeld(cs_main);
-    const int nFilter = FilterIndex(filter);
-    if (nFilter < 0)
-        return false;
-    Update(wallet, coins);
-    if (nFailed != 0)
-        return false;
-    return Answer(wallet, coins, totals, nullptr, nMinDepth, nFilter,
+    return Answer(wallet, coins, nullptr, nMinDepth, filter,
                   [&](const CWalletTx& wtx, Wide& nReceived, Wide& nSpent, Wide& nMagnitude) {
                       AssertLockHeld(cs_main);
-                      const int nDepth = wtx.GetDepthInMainChain(true);
-                      if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0)
+                      WalletWideTerms terms;
+                      if (!ReadWalletWide(wtx, filter, terms))
                           return;
-                      std::list<COutputEntry> listReceived;
-                      std::list<COutputEntry> listSent;
-                      CAmount nFee = 0;
-                      std::string strSentAccount;
-                      wtx.GetAmounts(listReceived, listSent, nFee, strSentAccount, filter);
-                      for (const COutputEntry& r : listReceived) {
-                          if (nDepth >= nMinDepth)
+                      for (const COutputEntry& r : terms.listReceived) {
+                          if (terms.nDepth >= nMinDepth)
                               nReceived += r.amount;
                           nMagnitude += Magnitude(static_cast<Wide>(r.amount));
                       }
-                      for (const COutputEntry& s : listSent) {
+                      for (const COutputEntry& s : terms.listSent) {
                           nSpent += s.amount;
                           nMagnitude += Magnitude(static_cast<Wide>(s.amount));
                       }
-                      nSpent += nFee;
-                      nMagnitude += Magnitude(static_cast<Wide>(nFee));
+                      nSpent += terms.nFee;
+                      nMagnitude += Magnitude(static_cast<Wide>(terms.nFee));
                   },
                   nBalance);
 }
@@ -277,29 +294,17 @@ bool CWalletAmounts::Account(const CWallet& wallet, const CWalletCoins& coins, c
                              int nMinDepth, IsMineFilter filter, CAmount& nBalance)
 {
     AssertLockHeld(cs_main);
-    const int nFilter = FilterIndex(filter);
-    if (nFilter < 0)
-        return false;
-    Update(wallet, coins);
-    if (nFailed != 0)
-        return false;
-    static const Totals none;
-    const auto it = mapAccounts.find(strAccount);
-    return Answer(wallet, coins, it != mapAccounts.end() ? it->second : none, &strAccount, nMinDepth, nFilter,
+    return Answer(wallet, coins, &strAccount, nMinDepth, filter,
                   [&](const CWalletTx& wtx, Wide& nReceived, Wide& nSpent, Wide& nMagnitude) {
                       AssertLockHeld(cs_main);
-                      const int nDepth = wtx.GetDepthInMainChain();
-                      if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0)
+                      AccountTerms terms;
+                      if (!ReadAccount(wtx, strAccount, filter, terms))
                           return;
-                      CAmount nTxReceived;
-                      CAmount nTxSent;
-                      CAmount nTxFee;
-                      wtx.GetAccountAmounts(strAccount, nTxReceived, nTxSent, nTxFee, filter);
-                      if (nTxReceived != 0 && nDepth >= nMinDepth)
-                          nReceived += nTxReceived;
-                      nSpent += static_cast<Wide>(nTxSent) + nTxFee;
-                      nMagnitude += Magnitude(static_cast<Wide>(nTxReceived)) + Magnitude(static_cast<Wide>(nTxSent)) +
-                                    Magnitude(static_cast<Wide>(nTxFee));
+                      if (terms.nReceived != 0 && terms.nDepth >= nMinDepth)
+                          nReceived += terms.nReceived;
+                      nSpent += static_cast<Wide>(terms.nSent) + terms.nFee;
+                      nMagnitude += Magnitude(static_cast<Wide>(terms.nReceived)) +
+                                    Magnitude(static_cast<Wide>(terms.nSent)) + Magnitude(static_cast<Wide>(terms.nFee));
                   },
                   nBalance);
 }

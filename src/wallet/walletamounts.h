@@ -18,11 +18,14 @@
 // between accounts, and an address added to it makes an output change no longer).
 
 #include "amount.h"
+#include "chainlocks.h"
 #include "uint256.h"
 #include "wallet/ismine.h"
+#include "wallet/wallettx.h"
 
 #include <array>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -31,7 +34,6 @@
 
 class CWallet;
 class CWalletCoins;
-class CWalletTx;
 
 class CWalletAmounts
 {
@@ -49,6 +51,26 @@ public:
     /** The same of an account, before its accounting entries. */
     bool Account(const CWallet& wallet, const CWalletCoins& coins, const std::string& strAccount, int nMinDepth,
                  IsMineFilter filter, CAmount& nBalance);
+
+    /** One transaction's amounts as the walk of "*" reads them; false where it skips the
+     *  transaction (not final, immature, conflicted). The depth counts an instant lock. */
+    struct WalletWideTerms {
+        int nDepth = 0;
+        std::list<COutputEntry> listReceived;
+        std::list<COutputEntry> listSent;
+        CAmount nFee = 0;
+    };
+    static bool ReadWalletWide(const CWalletTx& wtx, IsMineFilter filter, WalletWideTerms& terms)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** The same of an account: received at its addresses, sent from it and the fee. */
+    struct AccountTerms {
+        int nDepth = 0;
+        CAmount nReceived = 0;
+        CAmount nSent = 0;
+        CAmount nFee = 0;
+    };
+    static bool ReadAccount(const CWalletTx& wtx, const std::string& strAccount, IsMineFilter filter,
+                            AccountTerms& terms) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 private:
     /** Sums beyond the range of one amount: a wallet's history may exceed it. */
@@ -91,11 +113,12 @@ private:
      *  pstrAccount null: the wallet's. */
     Wide ReceivedAtDepth(const CWallet& wallet, const Totals& sums, const std::string* pstrAccount, int nMinDepth,
                          int nFilter) const;
-    /** The answer of sums and of the live transactions (fnLive adds each one's), where
-     *  the walk's range test cannot fail. */
+    /** The answer of the kept sums of the wallet (pstrAccount null) or of an account, and
+     *  of the live transactions (fnLive adds each one's), where the walk's range test
+     *  cannot fail. */
     template <typename Live>
-    bool Answer(const CWallet& wallet, const CWalletCoins& coins, const Totals& sums, const std::string* pstrAccount,
-                int nMinDepth, int nFilter, Live fnLive, CAmount& nBalance) const;
+    bool Answer(const CWallet& wallet, const CWalletCoins& coins, const std::string* pstrAccount, int nMinDepth,
+                IsMineFilter filter, Live fnLive, CAmount& nBalance);
 
     bool fRebuild = true;
     std::set<uint256> setNoted;
