@@ -248,9 +248,19 @@ TEST_F(WalletCoinsTest, SelectionFromTheCandidatesByValueIsSelectionFromTheWhole
     const int anConf[3][2] = {{1, 6}, {1, 1}, {0, 1}};
     int nSelected = 0;
     for (int nCase = 0; nCase < 400; nCase++) {
-        // Now and then a block: outputs become 6 deep.
+        // Now and then a block: outputs become 6 deep. Now and then a coin more, and one
+        // spent in a block: the settled records merge.
         if (nCase % 50 == 49)
             Extend(1);
+        if (nCase % 50 == 24) {
+            const CAmount nValue = uniform(1, 3000) * CENT;
+            vValues.push_back(nValue);
+            vCoins.push_back(&AddTx({CTxOut(nValue, MyScript())}, uniform(1, 8)));
+            CMutableTransaction spend;
+            spend.vin.emplace_back(COutPoint(vCoins[uniform(0, 100)]->GetHash(), 0));
+            spend.vout.emplace_back(COIN, GetScriptForDestination(NewKey().GetPubKey().GetID()));
+            chain.AddMutableTx(*wallet, spend, uniform(1, 3));
+        }
         const bool fUseIX = nCase % 7 == 0;
         const AvailableCoinsType nType = nCase % 5 == 0 ? COINS_NOT_MN_COLLATERAL : COINS_ALL;
         CAmount nTarget;

@@ -151,26 +151,85 @@ void CWalletCoins::CheckCandidates(const std::vector<COutput>& vKept, const std:
                                 vKept[k].ToString()));
 }
 
+namespace {
+
+bool ValueBefore(const CWalletCoins::ValueEntry& a, const CWalletCoins::ValueEntry& b)
+{
+    return a.nValue != b.nValue ? a.nValue < b.nValue : a.nPos < b.nPos;
+}
+
+/** vPart with vAdded (in its order) merged in. */
+void MergeInto(std::vector<CWalletCoins::ValueEntry>& vPart, const std::vector<CWalletCoins::ValueEntry>& vAdded)
+{
+    if (vAdded.empty())
+        return;
+    std::vector<CWalletCoins::ValueEntry> vMerged(vPart.size() + vAdded.size());
+    std::merge(vPart.begin(), vPart.end(), vAdded.begin(), vAdded.end(), vMerged.begin(), ValueBefore);
+    vPart.swap(vMerged);
+}
+
+} // namespace
+
 const CWalletCoins::ValueIndex& CWalletCoins::ByValue(int nTipHeight, int nDepth) const
 {
-    if (!fByValueStale && nByValueTip == nTipHeight && nByValueDepth == nDepth)
+    if (!fByValueStale && nByValueDepth == nDepth && nTipHeight >= nByValueTip) {
+        if (nTipHeight > nByValueTip) {
+            // Blocks on the tip: the shallow records now deep enough move, in their order.
+            std::vector<ValueEntry> vMoved;
+            size_t nKept = 0;
+            for (const ValueEntry& entry : byValue.vShallow) {
+                if (InDeepPart(vSettled[entry.nPos], nTipHeight, nDepth))
+                    vMoved.push_back(entry);
+                else
+                    byValue.vShallow[nKept++] = entry;
+            }
+            byValue.vShallow.resize(nKept);
+            MergeInto(byValue.vDeep, vMoved);
+            nByValueTip = nTipHeight;
+        }
         return byValue;
+    }
     byValue.vDeep.clear();
     byValue.vShallow.clear();
     for (size_t i = 0; i < vSettled.size(); i++) {
         const Record& record = vSettled[i];
-        const bool fDeep = nTipHeight - record.nHeight + 1 >= nDepth || record.nFromMe == 1;
-        (fDeep ? byValue.vDeep : byValue.vShallow).push_back({record.nValue, static_cast<uint32_t>(i)});
+        (InDeepPart(record, nTipHeight, nDepth) ? byValue.vDeep : byValue.vShallow)
+            .push_back({record.nValue, static_cast<uint32_t>(i)});
     }
-    const auto fnBefore = [](const ValueEntry& a, const ValueEntry& b) {
-        return a.nValue != b.nValue ? a.nValue < b.nValue : a.nPos < b.nPos;
-    };
-    std::sort(byValue.vDeep.begin(), byValue.vDeep.end(), fnBefore);
-    std::sort(byValue.vShallow.begin(), byValue.vShallow.end(), fnBefore);
+    std::sort(byValue.vDeep.begin(), byValue.vDeep.end(), ValueBefore);
+    std::sort(byValue.vShallow.begin(), byValue.vShallow.end(), ValueBefore);
     fByValueStale = false;
     nByValueTip = nTipHeight;
     nByValueDepth = nDepth;
     return byValue;
+}
+
+void CWalletCoins::MoveIndex(const std::vector<uint32_t>& vNewPlaces, const std::vector<uint32_t>& vAddedPlaces)
+{
+    if (fByValueStale)
+        return;
+    // The places only shift, in their order: each part stays sorted without the records
+    // that left, and the added ones (few) are merged in.
+    for (std::vector<ValueEntry>* pvPart : {&byValue.vDeep, &byValue.vShallow}) {
+        size_t nKept = 0;
+        for (const ValueEntry& entry : *pvPart) {
+            const uint32_t nPlace = vNewPlaces[entry.nPos];
+            if (nPlace != NO_PLACE)
+                (*pvPart)[nKept++] = {entry.nValue, nPlace};
+        }
+        pvPart->resize(nKept);
+    }
+    std::vector<ValueEntry> vAddedDeep;
+    std::vector<ValueEntry> vAddedShallow;
+    for (const uint32_t nPlace : vAddedPlaces) {
+        const Record& record = vSettled[nPlace];
+        (InDeepPart(record, nByValueTip, nByValueDepth) ? vAddedDeep : vAddedShallow)
+            .push_back({record.nValue, nPlace});
+    }
+    std::sort(vAddedDeep.begin(), vAddedDeep.end(), ValueBefore);
+    std::sort(vAddedShallow.begin(), vAddedShallow.end(), ValueBefore);
+    MergeInto(byValue.vDeep, vAddedDeep);
+    MergeInto(byValue.vShallow, vAddedShallow);
 }
 
 uint64_t CWalletCoins::KeyOf(const uint256& hash)
@@ -287,6 +346,7 @@ void CWalletCoins::Rebuild(const CWallet& wallet)
     setChanged.clear();
     setErased.clear();
     fErasedSettled = false;
+    fByValueStale = true;
     amounts.Invalidate();
 }
 
@@ -362,7 +422,10 @@ void CWalletCoins::Update(const CWallet& wallet)
         Build(wallet, wallet.mapWallet.find(hash)->second, vSettledAdded, vLiveRecordsAdded, vLiveAdded);
 
     if (!ReplaceSettledInPlace(setBuild, vSettledAdded)) {
-        vSettled = Merged(vSettled, setBuild, vSettledAdded);
+        std::vector<uint32_t> vNewPlaces;
+        std::vector<uint32_t> vAddedPlaces;
+        vSettled = Merged(vSettled, setBuild, vSettledAdded, &vNewPlaces, &vAddedPlaces);
+        MoveIndex(vNewPlaces, vAddedPlaces);
         Summarise();
     }
     vLiveRecords = Merged(vLiveRecords, setBuild, vLiveRecordsAdded);
@@ -388,7 +451,9 @@ void CWalletCoins::Update(const CWallet& wallet)
 
 std::vector<CWalletCoins::Record> CWalletCoins::Merged(const std::vector<Record>& vRecords,
                                                        const std::set<uint256>& setBuild,
-                                                       const std::vector<Record>& vAdded) const
+                                                       const std::vector<Record>& vAdded,
+                                                       std::vector<uint32_t>* pvNewPlaces,
+                                                       std::vector<uint32_t>* pvAddedPlaces) const
 {
     // One pass, in the order of the walk, reading no transaction but where two keys tie.
     // An erased transaction's records are known by its address alone: its id is gone
@@ -399,9 +464,17 @@ std::vector<CWalletCoins::Record> CWalletCoins::Merged(const std::vector<Record>
         vBuildKeys.emplace_back(KeyOf(hash), &hash);
     std::vector<Record> vMerged;
     vMerged.reserve(vRecords.size() + vAdded.size());
+    if (pvNewPlaces != nullptr)
+        pvNewPlaces->assign(vRecords.size(), NO_PLACE);
+    const auto fnAdd = [&](const Record& record) {
+        if (pvAddedPlaces != nullptr)
+            pvAddedPlaces->push_back(static_cast<uint32_t>(vMerged.size()));
+        vMerged.push_back(record);
+    };
     size_t nBuild = 0;
     size_t nAdded = 0;
-    for (const Record& record : vRecords) {
+    for (size_t i = 0; i < vRecords.size(); i++) {
+        const Record& record = vRecords[i];
         if (!setErased.empty() && setErased.count(record.tx) != 0)
             continue;
         while (nBuild < vBuildKeys.size() &&
@@ -410,11 +483,13 @@ std::vector<CWalletCoins::Record> CWalletCoins::Merged(const std::vector<Record>
         if (nBuild < vBuildKeys.size() && CompareToTx(record, vBuildKeys[nBuild].first, *vBuildKeys[nBuild].second) == 0)
             continue;
         while (nAdded < vAdded.size() && Before(vAdded[nAdded], record))
-            vMerged.push_back(vAdded[nAdded++]);
+            fnAdd(vAdded[nAdded++]);
+        if (pvNewPlaces != nullptr)
+            (*pvNewPlaces)[i] = static_cast<uint32_t>(vMerged.size());
         vMerged.push_back(record);
     }
     while (nAdded < vAdded.size())
-        vMerged.push_back(vAdded[nAdded++]);
+        fnAdd(vAdded[nAdded++]);
     return vMerged;
 }
 
@@ -488,7 +563,6 @@ void CWalletCoins::Summarise()
     vPending.clear();
     sums = SettledSums();
     nUnknownFromMe = 0;
-    fByValueStale = true;
     for (size_t i = 0; i < vSettled.size(); i++) {
         const Record& record = vSettled[i];
         if (record.nFromMe < 0)

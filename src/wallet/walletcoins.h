@@ -196,9 +196,19 @@ private:
     void Build(const CWallet& wallet, const CWalletTx& wtx, std::vector<Record>& vSettledOut,
                std::vector<Record>& vLiveOut, std::vector<LiveTx>& vLiveTxOut) const;
     /** vRecords without the records of erased transactions and of those in setBuild, with
-     *  vAdded (the records of setBuild's transactions, in order) in their places. */
+     *  vAdded (the records of setBuild's transactions, in order) in their places; where
+     *  given, the new place of each old record (NO_PLACE: left) and of each added one. */
     std::vector<Record> Merged(const std::vector<Record>& vRecords, const std::set<uint256>& setBuild,
-                               const std::vector<Record>& vAdded) const;
+                               const std::vector<Record>& vAdded, std::vector<uint32_t>* pvNewPlaces = nullptr,
+                               std::vector<uint32_t>* pvAddedPlaces = nullptr) const;
+    /** The index by value after a merge of the settled records, from the new places. */
+    void MoveIndex(const std::vector<uint32_t>& vNewPlaces, const std::vector<uint32_t>& vAddedPlaces);
+    /** Whether a record is in the index's deep part at that tip and depth. */
+    static bool InDeepPart(const Record& record, int nTipHeight, int nDepth)
+    {
+        return nTipHeight - record.nHeight + 1 >= nDepth || record.nFromMe == 1;
+    }
+    static constexpr uint32_t NO_PLACE = 0xFFFFFFFFU;
     /** Puts the settled records of setBuild's transactions in the places of their old ones
      *  where each transaction keeps the same outputs, the sums and vPending adjusted; false
      *  (nothing changed) where one does not. */
