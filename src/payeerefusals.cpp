@@ -146,6 +146,31 @@ bool RememberIfOnRefusedBlock(const uint256& hashBlock, const uint256& hashPrevB
     return true;
 }
 
+bool RememberIfOnPayeeRefusedBranch(const uint256& hashBlock, const CBlockIndex* pindexPrev)
+{
+    AssertLockHeld(cs_main);
+    if (WouldUndoOperatorInvalidation(pindexPrev))
+        return false;
+    const int64_t nNow = GetTimeOrMock();
+    uint64_t nView = nPayeeView.load();
+    bool fRefused = false;
+    for (const CBlockIndex* pindex = pindexPrev; pindex != nullptr && (pindex->nStatus & BLOCK_FAILED_MASK);
+         pindex = pindex->pprev) {
+        if (!(pindex->nStatus & BLOCK_FAILED_VALID))
+            continue;
+        // Any view counts: the view changes with every vote, and a refusal waits for the
+        // next recheck to be made again under the new one.
+        const auto it = mapPayeeRefusedBlocks.find(pindex->GetBlockHash());
+        if (it == mapPayeeRefusedBlocks.end() || !WithinKeepWindow(it->second, nNow))
+            return false;
+        nView = std::min(nView, it->second.nView);
+        fRefused = true;
+    }
+    if (fRefused)
+        RememberPayeeRefusal(hashBlock, nView);
+    return fRefused;
+}
+
 bool StartPayeeRecheck(int64_t nNowMicros, CPayeeRecheck& recheck)
 {
     AssertLockHeld(cs_main);

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+class CBlockIndex;
+
 /** Most refusals remembered: a branch's blocks come well below it; beyond it (blocks peers
  *  made for nothing) a refusal is not remembered and the block is fetched as before. Those
  *  that no longer stand are dropped when it is full. */
@@ -69,6 +71,13 @@ bool IsRefusedForPayee(const uint256& hashBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_mai
 /** A block from peer idFrom whose parent is unknown: when the parent's refusal stands,
  *  the block is remembered with it (under the parent's view) and true is returned. */
 bool RememberIfOnRefusedBlock(const uint256& hashBlock, const uint256& hashPrevBlock, NodeId idFrom)
+    EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/** A block on pindexPrev, which is marked failed: when each block of that ancestry marked
+ *  failed for itself (down to the first not marked failed) was refused for its payee (a
+ *  refusal of any view within the keep window) and the operator invalidated none of it, the
+ *  block is remembered with them (under the oldest of their views) and true is returned. */
+bool RememberIfOnPayeeRefusedBranch(const uint256& hashBlock, const CBlockIndex* pindexPrev)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /** What one recheck leaves to the P2P layer and to activation. */

@@ -144,6 +144,14 @@ protected:
     }
 };
 
+/** Payment rules that refuse the payee of one block only. */
+class RefusingPaymentRules : public FakePaymentRules
+{
+public:
+    uint256 hashRefused;
+    bool IsBlockPayeeValid(const CBlock& block, int) override { return block.GetHash() != hashRefused; }
+};
+
 // --- "block" ---------------------------------------------------------------------------
 
 TEST_F(P2PSyncTest, ADuplicateBlockIsNotProcessedAgain)
@@ -349,12 +357,7 @@ TEST_F(P2PSyncTest, AChangeOfThePayeeViewAsksTheSendersAgainOnceForTheRefusedBlo
 // but reconsidered once it passes under a changed view, and the heavier branch is taken.
 TEST_F(P2PSyncTest, AStoredBlockRefusedForItsPayeeAtConnectionIsReconsideredWhenItPasses)
 {
-    class RefusingRules : public FakePaymentRules
-    {
-    public:
-        uint256 hashRefused;
-        bool IsBlockPayeeValid(const CBlock& block, int) override { return block.GetHash() != hashRefused; }
-    } payments;
+    RefusingPaymentRules payments;
     ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
     std::unique_ptr<CNode> node = HandshakenPeer();
     const CBlockIndex* pindexGenesis = Tip();
@@ -390,6 +393,73 @@ TEST_F(P2PSyncTest, AStoredBlockRefusedForItsPayeeAtConnectionIsReconsideredWhen
     EXPECT_NE(std::string::npos, log.TakeLog().find("block " + side.GetHash().ToString() +
                                                     " at height 1, refused for its payee when connected, passes"));
     EXPECT_TRUE(TakeRequested(*node).empty()) << "a stored block is not fetched";
+}
+
+// A branch that failed only its payee check when connected was judged by what this node
+// has heard: its sender, and the sender of a block on it, are not scored and stay, and such
+// a block waits with the branch for a change of the view. A branch that broke another rule
+// still costs the sender of a block on it 100.
+TEST_F(P2PSyncTest, ABlockOnABranchRefusedForItsPayeeAtConnectionCostsItsSenderNothing)
+{
+    RefusingPaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    const struct {
+        const char* pszCause;
+        bool fPayee;
+        int nScore;
+    } vCases[] = {{"a missing input", false, 100}, {"its payee", true, 0}};
+    std::vector<std::unique_ptr<CNode>> vPeers;
+    const auto newPeer = [&vPeers] {
+        vPeers.push_back(HandshakenPeer(true, ("1.2.3." + std::to_string(10 + vPeers.size())).c_str()));
+        return vPeers.back().get();
+    };
+    std::vector<uint256> vOnRefused;
+    for (const auto& test : vCases) {
+        SCOPED_TRACE(test.pszCause);
+        CNode* sender = newPeer();
+        const CBlockIndex* pindexBase = Tip();
+        const CBlockIndex* pindexActive = Extend(1);
+        const CBlock side = test.fPayee ? MineRegtestChildBlock(pindexBase, {}, 1) : MineMissingInputBlock(pindexBase, 1);
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(side)));
+        payments.hashRefused = test.fPayee ? side.GetHash() : uint256();
+        const CBlock sideChild = MineRegtestChildBlock(Lookup(side.GetHash()), {}, 1);
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(sideChild)));
+        ASSERT_EQ(pindexActive, Tip()) << "the side block failed when connected";
+        EXPECT_EQ(test.nScore, Score(*sender));
+        EXPECT_EQ(1u, QueuedRejects(*sender)) << "told why its block failed";
+
+        // On the failed block's child, and on the failed block itself.
+        for (const CBlockIndex* pprev : {Lookup(sideChild.GetHash()), Lookup(side.GetHash())}) {
+            CNode* relayer = newPeer();
+            const CBlock block = MineRegtestChildBlock(pprev, {}, 2);
+            EXPECT_TRUE(ReceiveMessage(*relayer, "block", Payload(block)));
+            const std::vector<SentMessage> vSent = TakeSent(*relayer);
+            ASSERT_EQ(std::vector<std::string>{"reject"}, Commands(vSent));
+            CDataStream ss = vSent[0].payload;
+            std::string strCommand, strReason;
+            unsigned char code;
+            ss >> strCommand >> code >> strReason;
+            EXPECT_EQ(REJECT_INVALID, code);
+            EXPECT_EQ("bad-prevblk", strReason);
+            EXPECT_EQ(test.nScore, Score(*relayer));
+            EXPECT_EQ(!test.fPayee, relayer->fBanPending.load()) << "the peer's next messages are dropped";
+            if (!test.fPayee)
+                continue;
+            EXPECT_TRUE(FetchedOnAnnouncement(*relayer, {block.GetHash()}).empty()) << "not fetched again";
+            vOnRefused.push_back(block.GetHash());
+        }
+    }
+
+    // Once the refused block passes under a new view, the blocks on it are asked again.
+    ASSERT_EQ(2u, vOnRefused.size());
+    payments.hashRefused = uint256();
+    NotePayeeViewChange();
+    std::vector<CNode*> vConnected;
+    for (const auto& peer : vPeers)
+        vConnected.push_back(peer.get());
+    RecheckPayeeRefusals(vConnected, GetTimeMicroseconds());
+    EXPECT_EQ(std::vector<uint256>{vOnRefused[0]}, TakeRequested(*vPeers[4]));
+    EXPECT_EQ(std::vector<uint256>{vOnRefused[1]}, TakeRequested(*vPeers[5]));
 }
 
 TEST_F(P2PSyncTest, ARequestedEntryWithoutDataIsProcessed)
