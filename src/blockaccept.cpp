@@ -131,8 +131,8 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
                 // next block of that branch would ban honest peers that heard otherwise.
                 const bool fOnPayeeRefusal = RememberIfOnPayeeRefusedBranch(hash, pindexPrev);
                 if (fOnPayeeRefusal)
-                    LogFormatted("%s : block %s builds on a branch refused for its payee under this node's budget or "
-                                 "masternode view: refused without a score\n",
+                    LogFormatted("%s : block %s builds on a branch refused for its payee or value under this node's "
+                                 "budget or masternode view: refused without a score\n",
                                  "AcceptBlock", hash.ToString());
                 return state.DoS(fOnPayeeRefusal ? 0 : 100,
                                  LogError("%s : prev block %s is invalid, unable to add block %s", "AcceptBlock",
