@@ -19,6 +19,7 @@
 #include "kernel.h"
 #include "logging.h"
 #include "masternode/blockhooks.h"
+#include "payeerefusals.h"
 #include "peernetwork.h"
 #include "peerstate.h"
 #include "primitives/block.h"
@@ -125,11 +126,19 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
             return state.DoS(0, LogError("%s : prev block %s not found", "AcceptBlock", block.hashPrevBlock.ToString()),
                              0, "bad-prevblk");
         if (pindexPrev->nStatus & BLOCK_FAILED_MASK) {
-            if (!MayReconsiderFailedParent(pindexPrev))
-                return state.DoS(100,
+            if (!MayReconsiderFailedParent(pindexPrev)) {
+                // A payee refusal rests on this node's budget and masternode view: scoring the
+                // next block of that branch would ban honest peers that heard otherwise.
+                const bool fOnPayeeRefusal = RememberIfOnPayeeRefusedBranch(hash, pindexPrev);
+                if (fOnPayeeRefusal)
+                    LogFormatted("%s : block %s builds on a branch refused for its payee or value under this node's "
+                                 "budget or masternode view: refused without a score\n",
+                                 "AcceptBlock", hash.ToString());
+                return state.DoS(fOnPayeeRefusal ? 0 : 100,
                                  LogError("%s : prev block %s is invalid, unable to add block %s", "AcceptBlock",
                                           block.hashPrevBlock.ToString(), hash.ToString()),
                                  REJECT_INVALID, "bad-prevblk");
+            }
             LogFormatted("%s : Reconsidering block %s height %d\n", "AcceptBlock", block.hashPrevBlock.ToString(),
                          pindexPrev->nHeight);
             CValidationState stateReconsider;

@@ -27,6 +27,7 @@
 #include "logging.h"
 #include "masternode/masternodepayments.h"
 #include "masternode/spork.h"
+#include "payeerefusals.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
 #include "scriptcheck.h"
@@ -370,10 +371,22 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
     CAmount nExpectedMint = GetBlockValue(nHeight - 1);
     if (!block.IsProofOfStake())
         nExpectedMint += nFees;
-    if (!IsBlockValueValid(block, nExpectedMint, pindex->nMint))
-        return Reject(state, REJECT_INVALID, "bad-cb-amount",
-                      FormatToString("ConnectBlock() : reward pays too much (actual=%s vs limit=%s)",
-                                     FormatAmount(pindex->nMint), FormatAmount(nExpectedMint)));
+    const uint64_t nView = nPayeeView.load();
+    if (!IsBlockValueValid(block, nExpectedMint, pindex->nMint)) {
+        const std::string strLog = FormatToString("ConnectBlock() : reward pays too much (actual=%s vs limit=%s)",
+                                                  FormatAmount(pindex->nMint), FormatAmount(nExpectedMint));
+        // A node that counts no budget allows what any budget could pay at the height.
+        if (!IsUnsyncedBlockValueValid(nHeight, nExpectedMint, pindex->nMint))
+            return Reject(state, REJECT_INVALID, "bad-cb-amount", strLog);
+        // Scored, an excess only this node's budget view refuses would ban honest peers on a superblock's branch.
+        if (!fJustCheck)
+            RememberPayeeRefusal(hashBlock, nView, CRefusedValue{nExpectedMint, pindex->nMint});
+        LogFormatted("ConnectBlock() : block %s at height %d creates more than its value by what a budget could pay, "
+                     "refused without a score; it is not fetched again until this node's budget or masternode view "
+                     "changes\n",
+                     hashBlock.ToString(), nHeight);
+        return state.Invalid(LogError(strLog), REJECT_INVALID, "bad-cb-amount");
+    }
 
     AccumulatorMap mapAccumulators;
     switch (ValidateAccumulatorCheckpoint(block, pindex, mapAccumulators)) {

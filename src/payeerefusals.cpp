@@ -49,14 +49,17 @@ void AddSource(CPayeeRefusal& refusal, NodeId idPeer)
     vSources.push_back(idPeer);
 }
 
-/** A stored block refused for its payee when it was connected: whether it passes now (as
- *  the block checks ask, not at all during the initial download). */
-bool PassesPayeeCheckNow(const CBlockIndex* pindex) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+/** A stored block refused for its payee or value when it was connected: whether it passes
+ *  now (as the block checks and connection ask, not at all during the initial download). */
+bool PassesPayeeCheckNow(const CBlockIndex* pindex, const CPayeeRefusal& refusal) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     CBlock block;
     if (!ReadBlockFromDisk(block, pindex))
         return false;
-    return IsInitialBlockDownload() || IsBlockPayeeValid(block, pindex->nHeight);
+    if (IsInitialBlockDownload())
+        return true;
+    return IsBlockPayeeValid(block, pindex->nHeight) &&
+           (!refusal.value || IsBlockValueValid(block, refusal.value->nExpected, refusal.value->nMinted));
 }
 
 /** Rechecks one refusal of an older view; false when it is done with and goes. */
@@ -71,13 +74,13 @@ bool RecheckRefusal(const uint256& hashBlock, CPayeeRefusal& refusal, uint64_t n
     }
     if (!(pindex->nStatus & BLOCK_FAILED_VALID) || WouldUndoOperatorInvalidation(pindex))
         return false;
-    if (!PassesPayeeCheckNow(pindex)) {
+    if (!PassesPayeeCheckNow(pindex, refusal)) {
         refusal.nView = nView;
         return true;
     }
-    LogFormatted("block %s at height %d, refused for its payee when connected, passes under the new budget or "
+    LogFormatted("block %s at height %d, refused for its %s when connected, passes under the new budget or "
                  "masternode view: reconsidered\n",
-                 hashBlock.ToString(), pindex->nHeight);
+                 hashBlock.ToString(), pindex->nHeight, refusal.value ? "value" : "payee");
     CValidationState state;
     ReconsiderBlock(state, pindex);
     recheck.fReconsidered = true;
@@ -90,7 +93,7 @@ void NotePayeeViewChange()
     ++nPayeeView;
 }
 
-void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView)
+void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView, const std::optional<CRefusedValue>& value)
 {
     AssertLockHeld(cs_main);
     const int64_t nNow = GetTimeOrMock();
@@ -103,6 +106,8 @@ void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView)
             refusal.nTime = nNow;
         if (nView == nPayeeView.load())
             refusal.nView = nView;
+        if (value)
+            refusal.value = value;
         return;
     }
     // Refusals that no longer stand make room once the map is full.
@@ -116,7 +121,7 @@ void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView)
     // A refusal made under a view that has passed meanwhile is not remembered.
     if (nView != nPayeeView.load() || mapPayeeRefusedBlocks.size() >= MAX_PAYEE_REFUSALS)
         return;
-    mapPayeeRefusedBlocks.emplace(hashBlock, CPayeeRefusal{nNow, nView, nNextRefusalOrder++, {}});
+    mapPayeeRefusedBlocks.emplace(hashBlock, CPayeeRefusal{nNow, nView, nNextRefusalOrder++, {}, value});
 }
 
 void NotePayeeRefusalSource(const uint256& hashBlock, NodeId idPeer)
@@ -144,6 +149,31 @@ bool RememberIfOnRefusedBlock(const uint256& hashBlock, const uint256& hashPrevB
     RememberPayeeRefusal(hashBlock, nView);
     NotePayeeRefusalSource(hashBlock, idFrom);
     return true;
+}
+
+bool RememberIfOnPayeeRefusedBranch(const uint256& hashBlock, const CBlockIndex* pindexPrev)
+{
+    AssertLockHeld(cs_main);
+    if (WouldUndoOperatorInvalidation(pindexPrev))
+        return false;
+    const int64_t nNow = GetTimeOrMock();
+    uint64_t nView = nPayeeView.load();
+    bool fRefused = false;
+    for (const CBlockIndex* pindex = pindexPrev; pindex != nullptr && (pindex->nStatus & BLOCK_FAILED_MASK);
+         pindex = pindex->pprev) {
+        if (!(pindex->nStatus & BLOCK_FAILED_VALID))
+            continue;
+        // Any view counts: the view changes with every vote, and a refusal waits for the
+        // next recheck to be made again under the new one.
+        const auto it = mapPayeeRefusedBlocks.find(pindex->GetBlockHash());
+        if (it == mapPayeeRefusedBlocks.end() || !WithinKeepWindow(it->second, nNow))
+            return false;
+        nView = std::min(nView, it->second.nView);
+        fRefused = true;
+    }
+    if (fRefused)
+        RememberPayeeRefusal(hashBlock, nView);
+    return fRefused;
 }
 
 bool StartPayeeRecheck(int64_t nNowMicros, CPayeeRecheck& recheck)

@@ -1,13 +1,16 @@
 #include "blockdownload.h"
 #include "blockmessage.h"
 #include "headeraccept.h"
+#include "masternode/budgetpayments.h"
 #include "messagesignals.h"
 #include "nodepeernetwork.h"
 #include "payeerecheck.h"
 #include "payeerefusals.h"
+#include "peerstate.h"
 #include "peersyncstate.h"
 #include "relay.h"
 #include "test/p2pmessagetestutil.h"
+#include "test/regtestblocks.h"
 #include "test/util/outputcapture.h"
 #include "test/util/regtestchainsetup.h"
 
@@ -142,6 +145,14 @@ protected:
         }
         return ReadBlock(pindex).vtx[0];
     }
+};
+
+/** Payment rules that refuse the payee of one block only. */
+class RefusingPaymentRules : public FakePaymentRules
+{
+public:
+    uint256 hashRefused;
+    bool IsBlockPayeeValid(const CBlock& block, int) override { return block.GetHash() != hashRefused; }
 };
 
 // --- "block" ---------------------------------------------------------------------------
@@ -349,12 +360,7 @@ TEST_F(P2PSyncTest, AChangeOfThePayeeViewAsksTheSendersAgainOnceForTheRefusedBlo
 // but reconsidered once it passes under a changed view, and the heavier branch is taken.
 TEST_F(P2PSyncTest, AStoredBlockRefusedForItsPayeeAtConnectionIsReconsideredWhenItPasses)
 {
-    class RefusingRules : public FakePaymentRules
-    {
-    public:
-        uint256 hashRefused;
-        bool IsBlockPayeeValid(const CBlock& block, int) override { return block.GetHash() != hashRefused; }
-    } payments;
+    RefusingPaymentRules payments;
     ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
     std::unique_ptr<CNode> node = HandshakenPeer();
     const CBlockIndex* pindexGenesis = Tip();
@@ -390,6 +396,164 @@ TEST_F(P2PSyncTest, AStoredBlockRefusedForItsPayeeAtConnectionIsReconsideredWhen
     EXPECT_NE(std::string::npos, log.TakeLog().find("block " + side.GetHash().ToString() +
                                                     " at height 1, refused for its payee when connected, passes"));
     EXPECT_TRUE(TakeRequested(*node).empty()) << "a stored block is not fetched";
+}
+
+// A branch that failed only its payee check when connected was judged by what this node
+// has heard: its sender, and the sender of a block on it, are not scored and stay, and such
+// a block waits with the branch for a change of the view. A branch that broke another rule
+// still costs the sender of a block on it 100.
+TEST_F(P2PSyncTest, ABlockOnABranchRefusedForItsPayeeAtConnectionCostsItsSenderNothing)
+{
+    RefusingPaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    const struct {
+        const char* pszCause;
+        bool fPayee;
+        int nScore;
+    } vCases[] = {{"a missing input", false, 100}, {"its payee", true, 0}};
+    std::vector<std::unique_ptr<CNode>> vPeers;
+    const auto newPeer = [&vPeers] {
+        vPeers.push_back(HandshakenPeer(true, ("1.2.3." + std::to_string(10 + vPeers.size())).c_str()));
+        return vPeers.back().get();
+    };
+    std::vector<uint256> vOnRefused;
+    for (const auto& test : vCases) {
+        SCOPED_TRACE(test.pszCause);
+        CNode* sender = newPeer();
+        const CBlockIndex* pindexBase = Tip();
+        const CBlockIndex* pindexActive = Extend(1);
+        const CBlock side = test.fPayee ? MineRegtestChildBlock(pindexBase, {}, 1) : MineMissingInputBlock(pindexBase, 1);
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(side)));
+        payments.hashRefused = test.fPayee ? side.GetHash() : uint256();
+        const CBlock sideChild = MineRegtestChildBlock(Lookup(side.GetHash()), {}, 1);
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(sideChild)));
+        ASSERT_EQ(pindexActive, Tip()) << "the side block failed when connected";
+        EXPECT_EQ(test.nScore, Score(*sender));
+        EXPECT_EQ(1u, QueuedRejects(*sender)) << "told why its block failed";
+
+        // On the failed block's child, and on the failed block itself.
+        for (const CBlockIndex* pprev : {Lookup(sideChild.GetHash()), Lookup(side.GetHash())}) {
+            CNode* relayer = newPeer();
+            const CBlock block = MineRegtestChildBlock(pprev, {}, 2);
+            EXPECT_TRUE(ReceiveMessage(*relayer, "block", Payload(block)));
+            const std::vector<SentMessage> vSent = TakeSent(*relayer);
+            ASSERT_EQ(std::vector<std::string>{"reject"}, Commands(vSent));
+            CDataStream ss = vSent[0].payload;
+            std::string strCommand, strReason;
+            unsigned char code;
+            ss >> strCommand >> code >> strReason;
+            EXPECT_EQ(REJECT_INVALID, code);
+            EXPECT_EQ("bad-prevblk", strReason);
+            EXPECT_EQ(test.nScore, Score(*relayer));
+            EXPECT_EQ(!test.fPayee, relayer->fBanPending.load()) << "the peer's next messages are dropped";
+            if (!test.fPayee)
+                continue;
+            EXPECT_TRUE(FetchedOnAnnouncement(*relayer, {block.GetHash()}).empty()) << "not fetched again";
+            vOnRefused.push_back(block.GetHash());
+        }
+    }
+
+    // Once the refused block passes under a new view, the blocks on it are asked again.
+    ASSERT_EQ(2u, vOnRefused.size());
+    payments.hashRefused = uint256();
+    NotePayeeViewChange();
+    std::vector<CNode*> vConnected;
+    for (const auto& peer : vPeers)
+        vConnected.push_back(peer.get());
+    RecheckPayeeRefusals(vConnected, GetTimeMicroseconds());
+    EXPECT_EQ(std::vector<uint256>{vOnRefused[0]}, TakeRequested(*vPeers[4]));
+    EXPECT_EQ(std::vector<uint256>{vOnRefused[1]}, TakeRequested(*vPeers[5]));
+}
+
+// A block creating more than its value passes only where this node's budget view makes its
+// height a superblock paying the excess: refused for an excess some budget could pay, its
+// sender and the senders of blocks on it are not scored, and it is reconsidered once it
+// passes under a new view. An excess beyond any budget's ceiling costs them 100.
+TEST_F(P2PSyncTest, ABranchRefusedAtConnectionForAnExcessABudgetCouldPayWaitsForTheView)
+{
+    // A synchronised node whose view makes no superblock of the heights below.
+    FakePaymentRules payments;
+    payments.fValueUpToExpected = true;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    const CAmount nCeiling = GetTotalBudget(1);
+    ASSERT_EQ(144000 * COIN, nCeiling);
+    const struct {
+        const char* pszCause;
+        CAmount nExcess;
+        int nScore;
+    } vCases[] = {{"beyond any budget", nCeiling + 1, 100}, {"what a budget could pay", nCeiling, 0}};
+    std::vector<std::unique_ptr<CNode>> vPeers;
+    const auto newPeer = [&vPeers] {
+        vPeers.push_back(HandshakenPeer(true, ("1.2.3." + std::to_string(10 + vPeers.size())).c_str()));
+        return vPeers.back().get();
+    };
+    uint256 hashWaiting, hashWaitingChild, hashOnWaiting;
+    for (const auto& test : vCases) {
+        SCOPED_TRACE(test.pszCause);
+        CNode* sender = newPeer();
+        const CBlockIndex* pindexBase = Tip();
+        const CBlockIndex* pindexActive = Extend(1);
+        CBlock side = MineRegtestChildBlock(pindexBase, {}, 1);
+        CMutableTransaction coinbase(side.vtx[0]);
+        coinbase.vout[0].nValue += test.nExcess;
+        side.vtx[0] = CTransaction(coinbase);
+        side.hashMerkleRoot = side.BuildMerkleTree();
+        ASSERT_TRUE(MineRegtestBlock(side));
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(side)));
+        const CBlock sideChild = MineRegtestChildBlock(Lookup(side.GetHash()), {}, 1);
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(sideChild)));
+        ASSERT_EQ(pindexActive, Tip()) << "the side block failed when connected";
+        EXPECT_EQ(test.nScore, Score(*sender));
+        EXPECT_EQ(test.nScore != 0, sender->fBanPending.load());
+        {
+            LOCK(cs_main);
+            const std::vector<BlockRejectNotice>& vRejects = PeerState(sender->GetId())->vRejects;
+            ASSERT_EQ(1u, vRejects.size()) << "told why its block failed";
+            EXPECT_EQ(REJECT_INVALID, vRejects[0].nRejectCode);
+            EXPECT_EQ("bad-cb-amount", vRejects[0].strReason);
+        }
+
+        CNode* relayer = newPeer();
+        const CBlock onSide = MineRegtestChildBlock(Lookup(sideChild.GetHash()), {}, 2);
+        EXPECT_TRUE(ReceiveMessage(*relayer, "block", Payload(onSide)));
+        EXPECT_EQ(std::vector<std::string>{"reject"}, Commands(TakeSent(*relayer)));
+        EXPECT_EQ(test.nScore, Score(*relayer));
+        EXPECT_EQ(test.nScore != 0, relayer->fBanPending.load());
+        if (test.nScore != 0)
+            continue;
+        EXPECT_TRUE(FetchedOnAnnouncement(*relayer, {onSide.GetHash()}).empty()) << "not fetched again";
+        hashWaiting = side.GetHash();
+        hashWaitingChild = sideChild.GetHash();
+        hashOnWaiting = onSide.GetHash();
+    }
+    std::vector<CNode*> vConnected;
+    for (const auto& peer : vPeers)
+        vConnected.push_back(peer.get());
+    const CBlockIndex* pindexActive = Tip();
+
+    // A new view under which the excess still fails: the stored block is not reconsidered
+    // (the block on it, which this node lacks, is asked again all the same).
+    const int64_t nStart = GetTimeMicroseconds();
+    NotePayeeViewChange();
+    std::string strLog = CaptureLog([&] { RecheckPayeeRefusals(vConnected, nStart); });
+    EXPECT_EQ(pindexActive, Tip());
+    EXPECT_EQ(std::string::npos, strLog.find("passes under the new")) << "judged by its value too";
+    EXPECT_EQ(std::vector<uint256>{hashOnWaiting}, TakeRequested(*vPeers[3]));
+    {
+        LOCK(cs_main);
+        EXPECT_TRUE(IsRefusedForPayee(hashWaiting)) << "refused under the new view as well";
+    }
+
+    // A view whose superblock pays the excess: the waiting branch is taken; the branch
+    // beyond any budget stays refused.
+    payments.fValueUpToExpected = false;
+    NotePayeeViewChange();
+    strLog = CaptureLog([&] { RecheckPayeeRefusals(vConnected, nStart + PAYEE_RECHECK_INTERVAL_MICROS); });
+    EXPECT_EQ(hashWaitingChild, Tip()->GetBlockHash());
+    EXPECT_NE(std::string::npos,
+              strLog.find("block " + hashWaiting.ToString() + " at height 2, refused for its value when connected, "
+                                                              "passes"));
+    EXPECT_EQ(std::vector<uint256>{hashOnWaiting}, TakeRequested(*vPeers[3]));
 }
 
 TEST_F(P2PSyncTest, ARequestedEntryWithoutDataIsProcessed)
