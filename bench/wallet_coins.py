@@ -11,6 +11,7 @@ turn; medians of every call of each):
     commit (setstakesplitthreshold, one record written and synced, less the round trip
     of getblockcount, which its call adds)
   getbalance at 100,000 outputs                                      <= 1.5 x at 1,000
+    (and of "*" and of the account "coins" that the outputs pay)
   listunspent: microseconds per output listed (compare builds)
   32 clients calling getbalance, getnewaddress, sendtoaddress and listtransactions "*" 100
   in turn: the calls per second on a wallet of 15,000 transactions >= 0.5 x on 1,000
@@ -238,13 +239,13 @@ def balances(env, large):
     # unconfirmed sends would be asked one by one.
     large.rpc("generate", 1)
     small.rpc("generate", 1)
-    balance_calls = [("getbalance", ("getbalance", [])), ('getbalance "*"', ("getbalance", ["*"]))]
+    balance_calls = [("getbalance", ("getbalance", [])), ('getbalance "*"', ("getbalance", ["*"])),
+                     ('getbalance "coins"', ("getbalance", ["coins"]))]
     on_small = call_medians(small, balance_calls)
     on_large = call_medians(large, balance_calls)
     for name, _ in balance_calls:
-        print("%s: %.3f ms at 1,000 outputs, %.3f ms at %d; ratio %.2f%s" % (
-            name, on_small[name], on_large[name], LARGE, on_large[name] / on_small[name],
-            " (goal <= 1.5)" if name == "getbalance" else ""))
+        print("%s: %.3f ms at 1,000 outputs, %.3f ms at %d; ratio %.2f (goal <= 1.5)" % (
+            name, on_small[name], on_large[name], LARGE, on_large[name] / on_small[name]))
     small.stop()
 
 

@@ -12,11 +12,15 @@
 #include "script/standard.h"
 #include "txmempool.h"
 #include "wallet/availablecoins.h"
+#include "wallet/coincontrol.h"
+#include "wallet/coinselection.h"
 #include "wallet/wallet.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -171,6 +175,147 @@ TEST_F(WalletCoinsTest, FollowsKeysAndWatchedScriptsAddedAndRemoved)
 
     ASSERT_TRUE(wallet->RemoveWatchOnly(scriptWatched));
     EXPECT_EQ(wallet->GetWatchOnlyBalance(), 0);
+}
+
+/** Shuffles and seeds from an engine of its own: two selections from engines seeded alike
+ *  draw alike while they ask alike. */
+class SeededSelectionRandom : public CSelectionRandom
+{
+public:
+    explicit SeededSelectionRandom(uint32_t nSeed) : engine(nSeed) {}
+    int ShuffleIndex(int k) override { return std::uniform_int_distribution<int>(0, k)(engine); }
+    CSubsetGenerator NewSubsetGenerator() override
+    {
+        std::uniform_int_distribution<uint32_t> word(1, 0x40000000U);
+        const uint32_t z = word(engine);
+        return CSubsetGenerator(z, word(engine));
+    }
+
+private:
+    std::mt19937 engine;
+};
+
+TEST_F(WalletCoinsTest, SelectionFromTheCandidatesByValueIsSelectionFromTheWholeListing)
+{
+    std::mt19937 engine(7321);
+    const auto uniform = [&](int nLow, int nHigh) { return std::uniform_int_distribution<int>(nLow, nHigh)(engine); };
+    // Values tied, mixing denominations, values below and near the targets; depths below
+    // and above six; the wallet's own transactions (spending its coins) and others'; watched
+    // outputs, locked ones, ones that an unconfirmed transaction spends, unconfirmed ones.
+    const CAmount anDenominations[] = {100001000, 10000100, 1000010000};
+    std::vector<CAmount> vValues;
+    std::vector<const CWalletTx*> vCoins;
+    const CScript scriptWatched = GetScriptForDestination(NewKey().GetPubKey().GetID());
+    {
+        LOCK(wallet->cs_wallet);
+        wallet->AddWatchOnly(scriptWatched);
+    }
+    for (int i = 0; i < 160; i++) {
+        CAmount nValue;
+        switch (uniform(0, 5)) {
+        case 0:
+            nValue = !vValues.empty() ? vValues[uniform(0, static_cast<int>(vValues.size()) - 1)] : COIN;
+            break;
+        case 1:
+            nValue = anDenominations[uniform(0, 2)];
+            break;
+        case 2:
+            nValue = uniform(1, 40) * CENT / 4;
+            break;
+        default:
+            nValue = uniform(1, 3000) * CENT;
+        }
+        vValues.push_back(nValue);
+        const int nDepth = uniform(0, 9) == 0 ? 0 : uniform(1, 12);
+        const CScript script = uniform(0, 9) == 0 ? scriptWatched : MyScript();
+        if (uniform(0, 3) == 0 && !vCoins.empty()) {
+            // Spends one of the wallet's outputs: a transaction of the wallet's own.
+            const CWalletTx* pparent = vCoins[uniform(0, static_cast<int>(vCoins.size()) - 1)];
+            CMutableTransaction spend;
+            spend.vin.emplace_back(COutPoint(pparent->GetHash(), 0));
+            spend.vout.emplace_back(nValue, script);
+            vCoins.push_back(&chain.AddMutableTx(*wallet, spend, nDepth));
+        } else {
+            vCoins.push_back(&AddTx({CTxOut(nValue, script)}, nDepth));
+        }
+        if (uniform(0, 15) == 0) {
+            LOCK(wallet->cs_wallet);
+            wallet->LockCoin(COutPoint(vCoins.back()->GetHash(), 0));
+        }
+    }
+    bSpendZeroConfChange = true;
+    LOCK2(cs_main, wallet->cs_wallet);
+    const int anConf[3][2] = {{1, 6}, {1, 1}, {0, 1}};
+    int nSelected = 0;
+    for (int nCase = 0; nCase < 400; nCase++) {
+        // Now and then a block: outputs become 6 deep. Now and then a coin more, and one
+        // spent in a block: the settled records merge.
+        if (nCase % 50 == 49)
+            Extend(1);
+        if (nCase % 50 == 24) {
+            const CAmount nValue = uniform(1, 3000) * CENT;
+            vValues.push_back(nValue);
+            vCoins.push_back(&AddTx({CTxOut(nValue, MyScript())}, uniform(1, 8)));
+            CMutableTransaction spend;
+            spend.vin.emplace_back(COutPoint(vCoins[uniform(0, 100)]->GetHash(), 0));
+            spend.vout.emplace_back(COIN, GetScriptForDestination(NewKey().GetPubKey().GetID()));
+            chain.AddMutableTx(*wallet, spend, uniform(1, 3));
+        }
+        const bool fUseIX = nCase % 7 == 0;
+        const AvailableCoinsType nType = nCase % 5 == 0 ? COINS_NOT_MN_COLLATERAL : COINS_ALL;
+        CAmount nTarget;
+        switch (uniform(0, 3)) {
+        case 0:
+            nTarget = vValues[uniform(0, static_cast<int>(vValues.size()) - 1)];
+            break;
+        case 1:
+            nTarget = vValues[uniform(0, static_cast<int>(vValues.size()) - 1)] - CENT + uniform(-1, 1);
+            break;
+        default:
+            nTarget = uniform(1, 4000) * CENT / 3;
+        }
+        std::vector<COutput> vCandidates;
+        ASSERT_TRUE(wallet->SelectionCandidates(vCandidates, nTarget, nullptr, nType, fUseIX));
+        std::vector<COutput> vListing;
+        wallet->AvailableCoins(vListing, true, nullptr, false, nType, fUseIX, 1);
+        const std::string strCase = "case " + std::to_string(nCase) + " at " + std::to_string(nTarget);
+        ASSERT_LE(vCandidates.size(), vListing.size()) << strCase;
+        for (const auto& conf : anConf) {
+            SeededSelectionRandom randomCandidates(static_cast<uint32_t>(nCase));
+            SeededSelectionRandom randomListing(static_cast<uint32_t>(nCase));
+            CSelectedCoins setFromCandidates;
+            CSelectedCoins setFromListing;
+            CAmount nFromCandidates = 0;
+            CAmount nFromListing = 0;
+            const bool fFromCandidates = wallet->SelectCoinsMinConf(nTarget, conf[0], conf[1], vCandidates,
+                                                                    setFromCandidates, nFromCandidates,
+                                                                    &randomCandidates);
+            const bool fFromListing = wallet->SelectCoinsMinConf(nTarget, conf[0], conf[1], vListing, setFromListing,
+                                                                 nFromListing, &randomListing);
+            ASSERT_EQ(fFromCandidates, fFromListing) << strCase;
+            ASSERT_EQ(setFromCandidates, setFromListing) << strCase;
+            ASSERT_EQ(nFromCandidates, nFromListing) << strCase;
+            nSelected += fFromListing;
+        }
+    }
+    // The cases select something, and the candidates leave out most of the listing.
+    EXPECT_GT(nSelected, 600);
+    std::vector<COutput> vCandidates;
+    ASSERT_TRUE(wallet->SelectionCandidates(vCandidates, CENT, nullptr, COINS_ALL, false));
+    std::vector<COutput> vListing;
+    wallet->AvailableCoins(vListing);
+    EXPECT_LT(vCandidates.size() * 4, vListing.size());
+}
+
+TEST_F(WalletCoinsTest, SelectionCandidatesLeaveACoinControlSelectionToTheListing)
+{
+    const CWalletTx& coin = AddCoin(5 * COIN);
+    AddCoin(6 * COIN);
+    CCoinControl coinControl;
+    std::vector<COutput> vCandidates;
+    EXPECT_TRUE(wallet->SelectionCandidates(vCandidates, COIN, &coinControl, COINS_ALL, false));
+    coinControl.Select(COutPoint(coin.GetHash(), 0));
+    EXPECT_FALSE(wallet->SelectionCandidates(vCandidates, COIN, &coinControl, COINS_ALL, false));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "wallet/db.h"
 
 #include "logging.h"
+#include "test/util/logsyncs.h"
 #include "test/util/outputcapture.h"
 #include "test/util/walletdbsetup.h"
 #include "test/util/walletfiledamage.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -382,40 +382,6 @@ TEST_F(WalletDbTest, FilesAndDirectoriesAreTheOwnersAlone)
 }
 
 namespace {
-
-/** The library's syncs of, and writes to, the environment's log files, counted once a
- *  test has installed the counters (every call still reaches the system). */
-std::atomic<int> nLogSyncs{0};
-std::atomic<int> nLogWrites{0};
-
-bool IsLogFile(int fd)
-{
-    char szPath[4096];
-    const std::string strLink = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(strLink.c_str(), szPath, sizeof(szPath) - 1);
-    return n > 0 && std::string(szPath, n).find("/database/log.") != std::string::npos;
-}
-
-int CountingFileSync(int fd)
-{
-    if (IsLogFile(fd))
-        nLogSyncs++;
-    return ::fdatasync(fd);
-}
-
-ssize_t CountingFileWrite(int fd, const void* buf, size_t nBytes, off_t nOffset)
-{
-    if (IsLogFile(fd))
-        nLogWrites++;
-    return ::pwrite(fd, buf, nBytes, nOffset);
-}
-
-void CountLogSyncs()
-{
-    static const bool fInstalled =
-        db_env_set_func_fsync(CountingFileSync) == 0 && db_env_set_func_pwrite(CountingFileWrite) == 0;
-    ASSERT_TRUE(fInstalled);
-}
 
 /** Writes one record through a handle of its own; true when the write succeeded. */
 bool WriteThroughOwnHandle(const std::string& strFile, int nKey)

@@ -2,11 +2,15 @@
 // their checks in order, the accounting move and the fee rate.
 
 #include "base58.h"
+#include "chainlocks.h"
 #include "chainparams.h"
+#include "chainstate.h"
 #include "key.h"
 #include "rpccommandlist.h"
 #include "rpc/protocol.h"
+#include "script/standard.h"
 #include "test/rpccalls.h"
+#include "test/util/logsyncs.h"
 #include "test/walletcommandsetup.h"
 #include "txmempool.h"
 #include "wallet/db.h"
@@ -15,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -54,6 +59,26 @@ TEST_F(WalletSendTest, SendToAddressChecksInOrderThenCommits)
     const CWalletTx& wtx2 = Sent(Call("sendtoaddresslq", "[\"" + strTo + "\", 1, \"\", \"Bob\"]"));
     EXPECT_EQ(wtx2.mapValue.count("comment"), 0u);
     EXPECT_EQ(wtx2.mapValue.at("to"), "Bob");
+}
+
+TEST_F(WalletSendTest, ASendSyncsTheWalletLogOnceForTheRefillAndTheCommit)
+{
+    for (int i = 0; i < 3; i++)
+        AddCoin(10 * COIN);
+    CountLogSyncs();
+    // Every send refills the key pool when its change key is reserved (the first fills it
+    // from empty), then commits: one sync, and every write in the log file at once.
+    for (int i = 0; i < 3; i++) {
+        const int nSyncsBefore = nLogSyncs;
+        const int nWritesBefore = nLogWrites;
+        const unsigned int nKeysBefore = wallet->GetKeyPoolSize();
+        const CWalletTx& wtx = Sent(Call("sendtoaddress", "[\"" + strTo + "\", 0.1]"));
+        EXPECT_TRUE(mempool.Exists(wtx.GetHash())) << i;
+        EXPECT_EQ(nLogSyncs - nSyncsBefore, 1) << i;
+        // The refill's key and pool entry, the transaction and the change key's entry erased.
+        EXPECT_GE(nLogWrites - nWritesBefore, 4) << i;
+        EXPECT_EQ(wallet->GetKeyPoolSize(), i == 0 ? 3u : nKeysBefore) << i;
+    }
 }
 
 TEST_F(WalletSendTest, InstantSendNeedsSixConfirmations)
@@ -112,6 +137,100 @@ TEST_F(WalletSendTest, SendFromChecksTheAccountBalance)
     EXPECT_EQ(wtx.strFromAccount, "tabby");
     EXPECT_EQ(GetAccountBalance("tabby", 0, ISMINE_SPENDABLE), 48 * COIN - (wtx.GetDebit(ISMINE_ALL) - 2 * COIN -
                                                                             wtx.GetCredit(ISMINE_ALL)));
+}
+
+TEST_F(WalletSendTest, EveryFormOfGetBalanceFollowsSendsLabelsBlocksAndReorganisations)
+{
+    // Every answer below is also compared with a walk over every transaction.
+    // The reply's digits, without the point: satoshis.
+    const auto fnBalance = [&](const std::string& strParams) {
+        std::string strDigits = Call("getbalance", strParams).getValStr();
+        strDigits.erase(std::remove(strDigits.begin(), strDigits.end(), '.'), strDigits.end());
+        return static_cast<CAmount>(std::stoll(strDigits));
+    };
+    const auto fnExtend = [&]() {
+        LOCK(cs_main);
+        chainActive.SetTip(chain.AddBlock(chainActive.Tip()));
+    };
+    // Every form at every depth, watched outputs or not, on an account or on "*".
+    const auto fnEveryForm = [&]() {
+        for (const char* pszAccount : {"*", "", "alice", "bob", "carol", "dave"})
+            for (int nMinDepth : {0, 1, 2, 3, 6, 100})
+                for (const char* pszWatched : {"false", "true"})
+                    fnBalance("[\"" + std::string(pszAccount) + "\", " + std::to_string(nMinDepth) + ", " +
+                              pszWatched + "]");
+    };
+    const std::string strAlice = Call("getnewaddress", "[\"alice\"]").get_str();
+    chain.AddTx(*wallet, {CTxOut(5 * COIN, GetScriptForDestination(CBase58Address(strAlice).Get()))}, 10);
+    AddCoin(3 * COIN, 2);
+    const CScript scriptWatched = GetScriptForDestination(CBase58Address(ForeignAddress()).Get());
+    {
+        LOCK(wallet->cs_wallet);
+        wallet->AddWatchOnly(scriptWatched);
+    }
+    chain.AddTx(*wallet, {CTxOut(1 * COIN, scriptWatched)}, 4);
+    fnEveryForm();
+    EXPECT_EQ(fnBalance("[\"*\"]"), 8 * COIN);
+    EXPECT_EQ(fnBalance("[\"*\", 3]"), 5 * COIN);
+    EXPECT_EQ(fnBalance("[\"*\", 3, true]"), 6 * COIN);
+    EXPECT_EQ(fnBalance("[\"alice\"]"), 5 * COIN);
+    EXPECT_EQ(fnBalance("[\"\", 3]"), 0);
+
+    // A send from alice, unconfirmed: what it sent and its fee count at any depth.
+    const CWalletTx& wtx = Sent(Call("sendfrom", "[\"alice\", \"" + strTo + "\", 1]"));
+    ASSERT_EQ(wtx.strFromAccount, "alice");
+    CAmount nFee;
+    CAmount nChange = 0;
+    CTxOut txoutChange;
+    {
+        LOCK(wallet->cs_wallet);
+        nFee = wtx.GetDebit(ISMINE_ALL) - wtx.GetValueOut();
+        for (const CTxOut& txout : wtx.vout) {
+            if (wallet->IsMine(txout) != ISMINE_NO) {
+                nChange = txout.nValue;
+                txoutChange = txout;
+            }
+        }
+    }
+    ASSERT_GT(nChange, 0);
+    fnEveryForm();
+    EXPECT_EQ(fnBalance("[\"*\", 1]"), 7 * COIN - nFee);
+    EXPECT_EQ(fnBalance("[\"alice\", 1]"), 4 * COIN - nFee);
+
+    // Confirmed in a new block, and deeper.
+    fnExtend();
+    chain.AddMutableTx(*wallet, CMutableTransaction(wtx), 1);
+    fnEveryForm();
+    fnExtend();
+    fnEveryForm();
+    EXPECT_EQ(fnBalance("[\"alice\", 2]"), 4 * COIN - nFee);
+
+    // The change's address given a label: sent and received by bob, no longer change.
+    CDestination destChange;
+    ASSERT_TRUE(ExtractDestination(txoutChange.scriptPubKey, destChange));
+    Call("setaccount", "[\"" + CBase58Address(destChange).ToString() + "\", \"bob\"]");
+    fnEveryForm();
+    EXPECT_EQ(fnBalance("[\"bob\", 1]"), nChange);
+    EXPECT_EQ(fnBalance("[\"*\", 1]"), 7 * COIN - nFee);
+    // Alice's address moves to carol: what it received goes with it, what alice sent stays.
+    Call("setaccount", "[\"" + strAlice + "\", \"carol\"]");
+    fnEveryForm();
+    EXPECT_EQ(fnBalance("[\"carol\", 1]"), 5 * COIN);
+    EXPECT_EQ(fnBalance("[\"alice\", 1]"), -1 * COIN - nChange - nFee);
+    // A label set again, the book's size the same.
+    wallet->SetAddressBook(CBase58Address(strAlice).Get(), "dave", "receive");
+    fnEveryForm();
+    EXPECT_EQ(fnBalance("[\"dave\", 1]"), 5 * COIN);
+    EXPECT_EQ(fnBalance("[\"carol\", 1]"), 0);
+
+    // The send's block leaves the chain: in the memory pool again, it is live.
+    {
+        LOCK(cs_main);
+        chainActive.SetTip(chainActive[chainActive.Height() - 2]);
+    }
+    fnEveryForm();
+    EXPECT_EQ(fnBalance("[\"bob\", 0]"), nChange);
+    EXPECT_EQ(fnBalance("[\"bob\", 1]"), 0);
 }
 
 TEST_F(WalletSendTest, MoveWritesTwoEntriesOrRollsBack)

@@ -9,9 +9,13 @@
 #include "util.h"
 #include "utilmoneystr.h"
 #include "wallet/coincontrol.h"
+#include "wallet/coinselection.h"
 #include "wallet/wallet.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -163,6 +167,64 @@ private:
     const int64_t nNow;
 };
 
+namespace {
+
+/** Whether each kept record is listed, and at what depth, with one height and the
+ *  questions of a live transaction asked once for its outputs together. */
+class CRecordListing
+{
+public:
+    CRecordListing(const CWallet& walletIn, const CListingFilter& filterIn) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+        : wallet(walletIn), filter(filterIn), nTipHeight(chainActive.Height()), fNeedsId(filterIn.NeedsId())
+    {
+    }
+
+    /** The caller holds the wallet's cs_wallet too (the analysis cannot tell it is this
+     *  listing's). */
+    bool Listed(const CWalletCoins::Record& record, int& nDepth) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+    {
+        AssertLockHeld(wallet.cs_wallet);
+        if (record.nClass == CWalletCoins::SETTLED) {
+            nDepth = nTipHeight - record.nHeight + 1;
+            if (!filter.DeepEnough(nDepth))
+                return false;
+        } else {
+            if (record.tx != pwtxAsked) {
+                pwtxAsked = record.tx;
+                fTxListed = filter.TxDepth(*record.tx, nTxDepth);
+            }
+            if (!fTxListed)
+                return false;
+            nDepth = nTxDepth;
+        }
+        if (!filter.Output(record.nValue, record.fZerocoinMint, static_cast<IsMineType>(record.nMine)))
+            return false;
+        // The transaction itself is read only where a test needs its id.
+        if (fNeedsId && !filter.Selectable(record.tx->GetHash(), record.n))
+            return false;
+        return !(record.nState == CWalletCoins::PENDING && wallet.IsSpent(record.tx->GetHash(), record.n));
+    }
+
+    static COutput Output(const CWalletCoins::Record& record, int nDepth)
+    {
+        // A multisig-class output lacks keys: listing it as spendable would end in a
+        // signing failure after the fee loop.
+        return COutput(record.tx, static_cast<int>(record.n), nDepth, record.nMine == ISMINE_SPENDABLE,
+                       record.nValue, record.nFromMe);
+    }
+
+private:
+    const CWallet& wallet;
+    const CListingFilter& filter;
+    const int nTipHeight;
+    const bool fNeedsId;
+    const CWalletTx* pwtxAsked = nullptr;
+    bool fTxListed = false;
+    int nTxDepth = 0;
+};
+
+} // namespace
+
 void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, const CCoinControl* coinControl,
                              bool fIncludeZeroValue, AvailableCoinsType nCoinType, bool fUseIX,
                              int nWatchonlyConfig) const
@@ -172,48 +234,102 @@ void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, 
     const CListingFilter filter(*this, fOnlyConfirmed, coinControl, fIncludeZeroValue, nCoinType, fUseIX,
                                 nWatchonlyConfig);
     const CWalletCoins& coinsNow = CurrentCoins();
-    const int nTipHeight = chainActive.Height();
     vCoins.reserve(coinsNow.RecordCount());
-    const bool fNeedsId = filter.NeedsId();
-    // A live transaction's questions once for its outputs together.
-    const CWalletTx* pwtxAsked = nullptr;
-    bool fTxListed = false;
-    int nTxDepth = 0;
+    CRecordListing listing(*this, filter);
     coinsNow.ForEachRecord([&](const CWalletCoins::Record& record) {
         AssertLockHeld(cs_main);
         AssertLockHeld(cs_wallet);
         int nDepth;
-        if (record.nClass == CWalletCoins::SETTLED) {
-            nDepth = nTipHeight - record.nHeight + 1;
-            if (!filter.DeepEnough(nDepth))
-                return;
-        } else {
-            if (record.tx != pwtxAsked) {
-                pwtxAsked = record.tx;
-                fTxListed = filter.TxDepth(*record.tx, nTxDepth);
-            }
-            if (!fTxListed)
-                return;
-            nDepth = nTxDepth;
-        }
-        const IsMineType mine = static_cast<IsMineType>(record.nMine);
-        if (!filter.Output(record.nValue, record.fZerocoinMint, mine))
-            return;
-        // The transaction itself is read only where a test needs its id.
-        if (fNeedsId && !filter.Selectable(record.tx->GetHash(), record.n))
-            return;
-        if (record.nState == CWalletCoins::PENDING && IsSpent(record.tx->GetHash(), record.n))
-            return;
-        // A multisig-class output lacks keys: listing it as spendable would end in a
-        // signing failure after the fee loop.
-        vCoins.emplace_back(record.tx, static_cast<int>(record.n), nDepth, mine == ISMINE_SPENDABLE, record.nValue,
-                            record.nFromMe);
+        if (listing.Listed(record, nDepth))
+            vCoins.push_back(CRecordListing::Output(record, nDepth));
     });
     if (CWalletCoins::CrossCheck()) {
         std::vector<COutput> vWalked;
         AvailableCoinsByWalk(vWalked, filter);
         CWalletCoins::CheckListing(vCoins, vWalked);
     }
+}
+
+bool CWallet::SelectionCandidates(std::vector<COutput>& vCoins, CAmount nTargetValue,
+                                  const CCoinControl* coinControl, AvailableCoinsType nCoinType, bool fUseIX) const
+{
+    // A selection is taken whole from the listing.
+    if (coinControl != nullptr && coinControl->HasSelected())
+        return false;
+    LOCK2(cs_main, cs_wallet);
+    const CWalletCoins& coinsNow = CurrentCoins();
+    // A debit to be asked keeps every candidate in the selection's shuffle.
+    if (coinsNow.UnknownFromMe() != 0)
+        return false;
+    const CListingFilter filter(*this, true, coinControl, false, nCoinType, fUseIX, 1);
+    CRecordListing listing(*this, filter);
+    // The live outputs, few, all of them.
+    std::vector<std::pair<const CWalletCoins::Record*, int>> vLive;
+    for (const CWalletCoins::Record& record : coinsNow.LiveRecords()) {
+        int nDepth;
+        if (!listing.Listed(record, nDepth))
+            continue;
+        if (record.nFromMe < 0)
+            return false;
+        vLive.emplace_back(&record, nDepth);
+    }
+    // The settled outputs below the target plus CENT, which the exact match and the subset
+    // search read, and above it those of the lowest values that a pass can take: the first
+    // pass takes outputs 6 deep or of the wallet's own transactions (the index's deep part),
+    // the others every spendable one, and each looks for the lowest value among all and
+    // among those that are no mixing denomination. The outputs above it of other values
+    // no pass takes.
+    const std::vector<CWalletCoins::Record>& vSettled = coinsNow.Settled();
+    const CWalletCoins::ValueIndex& index = coinsNow.ByValue(chainActive.Height(), 6);
+    const CAmount nLarge = nTargetValue + CENT;
+    std::vector<std::pair<uint32_t, int>> vPicked;
+    // Each part of the index on its own: the lowest values of both parts, with every
+    // output of those values, hold the lowest of all with theirs.
+    for (const bool fDeepPart : {true, false}) {
+        const std::vector<CWalletCoins::ValueEntry>& vPart = fDeepPart ? index.vDeep : index.vShallow;
+        auto it = std::lower_bound(vPart.begin(), vPart.end(), nLarge,
+                                   [](const CWalletCoins::ValueEntry& e, CAmount n) { return e.nValue < n; });
+        for (auto itSmall = vPart.begin(); itSmall != it; ++itSmall) {
+            int nDepth;
+            if (listing.Listed(vSettled[itSmall->nPos], nDepth))
+                vPicked.emplace_back(itSmall->nPos, nDepth);
+        }
+        // The lowest value of any output, and of one that is no mixing denomination.
+        CAmount nLowest = std::numeric_limits<CAmount>::max();
+        CAmount nLowestPlain = std::numeric_limits<CAmount>::max();
+        for (; it != vPart.end() && !(nLowestPlain != std::numeric_limits<CAmount>::max() && it->nValue > nLowestPlain);
+             ++it) {
+            const CWalletCoins::Record& record = vSettled[it->nPos];
+            int nDepth;
+            if (record.nMine != ISMINE_SPENDABLE || !listing.Listed(record, nDepth))
+                continue;
+            if (nLowest == std::numeric_limits<CAmount>::max())
+                nLowest = record.nValue;
+            if (nLowestPlain == std::numeric_limits<CAmount>::max() && !IsMixingDenomination(record.nValue))
+                nLowestPlain = record.nValue;
+            if (record.nValue == nLowest || record.nValue == nLowestPlain)
+                vPicked.emplace_back(it->nPos, nDepth);
+        }
+    }
+    // In the listing's order: the settled ones by position, the live ones between.
+    std::sort(vPicked.begin(), vPicked.end());
+    vCoins.clear();
+    vCoins.reserve(vPicked.size() + vLive.size());
+    size_t nLive = 0;
+    for (const auto& picked : vPicked) {
+        const CWalletCoins::Record& record = vSettled[picked.first];
+        for (; nLive < vLive.size() && CWalletCoins::Before(*vLive[nLive].first, record); nLive++)
+            vCoins.push_back(CRecordListing::Output(*vLive[nLive].first, vLive[nLive].second));
+        vCoins.push_back(CRecordListing::Output(record, picked.second));
+    }
+    for (; nLive < vLive.size(); nLive++)
+        vCoins.push_back(CRecordListing::Output(*vLive[nLive].first, vLive[nLive].second));
+    if (CWalletCoins::CrossCheck()) {
+        std::vector<COutput> vListing;
+        AvailableCoins(vListing, true, coinControl, false, nCoinType, fUseIX, 1);
+        CWalletCoins::CheckCandidates(vCoins, vListing, nTargetValue);
+    }
+    return true;
 }
 
 void CWallet::AvailableCoinsByWalk(std::vector<COutput>& vCoins, const CListingFilter& filter) const

@@ -11,6 +11,7 @@
 #include "txmempool.h"
 #include "utiltime.h"
 #include "validationstate.h"
+#include "wallet/db.h"
 #include "wallet/wallet.h"
 #include "wallet/walletdb.h"
 
@@ -127,6 +128,10 @@ bool CWallet::CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, cons
             }
         }
     }
+    // Inside a caller's sync scope (a send: the refill of the key pool and this commit)
+    // the log is synced here, once: the pool and the peers never see a transaction that
+    // the wallet file could lose.
+    CDBSyncScope::SyncNow();
     mapRequestCount[wtxNew.GetHash()] = 0;
     if (!wtxNew.AcceptToMemoryPool(false, true, false)) {
         LogFormatted("CommitTransaction() : Error: Transaction not valid\n");

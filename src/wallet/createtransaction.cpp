@@ -209,9 +209,16 @@ bool CWallet::CreateTransaction(const std::vector<std::pair<CScript, CAmount>>& 
     wtxNew.fFromMe = true;
 
     LOCK2(cs_main, cs_wallet);
-    // One listing for every pass: each listing tests every output's ownership.
+    // Each pass's candidates for its target, read by value from the kept outputs; where
+    // they cannot serve, the whole listing, made once for every pass.
     std::vector<COutput> vAvailable;
-    AvailableCoins(vAvailable, true, coinControl, false, coinType, useIX, 1);
+    bool fWholeListing = false;
+    const auto fnList = [&](CAmount nTargetValue) {
+        if (fWholeListing || SelectionCandidates(vAvailable, nTargetValue, coinControl, coinType, useIX))
+            return;
+        AvailableCoins(vAvailable, true, coinControl, false, coinType, useIX, 1);
+        fWholeListing = true;
+    };
 
     CFeePass pass;
     pass.nFeeRet = nFeePay > 0 ? nFeePay : 0;
@@ -220,6 +227,7 @@ bool CWallet::CreateTransaction(const std::vector<std::pair<CScript, CAmount>>& 
     while (true) {
         // The fee of the pass: what a caller reports when the funds do not cover it.
         nFeeRet = pass.nFeeRet;
+        fnList(nValue + pass.nFeeRet);
         if (!MakeFeePass(*this, vecSend, nValue, vAvailable, reservekey, coinControl, useIX, pass, setCoins,
                          strFailReason))
             return false;

@@ -674,6 +674,14 @@ CDBSyncScope::~CDBSyncScope()
     walletDbEnv.FlushLogToDisk();
 }
 
+void CDBSyncScope::SyncNow()
+{
+    if (nSyncScopeDepth == 0 || !fSyncPending)
+        return;
+    fSyncPending = false;
+    walletDbEnv.FlushLogToDisk();
+}
+
 CDB::CDB(const std::string& strFilename, const char* pszMode)
     : pdb(nullptr), activeTxn(nullptr), fWritesRefused(false), fWrote(false)
 {

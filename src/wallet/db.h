@@ -347,6 +347,10 @@ public:
     CDBSyncScope(const CDBSyncScope&) = delete;
     CDBSyncScope& operator=(const CDBSyncScope&) = delete;
 
+    /** Syncs now what this thread's open scopes wrote and have not synced: before what
+     *  they wrote is handed to others (a transaction to the memory pool and the peers). */
+    static void SyncNow();
+
 private:
     const DbSync sync;
 };

@@ -17,33 +17,6 @@
 
 namespace {
 
-/** The wallet-wide balance of "*": received amounts at a depth of at least nMinDepth,
- *  less every send and fee of the final, mature, unconflicted transactions. */
-CAmount WalletWideBalance(const CWallet& wallet, int nMinDepth, const IsMineFilter& filter)
-    EXCLUSIVE_LOCKS_REQUIRED(cs_main, wallet.cs_wallet)
-{
-    CAmount nBalance = 0;
-    for (const auto& item : wallet.mapWallet) {
-        const CWalletTx& wtx = item.second;
-        const int nDepth = wtx.GetDepthInMainChain(true);
-        if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0)
-            continue;
-        std::list<COutputEntry> listReceived;
-        std::list<COutputEntry> listSent;
-        CAmount nFee = 0;
-        std::string strSentAccount;
-        wtx.GetAmounts(listReceived, listSent, nFee, strSentAccount, filter);
-        if (nDepth >= nMinDepth) {
-            for (const COutputEntry& r : listReceived)
-                nBalance = AddToBalance(nBalance, r.amount, "getbalance");
-        }
-        for (const COutputEntry& s : listSent)
-            nBalance = AddToBalance(nBalance, -s.amount, "getbalance");
-        nBalance = AddToBalance(nBalance, -nFee, "getbalance");
-    }
-    return nBalance;
-}
-
 /** Whether a transaction's outputs count as received: not a coinbase, and final. */
 bool CountsAsReceived(const CWalletTx& wtx)
 {
@@ -97,7 +70,7 @@ UniValue getbalance(const UniValue& params, bool fHelpOnly)
             filter = filter | ISMINE_WATCH_ONLY;
     }
     if (params[0].get_str() == "*")
-        return ValueFromAmount(WalletWideBalance(wallet, nMinDepth, filter));
+        return ValueFromAmount(wallet.GetWalletWideBalance(nMinDepth, filter));
     const std::string strAccount = AccountFromValue(params[0]);
     return ValueFromAmount(GetAccountBalance(strAccount, nMinDepth, filter));
 }

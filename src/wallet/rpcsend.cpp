@@ -11,6 +11,7 @@
 #include "sync.h"
 #include "utilmoneystr.h"
 #include "wallet/createtransaction.h"
+#include "wallet/db.h"
 #include "wallet/wallet.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletrpcguards.h"
@@ -77,6 +78,9 @@ void SendMoney(CWallet& wallet, const CDestination& address, CAmount nValue, CWa
         throw JSONRPCError(RPC_WALLET_ERROR, strError);
     }
     const CScript scriptPubKey = GetScriptForDestination(address);
+    // The key pool's refill when the change key is reserved and the commit: one sync of
+    // the log, before the transaction leaves (each commit reaches the log file at once).
+    CDBSyncScope syncScope;
     CReserveKey reservekey(&wallet);
     CAmount nFeeRequired = 0;
     if (!wallet.CreateTransaction({{scriptPubKey, nValue}}, wtxNew, reservekey, nFeeRequired, strError, nullptr,
@@ -300,6 +304,8 @@ UniValue sendmany(const UniValue& params, bool fHelpOnly)
     EnsureWalletIsUnlocked(false);
     if (GetAccountBalance(strAccount, nMinDepth, ISMINE_SPENDABLE) < nTotalAmount)
         throw JSONRPCError(RPC_WALLET_INSUFFICIENT_FUNDS, "Account has insufficient funds");
+    // As in SendMoney: the refill and the commit synced once.
+    CDBSyncScope syncScope;
     CReserveKey keyChange(&wallet);
     CAmount nFeeRequired = 0;
     std::string strFailReason;

@@ -6,9 +6,12 @@
 #include "networkclock.h"
 #include "txchecks.h"
 #include "wallet/walletdb.h"
+#include "wallet/walletrpcguards.h"
 #include "wallet/zzelqtracker.h"
 
+#include <list>
 #include <stdexcept>
+#include <string>
 
 CWallet* pwalletMain = nullptr;
 std::atomic<bool> bSpendZeroConfChange(false);
@@ -301,6 +304,81 @@ CAmount CWallet::GetImmatureWatchOnlyBalance() const
 {
     return SumWallet("CWallet::GetImmatureWatchOnlyBalance()", ISMINE_NO,
                      [](const CWalletTx& wtx) { return wtx.GetImmatureWatchOnlyCredit(false); });
+}
+
+namespace {
+
+/** The kept answer where it serves (fnKept true), else the walk's; the two compared where
+ *  the cross-check is on. */
+template <typename Kept, typename Walked>
+CAmount KeptOrWalked(const char* pszOperation, Kept fnKept, Walked fnWalked)
+{
+    const auto fnAnswer = [&]() {
+        CAmount nBalance;
+        return fnKept(nBalance) ? nBalance : fnWalked();
+    };
+    if (!CWalletCoins::CrossCheck())
+        return fnAnswer();
+    return CWalletCoins::CheckSum(pszOperation, fnAnswer, fnWalked);
+}
+
+} // namespace
+
+CAmount CWallet::GetWalletWideBalance(int nMinDepth, IsMineFilter filter) const
+{
+    LOCK2(cs_main, cs_wallet);
+    return KeptOrWalked(
+        "getbalance \"*\"",
+        [&](CAmount& nBalance) {
+            AssertLockHeld(cs_main);
+            AssertLockHeld(cs_wallet);
+            const CWalletCoins& coinsNow = CurrentCoins();
+            return coinsNow.Amounts().WalletWide(*this, coinsNow, nMinDepth, filter, nBalance);
+        },
+        [&]() {
+            AssertLockHeld(cs_main);
+            CAmount nBalance = 0;
+            for (const auto& item : mapWallet) {
+                CWalletAmounts::WalletWideTerms terms;
+                if (!CWalletAmounts::ReadWalletWide(item.second, filter, terms))
+                    continue;
+                if (terms.nDepth >= nMinDepth) {
+                    for (const COutputEntry& r : terms.listReceived)
+                        nBalance = AddToBalance(nBalance, r.amount, "getbalance");
+                }
+                for (const COutputEntry& s : terms.listSent)
+                    nBalance = AddToBalance(nBalance, -s.amount, "getbalance");
+                nBalance = AddToBalance(nBalance, -terms.nFee, "getbalance");
+            }
+            return nBalance;
+        });
+}
+
+CAmount CWallet::GetAccountTxBalance(const std::string& strAccount, int nMinDepth, IsMineFilter filter) const
+{
+    LOCK2(cs_main, cs_wallet);
+    return KeptOrWalked(
+        "GetAccountBalance",
+        [&](CAmount& nBalance) {
+            AssertLockHeld(cs_main);
+            AssertLockHeld(cs_wallet);
+            const CWalletCoins& coinsNow = CurrentCoins();
+            return coinsNow.Amounts().Account(*this, coinsNow, strAccount, nMinDepth, filter, nBalance);
+        },
+        [&]() {
+            AssertLockHeld(cs_main);
+            CAmount nBalance = 0;
+            for (const auto& entry : mapWallet) {
+                CWalletAmounts::AccountTerms terms;
+                if (!CWalletAmounts::ReadAccount(entry.second, strAccount, filter, terms))
+                    continue;
+                if (terms.nReceived != 0 && terms.nDepth >= nMinDepth)
+                    nBalance = AddToBalance(nBalance, terms.nReceived, "GetAccountBalance");
+                nBalance = AddToBalance(nBalance, -terms.nSent, "GetAccountBalance");
+                nBalance = AddToBalance(nBalance, -terms.nFee, "GetAccountBalance");
+            }
+            return nBalance;
+        });
 }
 
 const CWalletCoins& CWallet::CurrentCoins() const

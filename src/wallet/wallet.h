@@ -308,6 +308,19 @@ public:
     CAmount GetWatchOnlyBalance() const;
     CAmount GetUnconfirmedWatchOnlyBalance() const;
     CAmount GetImmatureWatchOnlyBalance() const;
+    /** The balance of "*": what every final, mature, unconflicted transaction received at a
+     *  depth of at least nMinDepth, less what each sent and its fee. Takes cs_main, then
+     *  cs_wallet. */
+    CAmount GetWalletWideBalance(int nMinDepth, IsMineFilter filter) const;
+    /** The same of an account (received at its addresses, sent from it), without its
+     *  accounting entries. */
+    CAmount GetAccountTxBalance(const std::string& strAccount, int nMinDepth, IsMineFilter filter) const;
+    /** How many labels were set in the address book. */
+    uint64_t GetAddressBookChanges() const
+    {
+        AssertLockHeld(cs_wallet);
+        return nAddressBookChanges;
+    }
     /** Clears the caches of every wallet transaction. */
     void MarkDirty();
     /** The key store's additions less the keys GenerateNewKey added alone: a key nobody
@@ -334,6 +347,14 @@ public:
                         const CCoinControl* coinControl = nullptr, bool fIncludeZeroValue = false,
                         AvailableCoinsType nCoinType = COINS_ALL, bool fUseIX = false,
                         int nWatchonlyConfig = 1) const;
+    /** The outputs of that listing (confirmed, no zero values, watch-only left out) that
+     *  SelectCoins at nTargetValue could take, in its order: those below the target plus
+     *  CENT and, above it, those of the lowest values each of its passes can take, read
+     *  from the kept outputs by value. False, vCoins untouched, where only the whole
+     *  listing serves (coin control with a selection, a debit not known). Takes cs_main,
+     *  then cs_wallet. */
+    bool SelectionCandidates(std::vector<COutput>& vCoins, CAmount nTargetValue, const CCoinControl* coinControl,
+                             AvailableCoinsType nCoinType, bool fUseIX) const;
     /** Selects from vCoins (in an order shuffled of its own) the outputs with enough
      *  confirmations: nConfMine for the wallet's own transactions, nConfTheirs for others.
      *  The caller holds cs_main and cs_wallet; prandom null draws from the secure source. */
@@ -577,6 +598,7 @@ private:
     static unsigned int KeyPoolOption();
     /** The additions of the key store that were a key GenerateNewKey added alone. */
     std::atomic<uint64_t> nGeneratedKeyAdditions{0};
+    uint64_t nAddressBookChanges GUARDED_BY(cs_wallet) = 0;
     /** What the walks over every transaction used to work out on each call (the map tells
      *  it of its insertions and erasures). */
     mutable CWalletCoins coins GUARDED_BY(cs_wallet);

@@ -7,12 +7,14 @@
 #include "primitives/transaction.h"
 #include "textformat.h"
 #include "wallet/availablecoins.h"
+#include "wallet/coinselection.h"
 #include "wallet/wallet.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -107,6 +109,129 @@ void CWalletCoins::CheckListing(const std::vector<COutput>& vKept, const std::ve
     }
 }
 
+void CWalletCoins::CheckCandidates(const std::vector<COutput>& vKept, const std::vector<COutput>& vListing,
+                                   CAmount nTargetValue)
+{
+    // The lowest values above the target that each pass (confirmations of the wallet's own
+    // transactions, of others) can take: any, and no mixing denomination.
+    const int anConf[3][2] = {{1, 6}, {1, 1}, {0, 1}};
+    const CAmount nLarge = nTargetValue + CENT;
+    CAmount anLowest[3][2];
+    for (auto& lowest : anLowest)
+        lowest[0] = lowest[1] = std::numeric_limits<CAmount>::max();
+    for (const COutput& output : vListing) {
+        if (!output.fSpendable || output.Value() < nLarge)
+            continue;
+        const bool fFromMe = output.FromMe();
+        for (int p = 0; p < 3; p++) {
+            if (output.nDepth < anConf[p][fFromMe ? 0 : 1])
+                continue;
+            anLowest[p][0] = std::min(anLowest[p][0], output.Value());
+            if (!IsMixingDenomination(output.Value()))
+                anLowest[p][1] = std::min(anLowest[p][1], output.Value());
+        }
+    }
+    size_t k = 0;
+    for (const COutput& output : vListing) {
+        if (k < vKept.size() && vKept[k].tx == output.tx && vKept[k].i == output.i) {
+            const COutput& kept = vKept[k++];
+            if (kept.nDepth != output.nDepth || kept.fSpendable != output.fSpendable ||
+                kept.Value() != output.Value() || kept.KnownFromMe() != output.KnownFromMe())
+                Mismatch(FormatToString("selection candidate %s, listed %s", kept.ToString(), output.ToString()));
+            continue;
+        }
+        bool fNeeded = output.Value() < nLarge;
+        for (const auto& lowest : anLowest)
+            fNeeded = fNeeded || (output.fSpendable && (output.Value() == lowest[0] || output.Value() == lowest[1]));
+        if (fNeeded)
+            Mismatch(FormatToString("selection at %d left out %s", nTargetValue, output.ToString()));
+    }
+    if (k != vKept.size())
+        Mismatch(FormatToString("selection at %d: candidate %s not listed, or out of order", nTargetValue,
+                                vKept[k].ToString()));
+}
+
+namespace {
+
+bool ValueBefore(const CWalletCoins::ValueEntry& a, const CWalletCoins::ValueEntry& b)
+{
+    return a.nValue != b.nValue ? a.nValue < b.nValue : a.nPos < b.nPos;
+}
+
+/** vPart with vAdded (in its order) merged in. */
+void MergeInto(std::vector<CWalletCoins::ValueEntry>& vPart, const std::vector<CWalletCoins::ValueEntry>& vAdded)
+{
+    if (vAdded.empty())
+        return;
+    std::vector<CWalletCoins::ValueEntry> vMerged(vPart.size() + vAdded.size());
+    std::merge(vPart.begin(), vPart.end(), vAdded.begin(), vAdded.end(), vMerged.begin(), ValueBefore);
+    vPart.swap(vMerged);
+}
+
+} // namespace
+
+const CWalletCoins::ValueIndex& CWalletCoins::ByValue(int nTipHeight, int nDepth) const
+{
+    if (!fByValueStale && nByValueDepth == nDepth && nTipHeight >= nByValueTip) {
+        if (nTipHeight > nByValueTip) {
+            // Blocks on the tip: the shallow records now deep enough move, in their order.
+            std::vector<ValueEntry> vMoved;
+            size_t nKept = 0;
+            for (const ValueEntry& entry : byValue.vShallow) {
+                if (InDeepPart(vSettled[entry.nPos], nTipHeight, nDepth))
+                    vMoved.push_back(entry);
+                else
+                    byValue.vShallow[nKept++] = entry;
+            }
+            byValue.vShallow.resize(nKept);
+            MergeInto(byValue.vDeep, vMoved);
+            nByValueTip = nTipHeight;
+        }
+        return byValue;
+    }
+    byValue.vDeep.clear();
+    byValue.vShallow.clear();
+    for (size_t i = 0; i < vSettled.size(); i++) {
+        const Record& record = vSettled[i];
+        (InDeepPart(record, nTipHeight, nDepth) ? byValue.vDeep : byValue.vShallow)
+            .push_back({record.nValue, static_cast<uint32_t>(i)});
+    }
+    std::sort(byValue.vDeep.begin(), byValue.vDeep.end(), ValueBefore);
+    std::sort(byValue.vShallow.begin(), byValue.vShallow.end(), ValueBefore);
+    fByValueStale = false;
+    nByValueTip = nTipHeight;
+    nByValueDepth = nDepth;
+    return byValue;
+}
+
+void CWalletCoins::MoveIndex(const std::vector<uint32_t>& vNewPlaces, const std::vector<uint32_t>& vAddedPlaces)
+{
+    if (fByValueStale)
+        return;
+    // The places only shift, in their order: each part stays sorted without the records
+    // that left, and the added ones (few) are merged in.
+    for (std::vector<ValueEntry>* pvPart : {&byValue.vDeep, &byValue.vShallow}) {
+        size_t nKept = 0;
+        for (const ValueEntry& entry : *pvPart) {
+            const uint32_t nPlace = vNewPlaces[entry.nPos];
+            if (nPlace != NO_PLACE)
+                (*pvPart)[nKept++] = {entry.nValue, nPlace};
+        }
+        pvPart->resize(nKept);
+    }
+    std::vector<ValueEntry> vAddedDeep;
+    std::vector<ValueEntry> vAddedShallow;
+    for (const uint32_t nPlace : vAddedPlaces) {
+        const Record& record = vSettled[nPlace];
+        (InDeepPart(record, nByValueTip, nByValueDepth) ? vAddedDeep : vAddedShallow)
+            .push_back({record.nValue, nPlace});
+    }
+    std::sort(vAddedDeep.begin(), vAddedDeep.end(), ValueBefore);
+    std::sort(vAddedShallow.begin(), vAddedShallow.end(), ValueBefore);
+    MergeInto(byValue.vDeep, vAddedDeep);
+    MergeInto(byValue.vShallow, vAddedShallow);
+}
+
 uint64_t CWalletCoins::KeyOf(const uint256& hash)
 {
     // Words 7 and 6 of the id, the most significant, which its order compares first.
@@ -143,6 +268,7 @@ void CWalletCoins::Erasing(const CWalletTx& wtx)
                                      [](const LiveTx& live, const uint256& h) { return live.hash < h; });
     if (it == vLive.end() || it->tx != &wtx)
         fErasedSettled = true;
+    amounts.Note(hash);
     // What it spent may be unspent now.
     for (const CTxIn& txin : wtx.vin)
         Changed(txin.prevout.hash);
@@ -220,6 +346,8 @@ void CWalletCoins::Rebuild(const CWallet& wallet)
     setChanged.clear();
     setErased.clear();
     fErasedSettled = false;
+    fByValueStale = true;
+    amounts.Invalidate();
 }
 
 void CWalletCoins::Update(const CWallet& wallet)
@@ -284,6 +412,9 @@ void CWalletCoins::Update(const CWallet& wallet)
         }
     }
 
+    for (const uint256& hash : setBuild)
+        amounts.Note(hash);
+
     std::vector<Record> vSettledAdded;
     std::vector<Record> vLiveRecordsAdded;
     std::vector<LiveTx> vLiveAdded;
@@ -291,7 +422,10 @@ void CWalletCoins::Update(const CWallet& wallet)
         Build(wallet, wallet.mapWallet.find(hash)->second, vSettledAdded, vLiveRecordsAdded, vLiveAdded);
 
     if (!ReplaceSettledInPlace(setBuild, vSettledAdded)) {
-        vSettled = Merged(vSettled, setBuild, vSettledAdded);
+        std::vector<uint32_t> vNewPlaces;
+        std::vector<uint32_t> vAddedPlaces;
+        vSettled = Merged(vSettled, setBuild, vSettledAdded, &vNewPlaces, &vAddedPlaces);
+        MoveIndex(vNewPlaces, vAddedPlaces);
         Summarise();
     }
     vLiveRecords = Merged(vLiveRecords, setBuild, vLiveRecordsAdded);
@@ -317,7 +451,9 @@ void CWalletCoins::Update(const CWallet& wallet)
 
 std::vector<CWalletCoins::Record> CWalletCoins::Merged(const std::vector<Record>& vRecords,
                                                        const std::set<uint256>& setBuild,
-                                                       const std::vector<Record>& vAdded) const
+                                                       const std::vector<Record>& vAdded,
+                                                       std::vector<uint32_t>* pvNewPlaces,
+                                                       std::vector<uint32_t>* pvAddedPlaces) const
 {
     // One pass, in the order of the walk, reading no transaction but where two keys tie.
     // An erased transaction's records are known by its address alone: its id is gone
@@ -328,9 +464,17 @@ std::vector<CWalletCoins::Record> CWalletCoins::Merged(const std::vector<Record>
         vBuildKeys.emplace_back(KeyOf(hash), &hash);
     std::vector<Record> vMerged;
     vMerged.reserve(vRecords.size() + vAdded.size());
+    if (pvNewPlaces != nullptr)
+        pvNewPlaces->assign(vRecords.size(), NO_PLACE);
+    const auto fnAdd = [&](const Record& record) {
+        if (pvAddedPlaces != nullptr)
+            pvAddedPlaces->push_back(static_cast<uint32_t>(vMerged.size()));
+        vMerged.push_back(record);
+    };
     size_t nBuild = 0;
     size_t nAdded = 0;
-    for (const Record& record : vRecords) {
+    for (size_t i = 0; i < vRecords.size(); i++) {
+        const Record& record = vRecords[i];
         if (!setErased.empty() && setErased.count(record.tx) != 0)
             continue;
         while (nBuild < vBuildKeys.size() &&
@@ -339,11 +483,13 @@ std::vector<CWalletCoins::Record> CWalletCoins::Merged(const std::vector<Record>
         if (nBuild < vBuildKeys.size() && CompareToTx(record, vBuildKeys[nBuild].first, *vBuildKeys[nBuild].second) == 0)
             continue;
         while (nAdded < vAdded.size() && Before(vAdded[nAdded], record))
-            vMerged.push_back(vAdded[nAdded++]);
+            fnAdd(vAdded[nAdded++]);
+        if (pvNewPlaces != nullptr)
+            (*pvNewPlaces)[i] = static_cast<uint32_t>(vMerged.size());
         vMerged.push_back(record);
     }
     while (nAdded < vAdded.size())
-        vMerged.push_back(vAdded[nAdded++]);
+        fnAdd(vAdded[nAdded++]);
     return vMerged;
 }
 
@@ -383,6 +529,8 @@ bool CWalletCoins::ReplaceSettledInPlace(const std::set<uint256>& setBuild, cons
         for (size_t i = place.first, j = place.second; j < vAdded.size() && vAdded[j].tx->GetHash() == hash;
              i++, j++) {
             Count(vSettled[i], i, -1);
+            // A debit known or changed moves the record between the parts of the index.
+            fByValueStale = fByValueStale || vSettled[i].nFromMe != vAdded[j].nFromMe;
             vSettled[i] = vAdded[j];
             Count(vSettled[i], i, 1);
         }
@@ -395,6 +543,8 @@ bool CWalletCoins::ReplaceSettledInPlace(const std::set<uint256>& setBuild, cons
 
 void CWalletCoins::Count(const Record& record, size_t i, int nSign)
 {
+    if (record.nFromMe < 0)
+        nUnknownFromMe = nSign > 0 ? nUnknownFromMe + 1 : nUnknownFromMe - 1;
     if (record.nState == PENDING) {
         if (nSign > 0)
             vPending.push_back(i);
@@ -412,8 +562,11 @@ void CWalletCoins::Summarise()
 {
     vPending.clear();
     sums = SettledSums();
+    nUnknownFromMe = 0;
     for (size_t i = 0; i < vSettled.size(); i++) {
         const Record& record = vSettled[i];
+        if (record.nFromMe < 0)
+            nUnknownFromMe++;
         if (record.nState == PENDING) {
             vPending.push_back(i);
             continue;

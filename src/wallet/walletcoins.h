@@ -25,12 +25,17 @@
 // up by the next read; a change too large, or one to ownership or the chain's history,
 // rebuilds the whole from a walk.
 //
+// Beside them, for coin selection, the settled records by value; and the amounts that
+// the balances of "*" and of the accounts add up (walletamounts.h), which the notes taken
+// up here keep current.
+//
 // The object belongs to one wallet and is read and changed under its cs_wallet and
 // cs_main.
 
 #include "amount.h"
 #include "uint256.h"
 #include "wallet/ismine.h"
+#include "wallet/walletamounts.h"
 #include "wallet/wallettx.h"
 #include "wallet/wallettxmap.h"
 
@@ -107,13 +112,38 @@ public:
         }
     }
     size_t RecordCount() const { return vSettled.size() + vLiveRecords.size(); }
+
+    /** A settled record's place in the order of values. */
+    struct ValueEntry {
+        CAmount nValue;
+        uint32_t nPos;
+    };
+    /** The positions in Settled() by value, then position, in two parts: the records
+     *  nDepth deep (at the tip's height given) or of transactions spending the wallet's
+     *  outputs, and the others. Where coin selection finds the outputs near its target
+     *  without reading the rest. Sorted at the first read after the settled records were
+     *  rebuilt or merged, a record's debit changed, or the tip moved; a change in place
+     *  keeps it otherwise (a record keeps its value and its place). */
+    struct ValueIndex {
+        std::vector<ValueEntry> vDeep;
+        std::vector<ValueEntry> vShallow;
+    };
+    const ValueIndex& ByValue(int nTipHeight, int nDepth) const;
+    /** How many settled records do not know whether their transaction spends the
+     *  wallet's outputs. */
+    size_t UnknownFromMe() const { return nUnknownFromMe; }
     /** The records of settled transactions, by txid. */
     const std::vector<Record>& Settled() const { return vSettled; }
     /** The positions in Settled() of its pending outputs. */
     const std::vector<size_t>& Pending() const { return vPending; }
+    /** The records of live transactions, by txid. */
+    const std::vector<Record>& LiveRecords() const { return vLiveRecords; }
     /** The live transactions, by txid. */
     const std::vector<LiveTx>& Live() const { return vLive; }
     const SettledSums& Sums() const { return sums; }
+    /** The balances of received and sent amounts, kept of the settled transactions (read
+     *  after Update, which passes it its notes). */
+    CWalletAmounts& Amounts() const { return amounts; }
 
     /** Whether a comes before b in the walk's order: the key first, the ids (read through
      *  the transactions) only where the keys tie, then the index. */
@@ -149,6 +179,13 @@ public:
      *  depth, class, value and debit. */
     static void CheckListing(const std::vector<COutput>& vKept, const std::vector<COutput>& vWalked);
 
+    /** The cross-check of selection's candidates at nTargetValue: in the listing's order,
+     *  the listing's outputs with every one that a pass could take below the target plus
+     *  CENT or at the lowest value above it (among all, and among those that are no mixing
+     *  denomination). */
+    static void CheckCandidates(const std::vector<COutput>& vKept, const std::vector<COutput>& vListing,
+                                CAmount nTargetValue);
+
     /** The order's key of a txid. */
     static uint64_t KeyOf(const uint256& hash);
 
@@ -159,9 +196,19 @@ private:
     void Build(const CWallet& wallet, const CWalletTx& wtx, std::vector<Record>& vSettledOut,
                std::vector<Record>& vLiveOut, std::vector<LiveTx>& vLiveTxOut) const;
     /** vRecords without the records of erased transactions and of those in setBuild, with
-     *  vAdded (the records of setBuild's transactions, in order) in their places. */
+     *  vAdded (the records of setBuild's transactions, in order) in their places; where
+     *  given, the new place of each old record (NO_PLACE: left) and of each added one. */
     std::vector<Record> Merged(const std::vector<Record>& vRecords, const std::set<uint256>& setBuild,
-                               const std::vector<Record>& vAdded) const;
+                               const std::vector<Record>& vAdded, std::vector<uint32_t>* pvNewPlaces = nullptr,
+                               std::vector<uint32_t>* pvAddedPlaces = nullptr) const;
+    /** The index by value after a merge of the settled records, from the new places. */
+    void MoveIndex(const std::vector<uint32_t>& vNewPlaces, const std::vector<uint32_t>& vAddedPlaces);
+    /** Whether a record is in the index's deep part at that tip and depth. */
+    static bool InDeepPart(const Record& record, int nTipHeight, int nDepth)
+    {
+        return nTipHeight - record.nHeight + 1 >= nDepth || record.nFromMe == 1;
+    }
+    static constexpr uint32_t NO_PLACE = 0xFFFFFFFFU;
     /** Puts the settled records of setBuild's transactions in the places of their old ones
      *  where each transaction keeps the same outputs, the sums and vPending adjusted; false
      *  (nothing changed) where one does not. */
@@ -178,6 +225,12 @@ private:
     std::vector<size_t> vPending;
     std::vector<LiveTx> vLive;
     SettledSums sums;
+    mutable CWalletAmounts amounts;
+    size_t nUnknownFromMe = 0;
+    mutable ValueIndex byValue;
+    mutable bool fByValueStale = true;
+    mutable int nByValueTip = -1;
+    mutable int nByValueDepth = 0;
 
     bool fRebuild = true;
     /** Changed transactions by id, and the addresses of those that left the map with the

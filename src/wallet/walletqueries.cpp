@@ -30,6 +30,7 @@ bool CWallet::SetAddressBookTo(CWalletDB* pwalletdb, const CDestination& address
         LOCK(cs_wallet);
         const auto mi = mapAddressBook.find(address);
         fUpdated = mi != mapAddressBook.end();
+        nAddressBookChanges++;
         mapAddressBook[address].name = strName;
         if (!strPurpose.empty())
             mapAddressBook[address].purpose = strPurpose;

@@ -54,23 +54,7 @@ std::string AccountFromValue(const UniValue& value)
 CAmount GetAccountBalance(CWalletDB& walletdb, const std::string& strAccount, int nMinDepth,
                           const IsMineFilter& filter)
 {
-    CWallet& wallet = RPCWallet();
-    CAmount nBalance = 0;
-    {
-        LOCK2(cs_main, wallet.cs_wallet);
-        for (const auto& entry : wallet.mapWallet) {
-            const CWalletTx& wtx = entry.second;
-            const int nDepth = wtx.GetDepthInMainChain();
-            if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || nDepth < 0)
-                continue;
-            CAmount nReceived, nSent, nFee;
-            wtx.GetAccountAmounts(strAccount, nReceived, nSent, nFee, filter);
-            if (nReceived != 0 && nDepth >= nMinDepth)
-                nBalance = AddToBalance(nBalance, nReceived, "GetAccountBalance");
-            nBalance = AddToBalance(nBalance, -nSent, "GetAccountBalance");
-            nBalance = AddToBalance(nBalance, -nFee, "GetAccountBalance");
-        }
-    }
+    const CAmount nBalance = RPCWallet().GetAccountTxBalance(strAccount, nMinDepth, filter);
     return AddToBalance(nBalance, GetAccountCreditDebit(walletdb, strAccount), "GetAccountBalance");
 }
 

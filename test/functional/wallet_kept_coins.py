@@ -18,7 +18,7 @@ def amount(value):
 def read_all(node, what):
     """Every kept answer once (the node compares each with a walk), and the balance checked
     against the listing: the trusted spendable outputs are the balance."""
-    for params in ([], ["*"], ["*", 0], ["*", 6], ["*", 1, True], [""], ["", 0]):
+    for params in ([], ["*"], ["*", 0], ["*", 6], ["*", 1, True], [""], ["", 0], ["", 6, True]):
         node.rpc("getbalance", *params)
     node.rpc("getunconfirmedbalance")
     info = node.rpc("getwalletinfo")
