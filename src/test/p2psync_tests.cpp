@@ -104,6 +104,21 @@ protected:
         return vRequested;
     }
 
+    /** A new handshaken peer with an address of its own, owned by vPeers. */
+    static CNode* AddPeer(std::vector<std::unique_ptr<CNode>>& vPeers)
+    {
+        vPeers.push_back(HandshakenPeer(true, ("1.2.3." + std::to_string(10 + vPeers.size())).c_str()));
+        return vPeers.back().get();
+    }
+
+    static std::vector<CNode*> Pointers(const std::vector<std::unique_ptr<CNode>>& vPeers)
+    {
+        std::vector<CNode*> vPointers;
+        for (const auto& peer : vPeers)
+            vPointers.push_back(peer.get());
+        return vPointers;
+    }
+
     /** The blocks the peer announces, then those of them the node asks for. */
     std::vector<uint256> FetchedOnAnnouncement(CNode& node, const std::vector<uint256>& vHashes)
     {
@@ -412,14 +427,10 @@ TEST_F(P2PSyncTest, ABlockOnABranchRefusedForItsPayeeAtConnectionCostsItsSenderN
         int nScore;
     } vCases[] = {{"a missing input", false, 100}, {"its payee", true, 0}};
     std::vector<std::unique_ptr<CNode>> vPeers;
-    const auto newPeer = [&vPeers] {
-        vPeers.push_back(HandshakenPeer(true, ("1.2.3." + std::to_string(10 + vPeers.size())).c_str()));
-        return vPeers.back().get();
-    };
     std::vector<uint256> vOnRefused;
     for (const auto& test : vCases) {
         SCOPED_TRACE(test.pszCause);
-        CNode* sender = newPeer();
+        CNode* sender = AddPeer(vPeers);
         const CBlockIndex* pindexBase = Tip();
         const CBlockIndex* pindexActive = Extend(1);
         const CBlock side = test.fPayee ? MineRegtestChildBlock(pindexBase, {}, 1) : MineMissingInputBlock(pindexBase, 1);
@@ -433,7 +444,7 @@ TEST_F(P2PSyncTest, ABlockOnABranchRefusedForItsPayeeAtConnectionCostsItsSenderN
 
         // On the failed block's child, and on the failed block itself.
         for (const CBlockIndex* pprev : {Lookup(sideChild.GetHash()), Lookup(side.GetHash())}) {
-            CNode* relayer = newPeer();
+            CNode* relayer = AddPeer(vPeers);
             const CBlock block = MineRegtestChildBlock(pprev, {}, 2);
             EXPECT_TRUE(ReceiveMessage(*relayer, "block", Payload(block)));
             const std::vector<SentMessage> vSent = TakeSent(*relayer);
@@ -457,9 +468,7 @@ TEST_F(P2PSyncTest, ABlockOnABranchRefusedForItsPayeeAtConnectionCostsItsSenderN
     ASSERT_EQ(2u, vOnRefused.size());
     payments.hashRefused = uint256();
     NotePayeeViewChange();
-    std::vector<CNode*> vConnected;
-    for (const auto& peer : vPeers)
-        vConnected.push_back(peer.get());
+    const std::vector<CNode*> vConnected = Pointers(vPeers);
     RecheckPayeeRefusals(vConnected, GetTimeMicroseconds());
     EXPECT_EQ(std::vector<uint256>{vOnRefused[0]}, TakeRequested(*vPeers[4]));
     EXPECT_EQ(std::vector<uint256>{vOnRefused[1]}, TakeRequested(*vPeers[5]));
@@ -483,14 +492,10 @@ TEST_F(P2PSyncTest, ABranchRefusedAtConnectionForAnExcessABudgetCouldPayWaitsFor
         int nScore;
     } vCases[] = {{"beyond any budget", nCeiling + 1, 100}, {"what a budget could pay", nCeiling, 0}};
     std::vector<std::unique_ptr<CNode>> vPeers;
-    const auto newPeer = [&vPeers] {
-        vPeers.push_back(HandshakenPeer(true, ("1.2.3." + std::to_string(10 + vPeers.size())).c_str()));
-        return vPeers.back().get();
-    };
     uint256 hashWaiting, hashWaitingChild, hashOnWaiting;
     for (const auto& test : vCases) {
         SCOPED_TRACE(test.pszCause);
-        CNode* sender = newPeer();
+        CNode* sender = AddPeer(vPeers);
         const CBlockIndex* pindexBase = Tip();
         const CBlockIndex* pindexActive = Extend(1);
         CBlock side = MineRegtestChildBlock(pindexBase, {}, 1);
@@ -513,7 +518,7 @@ TEST_F(P2PSyncTest, ABranchRefusedAtConnectionForAnExcessABudgetCouldPayWaitsFor
             EXPECT_EQ("bad-cb-amount", vRejects[0].strReason);
         }
 
-        CNode* relayer = newPeer();
+        CNode* relayer = AddPeer(vPeers);
         const CBlock onSide = MineRegtestChildBlock(Lookup(sideChild.GetHash()), {}, 2);
         EXPECT_TRUE(ReceiveMessage(*relayer, "block", Payload(onSide)));
         EXPECT_EQ(std::vector<std::string>{"reject"}, Commands(TakeSent(*relayer)));
@@ -526,9 +531,7 @@ TEST_F(P2PSyncTest, ABranchRefusedAtConnectionForAnExcessABudgetCouldPayWaitsFor
         hashWaitingChild = sideChild.GetHash();
         hashOnWaiting = onSide.GetHash();
     }
-    std::vector<CNode*> vConnected;
-    for (const auto& peer : vPeers)
-        vConnected.push_back(peer.get());
+    const std::vector<CNode*> vConnected = Pointers(vPeers);
     const CBlockIndex* pindexActive = Tip();
 
     // A new view under which the excess still fails: the stored block is not reconsidered
