@@ -86,6 +86,15 @@ protected:
         block.hashMerkleRoot = block.BuildMerkleTree();
         ASSERT_TRUE(SignBlock(block, staker.keystore));
     }
+
+    /** The block with its coin-stake changed by fnEdit, then resealed. */
+    void EditCoinStake(CBlock& block, const std::function<void(CMutableTransaction&)>& fnEdit)
+    {
+        CMutableTransaction tx(block.vtx[1]);
+        fnEdit(tx);
+        block.vtx[1] = CTransaction(tx);
+        Reseal(block);
+    }
 };
 
 } // namespace
@@ -212,19 +221,11 @@ TEST_F(StakedChainTest, CraftedStakeBlocksAreRefusedWithTheirReasonsAndScores)
          },
          REJECT_INVALID, "bad-diffbits", "CheckWork : incorrect proof of work at", "bad-diffbits"},
         {"out-of-range input",
-         [&](CBlock& block) {
-             CMutableTransaction tx(block.vtx[1]);
-             tx.vin[0].prevout.n = 5;
-             block.vtx[1] = CTransaction(tx);
-             Reseal(block);
-         },
-         0, "", "spends output 5 of", "proof of stake check failed: bad-cs-prevout-index"},
+         [&](CBlock& block) { EditCoinStake(block, [](CMutableTransaction& tx) { tx.vin[0].prevout.n = 5; }); }, 0,
+         "", "spends output 5 of", "proof of stake check failed: bad-cs-prevout-index"},
         {"made-up stake",
          [&](CBlock& block) {
-             CMutableTransaction tx(block.vtx[1]);
-             tx.vin[0].prevout.hash = uint256(123);
-             block.vtx[1] = CTransaction(tx);
-             Reseal(block);
+             EditCoinStake(block, [](CMutableTransaction& tx) { tx.vin[0].prevout.hash = uint256(123); });
          },
          0, "", "read txPrev failed, tx id prev: " + uint256(123).GetHex(),
          "proof of stake check failed: bad-cs-prevtx-not-found"},
@@ -304,10 +305,7 @@ TEST_F(StakedChainTest, AStakeThisNodeCannotJudgeIsRefusedUnscoredAndItsRepeatsC
         pprev = chainActive.Tip()->pprev;
     }
     CBlock block = Stake(5, pprev);
-    CMutableTransaction tx(block.vtx[1]);
-    tx.vin[0].prevout.hash = uint256(123);
-    block.vtx[1] = CTransaction(tx);
-    Reseal(block);
+    EditCoinStake(block, [](CMutableTransaction& tx) { tx.vin[0].prevout.hash = uint256(123); });
 
     std::string strLog = CaptureLog([&] { EXPECT_FALSE(Process(block, pnode)); });
     EXPECT_TRUE(stateLast.IsError());

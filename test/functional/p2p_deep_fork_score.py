@@ -11,14 +11,11 @@ with the block's hash and "forked chain older than max reorganization depth: 100
 below the tip (limit 100)". Joined again, Y takes X's chain. Every score either node logged
 ends with its reason."""
 
-import re
-
 from daemon import check, check_equal, connect_nodes, main, sync_blocks, wait_until
 from support import p2p
 
 SHARED = 5
 MAX_REORG = 100  # -maxreorg's default
-SCORE_LINE = re.compile(r"Misbehaving: (\S+) \((\d+) -> (\d+)\)(?: BAN THRESHOLD EXCEEDED)?(?:: (.*))?$", re.M)
 
 
 def test(env):
@@ -39,18 +36,17 @@ def test(env):
         name = "%s:%d" % peer.sock.getsockname()[:2]
         peer.send_message("block", bytes.fromhex(y.rpc("getblock", own, False)))
         check_equal(p2p.parse_reject(peer.wait_for("reject")), ("block", 0, ""), "X's reject of Y's block")
-        wait_until(lambda: any(m.group(1) == name for m in SCORE_LINE.finditer(x.run_log())), timeout=10,
-                   what="X to score the sender of Y's block")
-        scores = [m.groups()[1:] for m in SCORE_LINE.finditer(x.run_log()) if m.group(1) == name]
-        check_equal(scores, [("0", "1", "invalid block %s: forked chain older than max reorganization depth: "
-                                        "%d blocks below the tip (limit %d)" % (own, MAX_REORG, MAX_REORG))],
+        wait_until(lambda: p2p.score_lines(x.run_log(), name), timeout=10, what="X to score the sender of Y's block")
+        check_equal(p2p.score_lines(x.run_log(), name),
+                    [(0, 1, "invalid block %s: forked chain older than max reorganization depth: "
+                            "%d blocks below the tip (limit %d)" % (own, MAX_REORG, MAX_REORG))],
                     "X's score line for the sender")
 
     connect_nodes(y, x)
     sync_blocks([x, y])
     check_equal(y.rpc("getbestblockhash"), x.rpc("getbestblockhash"), "Y on X's chain")
     for node in (x, y):
-        for m in SCORE_LINE.finditer(node.run_log()):
+        for m in p2p.SCORE_LINE.finditer(node.run_log()):
             check(m.group(4), "node%d's score line has a reason: %s" % (node.index, m.group(0)))
         node.stop()
 

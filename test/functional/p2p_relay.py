@@ -13,7 +13,6 @@ allowed up to height 250). A imports them, B has -connect to A only, C -connect 
   shorter one (B follows A); when C rejoins and builds its next block, B and then A switch
   to C's tip."""
 
-import re
 import struct
 
 from daemon import check, check_equal, main, sync_blocks, sync_mempools, wait_until
@@ -69,16 +68,19 @@ def spend(node, txid, value, address, secret, script=None):
     return signed["hex"]
 
 
+def score_lines_of(node, peer):
+    """(before, after, reason) of every score line the node logged for the wire peer."""
+    return p2p.score_lines(node.run_log(), "%s:%d" % peer.sock.getsockname()[:2])
+
+
 def scores_of(node, peer):
     """The score steps the node logged for the wire peer: [(before, after), ...]."""
-    name = re.escape("%s:%d" % peer.sock.getsockname()[:2])
-    return [(int(a), int(b)) for a, b in re.findall(r"Misbehaving: %s \((\d+) -> (\d+)\)" % name, node.run_log())]
+    return [(before, after) for before, after, _ in score_lines_of(node, peer)]
 
 
 def reasons_of(node, peer):
     """The reasons of the node's score lines for the wire peer, in order."""
-    name = re.escape("%s:%d" % peer.sock.getsockname()[:2])
-    return re.findall(r"Misbehaving: %s \(\d+ -> \d+\)(?: BAN THRESHOLD EXCEEDED)?: (.*)" % name, node.run_log())
+    return [reason for _, _, reason in score_lines_of(node, peer)]
 
 
 def settle(peer):
