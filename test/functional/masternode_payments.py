@@ -17,8 +17,7 @@ import struct
 import time
 
 from daemon import check, check_equal, connect_nodes, handshaken_peer, main, require_chain, sync_blocks, wait_until
-from support import masternodes, regtest
-from support.chainfile import read_compact_size
+from support import masternodes, p2p, regtest
 
 REGTEST_PORT = 51476
 SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
@@ -50,18 +49,6 @@ def block_from_template(node, template, miner_script, payee_script, extra_nonce)
     parent = node.rpc("getblock", template["previousblockhash"])
     return regtest.block_bytes(template["previousblockhash"], template["curtime"], int(template["bits"], 16),
                                parent["acc_checkpoint"], txs)
-
-
-def requested_blocks(payload):
-    """The block hashes (wire order) of a "getdata"."""
-    count, pos = read_compact_size(payload, 0)
-    hashes = set()
-    for _ in range(count):
-        (kind,) = struct.unpack_from("<I", payload, pos)
-        if kind == 2:
-            hashes.add(payload[pos + 4:pos + 36])
-        pos += 36
-    return hashes
 
 
 def listed(node):
@@ -195,7 +182,7 @@ def test(env):
         peer.wait_for("reject")
         a.rpc("setmocktime", now + 1)
         check_equal(a.rpc("spork", SPORK_NAME, SPORK_OFF), "success", "spork 8 off on A")
-        while bytes.fromhex(unpaid_hash)[::-1] not in requested_blocks(peer.wait_for("getdata")):
+        while bytes.fromhex(unpaid_hash)[::-1] not in p2p.requested(peer.wait_for("getdata"), p2p.MSG_BLOCK):
             pass
         peer.send_message("block", unpaid)
         wait_until(lambda: any(tip["hash"] == unpaid_hash for tip in a.rpc("getchaintips")),

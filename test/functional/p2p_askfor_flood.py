@@ -26,27 +26,10 @@ ROUNDS = 3
 REQUEST_LIMIT = 5.0
 INTERVAL = float(os.environ.get("ZELQ_ASKFOR_FLOOD_INTERVAL", "5"))
 ROUND_GAP = 2.0
-MSG_TX = 1
 
 
 def inv_payload(hashes):
-    return compact_size(len(hashes)) + b"".join(struct.pack("<I", MSG_TX) + h for h in hashes)
-
-
-def requested_hashes(payload):
-    """The transaction hashes of a "getdata"."""
-    count, pos = payload[0], 1
-    if count == 0xfd:
-        count, pos = struct.unpack_from("<H", payload, 1)[0], 3
-    elif count == 0xfe:
-        count, pos = struct.unpack_from("<I", payload, 1)[0], 5
-    hashes = set()
-    for _ in range(count):
-        (kind,) = struct.unpack_from("<I", payload, pos)
-        if kind == MSG_TX:
-            hashes.add(payload[pos + 4:pos + 36])
-        pos += 36
-    return hashes
+    return compact_size(len(hashes)) + b"".join(struct.pack("<I", p2p.MSG_TX) + h for h in hashes)
 
 
 class Attacker(threading.Thread):
@@ -117,7 +100,7 @@ def test(env):
                         raise TestFailure("round %d: %d of %d announced transactions not requested within %.0f s"
                                           % (n, len(missing), HONEST_TXS, REQUEST_LIMIT))
                     if command == "getdata":
-                        missing -= requested_hashes(payload)
+                        missing -= p2p.requested(payload, p2p.MSG_TX)
                 print("round %d: all %d requested after %.2f s" % (n, HONEST_TXS, time.monotonic() - announced))
                 time.sleep(ROUND_GAP)
             check(all(a.is_alive() and a.error is None for a in attackers), "the attackers ran the whole time: %r"

@@ -4,30 +4,11 @@ outputs paying the keys.
 """
 
 from daemon import check, check_equal, main
-from support.chainfile import read_compact_size, regtest_chain, start_with_chain
+from support.chainfile import outputs_and_spends, regtest_chain, start_with_chain
 from support.regtest import SECRET_KEY_VERSION, hash256, public_key, regtest_secret_text, test_secrets
 
 LENGTH = 60
 MATURITY = 20
-
-
-def outputs_and_spends(tx):
-    """The previous outputs a serialized transaction spends and the (value, script) of its outputs."""
-    pos = 4
-    count, pos = read_compact_size(tx, pos)
-    spends = []
-    for _ in range(count):
-        spends.append((tx[pos:pos + 32], int.from_bytes(tx[pos + 32:pos + 36], "little")))
-        length, pos = read_compact_size(tx, pos + 36)
-        pos += length + 4
-    count, pos = read_compact_size(tx, pos)
-    outputs = []
-    for _ in range(count):
-        value = int.from_bytes(tx[pos:pos + 8], "little", signed=True)
-        length, pos = read_compact_size(tx, pos + 8)
-        outputs.append((value, tx[pos:pos + length]))
-        pos += length
-    return spends, outputs
 
 
 def expected_balance(blocks, scripts):

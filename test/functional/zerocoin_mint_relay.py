@@ -18,7 +18,7 @@ import struct
 
 from daemon import check, check_equal, main
 from support import p2p
-from support.chainfile import read_compact_size, regtest_chain, start_with_chain
+from support.chainfile import outputs_and_spends, regtest_chain, start_with_chain
 from support.regtest import (COIN, SECRET_KEY_VERSION, compact_size, regtest_secret_text, ser_string,
                              test_secrets, txid_of)
 
@@ -30,30 +30,12 @@ MINT_FEE = COIN // 100
 STAKE_SPACING = 3601
 
 
-def outputs_of(tx):
-    """(value, script) of each output of a serialized transaction."""
-    pos = 4
-    inputs, pos = read_compact_size(tx, pos)
-    for _ in range(inputs):
-        pos += 36
-        length, pos = read_compact_size(tx, pos)
-        pos += length + 4
-    count, pos = read_compact_size(tx, pos)
-    outputs = []
-    for _ in range(count):
-        value = struct.unpack("<q", tx[pos:pos + 8])[0]
-        length, pos = read_compact_size(tx, pos + 8)
-        outputs.append((value, tx[pos:pos + length]))
-        pos += length
-    return outputs
-
-
 def last_mint(blocks):
     """(height, value, script) of the last mint output of the blocks."""
     found = None
     for height, block in enumerate(blocks, 1):
         for tx in block.txs:
-            for value, script in outputs_of(tx):
+            for value, script in outputs_and_spends(tx)[1]:
                 if script and script[0] == OP_ZEROCOINMINT:
                     found = (height, value, script)
     return found
@@ -69,7 +51,7 @@ def funding_outputs(node, blocks, count):
         txid = block.txids[2]
         out = node.rpc("gettxout", txid, 0)
         if out is not None:
-            value, script = outputs_of(block.txs[2])[0]
+            value, script = outputs_and_spends(block.txs[2])[1][0]
             found.append((txid, value, script))
         if len(found) == count:
             return found

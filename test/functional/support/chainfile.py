@@ -29,6 +29,25 @@ def read_compact_size(data, pos):
     return int.from_bytes(data[pos + 1:pos + 1 + width], "little"), pos + 1 + width
 
 
+def outputs_and_spends(tx):
+    """The previous outputs a serialized transaction spends and the (value, script) of its outputs."""
+    pos = 4
+    count, pos = read_compact_size(tx, pos)
+    spends = []
+    for _ in range(count):
+        spends.append((tx[pos:pos + 32], int.from_bytes(tx[pos + 32:pos + 36], "little")))
+        length, pos = read_compact_size(tx, pos + 36)
+        pos += length + 4
+    count, pos = read_compact_size(tx, pos)
+    outputs = []
+    for _ in range(count):
+        value = int.from_bytes(tx[pos:pos + 8], "little", signed=True)
+        length, pos = read_compact_size(tx, pos + 8)
+        outputs.append((value, tx[pos:pos + length]))
+        pos += length
+    return spends, outputs
+
+
 def transaction_end(data, pos):
     """Where the transaction that starts at pos ends."""
     pos += 4  # version

@@ -168,6 +168,23 @@ def parse_version(payload):
                    start_height, relay != 0)
 
 
+# Inventory types of "inv" and "getdata".
+MSG_TX = 1
+MSG_BLOCK = 2
+
+
+def requested(payload, kind):
+    """The hashes (wire order) of one inventory type that a "getdata" asks for."""
+    count, pos = read_compact_size(payload, 0)
+    hashes = set()
+    for _ in range(count):
+        (item_kind,) = struct.unpack_from("<I", payload, pos)
+        if item_kind == kind:
+            hashes.add(payload[pos + 4:pos + 36])
+        pos += 36
+    return hashes
+
+
 def parse_reject(payload):
     """(command, code, reason) of a "reject" payload; the hash that may follow is left out."""
     length, pos = read_compact_size(payload, 0)
