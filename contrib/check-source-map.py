@@ -22,6 +22,7 @@ the command text (strCommand) and the payload (CDataStream& vRecv).
     contrib/check-source-map.py [build/zelq-layers.txt]
 """
 
+import importlib.util
 import os
 import re
 import sys
@@ -38,23 +39,13 @@ COMPARED_RE = re.compile(r"\bstrCommand\s*[!=]=\s*\"([^\"]+)\"")
 SENT_RE = re.compile(r"\b(?:PushMessage|BeginMessage)\(\s*\"([^\"]+)\"")
 
 
-def read_manifest(path):
-    root = None
-    owners = defaultdict(list)
-    client_of = defaultdict(list)
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            kind, _, rest = line.rstrip("\n").partition(" ")
-            fields = rest.split()
-            if kind == "root":
-                root = rest
-            elif kind in ("source", "header"):
-                owners[fields[1]].append(fields[0])
-            elif kind == "clientsource":
-                client_of[fields[1]].append(fields[0])
-    if root is None:
-        raise ValueError("no root record")
-    return root, owners, client_of
+def manifest_reader():
+    """contrib/check-includes.py's reader of the manifest (its file name is no module name)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-includes.py")
+    spec = importlib.util.spec_from_file_location("check_includes", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.Manifest
 
 
 def sections(text):
@@ -263,11 +254,11 @@ class Checker:
 def main():
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "zelq-layers.txt")
     try:
-        root, owners, client_of = read_manifest(path)
+        manifest = manifest_reader()(path)
     except (OSError, ValueError, IndexError) as e:
         print(f"check-source-map: cannot read the manifest {path}: {e}", file=sys.stderr)
         return 2
-    errors = Checker(root, owners, client_of).run()
+    errors = Checker(manifest.root, manifest.owners, manifest.client_of).run()
     for text in errors:
         print(text, file=sys.stderr)
     print(f"check-source-map: {len(errors)} errors")

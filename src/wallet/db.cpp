@@ -375,11 +375,6 @@ void CDBEnv::CloseFile(const std::string& strFile)
 
 bool CDBEnv::DetachFile(const std::string& strFile)
 {
-    return ResetFileLsns(strFile);
-}
-
-bool CDBEnv::ResetFileLsns(const std::string& strFile)
-{
     boost::system::error_code ec;
     // A file renamed or removed since the logs named it (a salvage's new file) has none.
     if (fs::status(fs::path(strEnvDir) / strFile, ec).type() == fs::file_not_found) {
@@ -416,7 +411,7 @@ bool CDBEnv::ResetPendingFiles()
         const std::set<std::string> setPending = setFilesToReset;
         for (const std::string& strFile : setPending) {
             if (mapFileUseCount.count(strFile) == 0)
-                ResetFileLsns(strFile);
+                DetachFile(strFile);
         }
     }
     return setFilesToReset.empty() && !fLogsNameUnknownFiles;
@@ -503,7 +498,7 @@ void CDBEnv::Flush(bool fShutdown)
             CloseFile(strFile);
             LogIfCategory("db", "CDBEnv::Flush: %s checkpoint\n", strFile);
             LogIfCategory("db", "CDBEnv::Flush: %s detach\n", strFile);
-            ResetFileLsns(strFile);
+            DetachFile(strFile);
             LogIfCategory("db", "CDBEnv::Flush: %s closed\n", strFile);
             it = mapFileUseCount.erase(it);
         } else {

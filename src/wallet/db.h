@@ -54,9 +54,10 @@ public:
      *  environment and deletes its log directory. */
     void Flush(bool fShutdown);
     void CloseFile(const std::string& strFile);
-    /** Checkpoints and resets the file's log sequence numbers: afterwards it holds all its
-     *  data without the logs. False when it still needs them (the checkpoint or the reset
-     *  failed, on a full disk for one). The caller holds cs_env. */
+    /** Checkpoints and resets the file's log sequence numbers (a missing file has none):
+     *  afterwards it holds all its data without the logs. False, with the file kept in
+     *  setFilesToReset, when it still needs them (the checkpoint or the reset failed, on a
+     *  full disk for one). The caller holds cs_env. */
     bool DetachFile(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     /** Renames a detached file over another in one step (durably); the caller holds
      *  cs_env and neither file has a handle. */
@@ -140,9 +141,6 @@ public:
 
 private:
     void ResetEnv();
-    /** Checkpoints, then resets the file's log sequence numbers (a missing file has none);
-     *  false, with the file kept in setFilesToReset, when either fails. */
-    bool ResetFileLsns(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     /** Resets every file of setFilesToReset that no handle holds; true when none is left. */
     bool ResetPendingFiles() EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     void CloseErrorFile() EXCLUSIVE_LOCKS_REQUIRED(cs_env);
