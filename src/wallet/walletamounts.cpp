@@ -25,14 +25,6 @@ N Magnitude(N n)
     return n < 0 ? -n : n;
 }
 
-bool IsLive(const CWalletCoins& coins, const uint256& hash)
-{
-    const std::vector<CWalletCoins::LiveTx>& vLive = coins.Live();
-    const auto it = std::lower_bound(vLive.begin(), vLive.end(), hash,
-                                     [](const CWalletCoins::LiveTx& live, const uint256& h) { return live.hash < h; });
-    return it != vLive.end() && it->hash == hash;
-}
-
 } // namespace
 
 bool CWalletAmounts::ReadWalletWide(const CWalletTx& wtx, IsMineFilter filter, WalletWideTerms& terms)
@@ -154,7 +146,7 @@ void CWalletAmounts::Rebuild(const CWallet& wallet, const CWalletCoins& coins)
     setNoted.clear();
     fRebuild = false;
     for (const auto& entry : wallet.mapWallet) {
-        if (IsLive(coins, entry.first))
+        if (coins.FindLive(entry.first) != nullptr)
             continue;
         const CBlockIndex* pindex = nullptr;
         entry.second.GetDepthInMainChainInternal(pindex);
@@ -188,7 +180,7 @@ void CWalletAmounts::Update(const CWallet& wallet, const CWalletCoins& coins)
             mapTx.erase(it);
         }
         const auto mit = wallet.mapWallet.find(hash);
-        if (mit == wallet.mapWallet.end() || IsLive(coins, hash))
+        if (mit == wallet.mapWallet.end() || coins.FindLive(hash) != nullptr)
             continue;
         const CBlockIndex* pindex = nullptr;
         mit->second.GetDepthInMainChainInternal(pindex);

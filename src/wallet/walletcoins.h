@@ -140,6 +140,8 @@ public:
     const std::vector<Record>& LiveRecords() const { return vLiveRecords; }
     /** The live transactions, by txid. */
     const std::vector<LiveTx>& Live() const { return vLive; }
+    /** The entry of Live() of that id, or null. */
+    const LiveTx* FindLive(const uint256& hash) const;
     const SettledSums& Sums() const { return sums; }
     /** The balances of received and sent amounts, kept of the settled transactions (read
      *  after Update, which passes it its notes). */
