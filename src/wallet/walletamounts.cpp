@@ -25,12 +25,19 @@ N Magnitude(N n)
     return n < 0 ? -n : n;
 }
 
+/** Whether the walks count the transaction (final, mature, not conflicted); nDepth counts
+ *  an instant lock. */
+bool Counted(const CWalletTx& wtx, int& nDepth) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    nDepth = wtx.GetDepthInMainChain(true);
+    return IsFinalTx(wtx) && wtx.GetBlocksToMaturity() <= 0 && nDepth >= 0;
+}
+
 } // namespace
 
 bool CWalletAmounts::ReadWalletWide(const CWalletTx& wtx, IsMineFilter filter, WalletWideTerms& terms)
 {
-    terms.nDepth = wtx.GetDepthInMainChain(true);
-    if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || terms.nDepth < 0)
+    if (!Counted(wtx, terms.nDepth))
         return false;
     std::string strSentAccount;
     wtx.GetAmounts(terms.listReceived, terms.listSent, terms.nFee, strSentAccount, filter);
@@ -40,8 +47,7 @@ bool CWalletAmounts::ReadWalletWide(const CWalletTx& wtx, IsMineFilter filter, W
 bool CWalletAmounts::ReadAccount(const CWalletTx& wtx, const std::string& strAccount, IsMineFilter filter,
                                  AccountTerms& terms)
 {
-    terms.nDepth = wtx.GetDepthInMainChain(true);
-    if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || terms.nDepth < 0)
+    if (!Counted(wtx, terms.nDepth))
         return false;
     wtx.GetAccountAmounts(strAccount, terms.nReceived, terms.nSent, terms.nFee, filter);
     return true;
