@@ -62,8 +62,13 @@ def mature_coinbases(node, count):
     return coinbases
 
 
-def script_of(node, address):
-    return bytes.fromhex(node.rpc("validateaddress", address)["scriptPubKey"])
+def foreign_key(node, n):
+    """The n-th test key, which the node's wallet does not hold: its secret's text, its
+    script and its address."""
+    secret = regtest.test_secrets()[n]
+    script = regtest.pay_to_key_script(regtest.public_key(secret))
+    (address,) = node.rpc("decodescript", script.hex())["addresses"]
+    return regtest.regtest_secret_text(secret, regtest.SECRET_KEY_VERSION), script, address
 
 
 def fan_outs(node, coinbases, outputs, pay_script):
@@ -106,10 +111,7 @@ def funded_node(env, outputs, depths):
     parts = len(depths)
     floor_runs = ROUNDS * RUNS_PER_ROUND + 10
     coinbases = mature_coinbases(node, -(-(outputs + floor_runs) // PER_FAN) + 1)
-    foreign = regtest.test_secrets()[0]
-    foreign_text = regtest.regtest_secret_text(foreign, regtest.SECRET_KEY_VERSION)
-    foreign_script = regtest.pay_to_key_script(regtest.public_key(foreign))
-    (foreign_address,) = node.rpc("decodescript", foreign_script.hex())["addresses"]
+    foreign_text, foreign_script, foreign_address = foreign_key(node, 0)
     (floor_fan, _, floor_each), = fan_outs(node, coinbases[:1], floor_runs, foreign_script)
     fans = fan_outs(node, coinbases[1:], outputs, foreign_script)
     mine_pool(node)
@@ -137,8 +139,7 @@ def timed(conn, method, *params):
 def send_beside_floor(env, what, outputs, depths, goal):
     node, floor_txs = funded_node(env, outputs, depths)
     conn = node.connection(timeout=120)
-    foreign = regtest.test_secrets()[2]
-    (to,) = node.rpc("decodescript", regtest.pay_to_key_script(regtest.public_key(foreign)).hex())["addresses"]
+    _, _, to = foreign_key(node, 2)
     unspent = len(conn.call("listunspent", 1, 9999999))
     daemon.check(unspent >= outputs, "%d outputs listed, %d funded" % (unspent, outputs))
     runs = {"sendrawtransaction": [], "setstakesplitthreshold": [], "getblockcount": [], "sendtoaddress": []}
@@ -181,9 +182,7 @@ def received_node(env, txs):
     fan-out, all confirmed."""
     node = env.add_node(ARGS)
     coinbases = mature_coinbases(node, -(-txs // PER_FAN) + 1)
-    foreign = regtest.test_secrets()[0]
-    foreign_text = regtest.regtest_secret_text(foreign, regtest.SECRET_KEY_VERSION)
-    foreign_script = regtest.pay_to_key_script(regtest.public_key(foreign))
+    foreign_text, foreign_script, _ = foreign_key(node, 0)
     fans = fan_outs(node, coinbases, txs, foreign_script)
     mine_pool(node)
     address = node.rpc("getnewaddress", "received")
@@ -198,8 +197,7 @@ def received_node(env, txs):
 
 
 def mixed_calls(node):
-    foreign = regtest.test_secrets()[2]
-    (to,) = node.rpc("decodescript", regtest.pay_to_key_script(regtest.public_key(foreign)).hex())["addresses"]
+    _, _, to = foreign_key(node, 2)
     bodies = [json.dumps({"method": m, "params": p, "id": 1}) for m, p in
               (("getbalance", []), ("getnewaddress", []), ("sendtoaddress", [to, 0.001]),
                ("listtransactions", ["*", 100]))]

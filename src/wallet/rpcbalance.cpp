@@ -10,7 +10,6 @@
 #include "wallet/wallet.h"
 #include "wallet/walletrpcguards.h"
 
-#include <list>
 #include <set>
 #include <stdexcept>
 #include <string>

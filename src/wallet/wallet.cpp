@@ -205,44 +205,58 @@ void CWallet::ListLockedCoins(std::vector<COutPoint>& vOutpts) const
 
 // --- Balances ---------------------------------------------------------------------------------
 
-template <typename Amount>
-CAmount CWallet::SumWallet(const char* pszOperation, IsMineFilter settled, Amount amount) const
+template <typename Kept, typename Walked>
+CAmount CWallet::KeptOrWalked(const char* pszOperation, Kept fnKept, Walked fnWalked) const
 {
     LOCK2(cs_main, cs_wallet);
-    const auto fnKept = [&]() {
+    const auto fnAnswer = [&]() {
         AssertLockHeld(cs_main);
         AssertLockHeld(cs_wallet);
         const CWalletCoins& coinsNow = CurrentCoins();
-        CAmount nTotal = 0;
-        if (settled != ISMINE_NO) {
-            const CWalletCoins::SettledSums& sums = coinsNow.Sums();
-            if (settled == ISMINE_SPENDABLE ? sums.fSpendableOutOfRange : sums.fWatchOnlyOutOfRange)
-                throw std::runtime_error(std::string(pszOperation) + " : value out of range");
-            nTotal = settled == ISMINE_SPENDABLE ? sums.nSpendable : sums.nWatchOnly;
-            for (const size_t nPending : coinsNow.Pending()) {
-                const CWalletCoins::Record& record = coinsNow.Settled()[nPending];
-                if ((record.nMine & settled) && !IsSpent(record.tx->GetHash(), record.n)) {
-                    nTotal += record.nValue;
-                    CheckMoneyRange(nTotal, pszOperation);
-                }
-            }
-        }
-        for (const CWalletCoins::LiveTx& live : coinsNow.Live()) {
-            nTotal += amount(*live.tx);
-            CheckMoneyRange(nTotal, pszOperation);
-        }
-        return nTotal;
+        CAmount nBalance;
+        return fnKept(coinsNow, nBalance) ? nBalance : fnWalked();
     };
     if (!CWalletCoins::CrossCheck())
-        return fnKept();
-    return CWalletCoins::CheckSum(pszOperation, fnKept, [&]() {
-        CAmount nTotal = 0;
-        mapWallet.Walk([&](const CWalletTxMap::value_type& entry) {
-            nTotal += amount(entry.second);
-            CheckMoneyRange(nTotal, pszOperation);
+        return fnAnswer();
+    return CWalletCoins::CheckSum(pszOperation, fnAnswer, fnWalked);
+}
+
+template <typename Amount>
+CAmount CWallet::SumWallet(const char* pszOperation, IsMineFilter settled, Amount amount) const
+{
+    return KeptOrWalked(
+        pszOperation,
+        [&](const CWalletCoins& coinsNow, CAmount& nTotal) {
+            AssertLockHeld(cs_main);
+            nTotal = 0;
+            if (settled != ISMINE_NO) {
+                const CWalletCoins::SettledSums& sums = coinsNow.Sums();
+                if (settled == ISMINE_SPENDABLE ? sums.fSpendableOutOfRange : sums.fWatchOnlyOutOfRange)
+                    throw std::runtime_error(std::string(pszOperation) + " : value out of range");
+                nTotal = settled == ISMINE_SPENDABLE ? sums.nSpendable : sums.nWatchOnly;
+                for (const size_t nPending : coinsNow.Pending()) {
+                    const CWalletCoins::Record& record = coinsNow.Settled()[nPending];
+                    if ((record.nMine & settled) && !IsSpent(record.tx->GetHash(), record.n)) {
+                        nTotal += record.nValue;
+                        CheckMoneyRange(nTotal, pszOperation);
+                    }
+                }
+            }
+            for (const CWalletCoins::LiveTx& live : coinsNow.Live()) {
+                nTotal += amount(*live.tx);
+                CheckMoneyRange(nTotal, pszOperation);
+            }
+            // The kept outputs always answer these.
+            return true;
+        },
+        [&]() {
+            CAmount nTotal = 0;
+            mapWallet.Walk([&](const CWalletTxMap::value_type& entry) {
+                nTotal += amount(entry.second);
+                CheckMoneyRange(nTotal, pszOperation);
+            });
+            return nTotal;
         });
-        return nTotal;
-    });
 }
 
 namespace {
@@ -306,33 +320,11 @@ CAmount CWallet::GetImmatureWatchOnlyBalance() const
                      [](const CWalletTx& wtx) { return wtx.GetImmatureWatchOnlyCredit(false); });
 }
 
-namespace {
-
-/** The kept answer where it serves (fnKept true), else the walk's; the two compared where
- *  the cross-check is on. */
-template <typename Kept, typename Walked>
-CAmount KeptOrWalked(const char* pszOperation, Kept fnKept, Walked fnWalked)
-{
-    const auto fnAnswer = [&]() {
-        CAmount nBalance;
-        return fnKept(nBalance) ? nBalance : fnWalked();
-    };
-    if (!CWalletCoins::CrossCheck())
-        return fnAnswer();
-    return CWalletCoins::CheckSum(pszOperation, fnAnswer, fnWalked);
-}
-
-} // namespace
-
 CAmount CWallet::GetWalletWideBalance(int nMinDepth, IsMineFilter filter) const
 {
-    LOCK2(cs_main, cs_wallet);
     return KeptOrWalked(
         "getbalance \"*\"",
-        [&](CAmount& nBalance) {
-            AssertLockHeld(cs_main);
-            AssertLockHeld(cs_wallet);
-            const CWalletCoins& coinsNow = CurrentCoins();
+        [&](const CWalletCoins& coinsNow, CAmount& nBalance) {
             return coinsNow.Amounts().WalletWide(*this, coinsNow, nMinDepth, filter, nBalance);
         },
         [&]() {
@@ -356,13 +348,9 @@ CAmount CWallet::GetWalletWideBalance(int nMinDepth, IsMineFilter filter) const
 
 CAmount CWallet::GetAccountTxBalance(const std::string& strAccount, int nMinDepth, IsMineFilter filter) const
 {
-    LOCK2(cs_main, cs_wallet);
     return KeptOrWalked(
         "GetAccountBalance",
-        [&](CAmount& nBalance) {
-            AssertLockHeld(cs_main);
-            AssertLockHeld(cs_wallet);
-            const CWalletCoins& coinsNow = CurrentCoins();
+        [&](const CWalletCoins& coinsNow, CAmount& nBalance) {
             return coinsNow.Amounts().Account(*this, coinsNow, strAccount, nMinDepth, filter, nBalance);
         },
         [&]() {

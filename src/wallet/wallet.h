@@ -606,6 +606,13 @@ private:
     void AvailableCoinsByWalk(std::vector<COutput>& vCoins, const CListingFilter& filter) const
         EXCLUSIVE_LOCKS_REQUIRED(cs_main, cs_wallet);
     /**
+     * A balance under cs_main, then cs_wallet: fnKept's from the kept outputs and sums
+     * (brought up to date) where it serves (returns true), else the walk's over every
+     * transaction (fnWalked); the two compared where the cross-check is on.
+     */
+    template <typename Kept, typename Walked>
+    CAmount KeptOrWalked(const char* pszOperation, Kept fnKept, Walked fnWalked) const;
+    /**
      * A balance, with the range test after each addition: amount of each live transaction
      * added to (for a filter other than ISMINE_NO) the unspent outputs of that ownership
      * class of the settled ones. The cross-check sums amount over every transaction.

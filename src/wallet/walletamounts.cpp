@@ -25,20 +25,19 @@ N Magnitude(N n)
     return n < 0 ? -n : n;
 }
 
-bool IsLive(const CWalletCoins& coins, const uint256& hash)
+/** Whether the walks count the transaction (final, mature, not conflicted); nDepth counts
+ *  an instant lock. */
+bool Counted(const CWalletTx& wtx, int& nDepth) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
-    const std::vector<CWalletCoins::LiveTx>& vLive = coins.Live();
-    const auto it = std::lower_bound(vLive.begin(), vLive.end(), hash,
-                                     [](const CWalletCoins::LiveTx& live, const uint256& h) { return live.hash < h; });
-    return it != vLive.end() && it->hash == hash;
+    nDepth = wtx.GetDepthInMainChain(true);
+    return IsFinalTx(wtx) && wtx.GetBlocksToMaturity() <= 0 && nDepth >= 0;
 }
 
 } // namespace
 
 bool CWalletAmounts::ReadWalletWide(const CWalletTx& wtx, IsMineFilter filter, WalletWideTerms& terms)
 {
-    terms.nDepth = wtx.GetDepthInMainChain(true);
-    if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || terms.nDepth < 0)
+    if (!Counted(wtx, terms.nDepth))
         return false;
     std::string strSentAccount;
     wtx.GetAmounts(terms.listReceived, terms.listSent, terms.nFee, strSentAccount, filter);
@@ -48,8 +47,7 @@ bool CWalletAmounts::ReadWalletWide(const CWalletTx& wtx, IsMineFilter filter, W
 bool CWalletAmounts::ReadAccount(const CWalletTx& wtx, const std::string& strAccount, IsMineFilter filter,
                                  AccountTerms& terms)
 {
-    terms.nDepth = wtx.GetDepthInMainChain(true);
-    if (!IsFinalTx(wtx) || wtx.GetBlocksToMaturity() > 0 || terms.nDepth < 0)
+    if (!Counted(wtx, terms.nDepth))
         return false;
     wtx.GetAccountAmounts(strAccount, terms.nReceived, terms.nSent, terms.nFee, filter);
     return true;
@@ -154,7 +152,7 @@ void CWalletAmounts::Rebuild(const CWallet& wallet, const CWalletCoins& coins)
     setNoted.clear();
     fRebuild = false;
     for (const auto& entry : wallet.mapWallet) {
-        if (IsLive(coins, entry.first))
+        if (coins.FindLive(entry.first) != nullptr)
             continue;
         const CBlockIndex* pindex = nullptr;
         entry.second.GetDepthInMainChainInternal(pindex);
@@ -188,7 +186,7 @@ void CWalletAmounts::Update(const CWallet& wallet, const CWalletCoins& coins)
             mapTx.erase(it);
         }
         const auto mit = wallet.mapWallet.find(hash);
-        if (mit == wallet.mapWallet.end() || IsLive(coins, hash))
+        if (mit == wallet.mapWallet.end() || coins.FindLive(hash) != nullptr)
             continue;
         const CBlockIndex* pindex = nullptr;
         mit->second.GetDepthInMainChainInternal(pindex);

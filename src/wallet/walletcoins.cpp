@@ -264,14 +264,20 @@ void CWalletCoins::Erasing(const CWalletTx& wtx)
     // A live transaction's records are all among the live ones: the settled ones need no
     // pass to find its records.
     const uint256& hash = wtx.GetHash();
-    const auto it = std::lower_bound(vLive.begin(), vLive.end(), hash,
-                                     [](const LiveTx& live, const uint256& h) { return live.hash < h; });
-    if (it == vLive.end() || it->tx != &wtx)
+    const LiveTx* pLive = FindLive(hash);
+    if (pLive == nullptr || pLive->tx != &wtx)
         fErasedSettled = true;
     amounts.Note(hash);
     // What it spent may be unspent now.
     for (const CTxIn& txin : wtx.vin)
         Changed(txin.prevout.hash);
+}
+
+const CWalletCoins::LiveTx* CWalletCoins::FindLive(const uint256& hash) const
+{
+    const auto it = std::lower_bound(vLive.begin(), vLive.end(), hash,
+                                     [](const LiveTx& live, const uint256& h) { return live.hash < h; });
+    return it != vLive.end() && it->hash == hash ? &*it : nullptr;
 }
 
 size_t CWalletCoins::MaxNotes() const

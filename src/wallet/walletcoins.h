@@ -121,9 +121,11 @@ public:
     /** The positions in Settled() by value, then position, in two parts: the records
      *  nDepth deep (at the tip's height given) or of transactions spending the wallet's
      *  outputs, and the others. Where coin selection finds the outputs near its target
-     *  without reading the rest. Sorted at the first read after the settled records were
-     *  rebuilt or merged, a record's debit changed, or the tip moved; a change in place
-     *  keeps it otherwise (a record keeps its value and its place). */
+     *  without reading the rest. Sorted whole at the first read after a rebuild of the
+     *  settled records or a change of a record's debit, and at a read of another depth or
+     *  at a lower tip; a merge of the settled records and blocks on the tip move its
+     *  entries, in their order, and a change in place keeps it (a record keeps its value
+     *  and its place). */
     struct ValueIndex {
         std::vector<ValueEntry> vDeep;
         std::vector<ValueEntry> vShallow;
@@ -140,6 +142,8 @@ public:
     const std::vector<Record>& LiveRecords() const { return vLiveRecords; }
     /** The live transactions, by txid. */
     const std::vector<LiveTx>& Live() const { return vLive; }
+    /** The entry of Live() of that id, or null. */
+    const LiveTx* FindLive(const uint256& hash) const;
     const SettledSums& Sums() const { return sums; }
     /** The balances of received and sent amounts, kept of the settled transactions (read
      *  after Update, which passes it its notes). */

@@ -1,6 +1,5 @@
 #include "wallet/walletrpcguards.h"
 
-#include "chainlocks.h"
 #include "chainrules.h"
 #include "masternode/spork.h"
 #include "networkclock.h"
@@ -8,7 +7,6 @@
 #include "rpc/protocol.h"
 #include "rpc/valuehelpers.h"
 #include "sync.h"
-#include "txchecks.h"
 #include "uint256.h"
 #include "utilstrencodings.h"
 #include "wallet/wallet.h"

@@ -9,10 +9,7 @@ watch-only address. At each step the balances are checked against listunspent.""
 from decimal import Decimal
 
 from daemon import check, check_equal, connect_nodes, main, sync_blocks
-
-
-def amount(value):
-    return Decimal(str(value))
+from support.chainholdings import amount
 
 
 def read_all(node, what):

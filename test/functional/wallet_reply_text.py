@@ -15,6 +15,7 @@ from decimal import Decimal
 from urllib.parse import unquote_to_bytes
 
 from daemon import SkipTest, TestFailure, check, check_equal, main, require_chain
+from support.chainholdings import amount
 from support.regtest import SECRET_KEY_VERSION, regtest_secret_text, ser_string, test_secrets
 from support.walletfile import record_type, rewrite_records, tools_present
 
@@ -60,10 +61,6 @@ def strict_reply(node, body):
 
 def strict_call(node, method, params):
     return strict_reply(node, json.dumps({"method": method, "params": params, "id": 1}))["result"]
-
-
-def amount(value):
-    return Decimal(str(value))
 
 
 def check_accounts(node, accounts, what):
