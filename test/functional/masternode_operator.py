@@ -91,9 +91,7 @@ def test(env):
     a.stop()
     with open(os.path.join(a.netdir, "masternode.conf"), "w", encoding="utf-8") as conf:
         conf.write("mn1 127.0.0.1:%d %s %s %d\n" % (REGTEST_PORT, mn_key, output["txhash"], output["outputidx"]))
-    with open(os.path.join(a.datadir, "zelquent.conf"), "a", encoding="utf-8") as conf:
-        spork_key = regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + regtest.test_secrets()[1])
-        conf.write("sporkkey=%s\n" % spork_key)
+    regtest.write_spork_key(a.datadir)
     a.start()
     require_chain(a)
     log = a.run_log()

@@ -65,13 +65,11 @@ def votes_at(node, height):
 
 
 def test(env):
-    test_secrets = regtest.test_secrets()
-    spork_secret, secret_b = test_secrets[1], test_secrets[2]
+    secret_b = regtest.test_secrets()[2]
     key_b = regtest.regtest_secret_text(secret_b, regtest.SECRET_KEY_VERSION)
 
     a = env.add_node(["-debug=masternode"], start=False)
-    with open(a.datadir + "/zelquent.conf", "a", encoding="utf-8") as conf:
-        conf.write("sporkkey=%s\n" % regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + spork_secret))
+    regtest.write_spork_key(a.datadir)
     a.start()
     b = env.add_node(["-masternode=1", "-masternodeprivkey=" + key_b,
                       "-masternodeaddr=127.0.0.1:%d" % REGTEST_PORT, "-debug=masternode"])

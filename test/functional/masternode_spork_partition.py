@@ -34,12 +34,10 @@ def peers(node):
 
 
 def test(env):
-    spork_secret = regtest.test_secrets()[1]
     signers = []
     for _ in range(2):
         node = env.add_node(start=False)
-        with open(node.datadir + "/zelquent.conf", "a", encoding="utf-8") as conf:
-            conf.write("sporkkey=%s\n" % regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + spork_secret))
+        regtest.write_spork_key(node.datadir)
         node.start()
         signers.append(node)
     a, c = signers

@@ -28,8 +28,7 @@ def test(env):
     spork_secret, other_secret = secrets[1], secrets[3]
     address = env.non_loopback_address()
     a = env.add_node(start=False)
-    with open(a.datadir + "/zelquent.conf", "a", encoding="utf-8") as conf:
-        conf.write("sporkkey=%s\n" % regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + spork_secret))
+    regtest.write_spork_key(a.datadir, spork_secret)
     a.start()
     b = env.add_node(["-debug=masternode"] + (["-bind=%s" % address] if address else []))
     c = env.add_node()

@@ -60,9 +60,7 @@ def make_voter(nodes, now, pairs):
         for i, mn in enumerate(mns):
             conf.write("mn%d 127.0.0.1:%d %s %s %d\n" % (i, mn.port, regtest.regtest_secret_text(
                 mn.keys.operator_secret, regtest.SECRET_KEY_VERSION), mn.txid, mn.index))
-    with open(os.path.join(voter.datadir, "zelquent.conf"), "a", encoding="utf-8") as conf:
-        spork_key = regtest.base58check(bytes([regtest.SECRET_KEY_VERSION]) + regtest.test_secrets()[1])
-        conf.write("sporkkey=%s\n" % spork_key)
+    regtest.write_spork_key(voter.datadir)
     voter.start()
     require_chain(voter)
     link(nodes, now, [pair for pair in pairs if 0 in pair])

@@ -181,6 +181,15 @@ def message_digest(message):
     return hash256(ser_string(MESSAGE_MAGIC) + ser_string(message.encode()))
 
 
+def write_spork_key(datadir, secret=None):
+    """Gives the node of datadir the spork key (the secret of test key 1, the network's own,
+    unless another is named) in its zelquent.conf, read at its next start."""
+    if secret is None:
+        secret = test_secrets()[1]
+    with open(os.path.join(datadir, "zelquent.conf"), "a", encoding="utf-8") as conf:
+        conf.write("sporkkey=%s\n" % base58check(bytes([SECRET_KEY_VERSION]) + secret))
+
+
 def spork_payload(spork_id, value, signed_time, secret):
     """A "spork" message signed with secret: id, value and signing time, then the signature."""
     text = "%d%d%d" % (spork_id, value, signed_time)
