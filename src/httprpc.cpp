@@ -4,6 +4,7 @@
 #include "httprpctimer.h"
 #include "allocators.h"
 #include "httpserver.h"
+#include "jsonread.h"
 #include "lockedbase64.h"
 #include "logging.h"
 #include "rpc/authcookie.h"
@@ -157,7 +158,7 @@ bool HandleJSONRPCRequest(HTTPRequest* req, const std::string&)
         }
     } wipeRequest{strBody, valRequest, jreq};
     try {
-        if (!valRequest.read(strBody))
+        if (!ReadJSON(strBody, valRequest))
             throw JSONRPCError(RPC_PARSE_ERROR, "Parse error");
 
         const CRPCTable& table = GetRPCTable();

@@ -3,6 +3,8 @@
 
 #include "invalid.h"
 
+#include "jsonread.h"
+
 #include <cstdint>
 #include <stdexcept>
 
@@ -25,7 +27,7 @@ std::string InvalidSerialsJson()
 UniValue ReadJsonArray(const std::string& strJson)
 {
     UniValue v;
-    if (!v.read(strJson) || !v.isArray())
+    if (!ReadJSON(strJson, v) || !v.isArray())
         return UniValue(UniValue::VARR);
     return v;
 }

@@ -1,5 +1,6 @@
 #include "zzelq/accumulatorcheckpoints.h"
 
+#include "jsonread.h"
 #include "textformat.h"
 
 namespace zzelq
@@ -45,7 +46,7 @@ std::string RegtestCheckpointsJson()
 UniValue ReadCheckpointJson(const std::string& strJson)
 {
     UniValue v;
-    if (!v.read(strJson) || !v.isArray())
+    if (!ReadJSON(strJson, v) || !v.isArray())
         return UniValue(UniValue::VARR);
     return v;
 }
