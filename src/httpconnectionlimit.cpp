@@ -89,6 +89,19 @@ void HTTPConnectionLimit::SawRequest(struct evhttp_request* req)
         UpdateGate();
 }
 
+void HTTPConnectionLimit::MayGiveWay(struct evhttp_request* req)
+{
+    struct evhttp_connection* evcon = evhttp_request_get_connection(req);
+    if (evcon == nullptr)
+        return;
+    const auto it = mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+    if (it == mapConnections.end())
+        return;
+    it->second.fRefusalWaits = true;
+    if (!fAccepting)
+        UpdateGate();
+}
+
 void HTTPConnectionLimit::CloseWhenIdle()
 {
     fClosingWhenIdle = true;
@@ -110,7 +123,7 @@ struct bufferevent* HTTPConnectionLimit::NewBufferEvent(struct event_base* base,
     limit->mapConnections[bev].timeWaitingSince = Clock::now();
     if (limit->OpenConnections() > limit->nMax) {
         // Accepted before the gate shut: when no connection can give way, the new one goes.
-        const auto itWaiting = limit->LongestWaiting(bev);
+        const auto itWaiting = limit->NextToGiveWay(bev);
         limit->Close(itWaiting != limit->mapConnections.end() ? itWaiting : limit->mapConnections.find(bev));
     }
     if (limit->OpenConnections() >= limit->nMax)
@@ -141,6 +154,7 @@ void HTTPConnectionLimit::OnRequestComplete(struct evhttp_request* req, void* ar
         conn.nInProgress--;
     if (conn.nInProgress > 0)
         return;
+    conn.fRefusalWaits = false;
     conn.timeWaitingSince = Clock::now();
     // The reply has been written out; the library goes on with the connection after this
     // call, which therefore only shuts the socket down.
@@ -193,11 +207,16 @@ void HTTPConnectionLimit::Close(std::unordered_map<struct bufferevent*, Connecti
 }
 
 std::unordered_map<struct bufferevent*, HTTPConnectionLimit::Connection>::iterator
-HTTPConnectionLimit::LongestWaiting(struct bufferevent* bevExcept)
+HTTPConnectionLimit::NextToGiveWay(struct bufferevent* bevExcept)
 {
     auto itLongest = mapConnections.end();
     for (auto it = mapConnections.begin(); it != mapConnections.end(); ++it) {
-        if (it->first == bevExcept || it->second.nInProgress > 0)
+        if (it->first == bevExcept)
+            continue;
+        // The library serves one request of a connection at a time.
+        if (it->second.fRefusalWaits && it->second.nInProgress == 1)
+            return it;
+        if (it->second.nInProgress > 0)
             continue;
         if (itLongest == mapConnections.end() || it->second.timeWaitingSince < itLongest->second.timeWaitingSince)
             itLongest = it;
@@ -207,7 +226,7 @@ HTTPConnectionLimit::LongestWaiting(struct bufferevent* bevExcept)
 
 void HTTPConnectionLimit::UpdateGate()
 {
-    SetAccepting(OpenConnections() < nMax || LongestWaiting(nullptr) != mapConnections.end());
+    SetAccepting(OpenConnections() < nMax || NextToGiveWay(nullptr) != mapConnections.end());
 }
 
 void HTTPConnectionLimit::SetAccepting(bool fAccept)
