@@ -68,20 +68,26 @@ void HTTPConnectionLimit::Detach()
     vLibraryListeners.clear();
 }
 
-void HTTPConnectionLimit::SawRequest(struct evhttp_request* req)
+std::unordered_map<struct bufferevent*, HTTPConnectionLimit::Connection>::iterator
+HTTPConnectionLimit::ConnectionOf(struct evhttp_request* req)
 {
     struct evhttp_connection* evcon = evhttp_request_get_connection(req);
     if (evcon == nullptr)
-        return;
-    const auto it = mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+        return mapConnections.end();
+    return mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+}
+
+void HTTPConnectionLimit::SawRequest(struct evhttp_request* req)
+{
+    const auto it = ConnectionOf(req);
     if (it == mapConnections.end())
-        return; // closed by us already, or one the library made itself, uncounted
+        return;
     Connection& conn = it->second;
     conn.nInProgress++;
     evhttp_request_set_on_complete_cb(req, OnRequestComplete, this);
     if (!conn.fSeen) {
         conn.fSeen = true;
-        evhttp_connection_set_closecb(evcon, OnConnectionClosed, this);
+        evhttp_connection_set_closecb(evhttp_request_get_connection(req), OnConnectionClosed, this);
         bufferevent_decref(it->first); // the library holds it as long as the connection is open
     }
     // The last connection that could give way may just have become busy.
@@ -91,10 +97,7 @@ void HTTPConnectionLimit::SawRequest(struct evhttp_request* req)
 
 void HTTPConnectionLimit::MayGiveWay(struct evhttp_request* req)
 {
-    struct evhttp_connection* evcon = evhttp_request_get_connection(req);
-    if (evcon == nullptr)
-        return;
-    const auto it = mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+    const auto it = ConnectionOf(req);
     if (it == mapConnections.end())
         return;
     it->second.fRefusalWaits = true;
@@ -143,10 +146,7 @@ void HTTPConnectionLimit::OnConnectionClosed(struct evhttp_connection* evcon, vo
 void HTTPConnectionLimit::OnRequestComplete(struct evhttp_request* req, void* arg)
 {
     HTTPConnectionLimit* limit = static_cast<HTTPConnectionLimit*>(arg);
-    struct evhttp_connection* evcon = evhttp_request_get_connection(req);
-    if (evcon == nullptr)
-        return;
-    const auto it = limit->mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+    const auto it = limit->ConnectionOf(req);
     if (it == limit->mapConnections.end())
         return;
     Connection& conn = it->second;

@@ -95,6 +95,9 @@ private:
     /** Lets go of the buffers the library has freed, closes the connections past their
      *  first-request time, then opens or shuts the gate. */
     void Check();
+    /** The request's connection; end() when it has none, or one we do not count (closed by
+     *  us already, or made by the library itself). */
+    std::unordered_map<struct bufferevent*, Connection>::iterator ConnectionOf(struct evhttp_request* req);
     /** Shuts the socket down and forgets the connection. */
     void Close(std::unordered_map<struct bufferevent*, Connection>::iterator it);
     /** The connection to close for a new one, other than bevExcept: one whose refusal waits,
