@@ -26,10 +26,7 @@ std::string InvalidSerialsJson()
 
 UniValue ReadJsonArray(const std::string& strJson)
 {
-    UniValue v;
-    if (!ReadJSON(strJson, v) || !v.isArray())
-        return UniValue(UniValue::VARR);
-    return v;
+    return ReadJSONArray(strJson);
 }
 
 bool LoadInvalidOutPointSet(const std::string& strJson)

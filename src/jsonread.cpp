@@ -100,3 +100,11 @@ bool ReadJSON(const std::string& strText, UniValue& value)
     rewritten.str.append(p + nCopied, n - nCopied);
     return value.read(rewritten.str);
 }
+
+UniValue ReadJSONArray(const std::string& strText)
+{
+    UniValue value;
+    if (!ReadJSON(strText, value) || !value.isArray())
+        return UniValue(UniValue::VARR);
+    return value;
+}

@@ -20,4 +20,8 @@ class UniValue;
  */
 bool ReadJSON(const std::string& strText, UniValue& value);
 
+/** The array a JSON text holds (read with ReadJSON); an empty array when the text is not
+ *  JSON or holds something else. The built-in lists are read this way. */
+UniValue ReadJSONArray(const std::string& strText);
+
 #endif // ZELQUENT_JSONREAD_H

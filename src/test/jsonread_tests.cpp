@@ -77,8 +77,9 @@ TEST(JSONReadTest, EveryEscapeReadsAsItsCharacter)
         const std::string strUTF8 = c.pszUTF8[0] == '\0' ? std::string(1, '\0') : std::string(c.pszUTF8);
         EXPECT_EQ(ReadString("[\"" + std::string(c.pszEscaped) + "\"]"), strUTF8) << c.pszEscaped;
         EXPECT_EQ(ReadString("[\"" + UpperHex(c.pszEscaped) + "\"]"), strUTF8) << c.pszEscaped;
-        if (strUTF8 != std::string(1, '\0'))
+        if (strUTF8 != std::string(1, '\0')) {
             EXPECT_EQ(ReadString("[\"" + strUTF8 + "\"]"), strUTF8) << c.pszEscaped << " raw";
+        }
         // Between other text, and twice in a row.
         const std::string strEscaped = c.pszEscaped;
         EXPECT_EQ(ReadString("[\"a" + strEscaped + "b" + strEscaped + strEscaped + "\"]"),

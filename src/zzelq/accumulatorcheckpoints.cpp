@@ -45,10 +45,7 @@ std::string RegtestCheckpointsJson()
 
 UniValue ReadCheckpointJson(const std::string& strJson)
 {
-    UniValue v;
-    if (!ReadJSON(strJson, v) || !v.isArray())
-        return UniValue(UniValue::VARR);
-    return v;
+    return ReadJSONArray(strJson);
 }
 
 bool LoadCheckpoints(const std::string& strNetwork)
