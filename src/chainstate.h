@@ -129,6 +129,8 @@ extern std::atomic<bool> fImporting;
 extern std::atomic<bool> fReindex;
 /** The transaction index is kept (-txindex at first start, afterwards the stored flag). */
 extern std::atomic<bool> fTxIndex;
+/** -txindex when it is not given. */
+static const bool DEFAULT_TXINDEX = true;
 /** Bare multisignature outputs count as standard (-permitbaremultisig); constant after
  *  start-up. */
 extern bool fIsBareMultisigStd;

@@ -319,7 +319,7 @@ LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadErr
         strLoadError = TranslateText("Error initializing block database");
         return LoadResult::FAILED;
     }
-    if (fTxIndex != GetArgBool("-txindex", true)) {
+    if (fTxIndex != GetArgBool("-txindex", DEFAULT_TXINDEX)) {
         strLoadError = TranslateText("You need to rebuild the database using -reindex to change -txindex");
         return LoadResult::FAILED;
     }
@@ -420,7 +420,7 @@ bool AppInitChainState()
     if (LinkOldBlockFiles())
         fReindex = true;
 
-    const CacheBudget budget = CalculateCacheBudget(GetArgInt64("-dbcache", 100), GetArgBool("-txindex", true));
+    const CacheBudget budget = CalculateCacheBudget(GetArgInt64("-dbcache", 100), GetArgBool("-txindex", DEFAULT_TXINDEX));
     nCoinCacheSize = static_cast<unsigned int>(
         std::min<uint64_t>(budget.nCoinCacheEntries, std::numeric_limits<unsigned int>::max()));
 

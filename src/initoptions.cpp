@@ -2,6 +2,7 @@
 
 #include "chainparams.h"
 #include "chainparamsbase.h"
+#include "chainstate.h"
 #include "clientversion.h"
 #include "initparams.h"
 #include "script/sigcache.h"
@@ -97,7 +98,7 @@ std::vector<HelpGroup> BuildHelpCatalogue()
     w.Add("-reindexaccumulators", OnStartup("Reindex the accumulator database"));
     w.Add("-reindexmoneysupply", OnStartup("Reindex the ZELQ and zZELQ money supply statistics"));
     w.Add("-resync", OnStartup("Delete blockchain folders and resync from scratch"));
-    w.Add("-txindex", TrFormat("Maintain a full transaction index, used by the getrawtransaction rpc call (default: %u)", 0));
+    w.Add("-txindex", TrFormat("Maintain a full transaction index, used by the getrawtransaction rpc call (default: %u)", DEFAULT_TXINDEX ? 1 : 0));
     w.Add("-forcestart", OnStartup("Attempt to force blockchain corruption recovery"));
 
     w.Group("Connection options:");
