@@ -38,14 +38,7 @@ namespace {
 void RecordRejectedBlock(const uint256& hashBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     AssertLockHeld(cs_main);
-    const int64_t nNow = GetTimeOrMock();
-    for (auto it = mapRejectedBlocks.begin(); it != mapRejectedBlocks.end();) {
-        if (nNow - it->second >= REJECTED_BLOCK_KEEP_SECONDS)
-            it = mapRejectedBlocks.erase(it);
-        else
-            ++it;
-    }
-    mapRejectedBlocks.emplace(hashBlock, nNow);
+    mapRejectedBlocks.insert(hashBlock, GetTimeOrMock());
 }
 
 // Step 9: another transaction holds an instant lock on an input this block spends.

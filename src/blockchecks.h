@@ -32,9 +32,8 @@ static const int64_t MAX_FUTURE_BLOCK_TIME_POW = 7200;
 /** Up to this height a proof-of-work block's target may differ from the required one. */
 static const int DGW_TOLERANT_HEIGHT = 68589;
 /**
- * mapRejectedBlocks holds a refused block only as long as the reprocessing of refused
- * blocks looks back: 15 rounds of 300 seconds. Older entries are dropped when a new one
- * is recorded, so the map cannot grow with blocks that peers make for nothing.
+ * The reprocessing of refused blocks looks back 15 rounds of 300 seconds into
+ * mapRejectedBlocks: an entry older than that is no longer read.
  */
 static const int64_t REJECTED_BLOCK_KEEP_SECONDS = 15 * 300;
 

@@ -323,15 +323,17 @@ TEST_F(BlockChecksTest, TransactionLocks)
               std::string::npos);
 }
 
-TEST_F(BlockChecksTest, RefusedBlocksAreKeptForTheReprocessingWindowOnly)
+// A refused block keeps the time of its first refusal; a full record lets its oldest entry
+// go, never walking the others.
+TEST_F(BlockChecksTest, RefusedBlocksKeepTheirFirstTimeAndTheOldestGoesPastTheBound)
 {
     const CBlock block = MakeBlock(Tip());
     const int64_t nNow = GetTimeOrMock();
     {
         LOCK(cs_main);
-        mapRejectedBlocks[uint256(1)] = nNow - REJECTED_BLOCK_KEEP_SECONDS;      // out of the window
-        mapRejectedBlocks[uint256(2)] = nNow - REJECTED_BLOCK_KEEP_SECONDS + 10; // still in it
-        mapRejectedBlocks[block.GetHash()] = nNow - 10;
+        mapRejectedBlocks.insert(uint256(1), nNow - REJECTED_BLOCK_KEEP_SECONDS); // the oldest
+        for (size_t i = 1; i + 1 < MAX_REJECTED_BLOCKS; i++)
+            mapRejectedBlocks.insert(ArithHash(i), nNow - 100);
     }
     payments.fPayeeValid = false;
     CValidationState state;
@@ -341,11 +343,13 @@ TEST_F(BlockChecksTest, RefusedBlocksAreKeptForTheReprocessingWindowOnly)
     EXPECT_FALSE(CheckBlock(block, state));
 
     LOCK(cs_main);
-    const std::map<uint256, int64_t> expected = {
-        {uint256(2), nNow - REJECTED_BLOCK_KEEP_SECONDS + 10},
-        {block.GetHash(), nNow - 10},
-    };
-    EXPECT_EQ(mapRejectedBlocks, expected);
+    EXPECT_EQ(MAX_REJECTED_BLOCKS - 1, mapRejectedBlocks.size());
+    ASSERT_EQ(1u, mapRejectedBlocks.count(block.GetHash()));
+    EXPECT_EQ(nNow, mapRejectedBlocks.find(block.GetHash())->second);
+    mapRejectedBlocks.insert(uint256(2), nNow + 5);
+    EXPECT_EQ(MAX_REJECTED_BLOCKS - 1, mapRejectedBlocks.size()) << "full: the oldest went";
+    EXPECT_EQ(0u, mapRejectedBlocks.count(uint256(1)));
+    EXPECT_EQ(1u, mapRejectedBlocks.count(uint256(2)));
 }
 
 // The refusal stands for the payee view it was judged in, within the keep window: a view
