@@ -2,6 +2,7 @@
 
 #include "chainstate.h"
 #include "masternode/spork.h"
+#include "blockrefusals.h"
 #include "payeerefusals.h"
 #include "test/util/outputcapture.h"
 #include "test/util/seamfakes.h"
@@ -352,8 +353,9 @@ TEST_F(BlockChecksTest, RefusedBlocksKeepTheirFirstTimeAndTheOldestGoesPastTheBo
     EXPECT_EQ(1u, mapRejectedBlocks.count(uint256(2)));
 }
 
-// The refusal stands for the payee view it was judged in, within the keep window: a view
-// that changes while the block is checked leaves nothing remembered.
+// The refusal stands for the payee view it was judged in, and no time lifts it; a view that
+// changes while the block is checked leaves it standing no longer. While the synchronised
+// rules are not in force, a refusal of an older view stands all the same.
 TEST_F(BlockChecksTest, APayeeRefusalIsRememberedForTheViewItWasJudgedIn)
 {
     const CBlock block = MakeBlock(Tip());
@@ -363,12 +365,15 @@ TEST_F(BlockChecksTest, APayeeRefusalIsRememberedForTheViewItWasJudgedIn)
     EXPECT_FALSE(CheckBlock(block, state));
     {
         LOCK(cs_main);
-        EXPECT_TRUE(IsRefusedForPayee(block.GetHash()));
+        EXPECT_TRUE(IsRefusalStanding(block.GetHash()));
         SetMockedTime(nNow + REJECTED_BLOCK_KEEP_SECONDS);
-        EXPECT_FALSE(IsRefusedForPayee(block.GetHash())) << "past the keep window";
+        EXPECT_TRUE(IsRefusalStanding(block.GetHash())) << "past the reprocessing window";
         SetMockedTime(nNow);
         NotePayeeViewChange();
-        EXPECT_FALSE(IsRefusedForPayee(block.GetHash())) << "another view";
+        EXPECT_FALSE(IsRefusalStanding(block.GetHash())) << "another view";
+        payments.fSynchronised = false;
+        EXPECT_TRUE(IsRefusalStanding(block.GetHash())) << "not synchronised";
+        payments.fSynchronised = true;
     }
 
     class ViewChangingRules : public FakePaymentRules
@@ -385,7 +390,7 @@ TEST_F(BlockChecksTest, APayeeRefusalIsRememberedForTheViewItWasJudgedIn)
     EXPECT_FALSE(CheckBlock(block, stateChanged));
     EXPECT_EQ("bad-cb-payee", stateChanged.GetRejectReason());
     LOCK(cs_main);
-    EXPECT_FALSE(IsRefusedForPayee(block.GetHash()));
+    EXPECT_FALSE(IsRefusalStanding(block.GetHash()));
 }
 
 TEST_F(BlockChecksTest, PayeeIsAskedForTheBlockHeightOutsideInitialDownload)
