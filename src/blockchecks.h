@@ -32,12 +32,6 @@ static const int64_t MAX_FUTURE_BLOCK_TIME_POS = 180;
 static const int64_t MAX_FUTURE_BLOCK_TIME_POW = 7200;
 /** Up to this height a proof-of-work block's target may differ from the required one. */
 static const int DGW_TOLERANT_HEIGHT = 68589;
-/**
- * The reprocessing of refused blocks looks back 15 rounds of 300 seconds into
- * mapRejectedBlocks: an entry older than that is no longer read.
- */
-static const int64_t REJECTED_BLOCK_KEEP_SECONDS = 15 * 300;
-
 /** What CheckBlock makes of the masternode or budget payee (step 10). */
 enum class PayeeStep {
     /** Left to the caller: block acceptance judges it after the checks that do not rest on

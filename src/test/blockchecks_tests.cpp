@@ -332,7 +332,7 @@ TEST_F(BlockChecksTest, RefusedBlocksKeepTheirFirstTimeAndTheOldestGoesPastTheBo
     const int64_t nNow = GetTimeOrMock();
     {
         LOCK(cs_main);
-        mapRejectedBlocks.insert(uint256(1), nNow - REJECTED_BLOCK_KEEP_SECONDS); // the oldest
+        mapRejectedBlocks.insert(uint256(1), nNow - 4500); // the oldest
         for (size_t i = 1; i + 1 < MAX_REJECTED_BLOCKS; i++)
             mapRejectedBlocks.insert(ArithHash(i), nNow - 100);
     }
@@ -366,8 +366,8 @@ TEST_F(BlockChecksTest, APayeeRefusalIsRememberedForTheViewItWasJudgedIn)
     {
         LOCK(cs_main);
         EXPECT_TRUE(IsRefusalStanding(block.GetHash()));
-        SetMockedTime(nNow + REJECTED_BLOCK_KEEP_SECONDS);
-        EXPECT_TRUE(IsRefusalStanding(block.GetHash())) << "past the reprocessing window";
+        SetMockedTime(nNow + 10 * 4500);
+        EXPECT_TRUE(IsRefusalStanding(block.GetHash())) << "long past the replay's window of 4,500 s";
         SetMockedTime(nNow);
         NotePayeeViewChange();
         EXPECT_FALSE(IsRefusalStanding(block.GetHash())) << "another view";

@@ -1,4 +1,3 @@
-#include "blockchecks.h"
 #include "blockdownload.h"
 #include "blockmessage.h"
 #include "blockrefusals.h"
@@ -796,7 +795,7 @@ TEST_F(P2PSyncTest, ARefusalOfItsValueOutlivesARestartAndTime)
 
     ForgetBlockRefusals(); // the memory went with the process
     Restart();
-    SetMockedTime(GetTimeOrMock() + 10 * REJECTED_BLOCK_KEEP_SECONDS);
+    SetMockedTime(GetTimeOrMock() + 10 * 4500); // long past the replay's window of 4,500 s
     ASSERT_EQ(hashActive, Tip()->GetBlockHash());
     std::unique_ptr<CNode> relayer = HandshakenPeer(true, "1.2.3.5");
     const CBlock onSide = MineRegtestChildBlock(Lookup(hashSideChild), {}, 2);
