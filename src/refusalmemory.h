@@ -6,9 +6,10 @@
 // stands, when it is judged again) belong to its users (blockrefusals.h, payeerefusals.h).
 //
 // Invariant: each entry sits in exactly one pool, the one PoolOf its refusal names, in the
-// order it entered the pool; a pool never holds more than its bound. mapVariants holds the
-// key of every judged view refusal that carries one, and nothing else. Insertions, lookups
-// and removals cost a logarithm of the size: nothing walks the memory but the recheck.
+// order it entered the pool; a pool never holds more than its bound. mapVariants names, for
+// a maker, a judged view refusal of one of its blocks, and goes with that entry. Insertions,
+// lookups and removals cost a logarithm of the size: nothing walks the memory but the
+// recheck.
 
 #include "amount.h"
 #include "peernetwork.h"
