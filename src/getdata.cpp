@@ -2,6 +2,7 @@
 
 #include "abortnode.h"
 #include "blockrecords.h"
+#include "blockrefusals.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "chainstate.h"
@@ -17,7 +18,6 @@
 #include "messagehandoff.h"
 #include "net.h"
 #include "orphantxs.h"
-#include "payeerefusals.h"
 #include "primitives/block.h"
 #include "relay.h"
 #include "txmempool.h"
@@ -33,7 +33,7 @@ bool AlreadyHave(const CInv& inv)
     case 1: // tx
         return mempool.Exists(inv.hash) || mapOrphanTxs.count(inv.hash) || pcoinsTip->HaveCoins(inv.hash);
     case 2: // block
-        return mapBlockIndex.count(inv.hash) != 0 || IsRefusedForPayee(inv.hash);
+        return mapBlockIndex.count(inv.hash) != 0 || IsRefusalStanding(inv.hash);
     case 17: // pubcoins
         return mapBlockIndex.count(inv.hash) != 0;
     case 16: // mxtx

@@ -1,6 +1,7 @@
 #include "inventory.h"
 
 #include "blockdownload.h"
+#include "blockrefusals.h"
 #include "bloom.h"
 #include "chain.h"
 #include "chainstate.h"
@@ -8,7 +9,6 @@
 #include "logging.h"
 #include "misbehaviour.h"
 #include "net.h"
-#include "payeerefusals.h"
 #include "serialize.h"
 #include "textformat.h"
 #include "txmempool.h"
@@ -72,7 +72,7 @@ bool ProcessInvMessage(CNode* pfrom, CDataStream& vRecv)
             pfrom->AskFor(inv);
         if (inv.type == 2) {
             NoteBlockAnnouncement(pfrom->GetId(), inv.hash);
-            NotePayeeRefusalSource(inv.hash, pfrom->GetId());
+            NoteRefusalSource(inv.hash, pfrom->GetId());
             if (fMayFetch && !IsBlockInFlight(inv.hash)) {
                 vToFetch.push_back(inv);
                 LogIfCategory("net", "getblocks (%d) %s to peer=%d\n",
