@@ -68,11 +68,16 @@ def test(env):
 
     address = y.rpc("getnewaddress")
     payment = y.rpc("sendtoaddress", address, PAYMENT)
+    vout = next(o["n"] for o in y.rpc("getrawtransaction", payment, 1)["vout"]
+                if o["scriptPubKey"].get("addresses") == [address])
+    # Locked while it is buried: the last burying stake finds it ten blocks deep already and
+    # could stake it itself, which left nothing to stake alone.
+    buried = [{"txid": payment, "vout": vout}]
+    check(y.rpc("lockunspent", False, buried), "lockunspent of the payment")
     clock.stake(y)
     for _ in range(STAKE_MIN_DEPTH):
         clock.stake(y)
-    vout = next(o["n"] for o in y.rpc("getrawtransaction", payment, 1)["vout"]
-                if o["scriptPubKey"].get("addresses") == [address])
+    check(y.rpc("lockunspent", True, buried), "unlock of the payment")
     others = [{"txid": u["txid"], "vout": u["vout"]} for u in y.rpc("listunspent")
               if (u["txid"], u["vout"]) != (payment, vout)]
     check(y.rpc("lockunspent", False, others), "lockunspent")
