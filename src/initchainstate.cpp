@@ -265,12 +265,20 @@ LoadResult VerifyChainState(std::string& strLoadError)
         LOCK(cs_main);
         const CBlockIndex* pindexTip = chainActive.Tip();
         RPCNotifyBlockChange(pindexTip->GetBlockHash());
-        if (pindexTip->GetBlockTime() > GetAdjustedTime() + MAX_TIP_FUTURE_SECONDS) {
+        const int64_t nTipTime = pindexTip->GetBlockTime();
+        if (nTipTime > GetAdjustedTime() + MAX_TIP_FUTURE_SECONDS) {
+            // Said without the rebuild question: a rebuild finds the same tip again (regtest has
+            // no future-time rule) or drops the blocks ahead; the clock catching up loads them.
             strLoadError = TranslateText(
                 "The block database contains a block which appears to be from the future. This may be due to "
                 "your computer's date and time being set incorrectly. Only rebuild the block database if you "
                 "are sure that your computer's date and time are correct");
-            return LoadResult::FAILED;
+            const char* const pszTimeFormat = "%Y-%m-%d %H:%M:%S";
+            strLoadError += ". " + FormatToString(TranslateText("Its tip was made at %s UTC; the node starts on "
+                                                                "this chain once the clock is past %s UTC"),
+                                                  FormatDateTime(pszTimeFormat, nTipTime),
+                                                  FormatDateTime(pszTimeFormat, nTipTime - MAX_TIP_FUTURE_SECONDS));
+            return LoadResult::ENDED;
         }
         pcoinsview = pcoinsdbview;
     }
