@@ -54,7 +54,7 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
         return true;
     }
 
-    pfrom->AddInventoryKnown(CInv(2, hash));
+    pfrom->AddInventoryKnown(CInv(MSG_BLOCK, hash));
     if (fHaveData) {
         LogIfCategory("net", "%s : Already processed block %s, skipping ProcessNewBlock()\n", "ProcessMessage",
                       hash.ToString());

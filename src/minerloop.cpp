@@ -39,9 +39,6 @@ std::atomic<bool> fGenerateBlocks{false};
 
 namespace {
 
-/** The inventory type of a block. */
-const int MSG_BLOCK = 2;
-
 const int64_t HASH_METER_PERIOD_MS = 4000;
 const int64_t HASH_METER_LOG_SECONDS = 30 * 60;
 /** A proof-of-work template is rebuilt after a pool change once it is this old. */

@@ -36,7 +36,7 @@ void RecheckPayeeRefusals(const std::vector<CNode*>& vPeers, int64_t nNowMicros)
         const std::vector<NodeId>& vSources = entry.second;
         for (auto it = vSources.rbegin(); it != vSources.rend(); ++it) {
             if (mapConnected.count(*it) && hasRoom(*it)) {
-                mapAsk[*it].emplace_back(2, entry.first);
+                mapAsk[*it].emplace_back(MSG_BLOCK, entry.first);
                 break;
             }
         }

@@ -168,7 +168,7 @@ protected:
     static bool Relayed(const CTransaction& tx)
     {
         LOCK(cs_mapRelay);
-        return mapRelay.count(CInv(1, tx.GetHash())) != 0;
+        return mapRelay.count(CInv(MSG_TX, tx.GetHash())) != 0;
     }
     static size_t Orphans()
     {

@@ -147,8 +147,9 @@ TEST(RefusalMemory, TheMakerOfAJudgedViewRefusalIsFoundUntilItGoes)
         memory.Remember(uint256(n), refusal, evicted);
         const uint256* pFound = memory.FindVariant(Maker(n));
         EXPECT_EQ(test.fFound, pFound != nullptr);
-        if (pFound != nullptr)
+        if (pFound != nullptr) {
             EXPECT_EQ(uint256(n), *pFound);
+        }
     }
     EXPECT_EQ(nullptr, memory.FindVariant(Maker(9)));
 
