@@ -242,7 +242,6 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
     LogFormatted(" wallet      %15dms\n", GetTimeMilliseconds() - nStart);
 
     AttachZerocoinWallet(*pwalletMain);
-    RegisterValidationInterface(pwalletMain);
 
     const bool fRescanned = RescanWallet(*pwalletMain, vWtxZapped);
     fVerifyingBlocks = false;
@@ -252,6 +251,9 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
             return false;
         return StartupError(TranslateText("Error: the wallet rescan could not read every block; see the debug log"));
     }
+    // Step 9 after the rescan: a wallet that has not caught up with the chain must not be
+    // told the tip, which the flush of a stop would record as its best block.
+    RegisterValidationInterface(pwalletMain);
     uiSignals.StartupProgressText(TranslateText("Syncing zZELQ wallet..."));
     pwalletMain->LoadAutoConvertKeys();
     pwalletMain->fBackupMints = GetArgBool("-backupzzelq", true);
