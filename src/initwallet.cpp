@@ -148,6 +148,17 @@ void RestoreZappedMetadata(CWallet& wallet, const std::vector<CWalletTx>& vWtx)
         wtx.nTimeSmart = wtxOld.nTimeSmart;
         wtx.fFromMe = wtxOld.fFromMe;
         wtx.strFromAccount = wtxOld.strFromAccount;
+        if (wtx.nOrderPos != wtxOld.nOrderPos) {
+            // The order's index moves with the position: else this run lists the rescan's order.
+            const auto range = wallet.wtxOrdered.equal_range(wtx.nOrderPos);
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second.first == &wtx) {
+                    wallet.wtxOrdered.erase(it);
+                    break;
+                }
+            }
+            wallet.wtxOrdered.emplace(wtxOld.nOrderPos, TxPair(&wtx, nullptr));
+        }
         wtx.nOrderPos = wtxOld.nOrderPos;
         wtx.WriteToDisk();
     }
