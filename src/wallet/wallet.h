@@ -88,6 +88,18 @@ enum WalletLoadResult {
     LOAD_NEED_REWRITE = 5,
 };
 
+/**
+ * What -zapwallettxes keeps of the transactions it removes: with =1 the metadata of those
+ * the rescan finds again, with =2 nothing. Stored in the file ("zapmode") from the erase
+ * until the rescan and the metadata restore are done, so that a start that finds it
+ * finishes the zap.
+ */
+enum class ZapMode : int32_t {
+    NONE = 0,
+    KEEP_METADATA = 1,
+    DROP_METADATA = 2,
+};
+
 /** One item of the wallet's order: a transaction or an accounting entry, the other null. */
 typedef std::pair<CWalletTx*, CAccountingEntry*> TxPair;
 typedef std::multimap<int64_t, TxPair> TxItems;
@@ -543,8 +555,15 @@ public:
     void LoadAutoConvertKeys();
     /** Loads the wallet file; fFirstRunRet tells whether it had no default key yet. */
     WalletLoadResult LoadWallet(bool& fFirstRunRet);
-    /** Removes every transaction record, handing the transactions back. */
-    WalletLoadResult ZapWalletTx(std::vector<CWalletTx>& vWtx);
+    /** Removes every transaction record, handing the transactions back as they were
+     *  before the first zap of an unfinished one (see ZapWalletTxRecords). */
+    WalletLoadResult ZapWalletTx(std::vector<CWalletTx>& vWtx, ZapMode mode);
+    /** The mode of a zap that an earlier start left unfinished; NONE without one (or
+     *  without a file that can be read). */
+    ZapMode UnfinishedZap();
+    /** After the rescan and the metadata restore: the zap's kept records and its mark
+     *  go. False when they could not be erased (the next start then finishes again). */
+    bool FinishZap();
 
     // --- CStakingWallet ---------------------------------------------------------------------
 

@@ -66,6 +66,23 @@ public:
         return Write(std::make_pair(std::string("tx"), hash), wtx);
     }
     bool EraseTx(const uint256& hash);
+    // A zap in progress: its mode ("zapmode"), and with =1 each removed transaction's
+    // record as it was ("zappedtx" + hash, the "tx" layout) until its metadata is back.
+    bool WriteZapMode(int32_t nMode);
+    bool ReadZapMode(int32_t& nMode);
+    bool EraseZapMode();
+    template <typename WalletTx>
+    bool WriteZappedTx(const uint256& hash, const WalletTx& wtx)
+    {
+        return Write(std::make_pair(std::string("zappedtx"), hash), wtx);
+    }
+    bool EraseZappedTx(const uint256& hash);
+    /** The kept records in key order. Throws std::runtime_error when the walk fails. */
+    template <typename WalletTx>
+    std::list<WalletTx> ListZappedTx()
+    {
+        return ListById<WalletTx>("ListZappedTx", "zappedtx", ZeroHashId());
+    }
 
     bool WriteKey(const CPubKey& vchPubKey, const CPrivKey& vchPrivKey, const CKeyMetadata& keyMeta);
     bool WriteCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret,
