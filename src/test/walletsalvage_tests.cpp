@@ -3,6 +3,7 @@
 
 #include "wallet/walletdb.h"
 
+#include "random.h"
 #include "test/util/outputcapture.h"
 #include "test/util/walletdbsetup.h"
 #include "test/util/walletfiledamage.h"
@@ -269,6 +270,84 @@ TEST_F(WalletSalvageTest, EachDamageLeavesAWalletWhosePoolAndMetadataHaveTheirKe
                 EXPECT_EQ(mapTypes.count(expected.first) ? mapTypes.at(expected.first) : 0, expected.second)
                     << expected.first;
             EXPECT_LT(mapTypes.at("tx"), 400);
+        }
+    }
+}
+
+// Encrypted keys written and erased again leave copies that the aggressive dump reads back
+// (with the secret of another key, as pieces of a page can have it): none of them comes
+// back from the salvage of a file that verifies, which holds what the ordinary dump read;
+// and where the file is damaged and the aggressive dump counts, no key takes the secret
+// of another.
+TEST_F(WalletSalvageTest, ErasedKeysStayOutOfTheSalvageAndNoKeyTakesAnothersSecret)
+{
+    // A key's encrypted record: three blocks of ciphertext, random unless given.
+    const auto cryptedKey = [](std::vector<unsigned char> vchSecret) {
+        CKey key;
+        key.MakeNewKey(true);
+        if (vchSecret.empty()) {
+            vchSecret.resize(48);
+            GetRandBytes(vchSecret.data(), 48);
+        }
+        return std::make_pair(key.GetPubKey(), vchSecret);
+    };
+    for (const bool fDamaged : {false, true}) {
+        SCOPED_TRACE(fDamaged ? "a damaged file" : "a file that verifies");
+        walletDbEnv.Flush(true);
+        for (fs::directory_iterator it(DataDir()), end; it != end; ++it)
+            if (fs::is_regular_file(it->path()))
+                fs::remove(it->path());
+        ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+        WriteSampleWallet("wallet.dat", 0, 400);
+        std::map<CPubKey, std::vector<unsigned char>> mapKept;
+        {
+            CWalletDB walletdb("wallet.dat", "r+");
+            for (int i = 0; i < 40; i++) {
+                const auto entry = cryptedKey({});
+                ASSERT_TRUE(walletdb.WriteCryptedKey(entry.first, entry.second, CKeyMetadata(1600000000 + i)));
+                mapKept.insert(entry);
+            }
+            std::vector<CPubKey> vErased;
+            for (int i = 0; i < 60; i++) {
+                const auto entry = cryptedKey(i % 2 == 0 ? std::next(mapKept.begin(), i % 40)->second
+                                                          : std::vector<unsigned char>());
+                ASSERT_TRUE(walletdb.WriteCryptedKey(entry.first, entry.second, CKeyMetadata(1600000100 + i)));
+                vErased.push_back(entry.first);
+            }
+            for (const CPubKey& pubkey : vErased)
+                ASSERT_TRUE(walletdb.Erase(std::make_pair(std::string("ckey"), pubkey)));
+        }
+        walletDbEnv.Flush(true);
+        if (fDamaged)
+            DamageATransactionPage();
+        ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+        const std::string strLog =
+            CaptureLog([&] { EXPECT_TRUE(CWalletDB::Recover(walletDbEnv, "wallet.dat", !fDamaged)); });
+        // Else nothing here is tested: the aggressive dump reads erased keys back.
+        EXPECT_GT(Counts(strLog).at("ckey").at("aggressive"), 40u);
+
+        std::map<CPubKey, std::vector<unsigned char>> mapWritten;
+        std::set<std::vector<unsigned char>> setSecrets;
+        for (const auto& record : ReadAllRecords("wallet.dat")) {
+            CDataStream ssKey(record.first.data(), record.first.data() + record.first.size(), SER_TYPE_DISK,
+                              WALLET_DB_STREAM_VERSION);
+            CDataStream ssValue(record.second.data(), record.second.data() + record.second.size(), SER_TYPE_DISK,
+                                WALLET_DB_STREAM_VERSION);
+            std::string strType;
+            ssKey >> strType;
+            if (strType != "ckey")
+                continue;
+            CPubKey pubkey;
+            std::vector<unsigned char> vchSecret;
+            ssKey >> pubkey;
+            ssValue >> vchSecret;
+            EXPECT_TRUE(setSecrets.insert(vchSecret).second) << "a second key with one key's secret";
+            mapWritten[pubkey] = vchSecret;
+        }
+        for (const auto& entry : mapKept)
+            EXPECT_EQ(mapWritten[entry.first], entry.second);
+        if (!fDamaged) {
+            EXPECT_EQ(mapWritten.size(), mapKept.size());
         }
     }
 }

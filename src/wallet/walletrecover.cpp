@@ -152,11 +152,23 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     LogFormatted("Salvage(aggressive) found %u records\n", static_cast<unsigned int>(vAggressive.size()));
     LogFormatted("Salvage(ordinary) found %u records\n", static_cast<unsigned int>(vOrdinary.size()));
 
+    // A file that verifies holds what the ordinary dump read and nothing else: what only
+    // the aggressive one finds there are deleted records (a kill's recovery leaves both) or
+    // pieces of them, which a key record can pass for (a public key that is one by chance,
+    // another key's encrypted secret); an encrypted key cannot be checked without the pass
+    // phrase, so an unlock would find it broken.
+    const bool fVerifies = dbenv.VerifyFile(strAside, nullptr) == CDBEnv::FILE_OK;
+    unsigned int nNotHeld = 0;
+
     // One rule for a key met more than once: the first record of it that decodes wins,
     // the ordinary dump's before the aggressive one's.
     std::map<std::string, SalvageCounts> mapCounts;
     std::map<WipedByteVector, const WipedByteVector*> mapChosen;
     std::vector<std::pair<const SalvagedRecord*, std::string>> vWrite;
+    // The secrets of the encrypted keys chosen: each key's is its own (its initialisation
+    // vector comes from its public key), so a second key with the same one is pieced
+    // together.
+    std::set<WipedByteVector> setCryptedSecrets;
     for (const std::vector<SalvagedRecord>* pvRecords : {&vOrdinary, &vAggressive}) {
         const bool fOrdinary = pvRecords == &vOrdinary;
         for (const SalvagedRecord& record : *pvRecords) {
@@ -187,10 +199,25 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
                 counts.nLeftOut++;
                 continue;
             }
+            if (!fOrdinary && fVerifies) {
+                counts.nLeftOut++;
+                nNotHeld++;
+                continue;
+            }
+            if (strType == "ckey" && !setCryptedSecrets.insert(record.second).second) {
+                counts.nLeftOut++;
+                LogFormatted("WARNING: CWalletDB::Recover skipping ckey: its encrypted secret is another key's\n");
+                continue;
+            }
             mapChosen.emplace(record.first, &record.second);
             vWrite.emplace_back(&record, strType);
         }
     }
+
+    if (nNotHeld != 0)
+        LogFormatted("CWalletDB::Recover : %s verifies; %u records only the aggressive salvage found are deleted "
+                     "ones, left out\n",
+                     strAside, nNotHeld);
 
     // Key metadata and key-pool entries belong to a key: metadata without its key is a key
     // the aggressive dump pieced together from parts of a page, and a pool entry without its
