@@ -414,6 +414,8 @@ TEST_F(WalletSalvageTest, ABackupNameTakenInTheSameSecondIsNoFailure)
         const std::string strLog = CaptureLog([] { EXPECT_TRUE(CWalletDB::Recover(walletDbEnv, "wallet.dat")); });
         EXPECT_NE(strLog.find("Renamed wallet.dat to " + c.strBackup), std::string::npos) << strLog;
         EXPECT_EQ(ReadFileContents(DataDir() / c.strBackup), strDamaged);
+        // The one an unlock of a damaged wallet names.
+        EXPECT_EQ(CWalletDB::NewestSalvageBackup(DataDir()), c.strBackup);
         for (const std::string& strTaken : c.vTakenByOthers)
             EXPECT_EQ(ReadFileContents(DataDir() / strTaken), strTaken);
         EXPECT_EQ(Types("wallet.dat").at("key"), 5);

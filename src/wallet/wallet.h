@@ -257,15 +257,17 @@ public:
      */
     bool EncryptWallet(const LockedString& strWalletPassphrase);
     /** Unlocks with the first master key the pass phrase opens and sets
-     *  fWalletUnlockAnonymizeOnly; *pfSeedUnreadable tells a right pass phrase whose
-     *  zerocoin seed could not be read (the wallet stays locked). */
+     *  fWalletUnlockAnonymizeOnly; *pFailure tells a right pass phrase on a damaged store
+     *  (keys that do not all open, a zerocoin seed that cannot be read): the wallet stays
+     *  locked. */
     bool Unlock(const LockedString& strWalletPassphrase, bool fAnonymizeOnly = false,
-                bool* pfSeedUnreadable = nullptr);
+                UnlockFailure* pFailure = nullptr);
     using CCryptoKeyStore::Unlock;
     /** Re-encrypts the master key the old pass phrase opens under the new one; the lock
-     *  state stays as it was on success, a wrong old pass phrase leaves it locked. */
+     *  state stays as it was on success, a wrong old pass phrase leaves it locked (and a
+     *  damaged store too, said in *pFailure as by Unlock). */
     bool ChangeWalletPassphrase(const LockedString& strOldWalletPassphrase,
-                                const LockedString& strNewWalletPassphrase);
+                                const LockedString& strNewWalletPassphrase, UnlockFailure* pFailure = nullptr);
 
     // --- Transactions --------------------------------------------------------------------
 

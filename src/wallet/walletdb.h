@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/filesystem/path.hpp>
+
 class CBase58Address;
 
 /**
@@ -181,6 +183,9 @@ public:
      */
     static bool Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys);
     static bool Recover(CDBEnv& dbenv, const std::string& filename);
+    /** The newest original a salvage set aside in the directory, by the time and number in
+     *  its name; empty when there is none. */
+    static std::string NewestSalvageBackup(const boost::filesystem::path& pathDir);
 
 private:
     /**

@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -65,6 +67,13 @@ std::string OwningKeyBytes(const SalvagedRecord& record, const std::string& strT
     return ssPubKey.str();
 }
 
+/** The name of the original set aside at a time: wallet.<time>.bak, then
+ *  wallet.<time>.<n>.bak when names are taken. */
+std::string AsideName(int64_t nTime, int n)
+{
+    return n == 0 ? FormatToString("wallet.%d.bak", nTime) : FormatToString("wallet.%d.%d.bak", nTime, n);
+}
+
 void LogSalvageCounts(const std::map<std::string, SalvageCounts>& mapCounts)
 {
     for (const auto& entry : mapCounts) {
@@ -77,6 +86,23 @@ void LogSalvageCounts(const std::map<std::string, SalvageCounts>& mapCounts)
 }
 
 } // namespace
+
+std::string CWalletDB::NewestSalvageBackup(const fs::path& pathDir)
+{
+    const std::regex name("wallet\\.(\\d+)(?:\\.(\\d+))?\\.bak");
+    std::pair<int64_t, int> newest(-1, -1);
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(pathDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
+        std::smatch m;
+        if (!std::regex_match(strName, m, name) || m[1].length() > 18 || m[2].length() > 9)
+            continue;
+        const std::pair<int64_t, int> when(std::stoll(m[1]), m[2].matched ? std::stoi(m[2]) : 0);
+        if (when > newest && AsideName(when.first, when.second) == strName)
+            newest = when;
+    }
+    return newest.first < 0 ? std::string() : AsideName(newest.first, newest.second);
+}
 
 bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename)
 {
@@ -110,8 +136,7 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     std::string strAside;
     bool fAsideMade = false;
     for (int n = 0; strAside.empty(); n++) {
-        const std::string strName =
-            n == 0 ? FormatToString("wallet.%d.bak", nTime) : FormatToString("wallet.%d.%d.bak", nTime, n);
+        const std::string strName = AsideName(nTime, n);
         const fs::path pathName = pathDir / strName;
         const bool fLinked = ::link(pathFile.string().c_str(), pathName.string().c_str()) == 0;
         const int nError = errno;
