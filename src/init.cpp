@@ -15,6 +15,7 @@
 #include "compat/hangup.h"
 #include "compat/stopsignal.h"
 #include "configfile.h"
+#include "databasefailure.h"
 #include "exceptionreport.h"
 #include "feeestimatesfile.h"
 #include "fileutil.h"
@@ -32,6 +33,7 @@
 #include "initwalletfiles.h"
 #include "invalid.h"
 #include "key.h"
+#include "leveldbwrapper.h"
 #include "localaddresses.h"
 #include "logging.h"
 #include "logsetup.h"
@@ -576,6 +578,10 @@ bool AppInit(int argc, char* argv[])
         SetBoolArgIfUnset("-server", true);
 
         fRet = AppInit2();
+    } catch (const leveldb_error& e) {
+        // A database first read after its load (the wallet's zerocoin sync, the best chain's
+        // activation): named, with the step that mends it.
+        StartupError(DatabaseFailureText(e));
     } catch (const fs::filesystem_error& e) {
         // Which path and why: the exception's type name tells an operator nothing.
         StartupError(FormatToString(TranslateText("Cannot access %s: %s"),

@@ -1,5 +1,6 @@
 #include "initwalletdb.h"
 
+#include "databasefailure.h"
 #include "logging.h"
 #include "startupreport.h"
 #include "textformat.h"
@@ -8,6 +9,10 @@
 #include "utiltime.h"
 #include "wallet/db.h"
 #include "wallet/walletdb.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -68,6 +73,16 @@ bool InitWalletDatabase(const std::string& strWalletFile)
 
     boost::system::error_code ec;
     if (fs::exists(pathDataDir / strWalletFile, ec)) {
+        // A file the process may not use is no damage: neither verified nor set aside.
+        const fs::path pathWallet = pathDataDir / strWalletFile;
+        FILE* file = std::fopen(pathWallet.string().c_str(), "r+b");
+        if (file == nullptr) {
+            FileSystemObstacle obstacle;
+            obstacle.path = pathWallet;
+            obstacle.strReason = std::strerror(errno);
+            return StartupError(FileSystemObstacleText(obstacle, TranslateText("wallet")));
+        }
+        std::fclose(file);
         const CDBEnv::RecoverFunc recoverAll = &CWalletDB::Recover;
         const CDBEnv::VerifyOutcome outcome = walletDbEnv.VerifyFile(strWalletFile, recoverAll);
         if (outcome == CDBEnv::SALVAGED)
