@@ -365,8 +365,12 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     ConnectBlockNotifyCommands();
 
     CValidationState state;
-    if (!ActivateBestChain(state))
+    if (!ActivateBestChain(state)) {
+        // A fatal storage error has told the user what failed and what to do.
+        if (fStopForcedByFatalError)
+            return false;
         strErrors += "Failed to connect best block";
+    }
 
     std::vector<fs::path> vImportFiles;
     for (const std::string& strFile : GetArgValueList("-loadblock"))
