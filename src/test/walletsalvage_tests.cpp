@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -349,6 +351,65 @@ TEST_F(WalletSalvageTest, ErasedKeysStayOutOfTheSalvageAndNoKeyTakesAnothersSecr
         if (!fDamaged) {
             EXPECT_EQ(mapWritten.size(), mapKept.size());
         }
+    }
+}
+
+namespace {
+
+/** The library's allocations fail while armed: as when the process runs out of memory. */
+std::atomic<bool> fAllocationsFail{false};
+void* FailingMalloc(size_t nSize)
+{
+    return fAllocationsFail ? nullptr : std::malloc(nSize);
+}
+void ArmAllocationFailure(const char* pszPoint)
+{
+    if (std::string(pszPoint) == "recover-aside")
+        fAllocationsFail = true;
+}
+
+} // namespace
+
+// Out of memory is no damage: a file whose check it stops is neither salvaged nor set
+// aside, and a salvage it stops leaves the original as it was; both say so.
+TEST_F(WalletSalvageTest, AnAllocationFailureSetsNothingAsideAndIsNamed)
+{
+    const fs::path path = DataDir() / "wallet.dat";
+    struct Case {
+        const char* pszName;
+        bool fDamaged;
+        CDBEnv::VerifyOutcome outcome;
+    };
+    const Case cases[] = {
+        {"the check of a sound file", false, CDBEnv::NOT_VERIFIED},
+        {"the salvage of a damaged file", true, CDBEnv::SALVAGE_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        walletDbEnv.Flush(true);
+        fs::remove(path);
+        ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+        MakeWallet(5, 200);
+        if (c.fDamaged)
+            DamageATransactionPage();
+        const std::string strBefore = ReadFileContents(path);
+        db_env_set_func_malloc(FailingMalloc);
+        if (c.fDamaged)
+            SetDbTestHook(ArmAllocationFailure);
+        else
+            fAllocationsFail = true;
+        int nShortage = 0;
+        CDBEnv::VerifyOutcome outcome;
+        CaptureLog([&] { outcome = walletDbEnv.VerifyFile("wallet.dat", &CWalletDB::Recover, &nShortage); });
+        fAllocationsFail = false;
+        SetDbTestHook(nullptr);
+        db_env_set_func_malloc(nullptr);
+        EXPECT_EQ(outcome, c.outcome);
+        // What the library makes of the failed allocation: an error of the system's.
+        EXPECT_GT(nShortage, 0);
+        EXPECT_EQ(ReadFileContents(path), strBefore);
+        EXPECT_FALSE(fs::exists(DataDir() / "wallet.1700000000.bak"));
+        EXPECT_FALSE(fs::exists(DataDir() / SalvageTempName("wallet.dat")));
     }
 }
 

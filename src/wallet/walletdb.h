@@ -181,8 +181,10 @@ public:
      * back under its name. Logs per record type what was read, written, left out as
      * undecodable and found repeated.
      */
-    static bool Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys);
-    static bool Recover(CDBEnv& dbenv, const std::string& filename);
+    static bool Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys, int* pnShortage = nullptr);
+    /** The full salvage, as a recovery function; *pnShortage names a shortage of the system
+     *  (IsSystemShortage) that made it fail. */
+    static bool Recover(CDBEnv& dbenv, const std::string& filename, int* pnShortage = nullptr);
     /** The newest original a salvage set aside in the directory, by the time and number in
      *  its name; empty when there is none. */
     static std::string NewestSalvageBackup(const boost::filesystem::path& pathDir);

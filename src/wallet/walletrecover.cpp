@@ -104,13 +104,23 @@ std::string CWalletDB::NewestSalvageBackup(const fs::path& pathDir)
     return newest.first < 0 ? std::string() : AsideName(newest.first, newest.second);
 }
 
-bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename)
+bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, int* pnShortage)
 {
-    return CWalletDB::Recover(dbenv, filename, false);
+    return CWalletDB::Recover(dbenv, filename, false, pnShortage);
 }
 
-bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys)
+bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys, int* pnShortage)
 {
+    int nShortage = 0;
+    if (pnShortage == nullptr)
+        pnShortage = &nShortage;
+    *pnShortage = 0;
+    // The first shortage of the system met: what the caller tells the user is missing.
+    const auto noteShortage = [pnShortage](int nResult) {
+        if (*pnShortage == 0 && IsSystemShortage(nResult))
+            *pnShortage = nResult;
+        return nResult;
+    };
     LOCK(dbenv.cs_env);
     if (!dbenv.IsOpen())
         return false;
@@ -168,8 +178,11 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     // every page, freed and damaged ones too, and fills in what the first missed.
     std::vector<SalvagedRecord> vOrdinary;
     std::vector<SalvagedRecord> vAggressive;
-    dbenv.SalvageDump(strAside, SalvageMode::ORDINARY, vOrdinary);
-    dbenv.SalvageDump(strAside, SalvageMode::AGGRESSIVE, vAggressive);
+    noteShortage(dbenv.SalvageDump(strAside, SalvageMode::ORDINARY, vOrdinary));
+    noteShortage(dbenv.SalvageDump(strAside, SalvageMode::AGGRESSIVE, vAggressive));
+    // A dump that a shortage cut short may miss records: nothing is written from it.
+    if (*pnShortage != 0)
+        return restore();
     if (vOrdinary.empty() && vAggressive.empty()) {
         LogFormatted("Salvage(aggressive) found no records in %s.\n", strAside);
         return restore();
@@ -273,7 +286,7 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
 
     fs::remove(pathTemp, ec);
     Db* pdbCopy = new Db(dbenv.GetDbEnv(), DB_CXX_NO_EXCEPTIONS);
-    int ret = pdbCopy->open(nullptr, strTemp.c_str(), "main", DB_BTREE, DB_CREATE, 0600);
+    int ret = noteShortage(pdbCopy->open(nullptr, strTemp.c_str(), "main", DB_BTREE, DB_CREATE, 0600));
     if (ret > 0) {
         LogFormatted("Cannot create database file %s\n", filename);
         pdbCopy->close(0);
@@ -286,7 +299,7 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         const SalvagedRecord& record = *entry.first;
         Dbt datKey(const_cast<unsigned char*>(record.first.data()), record.first.size());
         Dbt datValue(const_cast<unsigned char*>(record.second.data()), record.second.size());
-        ret = pdbCopy->put(ptxn, &datKey, &datValue, DB_NOOVERWRITE);
+        ret = noteShortage(pdbCopy->put(ptxn, &datKey, &datValue, DB_NOOVERWRITE));
         if (ret > 0) {
             fOk = false;
             break;
@@ -296,11 +309,11 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     RunDbTestHook("recover-written");
     if (ptxn != nullptr) {
         if (fOk)
-            fOk = ptxn->commit(0) == 0;
+            fOk = noteShortage(ptxn->commit(0)) == 0;
         else
             ptxn->abort();
     }
-    if (pdbCopy->close(0) != 0)
+    if (noteShortage(pdbCopy->close(0)) != 0)
         fOk = false;
     delete pdbCopy;
     LogSalvageCounts(mapCounts);
@@ -309,8 +322,11 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         return restore();
     }
     // The new file holds its records without the logs before it takes the name.
-    if (!dbenv.DetachFile(strTemp))
+    int nDetachError = 0;
+    if (!dbenv.DetachFile(strTemp, &nDetachError)) {
+        noteShortage(nDetachError);
         return restore();
+    }
     RunDbTestHook("recover-committed");
     if (!dbenv.ReplaceFile(strTemp, filename))
         return restore();

@@ -4,9 +4,11 @@ A node that a full disk stops (at its own stop, on a flush of the chain state, a
 wallet writes that failed) ends with an exit status other than 0, the stop forced by the
 storage error being no normal shutdown, and says "Error: Disk space is low!" with one
 "Error: "; the next start with the space back loads the wallet from its file and logs,
-without a salvage, with every address and the balance. A new data directory with too little space for its first
-block file ends start-up with that message alone, without offering to rebuild the block
-database.
+without a salvage, with every address and the balance. A damaged wallet.dat on a full disk
+ends start-up with a message that its salvage needs free space and is kept as it was, and
+once there is space the next start salvages it with every address and the balance. A new
+data directory with too little space for its first block file ends start-up with that
+message alone, without offering to rebuild the block database.
 
 Mounting needs root (CI runs as root); elsewhere the test is skipped."""
 
@@ -15,6 +17,7 @@ import subprocess
 
 from daemon import SkipTest, check, check_equal, main
 from support.chainholdings import amount, check_wallet_kept
+from support.walletfile import flip_bits
 
 TMPFS_MIB = 96
 ARGS = ["-keypool=20", "-txindex=1"]
@@ -113,6 +116,33 @@ def run_case(node, name, action, addresses):
     print("%-32s exit %d, %s" % (name, status, shown.strip().splitlines()[0]), flush=True)
 
 
+def salvage_on_a_full_disk(node, addresses, balance):
+    """A damaged wallet.dat on a full disk: the start says the salvage needs space and
+    keeps the file as it was; with space back the next start salvages it whole."""
+    path = os.path.join(node.netdir, "wallet.dat")
+    with open(path, "rb") as f:
+        damaged = flip_bits(f.read())
+    with open(path, "wb") as f:
+        f.write(damaged)
+    filler = fill(node.netdir)
+    try:
+        shown = node.start_expecting_failure()
+    finally:
+        os.remove(filler)
+    lines = [line for line in shown.splitlines() if line.strip()]
+    check(len(lines) == 1 and "its salvage needs more free space" in lines[0] and "No space left" in lines[0],
+          "a salvage on a full disk: the message, %r" % lines)
+    with open(path, "rb") as f:
+        check(f.read() == damaged, "a salvage on a full disk keeps wallet.dat as it was")
+    check(not [name for name in os.listdir(node.netdir) if name.startswith("wallet.") and name.endswith(".bak")],
+          "a salvage on a full disk sets nothing aside")
+    node.start()
+    check("wallet.dat corrupt, data salvaged" in node.run_log(), "with space back the salvage runs")
+    check_wallet_kept(node, "salvaged once space was back", addresses, balance)
+    node.stop()
+    print("%-32s %s" % ("a salvage on a full disk", lines[0][:120]), flush=True)
+
+
 def fresh_data_directory_low_on_space(env):
     """A new data directory with the checks' minimum free and a little more, not enough for
     the first block file: the one message, no rebuild question."""
@@ -140,6 +170,10 @@ def test(env):
         for name, action in (("stop on a full disk", stop_by_rpc), ("a flush on a full disk", flush),
                              ("wallet writes on a full disk", failing_wallet_writes)):
             run_case(node, name, action, addresses)
+        node.start()
+        balance = amount(node.rpc("getbalance"))
+        node.stop()
+        salvage_on_a_full_disk(node, addresses, balance)
     finally:
         node.kill()
         unmount(node.netdir)
