@@ -103,6 +103,7 @@
 #include <exception>
 #include <locale>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -586,11 +587,20 @@ bool AppInit(int argc, char* argv[])
         // A database first read after its load (the wallet's zerocoin sync, the best chain's
         // activation): named, with the step that mends it.
         StartupError(DatabaseFailureText(e));
+    } catch (const std::bad_alloc&) {
+        StartupError(OutOfMemoryText("an allocation failed"));
+    } catch (const boost::thread_resource_error& e) {
+        StartupError(OutOfMemoryText(FormatToString("a thread could not be started: %s", e.what())));
     } catch (const fs::filesystem_error& e) {
         // Which path and why: the exception's type name tells an operator nothing.
         StartupError(FormatToString(TranslateText("Cannot access %s: %s"),
                                     e.path1().empty() ? std::string(e.what()) : e.path1().string(),
                                     e.code().message()));
+    } catch (const std::system_error& e) {
+        if (IsResourceShortage(e.code()))
+            StartupError(OutOfMemoryText(e.what()));
+        else
+            ReportExceptionAndContinue(&e, "AppInit()");
     } catch (const std::exception& e) {
         ReportExceptionAndContinue(&e, "AppInit()");
     } catch (...) {
@@ -602,7 +612,13 @@ bool AppInit(int argc, char* argv[])
     } else {
         InterruptServices();
     }
-    Shutdown();
+    try {
+        Shutdown();
+    } catch (const std::bad_alloc&) {
+        // Out of memory even to stop, after start-up said why it ended: the process ends as a
+        // kill would end it, which every file of the node survives.
+        std::_Exit(EXIT_FAILURE);
+    }
     // A stop that a fatal storage error forced is no normal shutdown.
     return fRet && !fStopForcedByFatalError;
 }

@@ -44,8 +44,10 @@
 #include <exception>
 #include <limits>
 #include <list>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace fs = boost::filesystem;
 
@@ -454,6 +456,10 @@ bool AppInitChainState()
         } catch (const LoadEnded& e) {
             strLoadError = e.what();
             result = LoadResult::ENDED;
+        } catch (const std::bad_alloc&) {
+            // No damage: a rebuild would wipe what more memory would load.
+            strLoadError = OutOfMemoryText("an allocation failed");
+            result = LoadResult::ENDED;
         } catch (const leveldb_error& e) {
             // The database is named where it is first read, with the step that mends it.
             strLoadError = DatabaseFailureText(e);
@@ -463,6 +469,12 @@ bool AppInitChainState()
                 LogFormatted("%s\n", e.what());
             strLoadError = TranslateText("Error opening block database");
             result = LoadResult::FAILED;
+            // A thread of a database that could not be started: as little damage.
+            const std::system_error* pSystemError = dynamic_cast<const std::system_error*>(&e);
+            if (pSystemError != nullptr && IsResourceShortage(pSystemError->code())) {
+                strLoadError = OutOfMemoryText(e.what());
+                result = LoadResult::ENDED;
+            }
         }
         fVerifyingBlocks = false;
         if (result == LoadResult::LOADED)

@@ -1,6 +1,10 @@
 #include "leveldbwrapper.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
 
 #include <leveldb/cache.h>
 #include <leveldb/env.h>
@@ -50,6 +54,20 @@ bool HoldsRecordsWithoutCurrentFile(const boost::filesystem::path& path)
     return false;
 }
 
+/**
+ * Out of memory is no damage of the database (LevelDB reports a table it could not map or
+ * read into memory as an I/O error with the system's text): it is thrown as std::bad_alloc,
+ * which start-up reports as such, so that no rebuild is offered for it.
+ */
+void ThrowIfOutOfMemory(const leveldb::Status& status)
+{
+    const std::string strNoMemory = std::string(": ") + std::strerror(ENOMEM);
+    const std::string strStatus = status.ToString();
+    if (status.IsIOError() && strStatus.size() >= strNoMemory.size() &&
+        strStatus.compare(strStatus.size() - strNoMemory.size(), strNoMemory.size(), strNoMemory) == 0)
+        throw std::bad_alloc();
+}
+
 } // namespace
 
 void CLevelDBWrapper::SetEnvironmentForTests(leveldb::Env* env)
@@ -64,6 +82,7 @@ void CLevelDBWrapper::HandleError(const leveldb::Status& status, const boost::fi
         return;
     const std::string strStatus = status.ToString();
     LogFormatted("%s\n", strStatus);
+    ThrowIfOutOfMemory(status);
     const char* pszWhat = status.IsCorruption() ? "Database corrupted"
                           : status.IsIOError()  ? "Database I/O error"
                           : status.IsNotFound() ? "Database entry missing"
@@ -164,5 +183,7 @@ bool ScanEndedCleanly(const leveldb::Iterator& it, const char* pszScan)
     const leveldb::Status status = it.status();
     if (status.ok())
         return true;
-    return LogError("%s : Deserialize or I/O error - %s", pszScan, status.ToString());
+    LogError("%s : Deserialize or I/O error - %s", pszScan, status.ToString());
+    ThrowIfOutOfMemory(status);
+    return false;
 }

@@ -123,7 +123,8 @@ public:
     CLevelDBWrapper& operator=(const CLevelDBWrapper&) = delete;
 
     /** Returns on success; otherwise logs the status text and throws leveldb_error (of
-     *  the database in the directory, when one is given). */
+     *  the database in the directory, when one is given), or std::bad_alloc for a failure
+     *  for want of memory. */
     static void HandleError(const leveldb::Status& status, const boost::filesystem::path& pathDatabase = {},
                             bool fOpening = false);
 
@@ -206,7 +207,8 @@ void SeekToKey(leveldb::Iterator& it, const K& key)
 /**
  * A scan whose iterator became invalid because of a read error looks just like one that
  * reached the end: only the status tells them apart. False (logged as a failed read of
- * the scan named pszScan, with LevelDB's text) when the scan did not end cleanly.
+ * the scan named pszScan, with LevelDB's text) when the scan did not end cleanly; throws
+ * std::bad_alloc when it ended for want of memory, which is no damage.
  */
 bool ScanEndedCleanly(const leveldb::Iterator& it, const char* pszScan);
 
