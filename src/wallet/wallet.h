@@ -404,9 +404,11 @@ public:
     /**
      * Records wtxNew (keeping the change key), submits it to the memory pool and relays it
      * ("tx", or "lq" as an instant-lock request). False when the record cannot be written
-     * (nothing submitted, the key returned) or the pool refuses it (it stays in the wallet).
+     * (nothing submitted, the key returned; *pfNotWritten set when given) or the pool
+     * refuses it (it stays in the wallet).
      */
-    bool CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, const std::string& strCommand = "tx");
+    bool CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, const std::string& strCommand = "tx",
+                           bool* pfNotWritten = nullptr);
     /** Relays the unconfirmed transactions received 5 minutes before the tip, at random
      *  moments and at most once per new tip. Takes cs_main, then cs_wallet. */
     void ResendWalletTransactions() override;
@@ -452,8 +454,10 @@ public:
     // --- Zerocoin minting (mintzerocoin.cpp); callers hold cs_main and cs_wallet ----------
 
     /** One mint output of the denomination from the next count, which is used up and
-     *  stored; false (logged) without a zerocoin wallet or when the count cannot be stored. */
-    bool CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMint, CDeterministicMint& dMint);
+     *  stored; false (logged) without a zerocoin wallet or when the count cannot be stored
+     *  (*pfNotWritten set when given). */
+    bool CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMint, CDeterministicMint& dMint,
+                           bool* pfNotWritten = nullptr);
     /**
      * Appends to txNew the mint outputs of nValue, largest denomination first, and (not for
      * the change of a zerocoin spend) the inputs, the change above CENT to the largest
