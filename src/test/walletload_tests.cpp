@@ -13,7 +13,6 @@
 #include "test/util/walletdbsetup.h"
 #include "util.h"
 #include "wallet/walletdb.h"
-#include "wallet/walletrecordcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -437,8 +436,7 @@ TEST_F(WalletLoadTest, ZapRemovesEveryTransactionAndHandsThemBack)
         fFound = fFound || (wtxZapped.GetHash() == wtx.GetHash() && wtxZapped.mapValue == wtx.mapValue);
     EXPECT_TRUE(fFound);
     for (const auto& record : ReadAllRecords(FILE_NAME)) {
-        CDataStream ssKey(record.first.data(), record.first.data() + record.first.size(), SER_TYPE_DISK,
-                          WALLET_DB_STREAM_VERSION);
+        CDataStream ssKey = RecordBytesStream(record.first);
         std::string strType;
         ssKey >> strType;
         EXPECT_NE(strType, "tx");
@@ -470,15 +468,7 @@ TEST_F(WalletLoadTest, AZapCutShortIsFinishedByTheNextWithTheMetadataItFirstHad)
         EXPECT_EQ(mapRecords.count(WalletBytes(std::make_pair(std::string("tx"), wtx.GetHash()))), 0u);
         EXPECT_EQ(mapRecords[WalletBytes(copyKey)], WalletBytes(wtx));
         // What a salvage checks: it keeps the zap's records.
-        for (const auto& record : mapRecords) {
-            std::string strType, strErr;
-            EXPECT_TRUE(CheckWalletRecord(CDataStream(record.first.data(), record.first.data() + record.first.size(),
-                                                      SER_TYPE_DISK, WALLET_DB_STREAM_VERSION),
-                                          CDataStream(record.second.data(), record.second.data() + record.second.size(),
-                                                      SER_TYPE_DISK, WALLET_DB_STREAM_VERSION),
-                                          strType, strErr))
-                << strType << ": " << strErr;
-        }
+        EXPECT_EQ(FirstUndecodableRecord(mapRecords), "");
         EXPECT_EQ(zap.UnfinishedZap(), ZapMode::KEEP_METADATA);
 
         // The cut rescan wrote the transaction back without its metadata; the zap again.
@@ -502,8 +492,7 @@ TEST_F(WalletLoadTest, AZapCutShortIsFinishedByTheNextWithTheMetadataItFirstHad)
         ASSERT_TRUE(zap.FinishZap());
         EXPECT_EQ(zap.UnfinishedZap(), ZapMode::NONE);
         for (const auto& record : ReadAllRecords(FILE_NAME)) {
-            CDataStream ssKey(record.first.data(), record.first.data() + record.first.size(), SER_TYPE_DISK,
-                              WALLET_DB_STREAM_VERSION);
+            CDataStream ssKey = RecordBytesStream(record.first);
             std::string strType;
             ssKey >> strType;
             EXPECT_TRUE(strType != "zappedtx" && strType != "zapmode" && strType != "tx") << strType;

@@ -176,15 +176,7 @@ TEST_F(WalletSalvageTest, FullSalvageOfDamagedTransactionPagesLosesNoKey)
     EXPECT_EQ(mapCounts.at("key").at("written"), 30u);
     EXPECT_EQ(mapCounts.at("tx").at("written"), static_cast<unsigned int>(mapTypes.at("tx")));
     // Every record written decodes.
-    for (const auto& record : ReadAllRecords("wallet.dat")) {
-        std::string strType, strErr;
-        EXPECT_TRUE(CheckWalletRecord(CDataStream(record.first.data(), record.first.data() + record.first.size(),
-                                                  SER_TYPE_DISK, WALLET_DB_STREAM_VERSION),
-                                      CDataStream(record.second.data(), record.second.data() + record.second.size(),
-                                                  SER_TYPE_DISK, WALLET_DB_STREAM_VERSION),
-                                      strType, strErr))
-            << strType << ": " << strErr;
-    }
+    EXPECT_EQ(FirstUndecodableRecord(ReadAllRecords("wallet.dat")), "");
 }
 
 TEST_F(WalletSalvageTest, EachDamageLeavesAWalletWhosePoolAndMetadataHaveTheirKeysAndNoBestBlock)
@@ -241,10 +233,8 @@ TEST_F(WalletSalvageTest, EachDamageLeavesAWalletWhosePoolAndMetadataHaveTheirKe
         std::set<std::string> setKeys;
         std::vector<std::string> vOwned;
         for (const auto& record : ReadAllRecords("wallet.dat")) {
-            CDataStream ssKey(record.first.data(), record.first.data() + record.first.size(), SER_TYPE_DISK,
-                              WALLET_DB_STREAM_VERSION);
-            CDataStream ssValue(record.second.data(), record.second.data() + record.second.size(), SER_TYPE_DISK,
-                                WALLET_DB_STREAM_VERSION);
+            CDataStream ssKey = RecordBytesStream(record.first);
+            CDataStream ssValue = RecordBytesStream(record.second);
             std::string strType;
             ssKey >> strType;
             CPubKey pubkey;
@@ -331,10 +321,8 @@ TEST_F(WalletSalvageTest, ErasedKeysStayOutOfTheSalvageAndNoKeyTakesAnothersSecr
         std::map<CPubKey, std::vector<unsigned char>> mapWritten;
         std::set<std::vector<unsigned char>> setSecrets;
         for (const auto& record : ReadAllRecords("wallet.dat")) {
-            CDataStream ssKey(record.first.data(), record.first.data() + record.first.size(), SER_TYPE_DISK,
-                              WALLET_DB_STREAM_VERSION);
-            CDataStream ssValue(record.second.data(), record.second.data() + record.second.size(), SER_TYPE_DISK,
-                                WALLET_DB_STREAM_VERSION);
+            CDataStream ssKey = RecordBytesStream(record.first);
+            CDataStream ssValue = RecordBytesStream(record.second);
             std::string strType;
             ssKey >> strType;
             if (strType != "ckey")
