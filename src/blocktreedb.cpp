@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include <boost/thread/thread.hpp>
@@ -239,6 +240,11 @@ bool CBlockTreeDB::LoadBlockIndexGuts()
                 nPreviousCheckpoint = pindexNew->nAccumulatorCheckpoint;
             }
         }
+    } catch (const std::bad_alloc&) {
+        // Out of memory, or a database that failed (named by the caller): no record is bad.
+        throw;
+    } catch (const leveldb_error&) {
+        throw;
     } catch (const std::exception& e) {
         return LogError("%s : Deserialize or I/O error - %s", "LoadBlockIndexGuts", e.what());
     }

@@ -243,8 +243,8 @@ TEST_F(ChainStateLoadTest, FailureOfAReindexPassEndsWithoutAQuestion)
         });
     EXPECT_FALSE(Load());
     EXPECT_EQ(vErrors, std::vector<std::string>{"Cannot write to " + (NetDir() / "chainstate").string() +
-                                                ": the block database cannot be opened there. Check its "
-                                                "permissions and the file system."});
+                                                " (Not a directory): the chain state database cannot be opened "
+                                                "there. Check its permissions and the file system."});
     EXPECT_FALSE(CoinsTipOpen());
 }
 
@@ -265,7 +265,8 @@ TEST_F(ChainStateLoadTest, FullDiskOrUnwritableDirectoryEndsWithoutAQuestion)
         {"1 MiB above the minimum", true, MIN_DISK_SPACE + (1 << 20), "Error: Disk space is low!"},
         {"blocks/index not a directory", false, 0,
          "Cannot write to " + (NetDir() / "blocks" / "index").string() +
-             ": the block database cannot be opened there. Check its permissions and the file system."},
+             " (Not a directory): the block index database cannot be opened there. Check its permissions and the "
+             "file system."},
     };
     static uint64_t nFreeBytes = 0;
     for (const Case& c : cases) {
