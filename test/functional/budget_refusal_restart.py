@@ -15,8 +15,8 @@ above 1 at any point."""
 
 import time
 
-from daemon import check, check_equal, connect_nodes, handshaken_peer, main, network_rpc, require_chain, sync_blocks
-from daemon import wait_until
+from daemon import check, check_equal, connect_nodes, disconnect_nodes, handshaken_peer, main, network_rpc
+from daemon import require_chain, sync_blocks, wait_until
 from support import budgetcycle, budgets, masternodes, p2p
 from support.budgetcycle import ARGS, CYCLE, generate_to, link
 from support.masternodes import set_mock_time
@@ -30,9 +30,7 @@ CATCH_UP_SECONDS = 120
 
 def part(v, rs):
     for r in rs:
-        network_rpc(v, "disconnectnode", "127.0.0.1:%d" % r.p2p_port)
-    wait_until(lambda: not v.rpc("getpeerinfo") and not any(r.rpc("getpeerinfo") for r in rs),
-               what="V and the R nodes to part")
+        disconnect_nodes(v, r)
 
 
 def test(env):

@@ -551,6 +551,17 @@ def connect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):
         time.sleep(next(pauses))
 
 
+def disconnect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):
+    """Closes node's connection to peer's P2P port (disconnectnode) and waits until both ends
+    have let it go."""
+    address = "127.0.0.1:%d" % peer.p2p_port
+    before = len(network_rpc(peer, "getpeerinfo"))
+    network_rpc(node, "disconnectnode", address)
+    wait_until(lambda: not any(p["addr"] == address for p in node.rpc("getpeerinfo")) and
+               len(peer.rpc("getpeerinfo")) < before,
+               timeout, what="node%d and node%d to part" % (node.index, peer.index))
+
+
 def _tip(node):
     """(best block hash, height), or (None, the warm-up error) while the chain loads."""
     try:

@@ -10,7 +10,7 @@ import collections
 import re
 import time
 
-from daemon import check, check_equal, connect_nodes, main, sync_blocks, wait_until
+from daemon import check, check_equal, connect_nodes, disconnect_nodes, main, sync_blocks
 from support import p2p
 
 SHARED = 5
@@ -33,8 +33,7 @@ def test(env):
     connect_nodes(x, y)
     x.rpc("generate", SHARED)
     sync_blocks([x, y])
-    x.rpc("disconnectnode", "127.0.0.1:%d" % y.p2p_port)
-    wait_until(lambda: not x.rpc("getpeerinfo") and not y.rpc("getpeerinfo"), what="X and Y to part")
+    disconnect_nodes(x, y)
     x.rpc("generate", X_BRANCH)
     y.rpc("generate", Y_BRANCH)
     tips = (x.rpc("getbestblockhash"), y.rpc("getbestblockhash"))

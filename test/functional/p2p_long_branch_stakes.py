@@ -10,7 +10,8 @@ logs the first and writes less than 20 KB to debug.log for all 2,600, and keeps 
 
 import os
 
-from daemon import check, check_equal, connect_nodes, handshaken_peer, main, sync_blocks, wait_until
+from daemon import check, check_equal, connect_nodes, disconnect_nodes, handshaken_peer, main, sync_blocks
+from daemon import wait_until
 from support import p2p, regtest
 from support.blockflood import STAKE_VALUE, made_up_outpoint
 
@@ -26,8 +27,7 @@ def test(env):
     connect_nodes(n, m)
     n.rpc("generate", FORK)
     sync_blocks([n, m])
-    n.rpc("disconnectnode", "127.0.0.1:%d" % m.p2p_port)
-    wait_until(lambda: not n.rpc("getpeerinfo") and not m.rpc("getpeerinfo"), what="N and M to part")
+    disconnect_nodes(n, m)
     branch = m.rpc("generate", LAST_WORK_HEIGHT - FORK)
 
     with handshaken_peer(n) as feeder:
