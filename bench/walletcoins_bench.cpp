@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -42,13 +41,6 @@
 #include "walletbenchdir.h"
 
 namespace {
-
-/** nDefault, or fewer where ZELQ_BENCH_SPEND_OUTPUTS says so. */
-int Outputs(int nDefault)
-{
-    const char* pszCount = std::getenv("ZELQ_BENCH_SPEND_OUTPUTS");
-    return pszCount != nullptr ? std::min(nDefault, std::max(2, std::atoi(pszCount))) : nDefault;
-}
 
 const int ROUNDS = 5;
 const int RUNS_PER_ROUND = 20;
@@ -247,19 +239,19 @@ void SendToAddressBesideFloor(benchmark::State& state, int nOutputs, int nMinDep
 
 void SendToAddressDeep10k(benchmark::State& state)
 {
-    SendToAddressBesideFloor(state, Outputs(10000), 11, 100);
+    SendToAddressBesideFloor(state, ScaledOutputs(10000), 11, 100);
 }
 BENCHMARK(SendToAddressDeep10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void SendToAddressShallow10k(benchmark::State& state)
 {
-    SendToAddressBesideFloor(state, Outputs(10000), 1, 2);
+    SendToAddressBesideFloor(state, ScaledOutputs(10000), 1, 2);
 }
 BENCHMARK(SendToAddressShallow10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void SendToAddressDeep100k(benchmark::State& state)
 {
-    SendToAddressBesideFloor(state, Outputs(100000), 11, 100);
+    SendToAddressBesideFloor(state, ScaledOutputs(100000), 11, 100);
 }
 BENCHMARK(SendToAddressDeep100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -276,8 +268,8 @@ void GetBalanceBySize(benchmark::State& state)
     EnsureCurveContexts();
     BenchDir();
     CoinsBench bench;
-    CWallet& small = bench.AddWallet("balance-small.dat", Outputs(1000), 11, 100);
-    CWallet& large = bench.AddWallet("balance-large.dat", Outputs(100000), 11, 100);
+    CWallet& small = bench.AddWallet("balance-small.dat", ScaledOutputs(1000), 11, 100);
+    CWallet& large = bench.AddWallet("balance-large.dat", ScaledOutputs(100000), 11, 100);
     const UniValue params(UniValue::VARR);
     RunCommand(small, getbalance, params);
     RunCommand(large, getbalance, params);
@@ -303,7 +295,7 @@ void ListUnspentPerOutput(benchmark::State& state)
     EnsureCurveContexts();
     BenchDir();
     CoinsBench bench;
-    const int nOutputs = Outputs(10000);
+    const int nOutputs = ScaledOutputs(10000);
     CWallet& wallet = bench.AddWallet("unspent.dat", nOutputs, 11, 100);
     const UniValue params(UniValue::VARR);
     RunCommand(wallet, listunspent, params);
