@@ -83,6 +83,56 @@ TEST_F(WalletReportTest, BalancesAndReceivedAmounts)
     EXPECT_EQ(Json("getbalance", "[\"*\"]"), "5.00000000");
 }
 
+TEST_F(WalletReportTest, AddressBookChangesMoveTheAmountsOfTheirOutputs)
+{
+    // Received by tabby; a send of it with an output to a key outside the book (change), one
+    // to bob and one away; and a payment to another key outside the book, not from the wallet.
+    const CDestination tabby = NewAddress("tabby");
+    const CDestination bob = NewAddress("bob");
+    const CDestination change = wallet->GenerateNewKey().GetID();
+    const CDestination paid = wallet->GenerateNewKey().GetID();
+    const CWalletTx& coin = chain.AddTx(*wallet, {CTxOut(10 * COIN, GetScriptForDestination(tabby))}, 10);
+    CMutableTransaction send;
+    send.vin.emplace_back(COutPoint(coin.GetHash(), 0));
+    send.vout.emplace_back(4 * COIN, GetScriptForDestination(CBase58Address(strTo).Get()));
+    send.vout.emplace_back(3 * COIN, GetScriptForDestination(change));
+    send.vout.emplace_back(290000000, GetScriptForDestination(bob));
+    chain.AddMutableTx(*wallet, send, 5);
+    chain.AddTx(*wallet, {CTxOut(1 * COIN, GetScriptForDestination(paid))}, 3);
+
+    // Each change after the balances were read once, so that the kept ones follow it.
+    const struct {
+        std::string strMethod;
+        std::string strParams;
+        const char* pszWhat;
+        // "*", "*" at 6 deep, then the accounts tabby, bob, carol, dave and "".
+        std::vector<std::string> vBalances;
+    } steps[] = {
+        {"", "", "before",
+         {"6.90000000", "3.00000000", "10.00000000", "2.90000000", "0.00000000", "0.00000000", "-6.00000000"}},
+        // A new entry: the send's output to it is no change: sent from "", received by carol.
+        {"setaccount", "[\"" + Text(change) + "\", \"carol\"]", "change labelled",
+         {"6.90000000", "0.00000000", "10.00000000", "2.90000000", "3.00000000", "0.00000000", "-9.00000000"}},
+        {"setaccount", "[\"" + Text(tabby) + "\", \"bob\"]", "a label moved",
+         {"6.90000000", "0.00000000", "0.00000000", "12.90000000", "3.00000000", "0.00000000", "-9.00000000"}},
+        {"setaccount", "[\"" + Text(paid) + "\", \"dave\"]", "a payment labelled",
+         {"6.90000000", "0.00000000", "0.00000000", "12.90000000", "3.00000000", "1.00000000", "-10.00000000"}},
+        {"getnewaddress", "[\"dave\"]", "an address without outputs",
+         {"6.90000000", "0.00000000", "0.00000000", "12.90000000", "3.00000000", "1.00000000", "-10.00000000"}},
+        {"setaccount", "[\"" + Text(bob) + "\", \"\"]", "a label to the default account",
+         {"6.90000000", "0.00000000", "0.00000000", "10.00000000", "3.00000000", "1.00000000", "-7.10000000"}},
+    };
+    const std::vector<std::string> vQueries = {"[\"*\"]",   "[\"*\", 6]", "[\"tabby\"]", "[\"bob\"]",
+                                               "[\"carol\"]", "[\"dave\"]", "[\"\"]"};
+    for (const auto& step : steps) {
+        if (!step.strMethod.empty())
+            Call(step.strMethod, step.strParams);
+        for (size_t i = 0; i < vQueries.size(); i++)
+            EXPECT_EQ(Json("getbalance", vQueries[i]), step.vBalances[i])
+                << step.pszWhat << ": getbalance " << vQueries[i];
+    }
+}
+
 TEST_F(WalletReportTest, ListUnspentFilters)
 {
     const CDestination tabby = NewAddress("tabby");
