@@ -83,4 +83,24 @@ TEST(WalletTxMapTest, RandomChangesAgainstTheMap)
     }
 }
 
+TEST(WalletTxMapTest, ChangesBetweenWalksAreListedByTheNext)
+{
+    // Runs of insertions and erasures between two walks: a few among many entries (each
+    // one's place searched), and more than a sixteenth of them (the tree listed again).
+    std::mt19937 rng(81);
+    CWalletTxMap map;
+    unsigned int nNext = 0;
+    for (const unsigned int nRun : {1u, 2u, 5u, 40u, 1u, 300u, 3u, 1000u, 7u, 64u, 2u}) {
+        for (unsigned int i = 0; i < nRun; i++) {
+            map.try_emplace(Id(nNext++));
+            // Now and then one goes again before the walk: the new one, or an older one.
+            const auto it = map.find(Id(nNext - 1 - (rng() % 2 == 0 ? 0 : rng() % nNext)));
+            if (rng() % 8 == 0 && it != map.end())
+                map.erase(it);
+        }
+        ExpectWalkListsTheMap(map, "a run of " + std::to_string(nRun));
+    }
+    EXPECT_GT(map.size(), 1000u);
+}
+
 } // namespace

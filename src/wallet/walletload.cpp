@@ -41,8 +41,7 @@ void NoteOrderPos(CWalletLoadState& wss, int64_t nOrderPos)
         wss.nOrderPosEnd = std::max(wss.nOrderPosEnd, nOrderPos + 1);
 }
 
-bool ReadTxRecord(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CWalletLoadState& wss,
-                  std::string& strErr)
+bool ReadTxRecord(CDataStream& ssKey, CDataStream& ssValue, CWalletLoadState& wss, std::string& strErr)
 {
     uint256 hash;
     ssKey >> hash;
@@ -68,20 +67,25 @@ bool ReadTxRecord(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CW
         wss.vTxToUpgrade.push_back(hash);
     }
     NoteOrderPos(wss, wtx.nOrderPos);
-    wss.vTxRead.push_back(&pwallet->LoadToWallet(std::move(wtx)));
+    wss.txsRead.push_back(std::move(wtx));
     return true;
 }
 
-/** Enters the transactions read into wtxOrdered: sorted first, each goes in at the end
- *  rather than at a search's place; equal positions stay in file order. */
-void OrderTransactionsRead(CWallet* pwallet, std::vector<CWalletTx*>& vTxRead)
+/** Enters the transactions read into the wallet, then into wtxOrdered: sorted first, each
+ *  goes in at the end rather than at a search's place; equal positions stay in file order. */
+void EnterTransactionsRead(CWallet* pwallet, std::deque<CWalletTx>& txsRead)
 {
-    std::stable_sort(vTxRead.begin(), vTxRead.end(),
-                     [](const CWalletTx* a, const CWalletTx* b) { return a->nOrderPos < b->nOrderPos; });
+    // The positions read while the transactions lie in file order, next to each other.
+    std::vector<std::pair<int64_t, size_t>> vByPos;
+    vByPos.reserve(txsRead.size());
+    for (size_t i = 0; i < txsRead.size(); i++)
+        vByPos.emplace_back(txsRead[i].nOrderPos, i);
+    std::sort(vByPos.begin(), vByPos.end());
     LOCK(pwallet->cs_wallet);
-    for (CWalletTx* pwtx : vTxRead)
-        pwallet->wtxOrdered.emplace_hint(pwallet->wtxOrdered.end(), pwtx->nOrderPos, TxPair(pwtx, nullptr));
-    vTxRead.clear();
+    const std::vector<CWalletTx*> vEntered = pwallet->LoadToWallet(txsRead);
+    txsRead.clear();
+    for (const auto& pos : vByPos)
+        pwallet->wtxOrdered.emplace_hint(pwallet->wtxOrdered.end(), pos.first, TxPair(vEntered[pos.second], nullptr));
 }
 
 bool ReadKeyRecord(CWallet* pwallet, const std::string& strType, CDataStream& ssKey, CDataStream& ssValue,
@@ -147,7 +151,7 @@ bool ReadRecordByType(CWallet* pwallet, const std::string& strType, CDataStream&
         ssKey >> strAddress;
         ssValue >> pwallet->mapAddressBook[DestinationOf(strAddress)].purpose;
     } else if (strType == "tx") {
-        return ReadTxRecord(pwallet, ssKey, ssValue, wss, strErr);
+        return ReadTxRecord(ssKey, ssValue, wss, strErr);
     } else if (strType == "acentry") {
         std::string strAccount;
         uint64_t nNumber;
@@ -426,7 +430,7 @@ WalletLoadResult LoadWalletRecords(CWalletDB& walletdb, CWallet* pwallet)
             LogFormatted("%s\n", strErr);
         return true;
     });
-    OrderTransactionsRead(pwallet, wss.vTxRead);
+    EnterTransactionsRead(pwallet, wss.txsRead);
     {
         LOCK(pwallet->cs_wallet);
         pwallet->nOrderPosNext = std::max(pwallet->nOrderPosNext, wss.nOrderPosEnd);
@@ -568,15 +572,35 @@ boost::signals2::signal<void(CWallet* wallet)>& WalletLoadedSignal()
 
 // --- The wallet's entry points -----------------------------------------------------------------
 
-CWalletTx& CWallet::LoadToWallet(CWalletTx&& wtxIn)
+std::vector<CWalletTx*> CWallet::LoadToWallet(std::deque<CWalletTx>& txsIn)
 {
     AssertLockHeld(cs_wallet);
-    const uint256 hash = wtxIn.GetHash();
-    CWalletTx& wtx = mapWallet[hash];
-    wtx = std::move(wtxIn);
-    wtx.BindWallet(this);
-    AddToSpends(hash);
-    return wtx;
+    // In the order of ids; of two of one id (never in one file) the later read stays.
+    std::vector<std::pair<uint256, size_t>> vById;
+    vById.reserve(txsIn.size());
+    for (size_t i = 0; i < txsIn.size(); i++)
+        vById.emplace_back(txsIn[i].GetHash(), i);
+    std::sort(vById.begin(), vById.end());
+    // The spends in file order, read before the transactions move.
+    std::vector<std::pair<COutPoint, uint256>> vSpends;
+    for (const CWalletTx& wtx : txsIn) {
+        if (!wtx.IsCoinBase()) {
+            for (const CTxIn& txin : wtx.vin)
+                vSpends.emplace_back(txin.prevout, wtx.GetHash());
+        }
+    }
+    std::vector<CWalletTx*> vEntered(txsIn.size());
+    for (const auto& id : vById) {
+        const size_t i = id.second;
+        const auto ret = mapWallet.try_emplace(mapWallet.end(), id.first, std::move(txsIn[i]));
+        CWalletTx& wtx = ret.first->second;
+        if (!ret.second)
+            wtx = std::move(txsIn[i]);
+        wtx.BindWallet(this);
+        vEntered[i] = &wtx;
+    }
+    AddToSpends(vSpends);
+    return vEntered;
 }
 
 namespace {

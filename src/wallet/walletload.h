@@ -16,6 +16,7 @@
 #include "wallet/wallet.h"
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <string>
 #include <vector>
@@ -36,8 +37,8 @@ struct CWalletLoadState {
     int64_t nOrderPosEnd = 0;
     int nFileVersion = 0;
     std::vector<uint256> vTxToUpgrade;
-    /** The transactions read, in file order, for wtxOrdered. */
-    std::vector<CWalletTx*> vTxRead;
+    /** The transactions read, in file order: they enter the wallet together. */
+    std::deque<CWalletTx> txsRead;
     /** One secret and one key for every key record: locked buffers made and freed per
      *  record would lock and unlock their page each time. */
     CPrivKey vchPrivKey;

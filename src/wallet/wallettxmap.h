@@ -5,9 +5,12 @@
 // in a vector in the map's order. The walks over the whole wallet (balances, the coins
 // available) read the vector and ask the memory for the entries a few places ahead while
 // they work on one, where stepping through the tree waits for each node in turn. Every
-// change of the map goes through this class, so the vector always lists exactly the
-// map's entries; an insertion or erasure moves the addresses after it (a memmove of at
-// most 8 bytes per transaction). An observer hears of every insertion and erasure.
+// change of the map goes through this class, so the vector and the list of entries
+// inserted since the last walk together list exactly the map's entries: an insertion
+// only appends to that list, and the next walk or erasure moves the vector once for all
+// of them (a rescan inserts many, in the order of blocks and not of ids: moving it for
+// each would cost the square of the wallet's size). An erasure moves the addresses after
+// it. An observer hears of every insertion and erasure.
 
 #include "uint256.h"
 #include "wallet/wallettx.h"
@@ -68,6 +71,21 @@ public:
         return ret;
     }
 
+    /** As try_emplace, with the place to look first (the end, for ids given in order). */
+    template <typename... Args>
+    std::pair<iterator, bool> try_emplace(const_iterator hint, const uint256& hash, Args&&... args)
+    {
+        const size_type nBefore = mapTx.size();
+        const iterator it = mapTx.try_emplace(hint, hash, std::forward<Args>(args)...);
+        const bool fInserted = mapTx.size() != nBefore;
+        if (fInserted) {
+            Listed(it);
+            if (pobserver != nullptr)
+                pobserver->Inserted(hash);
+        }
+        return {it, fInserted};
+    }
+
     iterator erase(const_iterator it);
     void clear();
     /** The observer (not owned; null: none) of the changes from now on. */
@@ -83,6 +101,7 @@ public:
     template <typename Fn, typename AskPointees>
     void Walk(Fn fn, AskPointees askPointees) const
     {
+        MergeInserted();
         const std::size_t nEntries = vEntries.size();
         for (std::size_t i = 0; i < nEntries; i++) {
             if (i + FIELDS_AHEAD < nEntries) {
@@ -116,14 +135,19 @@ public:
     static constexpr std::uintptr_t LINE_BYTES = 64;
 
 private:
-    /** Puts a new entry's address at its place in vEntries. */
-    void Listed(const_iterator it);
+    /** Notes a new entry's address for the next merge. */
+    void Listed(const_iterator it) { vInserted.push_back(&*it); }
+    /** Sorts vInserted into vEntries. Const for the walks: the caller holds the lock that
+     *  guards the map, as for any change of it. */
+    void MergeInserted() const;
     /** The position of hash's entry in vEntries, or of the first after it. */
     std::size_t Position(const uint256& hash) const;
 
     Map mapTx;
-    /** &*it for every it of mapTx, in the same order. */
-    std::vector<const value_type*> vEntries;
+    /** &*it for every it of mapTx but those of vInserted, in the same order. */
+    mutable std::vector<const value_type*> vEntries;
+    /** &*it for every it inserted since the last merge, in the order of insertion. */
+    mutable std::vector<const value_type*> vInserted;
     CWalletTxMapObserver* pobserver = nullptr;
 };
 
