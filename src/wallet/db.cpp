@@ -373,6 +373,15 @@ void CDBEnv::CloseFile(const std::string& strFile)
     }
 }
 
+bool CDBEnv::WriteChangesToFiles(const std::string& strFile)
+{
+    const int ret = pEnv->txn_checkpoint(0, 0, 0);
+    if (ret != 0)
+        LogFormatted("CDBEnv : Error %d writing the changes of %s from the logs (%s); they stay in the logs\n", ret,
+                     strFile, DbEnv::strerror(ret));
+    return ret == 0;
+}
+
 bool CDBEnv::DetachFile(const std::string& strFile)
 {
     boost::system::error_code ec;
@@ -385,11 +394,8 @@ bool CDBEnv::DetachFile(const std::string& strFile)
     // others would make the next recovery apply logged changes again to pages that hold them
     // already, which it refuses (DB_RUNRECOVERY) or crashes on: the file stays tied to the
     // logs, which are kept, and the next start recovers it from them.
-    const int retCheckpoint = pEnv->txn_checkpoint(0, 0, 0);
-    if (retCheckpoint != 0) {
+    if (!WriteChangesToFiles(strFile)) {
         setFilesToReset.insert(strFile);
-        LogFormatted("CDBEnv : Error %d writing the changes of %s from the logs (%s); they stay in the logs\n",
-                     retCheckpoint, strFile, DbEnv::strerror(retCheckpoint));
         return false;
     }
     const int ret = pEnv->lsn_reset(strFile.c_str(), 0);
