@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,59 @@ TEST_F(WalletReportTest, AddressBookChangesMoveTheAmountsOfTheirOutputs)
         for (size_t i = 0; i < vQueries.size(); i++)
             EXPECT_EQ(Json("getbalance", vQueries[i]), step.vBalances[i])
                 << step.pszWhat << ": getbalance " << vQueries[i];
+    }
+}
+
+TEST_F(WalletReportTest, RandomBookChangesPaymentsAndSendsAgainstTheWalk)
+{
+    // Every balance read is compared with the full walk, which stops the process at a
+    // difference: labels set, moved and new, payments and sends with change, at depths
+    // on both sides of the minimum depth read.
+    std::mt19937 rng(81);
+    std::vector<CDestination> vKeys;
+    for (int i = 0; i < 8; i++)
+        vKeys.push_back(wallet->GenerateNewKey().GetID());
+    const std::vector<std::string> vLabels = {"", "a", "b", "c"};
+    const CScript scriptForeign = GetScriptForDestination(CBase58Address(strTo).Get());
+    // The coins not spent yet, with their depths: a send goes in a block of theirs or later.
+    std::vector<std::pair<COutPoint, int>> vUnspent;
+    const auto fnPay = [&](CMutableTransaction& mtx) {
+        for (unsigned int n = 0, nOutputs = 1 + rng() % 3; n < nOutputs; n++)
+            mtx.vout.emplace_back(COIN + rng() % COIN, GetScriptForDestination(vKeys[rng() % vKeys.size()]));
+    };
+    for (int nStep = 0; nStep < 150; nStep++) {
+        const unsigned int nKind = rng() % 4;
+        if (nKind == 0) {
+            wallet->SetAddressBook(vKeys[rng() % vKeys.size()], vLabels[rng() % vLabels.size()], "receive");
+        } else if (nKind == 1) {
+            Call("getnewaddress", "[\"" + vLabels[rng() % vLabels.size()] + "\"]");
+        } else if (nKind == 2 || vUnspent.empty()) {
+            CMutableTransaction mtx;
+            fnPay(mtx);
+            const int nDepth = 1 + static_cast<int>(rng() % 12);
+            const CWalletTx& wtx = chain.AddTx(*wallet, mtx.vout, nDepth);
+            for (unsigned int n = 0; n < wtx.vout.size(); n++)
+                vUnspent.emplace_back(COutPoint(wtx.GetHash(), n), nDepth);
+        } else {
+            // A send of one coin: to the wallet's keys (change or not by the book) and away.
+            const size_t nCoin = rng() % vUnspent.size();
+            const auto coin = vUnspent[nCoin];
+            vUnspent.erase(vUnspent.begin() + static_cast<std::ptrdiff_t>(nCoin));
+            CMutableTransaction mtx;
+            mtx.vin.emplace_back(coin.first);
+            fnPay(mtx);
+            for (CTxOut& txout : mtx.vout)
+                txout.nValue /= 4;
+            mtx.vout.emplace_back(CENT, scriptForeign);
+            const int nDepth = 1 + static_cast<int>(rng() % static_cast<unsigned int>(coin.second));
+            const CWalletTx& wtx = chain.AddMutableTx(*wallet, mtx, nDepth);
+            for (unsigned int n = 0; n + 1 < wtx.vout.size(); n++)
+                vUnspent.emplace_back(COutPoint(wtx.GetHash(), n), nDepth);
+        }
+        for (const std::string& strParams : {std::string("[\"*\"]"), std::string("[\"*\", 6]")})
+            Call("getbalance", strParams);
+        for (const std::string& strLabel : vLabels)
+            Call("getbalance", "[\"" + strLabel + "\", 3]");
     }
 }
 
