@@ -590,9 +590,16 @@ std::vector<CWalletTx*> CWallet::LoadToWallet(std::deque<CWalletTx>& txsIn)
         }
     }
     std::vector<CWalletTx*> vEntered(txsIn.size());
-    for (const auto& id : vById) {
-        const size_t i = id.second;
-        const auto ret = mapWallet.try_emplace(mapWallet.end(), id.first, std::move(txsIn[i]));
+    for (size_t j = 0; j < vById.size(); j++) {
+        // The memory is asked for a transaction a few ahead, as the map's walks do: in the
+        // order of ids they lie anywhere among those read.
+        if (j + CWalletTxMap::FIELDS_AHEAD < vById.size()) {
+            const CWalletTx& ahead = txsIn[vById[j + CWalletTxMap::FIELDS_AHEAD].second];
+            CWalletTxMap::AskFor(&ahead, &ahead + 1);
+        }
+        const uint256& hash = vById[j].first;
+        const size_t i = vById[j].second;
+        const auto ret = mapWallet.try_emplace(mapWallet.end(), hash, std::move(txsIn[i]));
         CWalletTx& wtx = ret.first->second;
         if (!ret.second)
             wtx = std::move(txsIn[i]);
