@@ -12,10 +12,15 @@
 #include "wallet/wallet.h"
 #include "wallet/walletdb.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
+
+/** The keys of the fields the stored form packs into the value map, and takes out again. */
+const char* const PACKED_KEYS[] = {"fromaccount", "version", "spent", "n", "timesmart"};
 
 /** The money-range test of a running sum: the error names the operation. */
 void CheckSum(CAmount nSum, const char* pszOperation)
@@ -197,17 +202,29 @@ void CWalletTx::PackMapValue()
 
 void CWalletTx::StripMapValue()
 {
-    for (const char* pszKey : {"fromaccount", "version", "spent", "n", "timesmart"})
+    for (const char* pszKey : PACKED_KEYS)
         mapValue.erase(pszKey);
 }
 
 void CWalletTx::UnpackMapValue()
 {
-    strFromAccount = mapValue["fromaccount"];
     ReadOrderPos(nOrderPos, mapValue);
-    const mapValue_t::const_iterator it = mapValue.find("timesmart");
-    nTimeSmart = it != mapValue.end() ? static_cast<uint32_t>(std::strtoll(it->second.c_str(), nullptr, 10)) : 0;
-    StripMapValue();
+    strFromAccount.clear();
+    nTimeSmart = 0;
+    // The packed fields leave the map in one pass: it is read for every transaction loaded.
+    for (auto it = mapValue.begin(); it != mapValue.end();) {
+        const std::string& strKey = it->first;
+        if (std::none_of(std::begin(PACKED_KEYS), std::end(PACKED_KEYS),
+                         [&](const char* pszKey) { return strKey == pszKey; })) {
+            ++it;
+            continue;
+        }
+        if (strKey == "fromaccount")
+            strFromAccount = std::move(it->second);
+        else if (strKey == "timesmart")
+            nTimeSmart = static_cast<uint32_t>(std::strtoll(it->second.c_str(), nullptr, 10));
+        it = mapValue.erase(it);
+    }
 }
 
 int64_t CWalletTx::GetTxTime() const
