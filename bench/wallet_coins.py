@@ -172,25 +172,29 @@ def send_beside_floor(env, what, outputs, depths, goal):
     return node
 
 
-def call_medians(node, calls, before=None):
-    """The median milliseconds of each (method, params) on the node, in rounds taken in turn;
-    each call after the call before (method, params), not timed, where given."""
-    conn = node.connection(timeout=120)
-    runs = {name: [] for name, _ in calls}
+def call_medians(nodes, calls, before=None):
+    """The median milliseconds of each (method, params) on each node, in rounds taken in turn
+    (call by call, node by node); each call after the call before (method, params), not
+    timed, where given. A list of one dictionary per node."""
+    conns = [node.connection(timeout=120) for node in nodes]
+    runs = [{name: [] for name, _ in calls} for _ in nodes]
 
-    def run(method, params):
+    def run(conn, method, params):
         if before is not None:
             conn.call(before[0], *before[1])
         return timed(conn, method, *params)
 
-    for name, (method, params) in calls:
-        run(method, params)
+    for conn in conns:
+        for name, (method, params) in calls:
+            run(conn, method, params)
     for _ in range(ROUNDS):
         for name, (method, params) in calls:
-            for _ in range(RUNS_PER_ROUND):
-                runs[name].append(run(method, params))
-    conn.close()
-    return {name: statistics.median(v) for name, v in runs.items()}
+            for conn, node_runs in zip(conns, runs):
+                for _ in range(RUNS_PER_ROUND):
+                    node_runs[name].append(run(conn, method, params))
+    for conn in conns:
+        conn.close()
+    return [{name: statistics.median(v) for name, v in node_runs.items()} for node_runs in runs]
 
 
 def received_node(env, txs):
@@ -231,7 +235,7 @@ def bench(env):
         print("load average at the start: %s" % " ".join(f.read().split()[:3]))
     if "deep" in PARTS:
         node = send_beside_floor(env, "%d outputs 11 blocks deep" % OUTPUTS, OUTPUTS, [11], 3)
-        listed = call_medians(node, [("listunspent", ("listunspent", []))])["listunspent"]
+        listed = call_medians([node], [("listunspent", ("listunspent", []))])[0]["listunspent"]
         print("listunspent of %d outputs: %.3f ms, %.3f us per output" % (OUTPUTS, listed, listed * 1000 / OUTPUTS))
         node.stop()
     if "shallow" in PARTS:
@@ -259,8 +263,7 @@ def balances(env, large):
                      ('getbalance "coins"', ("getbalance", ["coins"]))]
     new_address = ("getnewaddress", [])
     for before, what in ((None, ""), (new_address, " right after getnewaddress")):
-        on_small = call_medians(small, balance_calls, before)
-        on_large = call_medians(large, balance_calls, before)
+        on_small, on_large = call_medians([small, large], balance_calls, before)
         for name, _ in balance_calls:
             print("%s%s: %.3f ms at 1,000 outputs, %.3f ms at %d; ratio %.2f (goal <= 1.5)" % (
                 name, what, on_small[name], on_large[name], LARGE, on_large[name] / on_small[name]))
