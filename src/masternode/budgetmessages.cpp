@@ -17,6 +17,7 @@
 #include "misbehaviour.h"
 #include "net.h"
 #include "nodelist.h"
+#include "protocol.h"
 #include "random.h"
 #include "utilstrencodings.h"
 #include "utiltime.h"

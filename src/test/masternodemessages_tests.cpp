@@ -76,8 +76,8 @@ TEST_F(MasternodeMessagesTest, TheWholeListIsAnnouncedEachTimeOnTestNetworks)
     EXPECT_EQ(1, nCount);
     {
         LOCK(cs_main);
-        EXPECT_TRUE(masternodeListHandoff.AlreadyHave(CInv(14, hashListed)));
-        EXPECT_TRUE(masternodeListHandoff.ProcessGetData(node.get(), CInv(14, hashListed)));
+        EXPECT_TRUE(masternodeListHandoff.AlreadyHave(CInv(MSG_MASTERNODE_ANNOUNCE, hashListed)));
+        EXPECT_TRUE(masternodeListHandoff.ProcessGetData(node.get(), CInv(MSG_MASTERNODE_ANNOUNCE, hashListed)));
     }
     vSent = TakeSent(*node);
     ASSERT_EQ(1u, vSent.size());
@@ -179,8 +179,8 @@ TEST_F(MasternodeMessagesTest, RefusedMessagesAreRememberedWholeAndNotServed)
     ASSERT_TRUE(Send(*node, "mnb", forged));
     EXPECT_EQ(100, Score(*node)) << "a repeat costs no check";
     LOCK(cs_main);
-    EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(14, forged.GetHash())));
-    EXPECT_FALSE(masternodeListHandoff.ProcessGetData(node.get(), CInv(14, forged.GetHash())));
+    EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(MSG_MASTERNODE_ANNOUNCE, forged.GetHash())));
+    EXPECT_FALSE(masternodeListHandoff.ProcessGetData(node.get(), CInv(MSG_MASTERNODE_ANNOUNCE, forged.GetHash())));
 }
 
 // The legacy messages go through the list's hand-off: a legacy ping of an unlisted

@@ -233,8 +233,8 @@ TEST_F(SporkTest, RefusedSporksAreNotHeldNorServed)
     EXPECT_EQ(100, Score(*node));
     {
         LOCK(cs_main);
-        EXPECT_FALSE(sporkHandoff.AlreadyHave(CInv(6, genuine.GetHash())));
-        EXPECT_FALSE(sporkHandoff.ProcessGetData(node.get(), CInv(6, genuine.GetHash())));
+        EXPECT_FALSE(sporkHandoff.AlreadyHave(CInv(MSG_SPORK, genuine.GetHash())));
+        EXPECT_FALSE(sporkHandoff.ProcessGetData(node.get(), CInv(MSG_SPORK, genuine.GetHash())));
     }
     EXPECT_FALSE(pSporkDB->SporkExists(10008));
 
@@ -243,8 +243,8 @@ TEST_F(SporkTest, RefusedSporksAreNotHeldNorServed)
     EXPECT_EQ(1, GetSporkValue(10008));
     {
         LOCK(cs_main);
-        EXPECT_TRUE(sporkHandoff.AlreadyHave(CInv(6, genuine.GetHash())));
-        EXPECT_TRUE(sporkHandoff.ProcessGetData(honest.get(), CInv(6, genuine.GetHash())));
+        EXPECT_TRUE(sporkHandoff.AlreadyHave(CInv(MSG_SPORK, genuine.GetHash())));
+        EXPECT_TRUE(sporkHandoff.ProcessGetData(honest.get(), CInv(MSG_SPORK, genuine.GetHash())));
     }
     const std::vector<CSporkMessage> vServed = SentSporks(*honest);
     ASSERT_EQ(1u, vServed.size());

@@ -373,16 +373,19 @@ void CDBEnv::CloseFile(const std::string& strFile)
     }
 }
 
-bool CDBEnv::WriteChangesToFiles(const std::string& strFile)
+bool CDBEnv::WriteChangesToFiles(const std::string& strFile, int* pnError)
 {
     const int ret = pEnv->txn_checkpoint(0, 0, 0);
-    if (ret != 0)
+    if (ret != 0) {
+        if (pnError != nullptr)
+            *pnError = ret;
         LogFormatted("CDBEnv : Error %d writing the changes of %s from the logs (%s); they stay in the logs\n", ret,
                      strFile, DbEnv::strerror(ret));
+    }
     return ret == 0;
 }
 
-bool CDBEnv::DetachFile(const std::string& strFile)
+bool CDBEnv::DetachFile(const std::string& strFile, int* pnError)
 {
     boost::system::error_code ec;
     // A file renamed or removed since the logs named it (a salvage's new file) has none.
@@ -394,7 +397,7 @@ bool CDBEnv::DetachFile(const std::string& strFile)
     // others would make the next recovery apply logged changes again to pages that hold them
     // already, which it refuses (DB_RUNRECOVERY) or crashes on: the file stays tied to the
     // logs, which are kept, and the next start recovers it from them.
-    if (!WriteChangesToFiles(strFile)) {
+    if (!WriteChangesToFiles(strFile, pnError)) {
         setFilesToReset.insert(strFile);
         return false;
     }
@@ -402,6 +405,8 @@ bool CDBEnv::DetachFile(const std::string& strFile)
     // The reset pages go to the file now, not when the cache evicts them.
     pEnv->memp_sync(nullptr);
     if (ret != 0) {
+        if (pnError != nullptr)
+            *pnError = ret;
         setFilesToReset.insert(strFile);
         LogFormatted("CDBEnv : Error %d resetting the log sequence numbers of %s: %s\n", ret, strFile,
                      DbEnv::strerror(ret));
@@ -530,8 +535,19 @@ void CDBEnv::Flush(bool fShutdown)
     }
 }
 
-CDBEnv::VerifyOutcome CDBEnv::VerifyFile(const std::string& strFile, RecoverFunc recoverFunc)
+bool IsSystemShortage(int nResult)
 {
+    // The library's own findings are negative (DB_VERIFY_BAD and the like); the system's
+    // errors reach it as error numbers.
+    return nResult > 0;
+}
+
+CDBEnv::VerifyOutcome CDBEnv::VerifyFile(const std::string& strFile, RecoverFunc recoverFunc, int* pnShortage)
+{
+    int nShortage = 0;
+    if (pnShortage == nullptr)
+        pnShortage = &nShortage;
+    *pnShortage = 0;
     LOCK(cs_env);
     if (!fEnvOpen)
         return SALVAGE_FAILED;
@@ -541,9 +557,15 @@ CDBEnv::VerifyOutcome CDBEnv::VerifyFile(const std::string& strFile, RecoverFunc
     const int result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
     if (result == 0)
         return FILE_OK;
+    // An intact file that a shortage kept from its check must not be salvaged in its place.
+    if (IsSystemShortage(result)) {
+        LogFormatted("CDBEnv::VerifyFile : %s could not be checked: %s\n", strFile, DbEnv::strerror(result));
+        *pnShortage = result;
+        return NOT_VERIFIED;
+    }
     if (recoverFunc == nullptr)
         return SALVAGE_FAILED;
-    return recoverFunc(*this, strFile) ? SALVAGED : SALVAGE_FAILED;
+    return recoverFunc(*this, strFile, pnShortage) ? SALVAGED : SALVAGE_FAILED;
 }
 
 int CDBEnv::SalvageDump(const std::string& strFile, SalvageMode mode, std::vector<SalvagedRecord>& vRecords)

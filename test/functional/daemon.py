@@ -459,8 +459,9 @@ def main(test_function, timeout=240):
                         print("--- node%d standard error\n%s" % (node.index, f.read()), file=sys.stderr)
                 except FileNotFoundError:
                     pass
+        if failed or opts.keep:
             print("kept %s" % tmpdir, file=sys.stderr)
-        elif not opts.keep:
+        else:
             shutil.rmtree(tmpdir, ignore_errors=True)
     if skipped is not None and not failed:
         print("%s: skipped: %s" % (name, skipped))
