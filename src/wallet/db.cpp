@@ -762,7 +762,7 @@ void CDB::FlushLog()
             walletDbEnv.pEnv->log_flush(nullptr);
     }
     // Pages reach the files only when a checkpoint is due, by log size or time (and when
-    // the flush thread detaches the idle file), so that recovery and the logs stay short.
+    // the flush thread checkpoints the idle wallet), so that recovery and the logs stay short.
     // Even a checkpoint that is not due reads the log back (to find the files it may
     // remove), so the library is asked at most once a second.
     const int64_t nNow = std::chrono::duration_cast<std::chrono::milliseconds>(
