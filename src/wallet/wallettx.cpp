@@ -9,6 +9,7 @@
 #include "networkclock.h"
 #include "txchecks.h"
 #include "txmempool.h"
+#include "utilstrencodings.h"
 #include "wallet/wallet.h"
 #include "wallet/walletdb.h"
 
@@ -206,25 +207,24 @@ void CWalletTx::StripMapValue()
         mapValue.erase(pszKey);
 }
 
-void CWalletTx::UnpackMapValue()
+void CWalletTx::TakeMapEntry(std::string&& strKey, std::string&& strValue, unsigned int& nTaken)
 {
-    ReadOrderPos(nOrderPos, mapValue);
-    strFromAccount.clear();
-    nTimeSmart = 0;
-    // The packed fields leave the map in one pass: it is read for every transaction loaded.
-    for (auto it = mapValue.begin(); it != mapValue.end();) {
-        const std::string& strKey = it->first;
-        if (std::none_of(std::begin(PACKED_KEYS), std::end(PACKED_KEYS),
-                         [&](const char* pszKey) { return strKey == pszKey; })) {
-            ++it;
-            continue;
-        }
-        if (strKey == "fromaccount")
-            strFromAccount = std::move(it->second);
-        else if (strKey == "timesmart")
-            nTimeSmart = static_cast<uint32_t>(std::strtoll(it->second.c_str(), nullptr, 10));
-        it = mapValue.erase(it);
+    const auto it = std::find_if(std::begin(PACKED_KEYS), std::end(PACKED_KEYS),
+                                 [&](const char* pszKey) { return strKey == pszKey; });
+    if (it == std::end(PACKED_KEYS)) {
+        mapValue.emplace_hint(mapValue.end(), std::move(strKey), std::move(strValue));
+        return;
     }
+    const unsigned int nBit = 1u << (it - std::begin(PACKED_KEYS));
+    if ((nTaken & nBit) != 0)
+        return;
+    nTaken |= nBit;
+    if (strKey == "fromaccount")
+        strFromAccount = std::move(strValue);
+    else if (strKey == "n")
+        nOrderPos = StringToInt64(strValue);
+    else if (strKey == "timesmart")
+        nTimeSmart = static_cast<uint32_t>(std::strtoll(strValue.c_str(), nullptr, 10));
 }
 
 int64_t CWalletTx::GetTxTime() const
