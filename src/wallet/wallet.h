@@ -276,11 +276,11 @@ public:
     /** Adds or merges a transaction; false when its record cannot be written. Writes
      *  through pwalletdb when given, so that a rescan's finds share one handle. */
     bool AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet = false, CWalletDB* pwalletdb = nullptr);
-    /** Takes in the transactions read from the file (in file order, moved out of
-     *  txsIn), with their spends, under cs_wallet; their entries in file order, which the
-     *  loader enters into wtxOrdered. The same as taking each in turn, but the maps are
+    /** Takes in the transactions read from the file (in file order, their nodes taken
+     *  out of txsIn), with their spends, under cs_wallet; their entries in file order, which
+     *  the loader enters into wtxOrdered. The same as taking each in turn, but the maps are
      *  filled in their own order: in file order each would search them from the root. */
-    std::vector<CWalletTx*> LoadToWallet(std::deque<CWalletTx>& txsIn);
+    std::vector<CWalletTx*> LoadToWallet(std::deque<CWalletTxMap::node_type>& txsIn);
     bool AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate,
                                   CWalletDB* pwalletdb = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     /** The next order position, handed out. Nothing is written: the load takes one past

@@ -45,7 +45,9 @@ bool ReadTxRecord(CDataStream& ssKey, CDataStream& ssValue, CWalletLoadState& ws
 {
     uint256 hash;
     ssKey >> hash;
-    CWalletTx wtx;
+    // Read into a node of its own, which the wallet's map takes as it is.
+    CWalletTxMap::Map mapOne;
+    CWalletTx& wtx = mapOne[hash];
     ssValue >> wtx;
     CValidationState state;
     if (!(CheckTransaction(wtx, false, state, false, false) && wtx.GetHash() == hash && state.IsValid()))
@@ -67,19 +69,18 @@ bool ReadTxRecord(CDataStream& ssKey, CDataStream& ssValue, CWalletLoadState& ws
         wss.vTxToUpgrade.push_back(hash);
     }
     NoteOrderPos(wss, wtx.nOrderPos);
-    wss.txsRead.push_back(std::move(wtx));
+    wss.txsRead.push_back(mapOne.extract(mapOne.begin()));
     return true;
 }
 
 /** Enters the transactions read into the wallet, then into wtxOrdered: sorted first, each
  *  goes in at the end rather than at a search's place; equal positions stay in file order. */
-void EnterTransactionsRead(CWallet* pwallet, std::deque<CWalletTx>& txsRead)
+void EnterTransactionsRead(CWallet* pwallet, std::deque<CWalletTxMap::node_type>& txsRead)
 {
-    // The positions read while the transactions lie in file order, next to each other.
     std::vector<std::pair<int64_t, size_t>> vByPos;
     vByPos.reserve(txsRead.size());
     for (size_t i = 0; i < txsRead.size(); i++)
-        vByPos.emplace_back(txsRead[i].nOrderPos, i);
+        vByPos.emplace_back(txsRead[i].mapped().nOrderPos, i);
     std::sort(vByPos.begin(), vByPos.end());
     LOCK(pwallet->cs_wallet);
     const std::vector<CWalletTx*> vEntered = pwallet->LoadToWallet(txsRead);
@@ -666,39 +667,39 @@ boost::signals2::signal<void(CWallet* wallet)>& WalletLoadedSignal()
 
 // --- The wallet's entry points -----------------------------------------------------------------
 
-std::vector<CWalletTx*> CWallet::LoadToWallet(std::deque<CWalletTx>& txsIn)
+std::vector<CWalletTx*> CWallet::LoadToWallet(std::deque<CWalletTxMap::node_type>& txsIn)
 {
     AssertLockHeld(cs_wallet);
     // In the order of ids; of two of one id (never in one file) the later read stays.
     std::vector<std::pair<uint256, size_t>> vById;
     vById.reserve(txsIn.size());
     for (size_t i = 0; i < txsIn.size(); i++)
-        vById.emplace_back(txsIn[i].GetHash(), i);
+        vById.emplace_back(txsIn[i].key(), i);
     std::sort(vById.begin(), vById.end());
-    // The spends in file order, read before the transactions move.
+    // The spends in file order, read while the nodes are taken in that order.
     std::vector<std::pair<COutPoint, uint256>> vSpends;
-    for (const CWalletTx& wtx : txsIn) {
-        if (!wtx.IsCoinBase()) {
-            for (const CTxIn& txin : wtx.vin)
-                vSpends.emplace_back(txin.prevout, wtx.GetHash());
+    for (const CWalletTxMap::node_type& node : txsIn) {
+        if (!node.mapped().IsCoinBase()) {
+            for (const CTxIn& txin : node.mapped().vin)
+                vSpends.emplace_back(txin.prevout, node.key());
         }
     }
     std::vector<CWalletTx*> vEntered(txsIn.size());
     for (size_t j = 0; j < vById.size(); j++) {
-        // The memory is asked for a transaction a few ahead, as the map's walks do: in the
-        // order of ids they lie anywhere among those read.
+        // The memory is asked for a node a few ahead, as the map's walks do: in the order
+        // of ids they lie anywhere among those read.
         if (j + CWalletTxMap::FIELDS_AHEAD < vById.size()) {
-            const CWalletTx& ahead = txsIn[vById[j + CWalletTxMap::FIELDS_AHEAD].second];
-            CWalletTxMap::AskFor(&ahead, &ahead + 1);
+            const CWalletTxMap::node_type& ahead = txsIn[vById[j + CWalletTxMap::FIELDS_AHEAD].second];
+            CWalletTxMap::AskFor(&ahead.key(), &ahead.mapped() + 1);
         }
-        const uint256& hash = vById[j].first;
-        const size_t i = vById[j].second;
-        const auto ret = mapWallet.try_emplace(mapWallet.end(), hash, std::move(txsIn[i]));
-        CWalletTx& wtx = ret.first->second;
-        if (!ret.second)
-            wtx = std::move(txsIn[i]);
+        const auto& id = vById[j];
+        CWalletTxMap::node_type& node = txsIn[id.second];
+        const auto it = mapWallet.insert(mapWallet.end(), std::move(node));
+        CWalletTx& wtx = it->second;
+        if (!node.empty())
+            wtx = std::move(node.mapped());
         wtx.BindWallet(this);
-        vEntered[i] = &wtx;
+        vEntered[id.second] = &wtx;
     }
     AddToSpends(vSpends);
     return vEntered;

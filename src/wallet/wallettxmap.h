@@ -40,6 +40,7 @@ public:
     typedef Map::iterator iterator;
     typedef Map::const_iterator const_iterator;
     typedef Map::size_type size_type;
+    typedef Map::node_type node_type;
 
     CWalletTxMap() = default;
     // A copy's vector would point into the original.
@@ -71,19 +72,18 @@ public:
         return ret;
     }
 
-    /** As try_emplace, with the place to look first (the end, for ids given in order). */
-    template <typename... Args>
-    std::pair<iterator, bool> try_emplace(const_iterator hint, const uint256& hash, Args&&... args)
+    /** As Map::insert of a node, with the place to look first: nh keeps the node when its
+     *  id is in the map already. */
+    iterator insert(const_iterator hint, node_type&& nh)
     {
         const size_type nBefore = mapTx.size();
-        const iterator it = mapTx.try_emplace(hint, hash, std::forward<Args>(args)...);
-        const bool fInserted = mapTx.size() != nBefore;
-        if (fInserted) {
+        const iterator it = mapTx.insert(hint, std::move(nh));
+        if (mapTx.size() != nBefore) {
             Listed(it);
             if (pobserver != nullptr)
-                pobserver->Inserted(hash);
+                pobserver->Inserted(it->first);
         }
-        return {it, fInserted};
+        return it;
     }
 
     iterator erase(const_iterator it);
