@@ -673,17 +673,19 @@ std::vector<CWalletTx*> CWallet::LoadToWallet(std::deque<CWalletTxMap::node_type
     // In the order of ids; of two of one id (never in one file) the later read stays.
     std::vector<std::pair<uint256, size_t>> vById;
     vById.reserve(txsIn.size());
-    for (size_t i = 0; i < txsIn.size(); i++)
-        vById.emplace_back(txsIn[i].key(), i);
-    std::sort(vById.begin(), vById.end());
-    // The spends in file order, read while the nodes are taken in that order.
+    // The spends in file order, read while the nodes are taken in that order (most
+    // transactions have one input or more).
     std::vector<std::pair<COutPoint, uint256>> vSpends;
-    for (const CWalletTxMap::node_type& node : txsIn) {
+    vSpends.reserve(txsIn.size());
+    for (size_t i = 0; i < txsIn.size(); i++) {
+        const CWalletTxMap::node_type& node = txsIn[i];
+        vById.emplace_back(node.key(), i);
         if (!node.mapped().IsCoinBase()) {
             for (const CTxIn& txin : node.mapped().vin)
                 vSpends.emplace_back(txin.prevout, node.key());
         }
     }
+    std::sort(vById.begin(), vById.end());
     std::vector<CWalletTx*> vEntered(txsIn.size());
     for (size_t j = 0; j < vById.size(); j++) {
         // The memory is asked for a node a few ahead, as the map's walks do: in the order
