@@ -3,6 +3,9 @@
 //                                                  at most 100 ms after MarkDirty
 //   loading 10,000 keys and 50,000 transactions    at most 5 s
 //   loading a wallet of 1,000 or 10,000 outputs    at most 5 x a cursor walk of its file
+//   loading a wallet of 100,000 outputs             at most 4 x a cursor walk of its file,
+//                                                  and from 10,000 on growing at most 1.5 x
+//                                                  as fast as the walk
 //   TopUpKeyPool(1000)                              at most 2 s
 //   a rescan of the chain tool's 299-block chain     at most 1 s (wallet_rescan_bench.cpp)
 
@@ -254,6 +257,18 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+/** Milliseconds of LoadWallet of the file of nOutputs outputs (false: the load failed). */
+bool TimedLoad(const std::string& strFile, int nOutputs, double& dMillis)
+{
+    const auto start = std::chrono::steady_clock::now();
+    CWallet wallet(strFile);
+    bool fFirstRun = false;
+    const bool fLoaded =
+        wallet.LoadWallet(fFirstRun) == LOAD_OK && wallet.mapWallet.size() == static_cast<size_t>(nOutputs);
+    dMillis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return fLoaded;
+}
+
 /**
  * LoadWallet of a file of range(0) received outputs beside its floor, a cursor walk of the
  * same file, run before each load (outside the timing) so that both see the same machine:
@@ -271,16 +286,10 @@ void WalletLoadByOutputs(benchmark::State& state)
         state.PauseTiming();
         vWalks.push_back(CursorWalk(strFile, nRecords));
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        {
-            CWallet wallet(strFile);
-            bool fFirstRun = false;
-            if (wallet.LoadWallet(fFirstRun) != LOAD_OK || wallet.mapWallet.size() != static_cast<size_t>(nOutputs))
-                state.SkipWithError("the load failed");
-            vLoads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
+        double dLoad = 0;
+        if (!TimedLoad(strFile, nOutputs, dLoad))
+            state.SkipWithError("the load failed");
+        vLoads.push_back(dLoad);
     }
     state.counters["records"] = static_cast<double>(nRecords);
     state.counters["walk_ms"] = Median(vWalks);
@@ -289,5 +298,42 @@ void WalletLoadByOutputs(benchmark::State& state)
         state.counters["ratio_to_walk"] = Median(vLoads) / Median(vWalks);
 }
 BENCHMARK(WalletLoadByOutputs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+/**
+ * The loads of 10,000 and 100,000 outputs beside their cursor walks, taken in turn (the
+ * medians of three each): at 100,000 "ratio_to_walk" (goal at most 4), and the growth from
+ * the small file to the large one, of the load over that of the walk (goal at most 1.5).
+ */
+void WalletLoadGrowth(benchmark::State& state)
+{
+    const int anOutputs[] = {ScaledOutputs(10000), ScaledOutputs(100000)};
+    std::vector<double> vWalks[2];
+    std::vector<double> vLoads[2];
+    for (auto _ : state) {
+        for (int i = 0; i < 2; i++) {
+            const std::string strFile = OutputsFile(anOutputs[i]);
+            size_t nRecords = 0;
+            CursorWalk(strFile, nRecords);
+            for (int nRun = 0; nRun < 3; nRun++) {
+                vWalks[i].push_back(CursorWalk(strFile, nRecords));
+                double dLoad = 0;
+                if (!TimedLoad(strFile, anOutputs[i], dLoad))
+                    state.SkipWithError("the load failed");
+                vLoads[i].push_back(dLoad);
+            }
+        }
+    }
+    const double adWalk[] = {Median(vWalks[0]), Median(vWalks[1])};
+    const double adLoad[] = {Median(vLoads[0]), Median(vLoads[1])};
+    state.counters["small_walk_ms"] = adWalk[0];
+    state.counters["small_load_ms"] = adLoad[0];
+    state.counters["large_walk_ms"] = adWalk[1];
+    state.counters["large_load_ms"] = adLoad[1];
+    state.counters["ratio_to_walk"] = adLoad[1] / adWalk[1];
+    state.counters["load_growth"] = adLoad[1] / adLoad[0];
+    state.counters["walk_growth"] = adWalk[1] / adWalk[0];
+    state.counters["growth_ratio"] = (adLoad[1] / adLoad[0]) / (adWalk[1] / adWalk[0]);
+}
+BENCHMARK(WalletLoadGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

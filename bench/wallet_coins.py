@@ -11,18 +11,24 @@ turn; medians of every call of each):
     commit (setstakesplitthreshold, one record written and synced, less the round trip
     of getblockcount, which its call adds)
   getbalance at 100,000 outputs                                      <= 1.5 x at 1,000
-    (and of "*" and of the account "coins" that the outputs pay)
+    (and of "*" and of the account "coins" that the outputs pay, also each right after a
+    getnewaddress, which changes the address book)
   listunspent: microseconds per output listed (compare builds)
   32 clients calling getbalance, getnewaddress, sendtoaddress and listtransactions "*" 100
-  in turn: the calls per second on a wallet of 15,000 transactions >= 0.5 x on 1,000
+  in turn: the calls per second on a wallet of 15,000 transactions >= 0.5 x on 1,000; and
+  the same with getbalance "*"
+  getnewaddress and sendtoaddress on the wallet of 100,000 outputs, spaced so that the
+  background flush after each write falls before, during or after the next call: the
+  longest of each at most 50 ms over its median
 
     python3 bench/wallet_coins.py build/src/zelquentd --client build/bench/bench_rpc_keepalive \\
         [--outputs 10000] [--large 100000] [--txs 15000] [--rounds 5] [--seconds 3] \\
-        [--parts deep,shallow,large,balance,mix]
+        [--flush-calls 30] [--parts deep,shallow,large,balance,flush,mix]
 """
 
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -41,10 +47,13 @@ ROUNDS = 5
 RUNS_PER_ROUND = 20
 SECONDS = 3
 CLIENT = None
-PARTS = "deep,shallow,large,balance,mix"
+PARTS = "deep,shallow,large,balance,flush,mix"
+FLUSH_CALLS = 30
 # Regression-test nodes check the pool's consistency at every transaction by default, which
-# is no part of what is measured; the work queue takes every client's call.
-ARGS = ["-checkmempool=0", "-checkblockindex=0", "-blockmaxsize=1999000", "-rpcthreads=8", "-rpcworkqueue=64"]
+# is no part of what is measured; the work queue takes every client's call; the flushes are
+# logged with their times.
+ARGS = ["-checkmempool=0", "-checkblockindex=0", "-blockmaxsize=1999000", "-rpcthreads=8", "-rpcworkqueue=64",
+        "-debug=db"]
 PER_FAN = 2000
 MATURITY = 21
 
@@ -163,18 +172,29 @@ def send_beside_floor(env, what, outputs, depths, goal):
     return node
 
 
-def call_medians(node, calls):
-    """The median milliseconds of each (method, params) on the node, in rounds taken in turn."""
-    conn = node.connection(timeout=120)
-    runs = {name: [] for name, _ in calls}
-    for name, (method, params) in calls:
-        timed(conn, method, *params)
+def call_medians(nodes, calls, before=None):
+    """The median milliseconds of each (method, params) on each node, in rounds taken in turn
+    (call by call, node by node); each call after the call before (method, params), not
+    timed, where given. A list of one dictionary per node."""
+    conns = [node.connection(timeout=120) for node in nodes]
+    runs = [{name: [] for name, _ in calls} for _ in nodes]
+
+    def run(conn, method, params):
+        if before is not None:
+            conn.call(before[0], *before[1])
+        return timed(conn, method, *params)
+
+    for conn in conns:
+        for name, (method, params) in calls:
+            run(conn, method, params)
     for _ in range(ROUNDS):
         for name, (method, params) in calls:
-            for _ in range(RUNS_PER_ROUND):
-                runs[name].append(timed(conn, method, *params))
-    conn.close()
-    return {name: statistics.median(v) for name, v in runs.items()}
+            for conn, node_runs in zip(conns, runs):
+                for _ in range(RUNS_PER_ROUND):
+                    node_runs[name].append(run(conn, method, params))
+    for conn in conns:
+        conn.close()
+    return [{name: statistics.median(v) for name, v in node_runs.items()} for node_runs in runs]
 
 
 def received_node(env, txs):
@@ -196,10 +216,10 @@ def received_node(env, txs):
     return node
 
 
-def mixed_calls(node):
+def mixed_calls(node, balance_params):
     _, _, to = foreign_key(node, 2)
     bodies = [json.dumps({"method": m, "params": p, "id": 1}) for m, p in
-              (("getbalance", []), ("getnewaddress", []), ("sendtoaddress", [to, 0.001]),
+              (("getbalance", balance_params), ("getnewaddress", []), ("sendtoaddress", [to, 0.001]),
                ("listtransactions", ["*", 100]))]
     args = [CLIENT, "--port", str(node.rpc_port), "--auth", node.auth(), "--clients", "32", "--seconds",
             str(SECONDS)]
@@ -215,7 +235,7 @@ def bench(env):
         print("load average at the start: %s" % " ".join(f.read().split()[:3]))
     if "deep" in PARTS:
         node = send_beside_floor(env, "%d outputs 11 blocks deep" % OUTPUTS, OUTPUTS, [11], 3)
-        listed = call_medians(node, [("listunspent", ("listunspent", []))])["listunspent"]
+        listed = call_medians([node], [("listunspent", ("listunspent", []))])[0]["listunspent"]
         print("listunspent of %d outputs: %.3f ms, %.3f us per output" % (OUTPUTS, listed, listed * 1000 / OUTPUTS))
         node.stop()
     if "shallow" in PARTS:
@@ -224,6 +244,8 @@ def bench(env):
         large = send_beside_floor(env, "%d outputs 11 blocks deep" % LARGE, LARGE, [11], 4)
         if "balance" in PARTS:
             balances(env, large)
+        if "flush" in PARTS:
+            calls_around_flushes(large)
         large.stop()
     if "mix" in PARTS:
         mix(env)
@@ -239,26 +261,55 @@ def balances(env, large):
     small.rpc("generate", 1)
     balance_calls = [("getbalance", ("getbalance", [])), ('getbalance "*"', ("getbalance", ["*"])),
                      ('getbalance "coins"', ("getbalance", ["coins"]))]
-    on_small = call_medians(small, balance_calls)
-    on_large = call_medians(large, balance_calls)
-    for name, _ in balance_calls:
-        print("%s: %.3f ms at 1,000 outputs, %.3f ms at %d; ratio %.2f (goal <= 1.5)" % (
-            name, on_small[name], on_large[name], LARGE, on_large[name] / on_small[name]))
+    new_address = ("getnewaddress", [])
+    for before, what in ((None, ""), (new_address, " right after getnewaddress")):
+        on_small, on_large = call_medians([small, large], balance_calls, before)
+        for name, _ in balance_calls:
+            print("%s%s: %.3f ms at 1,000 outputs, %.3f ms at %d; ratio %.2f (goal <= 1.5)" % (
+                name, what, on_small[name], on_large[name], LARGE, on_large[name] / on_small[name]))
     small.stop()
 
 
+def calls_around_flushes(node):
+    """getnewaddress and sendtoaddress in turn, 1.5 to 4 s apart: the flush after each write
+    (two quiet seconds, on a pass of half a second) falls before, during or after the next."""
+    conn = node.connection(timeout=120)
+    _, _, to = foreign_key(node, 2)
+    log_before = len(node.run_log())
+    runs = {"getnewaddress": [], "sendtoaddress": []}
+    for i in range(FLUSH_CALLS):
+        time.sleep(1.5 + 0.25 * (i % 11))
+        if i % 2 == 0:
+            runs["getnewaddress"].append(timed(conn, "getnewaddress"))
+        else:
+            runs["sendtoaddress"].append(timed(conn, "sendtoaddress", to, 0.01))
+    conn.close()
+    flushes = [int(ms) for ms in re.findall(r"Flushed wallet.dat (\d+)ms", node.run_log()[log_before:])]
+    print("%d flushes of the wallet of %d outputs meanwhile: longest %d ms, median %s ms" % (
+        len(flushes), LARGE, max(flushes, default=0), statistics.median(flushes) if flushes else "-"))
+    for method, times in runs.items():
+        median = statistics.median(times)
+        print("%s around the flushes: median %.3f ms, longest %.3f ms: %.3f ms over the median (goal <= 50)" % (
+            method, median, max(times), max(times) - median))
+
+
 def mix(env):
+    """The mix with plain getbalance, then on the same nodes with getbalance "*"."""
+    mixes = (("getbalance", []), ('getbalance "*"', ["*"]))
     rates = {}
     for txs in (SMALL_TXS, TXS):
         node = received_node(env, txs)
-        count = node.rpc("getwalletinfo")["txcount"]
-        r = mixed_calls(node)
-        rates[txs] = r["ok_per_second"]
-        print("32 clients on a wallet of %d transactions: %.0f calls/s answered, %.0f/s in all, p50 %.3f ms, "
-              "p99 %.3f ms, %d not 200" % (count, r["ok_per_second"], r["requests_per_second"], r["p50_ms"],
-                                          r["p99_ms"], r["not_200"]))
+        for name, balance_params in mixes:
+            count = node.rpc("getwalletinfo")["txcount"]
+            r = mixed_calls(node, balance_params)
+            rates[(name, txs)] = r["ok_per_second"]
+            print("32 clients with %s on a wallet of %d transactions: %.0f calls/s answered, %.0f/s in all, "
+                  "p50 %.3f ms, p99 %.3f ms, %d not 200" % (name, count, r["ok_per_second"], r["requests_per_second"],
+                                                           r["p50_ms"], r["p99_ms"], r["not_200"]))
         node.stop()
-    print("calls/s at %d transactions / at %d: %.2f (goal >= 0.5)" % (TXS, SMALL_TXS, rates[TXS] / rates[SMALL_TXS]))
+    for name, _ in mixes:
+        print("with %s: calls/s at %d transactions / at %d: %.2f (goal >= 0.5)" % (
+            name, TXS, SMALL_TXS, rates[(name, TXS)] / rates[(name, SMALL_TXS)]))
 
 
 if __name__ == "__main__":
@@ -266,6 +317,7 @@ if __name__ == "__main__":
     LARGE = take_int_option("--large", LARGE)
     TXS = take_int_option("--txs", TXS)
     ROUNDS = take_int_option("--rounds", ROUNDS)
+    FLUSH_CALLS = take_int_option("--flush-calls", FLUSH_CALLS)
     SECONDS = float(take_text_option("--seconds", str(SECONDS)))
     PARTS = take_text_option("--parts", PARTS).split(",")
     CLIENT = take_text_option("--client", None)

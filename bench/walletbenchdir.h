@@ -6,6 +6,8 @@
 #include "util.h"
 #include "wallet/db.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 // One data directory for the wallet benchmarks of this process, removed at exit.
@@ -31,6 +33,13 @@ public:
         ResetDataDirectoryCache();
     }
 };
+
+/** nDefault, or fewer where ZELQ_BENCH_SPEND_OUTPUTS says so (the run-once test sets it). */
+inline int ScaledOutputs(int nDefault)
+{
+    const char* pszCount = std::getenv("ZELQ_BENCH_SPEND_OUTPUTS");
+    return pszCount != nullptr ? std::min(nDefault, std::max(2, std::atoi(pszCount))) : nDefault;
+}
 
 /** The directory, selected again: a benchmark run before this one may have run a node in a
  *  directory of its own, which is gone by now. */

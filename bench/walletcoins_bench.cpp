@@ -6,6 +6,7 @@
 //     the floor: sendrawtransaction of a presigned one-input spend, and one synced commit
 //     of a transaction record to a wallet file
 //   getbalance on 100,000 outputs                                          <= 1.5 x on 1,000
+//   getbalance "*" and of the account, each after a getnewaddress, likewise
 //   listunspent of 10,000 outputs: "per_output_us", no more than before
 // Each output is a transaction of its own, of a value of its own. Beside the wall times,
 // whose syncs vary most on a shared machine, the sends' processor times ("*_cpu_ms").
@@ -15,10 +16,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <univalue.h>
@@ -33,6 +34,7 @@
 #include "test/util/spendchain.h"
 #include "wallet/coincontrol.h"
 #include "wallet/db.h"
+#include "wallet/rpcaddresses.h"
 #include "wallet/rpcbalance.h"
 #include "wallet/rpcsend.h"
 #include "wallet/rpcunspent.h"
@@ -42,13 +44,6 @@
 #include "walletbenchdir.h"
 
 namespace {
-
-/** nDefault, or fewer where ZELQ_BENCH_SPEND_OUTPUTS says so. */
-int Outputs(int nDefault)
-{
-    const char* pszCount = std::getenv("ZELQ_BENCH_SPEND_OUTPUTS");
-    return pszCount != nullptr ? std::min(nDefault, std::max(2, std::atoi(pszCount))) : nDefault;
-}
 
 const int ROUNDS = 5;
 const int RUNS_PER_ROUND = 20;
@@ -247,19 +242,19 @@ void SendToAddressBesideFloor(benchmark::State& state, int nOutputs, int nMinDep
 
 void SendToAddressDeep10k(benchmark::State& state)
 {
-    SendToAddressBesideFloor(state, Outputs(10000), 11, 100);
+    SendToAddressBesideFloor(state, ScaledOutputs(10000), 11, 100);
 }
 BENCHMARK(SendToAddressDeep10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void SendToAddressShallow10k(benchmark::State& state)
 {
-    SendToAddressBesideFloor(state, Outputs(10000), 1, 2);
+    SendToAddressBesideFloor(state, ScaledOutputs(10000), 1, 2);
 }
 BENCHMARK(SendToAddressShallow10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void SendToAddressDeep100k(benchmark::State& state)
 {
-    SendToAddressBesideFloor(state, Outputs(100000), 11, 100);
+    SendToAddressBesideFloor(state, ScaledOutputs(100000), 11, 100);
 }
 BENCHMARK(SendToAddressDeep100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -270,32 +265,69 @@ double RunCommand(CWallet& wallet, Command command, const UniValue& params)
     return Millis([&]() { benchmark::DoNotOptimize(command(params, false)); });
 }
 
-/** getbalance (no account) on 1,000 and on 100,000 outputs, in turn. */
-void GetBalanceBySize(benchmark::State& state)
+/**
+ * getbalance with each of vParams on 1,000 and on 100,000 outputs, in turn; the counters
+ * named by each one's prefix. With fAfterNewAddress each run comes right after a
+ * getnewaddress (not timed), which changes the address book.
+ */
+void BalancesBySize(benchmark::State& state, const std::vector<std::pair<std::string, UniValue>>& vParams,
+                    bool fAfterNewAddress)
 {
     EnsureCurveContexts();
     BenchDir();
     CoinsBench bench;
-    CWallet& small = bench.AddWallet("balance-small.dat", Outputs(1000), 11, 100);
-    CWallet& large = bench.AddWallet("balance-large.dat", Outputs(100000), 11, 100);
-    const UniValue params(UniValue::VARR);
-    RunCommand(small, getbalance, params);
-    RunCommand(large, getbalance, params);
-    std::vector<double> vSmall;
-    std::vector<double> vLarge;
+    CWallet& small = bench.AddWallet("balance-small.dat", ScaledOutputs(1000), 11, 100);
+    CWallet& large = bench.AddWallet("balance-large.dat", ScaledOutputs(100000), 11, 100);
+    const auto fnRun = [&](CWallet& wallet, const UniValue& params) {
+        if (fAfterNewAddress)
+            RunCommand(wallet, getnewaddress, UniValue(UniValue::VARR));
+        return RunCommand(wallet, getbalance, params);
+    };
+    for (const auto& call : vParams) {
+        fnRun(small, call.second);
+        fnRun(large, call.second);
+    }
+    std::vector<std::vector<double>> vSmall(vParams.size());
+    std::vector<std::vector<double>> vLarge(vParams.size());
     for (auto _ : state) {
         for (int r = 0; r < ROUNDS; r++) {
-            for (int i = 0; i < RUNS_PER_ROUND; i++)
-                vSmall.push_back(RunCommand(small, getbalance, params));
-            for (int i = 0; i < RUNS_PER_ROUND; i++)
-                vLarge.push_back(RunCommand(large, getbalance, params));
+            for (size_t c = 0; c < vParams.size(); c++) {
+                for (int i = 0; i < RUNS_PER_ROUND; i++)
+                    vSmall[c].push_back(fnRun(small, vParams[c].second));
+                for (int i = 0; i < RUNS_PER_ROUND; i++)
+                    vLarge[c].push_back(fnRun(large, vParams[c].second));
+            }
         }
     }
-    state.counters["small_ms"] = Median(vSmall);
-    state.counters["large_ms"] = Median(vLarge);
-    state.counters["ratio_large_to_small"] = Median(vLarge) / Median(vSmall);
+    for (size_t c = 0; c < vParams.size(); c++) {
+        const std::string& strPrefix = vParams[c].first;
+        state.counters[strPrefix + "small_ms"] = Median(vSmall[c]);
+        state.counters[strPrefix + "large_ms"] = Median(vLarge[c]);
+        state.counters[strPrefix + "ratio_large_to_small"] = Median(vLarge[c]) / Median(vSmall[c]);
+    }
+}
+
+UniValue BalanceParams(const std::string& strAccount)
+{
+    UniValue params(UniValue::VARR);
+    params.push_back(strAccount);
+    return params;
+}
+
+/** getbalance (no account) on 1,000 and on 100,000 outputs. */
+void GetBalanceBySize(benchmark::State& state)
+{
+    BalancesBySize(state, {{"", UniValue(UniValue::VARR)}}, false);
 }
 BENCHMARK(GetBalanceBySize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/** getbalance "*" and of the account the outputs pay, each right after a getnewaddress:
+ *  at 100,000 outputs at most 1.5 x at 1,000. */
+void GetBalanceAfterNewAddressBySize(benchmark::State& state)
+{
+    BalancesBySize(state, {{"all_", BalanceParams("*")}, {"account_", BalanceParams("")}}, true);
+}
+BENCHMARK(GetBalanceAfterNewAddressBySize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /** listunspent of every output of a wallet of 10,000: microseconds per output listed. */
 void ListUnspentPerOutput(benchmark::State& state)
@@ -303,7 +335,7 @@ void ListUnspentPerOutput(benchmark::State& state)
     EnsureCurveContexts();
     BenchDir();
     CoinsBench bench;
-    const int nOutputs = Outputs(10000);
+    const int nOutputs = ScaledOutputs(10000);
     CWallet& wallet = bench.AddWallet("unspent.dat", nOutputs, 11, 100);
     const UniValue params(UniValue::VARR);
     RunCommand(wallet, listunspent, params);

@@ -3,6 +3,7 @@
 //   a rewrite of a 50 MB wallet file              at most 5 s (and how long cs_env is held)
 //   verification and aggressive salvage of 50 MB  at most 10 s
 //   the pass-phrase derivation                    rounds for about 100 ms
+//   a write while the flush thread flushes 50 MB   at most 50 ms longer than the median
 // The size of the large file can be lowered with ZELQ_BENCH_WALLET_MB (default 50).
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 #include "wallet/crypter.h"
 #include "wallet/db.h"
 #include "wallet/walletdb.h"
+#include "wallet/walletflush.h"
 #include "walletbenchdir.h"
 
 namespace fs = boost::filesystem;
@@ -128,6 +130,57 @@ void WalletVerifyAndAggressiveSalvageLarge(benchmark::State& state)
     state.counters["goal_seconds"] = 10;
 }
 BENCHMARK(WalletVerifyAndAggressiveSalvageLarge)->Unit(benchmark::kMillisecond);
+
+double MillisSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+/**
+ * A write every 10 ms from another thread (a record written and synced, as a wallet call
+ * writes) while the flush thread's flush takes the large file after a change:
+ * "longest_write_ms" is the longest a write took meanwhile, beside "median_write_ms" (goal:
+ * at most 50 ms longer), and "flush_ms" how long the flush took.
+ */
+void WalletWritesAroundFlushLarge(benchmark::State& state)
+{
+    const std::string& strFile = LargeWallet();
+    std::vector<double> vWrites;
+    double dLongest = 0;
+    double dFlush = 0;
+    for (auto _ : state) {
+        CWalletDB(strFile).WriteName("changed", "label");
+        std::atomic<bool> fDone{false};
+        std::vector<double> vThisRun;
+        std::thread writer([&] {
+            for (int i = 0; !fDone; i++) {
+                const auto start = std::chrono::steady_clock::now();
+                CWalletDB(strFile).WriteName("written" + std::to_string(i % 100), "label");
+                vThisRun.push_back(MillisSince(start));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto start = std::chrono::steady_clock::now();
+        // The writer's handles live for a write: the file is idle between them.
+        while (!FlushWalletFileIfIdle(strFile))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        dFlush = std::max(dFlush, MillisSince(start));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fDone = true;
+        writer.join();
+        for (const double d : vThisRun)
+            dLongest = std::max(dLongest, d);
+        vWrites.insert(vWrites.end(), vThisRun.begin(), vThisRun.end());
+    }
+    std::sort(vWrites.begin(), vWrites.end());
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(GetDataDirectory() / strFile)) / 1e6;
+    state.counters["flush_ms"] = dFlush;
+    state.counters["longest_write_ms"] = dLongest;
+    state.counters["median_write_ms"] = vWrites.empty() ? 0 : vWrites[vWrites.size() / 2];
+    state.counters["writes"] = static_cast<double>(vWrites.size());
+}
+BENCHMARK(WalletWritesAroundFlushLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /** One derivation at the default count; the counter gives the count that takes 100 ms here. */
 void WalletPassphraseDerivation(benchmark::State& state)

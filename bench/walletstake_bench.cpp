@@ -33,17 +33,11 @@
 
 namespace {
 
-int OutputCount(int nDefault)
-{
-    const char* pszCount = std::getenv("ZELQ_BENCH_SPEND_OUTPUTS");
-    return pszCount != nullptr ? std::max(2, std::min(nDefault, std::atoi(pszCount))) : nDefault;
-}
-
 void CreateCoinStakeThousandOutputs(benchmark::State& state)
 {
     EnsureCurveContexts();
     BenchDir();
-    const int nOutputs = OutputCount(1000);
+    const int nOutputs = ScaledOutputs(1000);
     StakingTestChain chain;
     chain.UseNetwork(CBaseChainParams::UNITTEST);
     CWalletDB("stake.dat", "cr+");
@@ -98,7 +92,7 @@ void MintableCoinsTenThousandOutputs(benchmark::State& state)
 {
     EnsureCurveContexts();
     BenchDir();
-    const int nOutputs = OutputCount(10000);
+    const int nOutputs = ScaledOutputs(10000);
     SpendChain chain;
     chain.SetUp();
     CWalletDB("mintable.dat", "cr+");
@@ -131,7 +125,7 @@ void StakingThreadWaiting(benchmark::State& state)
 {
     EnsureCurveContexts();
     BenchDir();
-    const int nOutputs = OutputCount(1000);
+    const int nOutputs = ScaledOutputs(1000);
     const int64_t nWatchMs = std::getenv("ZELQ_BENCH_SPEND_OUTPUTS") != nullptr ? 300 : 2 * STAKE_WAIT_STEP_MS + 500;
     StakingTestChain chain;
     chain.UseNetwork(CBaseChainParams::REGTEST);

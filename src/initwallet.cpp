@@ -13,6 +13,7 @@
 #include "validationinterface.h"
 #include "wallet/db.h"
 #include "wallet/precompute.h"
+#include "wallet/walletcrosscheck.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletflush.h"
 #include "wallet/walletload.h"
@@ -251,7 +252,7 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
     bSpendZeroConfChange = GetArgBool("-spendzeroconfchange", false);
     // The daemon tests' knob (their harness passes it): every kept wallet answer compared
     // with a full walk. Left out of the help, whose catalogue is fixed.
-    CWalletCoins::SetCrossCheck(GetArgBool("-checkwalletcoins", false));
+    SetWalletCrossCheck(GetArgBool("-checkwalletcoins", false));
 
     std::vector<CWalletTx> vWtxZapped;
     const ZapMode zapMode = ZapModeOfThisStart(strWalletFile);

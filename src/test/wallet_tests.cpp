@@ -195,6 +195,28 @@ TEST(WalletTxRecord, OldKeysVersionAndSpentAreDroppedOnReading)
     EXPECT_TRUE(wtxRead.mapValue.empty());
 }
 
+TEST(WalletTxRecord, AKeyTwiceInTheValueMapKeepsItsFirstValueAsAMapReadDoes)
+{
+    // A record not written from a map: keys out of order and twice, packed or not.
+    const std::vector<std::pair<std::string, std::string>> vEntries = {
+        {"n", "3"}, {"comment", "a"}, {"n", "9"}, {"fromaccount", "x"}, {"comment", "b"}, {"fromaccount", "y"},
+        {"timesmart", "77"}, {"spent", "1"}, {"timesmart", "88"}, {"to", "t"}};
+    CDataStream ss(SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+    ss << CMerkleTx(CTransaction(Paying(CScript() << OP_TRUE, 5, 3))) << std::vector<CMerkleTx>();
+    WriteCompactSize(ss, vEntries.size());
+    for (const auto& entry : vEntries)
+        ss << entry.first << entry.second;
+    ss << std::vector<std::pair<std::string, std::string>>() << static_cast<unsigned int>(0)
+       << static_cast<unsigned int>(0) << static_cast<char>(0) << static_cast<char>(0);
+    CWalletTx wtxRead;
+    ss >> wtxRead;
+    EXPECT_TRUE(ss.empty());
+    EXPECT_EQ(wtxRead.mapValue, (mapValue_t{{"comment", "a"}, {"to", "t"}}));
+    EXPECT_EQ(wtxRead.nOrderPos, 3);
+    EXPECT_EQ(wtxRead.strFromAccount, "x");
+    EXPECT_EQ(wtxRead.nTimeSmart, 77u);
+}
+
 // --- Ownership ----------------------------------------------------------------------------------
 
 TEST_F(IsMineTest, ClassOfEachScriptShape)

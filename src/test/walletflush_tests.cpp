@@ -1,4 +1,4 @@
-// The wallet flush thread: when it detaches the wallet file, and what holds it back.
+// The wallet flush thread: when it writes the wallet's changes to its file, and what holds it back.
 
 #include "wallet/walletflush.h"
 
@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,18 +53,27 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    /** Waits up to the number of milliseconds for the wallet file to be detached. */
-    static bool DetachedWithin(int nMillis)
+    /** Whether the wallet file on disk holds the text: a record's bytes are stored as they
+     *  are, and a write stays in the logs and the cache until a flush. */
+    static bool FileHolds(const std::string& strText)
+    {
+        std::ifstream file((DataDir() / "wallet.dat").string(), std::ios::binary);
+        const std::string strBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return strBytes.find(strText) != std::string::npos;
+    }
+
+    /** Waits up to the number of milliseconds for the wallet file to hold the text. */
+    static bool FileHoldsWithin(const std::string& strText, int nMillis)
     {
         for (int i = 0; i < nMillis / 50; i++) {
-            if (!walletDbEnv.IsAttached("wallet.dat"))
+            if (FileHolds(strText))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return !walletDbEnv.IsAttached("wallet.dat");
+        return FileHolds(strText);
     }
 
-    static void WriteRecord() { CWalletDB("wallet.dat", "r+").WriteName("addr", "label"); }
+    static void WriteRecord(const std::string& strLabel) { CWalletDB("wallet.dat", "r+").WriteName("addr", strLabel); }
 };
 
 } // namespace
@@ -71,24 +82,25 @@ TEST_F(WalletFlushTest, FlushesOnlyAfterTwoQuietSecondsAndOnlyOnce)
 {
     LogCapture capture;
     StartLoop();
-    WriteRecord();
+    WriteRecord("label-first");
     // The clock stands still: the write stays recent however long the thread waits.
-    EXPECT_FALSE(DetachedWithin(1500));
+    EXPECT_FALSE(FileHoldsWithin("label-first", 1500));
     SetMockedTime(TIME + 3);
-    EXPECT_TRUE(DetachedWithin(5000));
+    EXPECT_TRUE(FileHoldsWithin("label-first", 5000));
 
-    // Nothing further until the next write; then that write's own quiet period.
+    // Nothing further until the next write (the count of flushes below); then that
+    // write's own quiet period.
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     {
         CDB db("wallet.dat", "r");
     }
-    EXPECT_FALSE(DetachedWithin(1200));
-    WriteRecord();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    WriteRecord("label-second");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     SetMockedTime(TIME + 4);
-    EXPECT_FALSE(DetachedWithin(700));
+    EXPECT_FALSE(FileHoldsWithin("label-second", 700));
     SetMockedTime(TIME + 7);
-    EXPECT_TRUE(DetachedWithin(5000));
+    EXPECT_TRUE(FileHoldsWithin("label-second", 5000));
     const std::string strLog = capture.TakeLog();
     size_t nFlushes = 0;
     for (size_t pos = 0; (pos = strLog.find("Flushing wallet.dat\n", pos)) != std::string::npos; pos++)
@@ -102,14 +114,14 @@ TEST_F(WalletFlushTest, OnlyTheWalletFilesOwnHandlesHoldItBack)
     // The precompute store stays open for the life of its thread; it must not stop flushes.
     CWalletDB precomputes("precomputes.dat", "r+");
     StartLoop();
-    WriteRecord();
+    WriteRecord("label-held");
     auto pdb = std::make_unique<CDB>("wallet.dat", "r");
     // Once the thread has seen the write, two seconds pass.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     SetMockedTime(TIME + 3);
-    EXPECT_FALSE(DetachedWithin(1200));
+    EXPECT_FALSE(FileHoldsWithin("label-held", 1200));
     pdb.reset();
-    EXPECT_TRUE(DetachedWithin(5000));
+    EXPECT_TRUE(FileHoldsWithin("label-held", 5000));
     EXPECT_EQ(walletDbEnv.GetUseCount("precomputes.dat"), 1);
 }
 

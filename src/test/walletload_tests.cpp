@@ -385,6 +385,91 @@ TEST_F(WalletLoadTest, OrderedItemsFollowPositionsAndEqualPositionsTheFile)
     EXPECT_EQ(vOrdered, vExpected);
 }
 
+TEST_F(WalletLoadTest, SpendsAndTheMetadataOfConflictingCopiesAreAsEachLoadedInTurn)
+{
+    // Transactions in the file's order (their keys' bytes, made so) spending a few
+    // outpoints among them; an input of -1 is a coinbase's. At most sixteen.
+    struct Tx {
+        std::vector<int> vInputs;
+        int64_t nOrderPos;
+        // Filled below.
+        uint256 hash{};
+        std::string strFrom{};
+        std::string strComment{};
+    };
+    std::vector<Tx> vTxs = {
+        // A chain whose order of syncs decides: the first ends with the second's metadata,
+        // which the second has given up for the third's by then.
+        {{2}, 3}, {{1, 2}, 2}, {{1}, 1},
+        // The third takes the second's metadata, which a later spender of the second's
+        // first outpoint replaces only after that.
+        {{10}, 9}, {{10, 11}, 5}, {{11}, 7}, {{10}, 1},
+        // A later spender of a lower position; equal positions (the first listed wins).
+        {{3}, 5}, {{3}, 4}, {{4}, 6}, {{4, 5}, 6}, {{5}, 0},
+        // Spent once, and a coinbase.
+        {{6}, 9}, {{7, 8}, 7}, {{-1}, 8}};
+    const auto fnOutpoint = [](int n) { return COutPoint(uint256(77 + n / 3), static_cast<uint32_t>(n % 3)); };
+    for (size_t i = 0; i < vTxs.size(); i++) {
+        CMutableTransaction mtx;
+        for (const int n : vTxs[i].vInputs) {
+            mtx.vin.emplace_back(n < 0 ? COutPoint() : fnOutpoint(n));
+            if (n < 0)
+                mtx.vin.back().scriptSig = CScript() << OP_0 << OP_0;
+        }
+        mtx.vout.emplace_back(COIN, CScript() << OP_TRUE);
+        // The first byte of the i-th id in the i-th sixteenth: the file lists them in turn.
+        for (mtx.nLockTime = 0;; mtx.nLockTime++) {
+            vTxs[i].hash = CTransaction(mtx).GetHash();
+            if (*vTxs[i].hash.begin() / 16 == i)
+                break;
+        }
+        CWalletTx wtx(nullptr, CTransaction(mtx));
+        wtx.nOrderPos = vTxs[i].nOrderPos;
+        wtx.strFromAccount = vTxs[i].strFrom = "from" + std::to_string(i);
+        wtx.mapValue["comment"] = vTxs[i].strComment = "comment" + std::to_string(i);
+        PutTx(wtx);
+    }
+
+    // The model: in file order each spend joins its outpoint's list, and every spender
+    // listed takes the metadata of the first of least position.
+    std::map<COutPoint, std::vector<size_t>> mapSpenders;
+    for (size_t i = 0; i < vTxs.size(); i++) {
+        for (const int n : vTxs[i].vInputs) {
+            if (n < 0)
+                continue;
+            std::vector<size_t>& vSpenders = mapSpenders[fnOutpoint(n)];
+            vSpenders.push_back(i);
+            size_t nFrom = vSpenders[0];
+            for (const size_t j : vSpenders) {
+                if (vTxs[j].nOrderPos < vTxs[nFrom].nOrderPos)
+                    nFrom = j;
+            }
+            const std::string strFrom = vTxs[nFrom].strFrom;
+            const std::string strComment = vTxs[nFrom].strComment;
+            for (const size_t j : vSpenders) {
+                vTxs[j].strFrom = strFrom;
+                vTxs[j].strComment = strComment;
+            }
+        }
+    }
+    EXPECT_EQ(vTxs[0].strFrom, "from1");
+    EXPECT_EQ(vTxs[5].strFrom, "from4");
+
+    ASSERT_EQ(Load(), LOAD_OK);
+    std::vector<std::pair<COutPoint, uint256>> vExpected;
+    for (const auto& entry : mapSpenders) {
+        for (const size_t i : entry.second)
+            vExpected.emplace_back(entry.first, vTxs[i].hash);
+    }
+    const std::vector<std::pair<COutPoint, uint256>> vLoaded(wallet->mapTxSpends.begin(), wallet->mapTxSpends.end());
+    EXPECT_EQ(vLoaded, vExpected);
+    for (size_t i = 0; i < vTxs.size(); i++) {
+        const CWalletTx& wtx = wallet->mapWallet[vTxs[i].hash];
+        EXPECT_EQ(wtx.strFromAccount, vTxs[i].strFrom) << i;
+        EXPECT_EQ(wtx.mapValue.at("comment"), vTxs[i].strComment) << i;
+    }
+}
+
 TEST_F(WalletLoadTest, EncryptedWalletOfAnOldVersionIsRewrittenWithoutItsPool)
 {
     CKey key;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,109 @@ TEST_F(WalletReportTest, BalancesAndReceivedAmounts)
     Call("move", "[\"\", \"tabby\", 0.00000001]");
     EXPECT_EQ(Json("getbalance", "[\"tabby\"]"), "2.00000001");
     EXPECT_EQ(Json("getbalance", "[\"*\"]"), "5.00000000");
+}
+
+TEST_F(WalletReportTest, AddressBookChangesMoveTheAmountsOfTheirOutputs)
+{
+    // Received by tabby; a send of it with an output to a key outside the book (change), one
+    // to bob and one away; and a payment to another key outside the book, not from the wallet.
+    const CDestination tabby = NewAddress("tabby");
+    const CDestination bob = NewAddress("bob");
+    const CDestination change = wallet->GenerateNewKey().GetID();
+    const CDestination paid = wallet->GenerateNewKey().GetID();
+    const CWalletTx& coin = chain.AddTx(*wallet, {CTxOut(10 * COIN, GetScriptForDestination(tabby))}, 10);
+    CMutableTransaction send;
+    send.vin.emplace_back(COutPoint(coin.GetHash(), 0));
+    send.vout.emplace_back(4 * COIN, GetScriptForDestination(CBase58Address(strTo).Get()));
+    send.vout.emplace_back(3 * COIN, GetScriptForDestination(change));
+    send.vout.emplace_back(290000000, GetScriptForDestination(bob));
+    chain.AddMutableTx(*wallet, send, 5);
+    chain.AddTx(*wallet, {CTxOut(1 * COIN, GetScriptForDestination(paid))}, 3);
+
+    // Each change after the balances were read once, so that the kept ones follow it.
+    const struct {
+        std::string strMethod;
+        std::string strParams;
+        const char* pszWhat;
+        // "*", "*" at 6 deep, then the accounts tabby, bob, carol, dave and "".
+        std::vector<std::string> vBalances;
+    } steps[] = {
+        {"", "", "before",
+         {"6.90000000", "3.00000000", "10.00000000", "2.90000000", "0.00000000", "0.00000000", "-6.00000000"}},
+        // A new entry: the send's output to it is no change: sent from "", received by carol.
+        {"setaccount", "[\"" + Text(change) + "\", \"carol\"]", "change labelled",
+         {"6.90000000", "0.00000000", "10.00000000", "2.90000000", "3.00000000", "0.00000000", "-9.00000000"}},
+        {"setaccount", "[\"" + Text(tabby) + "\", \"bob\"]", "a label moved",
+         {"6.90000000", "0.00000000", "0.00000000", "12.90000000", "3.00000000", "0.00000000", "-9.00000000"}},
+        {"setaccount", "[\"" + Text(paid) + "\", \"dave\"]", "a payment labelled",
+         {"6.90000000", "0.00000000", "0.00000000", "12.90000000", "3.00000000", "1.00000000", "-10.00000000"}},
+        {"getnewaddress", "[\"dave\"]", "an address without outputs",
+         {"6.90000000", "0.00000000", "0.00000000", "12.90000000", "3.00000000", "1.00000000", "-10.00000000"}},
+        {"setaccount", "[\"" + Text(bob) + "\", \"\"]", "a label to the default account",
+         {"6.90000000", "0.00000000", "0.00000000", "10.00000000", "3.00000000", "1.00000000", "-7.10000000"}},
+    };
+    const std::vector<std::string> vQueries = {"[\"*\"]",   "[\"*\", 6]", "[\"tabby\"]", "[\"bob\"]",
+                                               "[\"carol\"]", "[\"dave\"]", "[\"\"]"};
+    for (const auto& step : steps) {
+        if (!step.strMethod.empty())
+            Call(step.strMethod, step.strParams);
+        for (size_t i = 0; i < vQueries.size(); i++)
+            EXPECT_EQ(Json("getbalance", vQueries[i]), step.vBalances[i])
+                << step.pszWhat << ": getbalance " << vQueries[i];
+    }
+}
+
+TEST_F(WalletReportTest, RandomBookChangesPaymentsAndSendsAgainstTheWalk)
+{
+    // Every balance read is compared with the full walk, which stops the process at a
+    // difference: labels set, moved and new, payments and sends with change, at depths
+    // on both sides of the minimum depth read.
+    std::mt19937 rng(81);
+    std::vector<CDestination> vKeys;
+    for (int i = 0; i < 8; i++)
+        vKeys.push_back(wallet->GenerateNewKey().GetID());
+    const std::vector<std::string> vLabels = {"", "a", "b", "c"};
+    const CScript scriptForeign = GetScriptForDestination(CBase58Address(strTo).Get());
+    // The coins not spent yet, with their depths: a send goes in a block of theirs or later.
+    std::vector<std::pair<COutPoint, int>> vUnspent;
+    const auto fnPay = [&](CMutableTransaction& mtx) {
+        for (unsigned int n = 0, nOutputs = 1 + rng() % 3; n < nOutputs; n++)
+            mtx.vout.emplace_back(COIN + rng() % COIN, GetScriptForDestination(vKeys[rng() % vKeys.size()]));
+    };
+    for (int nStep = 0; nStep < 150; nStep++) {
+        const unsigned int nKind = rng() % 4;
+        if (nKind == 0) {
+            wallet->SetAddressBook(vKeys[rng() % vKeys.size()], vLabels[rng() % vLabels.size()], "receive");
+        } else if (nKind == 1) {
+            Call("getnewaddress", "[\"" + vLabels[rng() % vLabels.size()] + "\"]");
+        } else if (nKind == 2 || vUnspent.empty()) {
+            CMutableTransaction mtx;
+            fnPay(mtx);
+            const int nDepth = 1 + static_cast<int>(rng() % 12);
+            const CWalletTx& wtx = chain.AddTx(*wallet, mtx.vout, nDepth);
+            for (unsigned int n = 0; n < wtx.vout.size(); n++)
+                vUnspent.emplace_back(COutPoint(wtx.GetHash(), n), nDepth);
+        } else {
+            // A send of one coin: to the wallet's keys (change or not by the book) and away.
+            const size_t nCoin = rng() % vUnspent.size();
+            const auto coin = vUnspent[nCoin];
+            vUnspent.erase(vUnspent.begin() + static_cast<std::ptrdiff_t>(nCoin));
+            CMutableTransaction mtx;
+            mtx.vin.emplace_back(coin.first);
+            fnPay(mtx);
+            for (CTxOut& txout : mtx.vout)
+                txout.nValue /= 4;
+            mtx.vout.emplace_back(CENT, scriptForeign);
+            const int nDepth = 1 + static_cast<int>(rng() % static_cast<unsigned int>(coin.second));
+            const CWalletTx& wtx = chain.AddMutableTx(*wallet, mtx, nDepth);
+            for (unsigned int n = 0; n + 1 < wtx.vout.size(); n++)
+                vUnspent.emplace_back(COutPoint(wtx.GetHash(), n), nDepth);
+        }
+        for (const std::string& strParams : {std::string("[\"*\"]"), std::string("[\"*\", 6]")})
+            Call("getbalance", strParams);
+        for (const std::string& strLabel : vLabels)
+            Call("getbalance", "[\"" + strLabel + "\", 3]");
+    }
 }
 
 TEST_F(WalletReportTest, ListUnspentFilters)

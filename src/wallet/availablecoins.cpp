@@ -11,6 +11,7 @@
 #include "wallet/coincontrol.h"
 #include "wallet/coinselection.h"
 #include "wallet/wallet.h"
+#include "wallet/walletcrosscheck.h"
 
 #include <algorithm>
 #include <limits>
@@ -243,10 +244,10 @@ void CWallet::AvailableCoins(std::vector<COutput>& vCoins, bool fOnlyConfirmed, 
         if (listing.Listed(record, nDepth))
             vCoins.push_back(CRecordListing::Output(record, nDepth));
     });
-    if (CWalletCoins::CrossCheck()) {
+    if (WalletCrossCheckOn()) {
         std::vector<COutput> vWalked;
         AvailableCoinsByWalk(vWalked, filter);
-        CWalletCoins::CheckListing(vCoins, vWalked);
+        CrossCheckListing(vCoins, vWalked);
     }
 }
 
@@ -324,10 +325,10 @@ bool CWallet::SelectionCandidates(std::vector<COutput>& vCoins, CAmount nTargetV
     }
     for (; nLive < vLive.size(); nLive++)
         vCoins.push_back(CRecordListing::Output(*vLive[nLive].first, vLive[nLive].second));
-    if (CWalletCoins::CrossCheck()) {
+    if (WalletCrossCheckOn()) {
         std::vector<COutput> vListing;
         AvailableCoins(vListing, true, coinControl, false, nCoinType, fUseIX, 1);
-        CWalletCoins::CheckCandidates(vCoins, vListing, nTargetValue);
+        CrossCheckCandidates(vCoins, vListing, nTargetValue);
     }
     return true;
 }

@@ -373,6 +373,18 @@ void CDBEnv::CloseFile(const std::string& strFile)
     }
 }
 
+bool CDBEnv::WriteChangesToFiles(const std::string& strFile, int* pnError)
+{
+    const int ret = pEnv->txn_checkpoint(0, 0, 0);
+    if (ret != 0) {
+        if (pnError != nullptr)
+            *pnError = ret;
+        LogFormatted("CDBEnv : Error %d writing the changes of %s from the logs (%s); they stay in the logs\n", ret,
+                     strFile, DbEnv::strerror(ret));
+    }
+    return ret == 0;
+}
+
 bool CDBEnv::DetachFile(const std::string& strFile, int* pnError)
 {
     boost::system::error_code ec;
@@ -385,13 +397,8 @@ bool CDBEnv::DetachFile(const std::string& strFile, int* pnError)
     // others would make the next recovery apply logged changes again to pages that hold them
     // already, which it refuses (DB_RUNRECOVERY) or crashes on: the file stays tied to the
     // logs, which are kept, and the next start recovers it from them.
-    const int retCheckpoint = pEnv->txn_checkpoint(0, 0, 0);
-    if (retCheckpoint != 0) {
-        if (pnError != nullptr)
-            *pnError = retCheckpoint;
+    if (!WriteChangesToFiles(strFile, pnError)) {
         setFilesToReset.insert(strFile);
-        LogFormatted("CDBEnv : Error %d writing the changes of %s from the logs (%s); they stay in the logs\n",
-                     retCheckpoint, strFile, DbEnv::strerror(retCheckpoint));
         return false;
     }
     const int ret = pEnv->lsn_reset(strFile.c_str(), 0);
@@ -755,7 +762,7 @@ void CDB::FlushLog()
             walletDbEnv.pEnv->log_flush(nullptr);
     }
     // Pages reach the files only when a checkpoint is due, by log size or time (and when
-    // the flush thread detaches the idle file), so that recovery and the logs stay short.
+    // the flush thread checkpoints the idle wallet), so that recovery and the logs stay short.
     // Even a checkpoint that is not due reads the log back (to find the files it may
     // remove), so the library is asked at most once a second.
     const int64_t nNow = std::chrono::duration_cast<std::chrono::milliseconds>(

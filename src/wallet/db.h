@@ -57,6 +57,12 @@ public:
      *  environment and deletes its log directory. */
     void Flush(bool fShutdown);
     void CloseFile(const std::string& strFile);
+    /** Writes every change the logs hold to the files (a checkpoint), which is quick: the
+     *  pages changed since the last one, at most the cache. Afterwards a file holds all its
+     *  data, its pages still tied to the present logs. False, logged with the file's name and
+     *  the error in *pnError, when the checkpoint failed (the changes stay in the logs). The
+     *  caller holds cs_env. */
+    bool WriteChangesToFiles(const std::string& strFile, int* pnError = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     /** Checkpoints and resets the file's log sequence numbers (a missing file has none):
      *  afterwards it holds all its data without the logs. False, with the file kept in
      *  setFilesToReset, when it still needs them (the checkpoint or the reset failed, on a

@@ -5,6 +5,7 @@
 #include "chainstate.h"
 #include "networkclock.h"
 #include "txchecks.h"
+#include "wallet/walletcrosscheck.h"
 #include "wallet/walletdb.h"
 #include "wallet/walletrpcguards.h"
 #include "wallet/zzelqtracker.h"
@@ -216,9 +217,9 @@ CAmount CWallet::KeptOrWalked(const char* pszOperation, Kept fnKept, Walked fnWa
         CAmount nBalance;
         return fnKept(coinsNow, nBalance) ? nBalance : fnWalked();
     };
-    if (!CWalletCoins::CrossCheck())
+    if (!WalletCrossCheckOn())
         return fnAnswer();
-    return CWalletCoins::CheckSum(pszOperation, fnAnswer, fnWalked);
+    return CrossCheckSum(pszOperation, fnAnswer, fnWalked);
 }
 
 template <typename Amount>
@@ -325,7 +326,10 @@ CAmount CWallet::GetWalletWideBalance(int nMinDepth, IsMineFilter filter) const
     return KeptOrWalked(
         "getbalance \"*\"",
         [&](const CWalletCoins& coinsNow, CAmount& nBalance) {
-            return coinsNow.Amounts().WalletWide(*this, coinsNow, nMinDepth, filter, nBalance);
+            // The kept amounts are worked out as they are read: through the wallet's own
+            // (mutable) coins, which coinsNow is.
+            AssertLockHeld(cs_wallet);
+            return coins.Amounts().WalletWide(*this, coinsNow, nMinDepth, filter, nBalance);
         },
         [&]() {
             AssertLockHeld(cs_main);
@@ -351,7 +355,8 @@ CAmount CWallet::GetAccountTxBalance(const std::string& strAccount, int nMinDept
     return KeptOrWalked(
         "GetAccountBalance",
         [&](const CWalletCoins& coinsNow, CAmount& nBalance) {
-            return coinsNow.Amounts().Account(*this, coinsNow, strAccount, nMinDepth, filter, nBalance);
+            AssertLockHeld(cs_wallet);
+            return coins.Amounts().Account(*this, coinsNow, strAccount, nMinDepth, filter, nBalance);
         },
         [&]() {
             AssertLockHeld(cs_main);

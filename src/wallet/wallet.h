@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -275,9 +276,11 @@ public:
     /** Adds or merges a transaction; false when its record cannot be written. Writes
      *  through pwalletdb when given, so that a rescan's finds share one handle. */
     bool AddToWallet(const CWalletTx& wtxIn, bool fFromLoadWallet = false, CWalletDB* pwalletdb = nullptr);
-    /** Takes in a transaction read from the file, with its spends, under cs_wallet; the
-     *  loader enters it into wtxOrdered once every record is read. */
-    CWalletTx& LoadToWallet(CWalletTx&& wtxIn);
+    /** Takes in the transactions read from the file (in file order, their nodes taken
+     *  out of txsIn), with their spends, under cs_wallet; their entries in file order, which
+     *  the loader enters into wtxOrdered. The same as taking each in turn, but the maps are
+     *  filled in their own order: in file order each would search them from the root. */
+    std::vector<CWalletTx*> LoadToWallet(std::deque<CWalletTxMap::node_type>& txsIn);
     bool AddToWalletIfInvolvingMe(const CTransaction& tx, const CBlock* pblock, bool fUpdate,
                                   CWalletDB* pwalletdb = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     /** The next order position, handed out. Nothing is written: the load takes one past
@@ -615,6 +618,8 @@ private:
     /** Enters every input of a non-coinbase wallet transaction into mapTxSpends. */
     void AddToSpends(const uint256& wtxid);
     void AddToSpends(const COutPoint& outpoint, const uint256& wtxid);
+    /** AddToSpends(outpoint, wtxid) of each of vSpends in turn. */
+    void AddToSpends(const std::vector<std::pair<COutPoint, uint256>>& vSpends);
     void SyncMetaData(std::pair<std::multimap<COutPoint, uint256>::iterator,
                                 std::multimap<COutPoint, uint256>::iterator> range);
     /** Fills the pool to nTarget entries; the caller holds cs_wallet and checked the lock. */

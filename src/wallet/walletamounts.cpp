@@ -67,11 +67,29 @@ void CWalletAmounts::Note(const uint256& hash)
     if (fRebuild)
         return;
     setNoted.insert(hash);
+    LimitNotes();
+}
+
+void CWalletAmounts::NoteAddress(const CDestination& dest, bool fNew)
+{
+    // The stamps follow the change noted: one the book made without a note still shows.
+    nBookChanges++;
+    if (fNew)
+        nBookSize++;
+    if (fRebuild)
+        return;
+    setNotedAddresses.insert(dest);
+    LimitNotes();
+}
+
+void CWalletAmounts::LimitNotes()
+{
     // Past this, one walk is cheaper than the notes one by one. Notes wait for a read of
     // these balances, which may come seldom: the limit grows with the wallet.
-    if (setNoted.size() > std::max<size_t>(64, mapTx.size())) {
+    if (setNoted.size() + setNotedAddresses.size() > std::max<size_t>(64, mapTx.size())) {
         fRebuild = true;
         setNoted.clear();
+        setNotedAddresses.clear();
     }
 }
 
@@ -109,10 +127,37 @@ void CWalletAmounts::Add(const CWallet& wallet, const CWalletTx& wtx, int nHeigh
         mapByAccount.clear();
     }
     tx.vReceived.assign(mapByAccount.begin(), mapByAccount.end());
+    // The destinations the amounts give an owned output: the book is asked of these alone.
+    for (unsigned int i = 0; i < wtx.vout.size(); i++) {
+        if (wtx.OutputIsMine(i) == ISMINE_NO)
+            continue;
+        CDestination dest;
+        if (wtx.vout[i].IsZerocoinMint() || !ExtractDestination(wtx.vout[i].scriptPubKey, dest))
+            dest = CNoDestination();
+        tx.vDestinations.push_back(dest);
+    }
+    std::sort(tx.vDestinations.begin(), tx.vDestinations.end());
+    tx.vDestinations.erase(std::unique(tx.vDestinations.begin(), tx.vDestinations.end()), tx.vDestinations.end());
     const uint256& hash = wtx.GetHash();
+    for (const CDestination& dest : tx.vDestinations)
+        setTxsByDestination.emplace(dest, hash);
     Count(tx, 1);
     mapTxsByHeight[nHeight].push_back(hash);
     mapTx.emplace(hash, std::move(tx));
+}
+
+void CWalletAmounts::Drop(std::map<uint256, TxAmounts>::iterator it)
+{
+    const uint256 hash = it->first;
+    const TxAmounts& tx = it->second;
+    Count(tx, -1);
+    std::vector<uint256>& vAtHeight = mapTxsByHeight[tx.nHeight];
+    vAtHeight.erase(std::find(vAtHeight.begin(), vAtHeight.end(), hash));
+    if (vAtHeight.empty())
+        mapTxsByHeight.erase(tx.nHeight);
+    for (const CDestination& dest : tx.vDestinations)
+        setTxsByDestination.erase(std::make_pair(dest, hash));
+    mapTx.erase(it);
 }
 
 void CWalletAmounts::Count(const TxAmounts& tx, int nSign)
@@ -146,10 +191,14 @@ void CWalletAmounts::Rebuild(const CWallet& wallet, const CWalletCoins& coins)
     AssertLockHeld(cs_main);
     mapTx.clear();
     mapTxsByHeight.clear();
+    setTxsByDestination.clear();
     totals = Totals();
     mapAccounts.clear();
     nFailed = 0;
     setNoted.clear();
+    setNotedAddresses.clear();
+    nBookSize = wallet.mapAddressBook.size();
+    nBookChanges = wallet.GetAddressBookChanges();
     fRebuild = false;
     for (const auto& entry : wallet.mapWallet) {
         if (coins.FindLive(entry.first) != nullptr)
@@ -164,12 +213,15 @@ void CWalletAmounts::Update(const CWallet& wallet, const CWalletCoins& coins)
 {
     AssertLockHeld(cs_main);
     AssertLockHeld(wallet.cs_wallet);
-    // A label moves received amounts between accounts; an address added to the book makes
-    // a send's output to it no longer change.
-    if (wallet.mapAddressBook.size() != nBookSize || wallet.GetAddressBookChanges() != nBookChanges) {
-        nBookSize = wallet.mapAddressBook.size();
-        nBookChanges = wallet.GetAddressBookChanges();
+    if (wallet.mapAddressBook.size() != nBookSize || wallet.GetAddressBookChanges() != nBookChanges)
         fRebuild = true;
+    // What a noted address's transactions add is worked out again.
+    std::set<CDestination> setAddresses;
+    setAddresses.swap(setNotedAddresses);
+    for (const CDestination& dest : setAddresses) {
+        for (auto it = setTxsByDestination.lower_bound(std::make_pair(dest, uint256()));
+             !fRebuild && it != setTxsByDestination.end() && it->first == dest; ++it)
+            Note(it->second);
     }
     if (fRebuild) {
         Rebuild(wallet, coins);
@@ -177,14 +229,8 @@ void CWalletAmounts::Update(const CWallet& wallet, const CWalletCoins& coins)
     }
     for (const uint256& hash : setNoted) {
         const auto it = mapTx.find(hash);
-        if (it != mapTx.end()) {
-            Count(it->second, -1);
-            std::vector<uint256>& vAtHeight = mapTxsByHeight[it->second.nHeight];
-            vAtHeight.erase(std::find(vAtHeight.begin(), vAtHeight.end(), hash));
-            if (vAtHeight.empty())
-                mapTxsByHeight.erase(it->second.nHeight);
-            mapTx.erase(it);
-        }
+        if (it != mapTx.end())
+            Drop(it);
         const auto mit = wallet.mapWallet.find(hash);
         if (mit == wallet.mapWallet.end() || coins.FindLive(hash) != nullptr)
             continue;

@@ -14,11 +14,15 @@
 // last five blocks counts at the depth its instant lock may give it, asked at each call.
 //
 // Kept current by the notes of the wallet's kept outputs (the transactions built again
-// there, and any rebuild), and by the address book (a label moves a received amount
-// between accounts, and an address added to it makes an output change no longer).
+// there, and any rebuild), and by the notes of the address book: a label moves what its
+// address received between accounts, and an address added to the book makes an output
+// to it change no longer, so the transactions with an owned output to that address alone
+// are worked out again. A change of the book that came without a note (a load) shows in
+// its size or its count of labels set, and rebuilds the whole.
 
 #include "amount.h"
 #include "chainlocks.h"
+#include "script/standard.h"
 #include "uint256.h"
 #include "wallet/ismine.h"
 #include "wallet/wallettx.h"
@@ -42,6 +46,9 @@ public:
     void Note(const uint256& hash);
     /** Everything is worked out again at the next read. */
     void Invalidate() { fRebuild = true; }
+    /** The label of dest was set in the address book (fNew: its entry is new). The caller
+     *  holds cs_wallet, which the book's change was made under. */
+    void NoteAddress(const CDestination& dest, bool fNew);
 
     /** The wallet-wide balance ("*") of the filter at nMinDepth, from what is kept; false
      *  where only the walk gives it (a filter not kept, the range, an amount that failed).
@@ -90,6 +97,9 @@ private:
         WideAmounts anReceived{};
         /** Received, by account (as the account's walk adds it up). */
         std::vector<std::pair<std::string, Amounts>> vReceived;
+        /** The destinations of its owned outputs as its amounts name them, each once:
+         *  where the address book changes what it adds. */
+        std::vector<CDestination> vDestinations;
         /** Its amounts failed: only the walk answers. */
         bool fFailed = false;
     };
@@ -108,6 +118,10 @@ private:
     void Rebuild(const CWallet& wallet, const CWalletCoins& coins);
     /** Works out and adds what the settled transaction wtx adds. */
     void Add(const CWallet& wallet, const CWalletTx& wtx, int nHeight);
+    /** Takes out what the transaction of it added. */
+    void Drop(std::map<uint256, TxAmounts>::iterator it);
+    /** Too many notes: everything is worked out again. */
+    void LimitNotes();
     void Count(const TxAmounts& tx, int nSign);
     /** The received sum of sums at nMinDepth, the recent blocks' instant locks asked;
      *  pstrAccount null: the wallet's. */
@@ -122,12 +136,16 @@ private:
 
     bool fRebuild = true;
     std::set<uint256> setNoted;
+    std::set<CDestination> setNotedAddresses;
     std::map<uint256, TxAmounts> mapTx;
     std::map<int, std::vector<uint256>> mapTxsByHeight;
+    /** (destination, id) for each of vDestinations of every transaction of mapTx. */
+    std::set<std::pair<CDestination, uint256>> setTxsByDestination;
     Totals totals;
     std::map<std::string, Totals> mapAccounts;
     size_t nFailed = 0;
-    /** The address book when worked out: its size and its count of labels set. */
+    /** The address book as worked out and noted since: its size and its count of labels
+     *  set. */
     size_t nBookSize = 0;
     uint64_t nBookChanges = 0;
 };

@@ -39,14 +39,11 @@
 #include "wallet/wallettx.h"
 #include "wallet/wallettxmap.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <vector>
 
-class COutput;
 class CWallet;
 class CWalletTx;
 
@@ -146,8 +143,8 @@ public:
     const LiveTx* FindLive(const uint256& hash) const;
     const SettledSums& Sums() const { return sums; }
     /** The balances of received and sent amounts, kept of the settled transactions (read
-     *  after Update, which passes it its notes). */
-    CWalletAmounts& Amounts() const { return amounts; }
+     *  after Update, which passes it its notes). A read works out what its notes changed. */
+    CWalletAmounts& Amounts() { return amounts; }
 
     /** Whether a comes before b in the walk's order: the key first, the ids (read through
      *  the transactions) only where the keys tie, then the index. */
@@ -169,26 +166,6 @@ public:
     void Inserted(const uint256& hash) override { Changed(hash); }
     void Erasing(const CWalletTx& wtx) override;
     void Cleared() override { fRebuild = true; }
-
-    /** Whether every read compares its answer with a full walk (and aborts on a
-     *  difference): on in the tests and with -checkwalletcoins. */
-    static bool CrossCheck() { return fCrossCheck.load(std::memory_order_relaxed); }
-    static void SetCrossCheck(bool fOn) { fCrossCheck.store(fOn, std::memory_order_relaxed); }
-
-    /** The cross-check of a balance: both sums must agree, or both fail; the kept one's
-     *  answer (or failure) is the caller's. */
-    static CAmount CheckSum(const char* pszOperation, const std::function<CAmount()>& fnKept,
-                            const std::function<CAmount()>& fnWalked);
-    /** The cross-check of a listing: the same outputs in the same order with the same
-     *  depth, class, value and debit. */
-    static void CheckListing(const std::vector<COutput>& vKept, const std::vector<COutput>& vWalked);
-
-    /** The cross-check of selection's candidates at nTargetValue: in the listing's order,
-     *  the listing's outputs with every one that a pass could take below the target plus
-     *  CENT or at the lowest value above it (among all, and among those that are no mixing
-     *  denomination). */
-    static void CheckCandidates(const std::vector<COutput>& vKept, const std::vector<COutput>& vListing,
-                                CAmount nTargetValue);
 
     /** The order's key of a txid. */
     static uint64_t KeyOf(const uint256& hash);
@@ -229,7 +206,7 @@ private:
     std::vector<size_t> vPending;
     std::vector<LiveTx> vLive;
     SettledSums sums;
-    mutable CWalletAmounts amounts;
+    CWalletAmounts amounts;
     size_t nUnknownFromMe = 0;
     mutable ValueIndex byValue;
     mutable bool fByValueStale = true;
@@ -250,7 +227,6 @@ private:
     int nTipHeight = -1;
     uint256 hashTip;
 
-    static std::atomic<bool> fCrossCheck;
 };
 
 #endif // ZELQUENT_WALLET_WALLETCOINS_H

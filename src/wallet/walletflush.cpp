@@ -49,21 +49,29 @@ void RunWalletFlushLoop(const std::string& strWalletFile)
         }
         if (nFlushedCount == nCount || GetTimeOrMock() - nLastChangeTime <= 1)
             continue;
-
-        TRY_LOCK(walletDbEnv.cs_env, lockDb);
-        if (!lockDb)
-            continue;
-        // Only the wallet file's own handles hold it back: another file of the environment
-        // (the precompute store) may stay open for the life of its thread.
-        if (walletDbEnv.GetUseCountLocked(strWalletFile) != 0)
-            continue;
-        boost::this_thread::interruption_point();
-        if (!walletDbEnv.IsAttachedLocked(strWalletFile))
-            continue;
-        LogIfCategory("db", "Flushing wallet.dat\n");
-        nFlushedCount = nCount;
-        const int64_t nStart = GetTimeMilliseconds();
-        walletDbEnv.DetachAndForget(strWalletFile);
-        LogIfCategory("db", "Flushed wallet.dat %dms\n", GetTimeMilliseconds() - nStart);
+        if (FlushWalletFileIfIdle(strWalletFile))
+            nFlushedCount = nCount;
     }
+}
+
+bool FlushWalletFileIfIdle(const std::string& strWalletFile)
+{
+    TRY_LOCK(walletDbEnv.cs_env, lockDb);
+    if (!lockDb)
+        return false;
+    // Only the wallet file's own handles hold it back: another file of the environment
+    // (the precompute store) may stay open for the life of its thread.
+    if (walletDbEnv.GetUseCountLocked(strWalletFile) != 0)
+        return false;
+    boost::this_thread::interruption_point();
+    if (!walletDbEnv.IsAttachedLocked(strWalletFile))
+        return false;
+    LogIfCategory("db", "Flushing wallet.dat\n");
+    const int64_t nStart = GetTimeMilliseconds();
+    // The changed pages alone, and the file stays attached: untying it from the logs
+    // rewrites every page of it under cs_env, which every wallet write waits for (near a
+    // second at 100 MB). Shutdown, backups and rewrites detach it.
+    walletDbEnv.WriteChangesToFiles(strWalletFile);
+    LogIfCategory("db", "Flushed wallet.dat %dms\n", GetTimeMilliseconds() - nStart);
+    return true;
 }

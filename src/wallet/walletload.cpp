@@ -41,12 +41,13 @@ void NoteOrderPos(CWalletLoadState& wss, int64_t nOrderPos)
         wss.nOrderPosEnd = std::max(wss.nOrderPosEnd, nOrderPos + 1);
 }
 
-bool ReadTxRecord(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CWalletLoadState& wss,
-                  std::string& strErr)
+bool ReadTxRecord(CDataStream& ssKey, CDataStream& ssValue, CWalletLoadState& wss, std::string& strErr)
 {
     uint256 hash;
     ssKey >> hash;
-    CWalletTx wtx;
+    // Read into a node of its own, which the wallet's map takes as it is.
+    CWalletTxMap::Map mapOne;
+    CWalletTx& wtx = mapOne[hash];
     ssValue >> wtx;
     CValidationState state;
     if (!(CheckTransaction(wtx, false, state, false, false) && wtx.GetHash() == hash && state.IsValid()))
@@ -68,20 +69,24 @@ bool ReadTxRecord(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CW
         wss.vTxToUpgrade.push_back(hash);
     }
     NoteOrderPos(wss, wtx.nOrderPos);
-    wss.vTxRead.push_back(&pwallet->LoadToWallet(std::move(wtx)));
+    wss.txsRead.push_back(mapOne.extract(mapOne.begin()));
     return true;
 }
 
-/** Enters the transactions read into wtxOrdered: sorted first, each goes in at the end
- *  rather than at a search's place; equal positions stay in file order. */
-void OrderTransactionsRead(CWallet* pwallet, std::vector<CWalletTx*>& vTxRead)
+/** Enters the transactions read into the wallet, then into wtxOrdered: sorted first, each
+ *  goes in at the end rather than at a search's place; equal positions stay in file order. */
+void EnterTransactionsRead(CWallet* pwallet, std::deque<CWalletTxMap::node_type>& txsRead)
 {
-    std::stable_sort(vTxRead.begin(), vTxRead.end(),
-                     [](const CWalletTx* a, const CWalletTx* b) { return a->nOrderPos < b->nOrderPos; });
+    std::vector<std::pair<int64_t, size_t>> vByPos;
+    vByPos.reserve(txsRead.size());
+    for (size_t i = 0; i < txsRead.size(); i++)
+        vByPos.emplace_back(txsRead[i].mapped().nOrderPos, i);
+    std::sort(vByPos.begin(), vByPos.end());
     LOCK(pwallet->cs_wallet);
-    for (CWalletTx* pwtx : vTxRead)
-        pwallet->wtxOrdered.emplace_hint(pwallet->wtxOrdered.end(), pwtx->nOrderPos, TxPair(pwtx, nullptr));
-    vTxRead.clear();
+    const std::vector<CWalletTx*> vEntered = pwallet->LoadToWallet(txsRead);
+    txsRead.clear();
+    for (const auto& pos : vByPos)
+        pwallet->wtxOrdered.emplace_hint(pwallet->wtxOrdered.end(), pos.first, TxPair(vEntered[pos.second], nullptr));
 }
 
 bool ReadKeyRecord(CWallet* pwallet, const std::string& strType, CDataStream& ssKey, CDataStream& ssValue,
@@ -147,7 +152,7 @@ bool ReadRecordByType(CWallet* pwallet, const std::string& strType, CDataStream&
         ssKey >> strAddress;
         ssValue >> pwallet->mapAddressBook[DestinationOf(strAddress)].purpose;
     } else if (strType == "tx") {
-        return ReadTxRecord(pwallet, ssKey, ssValue, wss, strErr);
+        return ReadTxRecord(ssKey, ssValue, wss, strErr);
     } else if (strType == "acentry") {
         std::string strAccount;
         uint64_t nNumber;
@@ -473,7 +478,7 @@ WalletLoadResult LoadWalletRecords(CWalletDB& walletdb, CWallet* pwallet)
             LogFormatted("%s\n", strErr);
         return true;
     });
-    OrderTransactionsRead(pwallet, wss.vTxRead);
+    EnterTransactionsRead(pwallet, wss.txsRead);
     {
         LOCK(pwallet->cs_wallet);
         pwallet->nOrderPosNext = std::max(pwallet->nOrderPosNext, wss.nOrderPosEnd);
@@ -662,15 +667,44 @@ boost::signals2::signal<void(CWallet* wallet)>& WalletLoadedSignal()
 
 // --- The wallet's entry points -----------------------------------------------------------------
 
-CWalletTx& CWallet::LoadToWallet(CWalletTx&& wtxIn)
+std::vector<CWalletTx*> CWallet::LoadToWallet(std::deque<CWalletTxMap::node_type>& txsIn)
 {
     AssertLockHeld(cs_wallet);
-    const uint256 hash = wtxIn.GetHash();
-    CWalletTx& wtx = mapWallet[hash];
-    wtx = std::move(wtxIn);
-    wtx.BindWallet(this);
-    AddToSpends(hash);
-    return wtx;
+    // In the order of ids; of two of one id (never in one file) the later read stays.
+    std::vector<std::pair<uint256, size_t>> vById;
+    vById.reserve(txsIn.size());
+    // The spends in file order, read while the nodes are taken in that order (most
+    // transactions have one input or more).
+    std::vector<std::pair<COutPoint, uint256>> vSpends;
+    vSpends.reserve(txsIn.size());
+    for (size_t i = 0; i < txsIn.size(); i++) {
+        const CWalletTxMap::node_type& node = txsIn[i];
+        vById.emplace_back(node.key(), i);
+        if (!node.mapped().IsCoinBase()) {
+            for (const CTxIn& txin : node.mapped().vin)
+                vSpends.emplace_back(txin.prevout, node.key());
+        }
+    }
+    std::sort(vById.begin(), vById.end());
+    std::vector<CWalletTx*> vEntered(txsIn.size());
+    for (size_t j = 0; j < vById.size(); j++) {
+        // The memory is asked for a node a few ahead, as the map's walks do: in the order
+        // of ids they lie anywhere among those read.
+        if (j + CWalletTxMap::FIELDS_AHEAD < vById.size()) {
+            const CWalletTxMap::node_type& ahead = txsIn[vById[j + CWalletTxMap::FIELDS_AHEAD].second];
+            CWalletTxMap::AskFor(&ahead.key(), &ahead.mapped() + 1);
+        }
+        const auto& id = vById[j];
+        CWalletTxMap::node_type& node = txsIn[id.second];
+        const auto it = mapWallet.insert(mapWallet.end(), std::move(node));
+        CWalletTx& wtx = it->second;
+        if (!node.empty())
+            wtx = std::move(node.mapped());
+        wtx.BindWallet(this);
+        vEntered[id.second] = &wtx;
+    }
+    AddToSpends(vSpends);
+    return vEntered;
 }
 
 namespace {

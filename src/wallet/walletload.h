@@ -16,6 +16,7 @@
 #include "wallet/wallet.h"
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <string>
 #include <vector>
@@ -36,8 +37,9 @@ struct CWalletLoadState {
     int64_t nOrderPosEnd = 0;
     int nFileVersion = 0;
     std::vector<uint256> vTxToUpgrade;
-    /** The transactions read, in file order, for wtxOrdered. */
-    std::vector<CWalletTx*> vTxRead;
+    /** The transactions read, in file order, each in the node it enters the wallet's map
+     *  in: they enter together. */
+    std::deque<CWalletTxMap::node_type> txsRead;
     /** One secret and one key for every key record: locked buffers made and freed per
      *  record would lock and unlock their page each time. */
     CPrivKey vchPrivKey;

@@ -34,6 +34,7 @@ bool CWallet::SetAddressBookTo(CWalletDB* pwalletdb, const CDestination& address
         mapAddressBook[address].name = strName;
         if (!strPurpose.empty())
             mapAddressBook[address].purpose = strPurpose;
+        coins.Amounts().NoteAddress(address, !fUpdated);
     }
     NotifyAddressBookChanged(this, address, strName, ::IsMine(*this, address) != ISMINE_NO, strPurpose,
                              fUpdated ? CHANGE_UPDATED : CHANGE_NEW);

@@ -176,6 +176,34 @@ void CWallet::AddToSpends(const COutPoint& outpoint, const uint256& wtxid)
     SyncMetaData(mapTxSpends.equal_range(outpoint));
 }
 
+void CWallet::AddToSpends(const std::vector<std::pair<COutPoint, uint256>>& vSpends)
+{
+    // Entered in the multimap's order: of one outpoint in their own order, after those it
+    // held before, as one by one.
+    std::vector<std::pair<COutPoint, size_t>> vByOutpoint;
+    vByOutpoint.reserve(vSpends.size());
+    for (size_t k = 0; k < vSpends.size(); k++)
+        vByOutpoint.emplace_back(vSpends[k].first, k);
+    std::sort(vByOutpoint.begin(), vByOutpoint.end());
+    const bool fHeldSpends = !mapTxSpends.empty();
+    std::vector<std::multimap<COutPoint, uint256>::iterator> vShared(vSpends.size(), mapTxSpends.end());
+    for (size_t j = 0; j < vByOutpoint.size(); j++) {
+        const COutPoint& outpoint = vByOutpoint[j].first;
+        const size_t k = vByOutpoint[j].second;
+        const bool fFollows = (j > 0 && vByOutpoint[j - 1].first == outpoint) ||
+                              (fHeldSpends && mapTxSpends.count(outpoint) != 0);
+        const auto it = mapTxSpends.emplace_hint(mapTxSpends.end(), outpoint, vSpends[k].second);
+        if (fFollows)
+            vShared[k] = it;
+    }
+    // The syncs in the spends' own order, each over its outpoint's spends entered until
+    // then; the first spend of an outpoint has nothing to sync with.
+    for (size_t k = 0; k < vSpends.size(); k++) {
+        if (vShared[k] != mapTxSpends.end())
+            SyncMetaData(std::make_pair(mapTxSpends.lower_bound(vSpends[k].first), std::next(vShared[k])));
+    }
+}
+
 void CWallet::AddToSpends(const uint256& wtxid)
 {
     const auto it = mapWallet.find(wtxid);

@@ -9,13 +9,19 @@
 #include "networkclock.h"
 #include "txchecks.h"
 #include "txmempool.h"
+#include "utilstrencodings.h"
 #include "wallet/wallet.h"
 #include "wallet/walletdb.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
+
+/** The keys of the fields the stored form packs into the value map, and takes out again. */
+const char* const PACKED_KEYS[] = {"fromaccount", "version", "spent", "n", "timesmart"};
 
 /** The money-range test of a running sum: the error names the operation. */
 void CheckSum(CAmount nSum, const char* pszOperation)
@@ -197,17 +203,28 @@ void CWalletTx::PackMapValue()
 
 void CWalletTx::StripMapValue()
 {
-    for (const char* pszKey : {"fromaccount", "version", "spent", "n", "timesmart"})
+    for (const char* pszKey : PACKED_KEYS)
         mapValue.erase(pszKey);
 }
 
-void CWalletTx::UnpackMapValue()
+void CWalletTx::TakeMapEntry(std::string&& strKey, std::string&& strValue, unsigned int& nTaken)
 {
-    strFromAccount = mapValue["fromaccount"];
-    ReadOrderPos(nOrderPos, mapValue);
-    const mapValue_t::const_iterator it = mapValue.find("timesmart");
-    nTimeSmart = it != mapValue.end() ? static_cast<uint32_t>(std::strtoll(it->second.c_str(), nullptr, 10)) : 0;
-    StripMapValue();
+    const auto it = std::find_if(std::begin(PACKED_KEYS), std::end(PACKED_KEYS),
+                                 [&](const char* pszKey) { return strKey == pszKey; });
+    if (it == std::end(PACKED_KEYS)) {
+        mapValue.emplace_hint(mapValue.end(), std::move(strKey), std::move(strValue));
+        return;
+    }
+    const unsigned int nBit = 1u << (it - std::begin(PACKED_KEYS));
+    if ((nTaken & nBit) != 0)
+        return;
+    nTaken |= nBit;
+    if (strKey == "fromaccount")
+        strFromAccount = std::move(strValue);
+    else if (strKey == "n")
+        nOrderPos = StringToInt64(strValue);
+    else if (strKey == "timesmart")
+        nTimeSmart = static_cast<uint32_t>(std::strtoll(strValue.c_str(), nullptr, 10));
 }
 
 int64_t CWalletTx::GetTxTime() const

@@ -180,13 +180,12 @@ public:
         char fSpent;
         ::Unserialize(s, *static_cast<CMerkleTx*>(this));
         ::Unserialize(s, vtxPrev);
-        ::Unserialize(s, mapValue);
+        UnserializeMapValue(s);
         ::Unserialize(s, vOrderForm);
         ::Unserialize(s, fTimeReceivedIsTxTime);
         ::Unserialize(s, nTimeReceived);
         ::Unserialize(s, fFromMe);
         ::Unserialize(s, fSpent);
-        UnpackMapValue();
         ForgetFacts();
     }
 
@@ -251,8 +250,30 @@ private:
     void ForgetFacts();
     /** Puts the three packed fields into mapValue before writing. */
     void PackMapValue();
-    /** Takes them out again after reading (and the old "version" and "spent"). */
-    void UnpackMapValue();
+    /** Reads the value map as written, the packed fields straight into their members (and
+     *  the old "version" and "spent" dropped), the rest into mapValue: the map is read for
+     *  every transaction loaded, and most of its entries are packed fields. */
+    template <typename Stream>
+    void UnserializeMapValue(Stream& s)
+    {
+        mapValue.clear();
+        strFromAccount.clear();
+        nOrderPos = -1;
+        nTimeSmart = 0;
+        unsigned int nTaken = 0;
+        const uint64_t nEntries = ReadCompactSize(s);
+        for (uint64_t i = 0; i < nEntries; i++) {
+            std::string strKey;
+            std::string strValue;
+            ::Unserialize(s, strKey);
+            ::Unserialize(s, strValue);
+            TakeMapEntry(std::move(strKey), std::move(strValue), nTaken);
+        }
+    }
+    /** One entry of the value map read: a packed field to its member, another to mapValue;
+     *  of a key that comes twice the first counts, as in a map. nTaken: the packed fields
+     *  taken so far, one bit each. */
+    void TakeMapEntry(std::string&& strKey, std::string&& strValue, unsigned int& nTaken);
     /** Removes the packed keys. */
     void StripMapValue();
     /** The spendable and watch-only parts of a cached amount, each filled once. */

@@ -5,9 +5,12 @@
 // in a vector in the map's order. The walks over the whole wallet (balances, the coins
 // available) read the vector and ask the memory for the entries a few places ahead while
 // they work on one, where stepping through the tree waits for each node in turn. Every
-// change of the map goes through this class, so the vector always lists exactly the
-// map's entries; an insertion or erasure moves the addresses after it (a memmove of at
-// most 8 bytes per transaction). An observer hears of every insertion and erasure.
+// change of the map goes through this class, so the vector and the list of entries
+// inserted since the last walk together list exactly the map's entries: an insertion
+// only appends to that list, and the next walk or erasure moves the vector once for all
+// of them (a rescan inserts many, in the order of blocks and not of ids: moving it for
+// each would cost the square of the wallet's size). An erasure moves the addresses after
+// it. An observer hears of every insertion and erasure.
 
 #include "uint256.h"
 #include "wallet/wallettx.h"
@@ -37,6 +40,7 @@ public:
     typedef Map::iterator iterator;
     typedef Map::const_iterator const_iterator;
     typedef Map::size_type size_type;
+    typedef Map::node_type node_type;
 
     CWalletTxMap() = default;
     // A copy's vector would point into the original.
@@ -68,6 +72,20 @@ public:
         return ret;
     }
 
+    /** As Map::insert of a node, with the place to look first: nh keeps the node when its
+     *  id is in the map already. */
+    iterator insert(const_iterator hint, node_type&& nh)
+    {
+        const size_type nBefore = mapTx.size();
+        const iterator it = mapTx.insert(hint, std::move(nh));
+        if (mapTx.size() != nBefore) {
+            Listed(it);
+            if (pobserver != nullptr)
+                pobserver->Inserted(it->first);
+        }
+        return it;
+    }
+
     iterator erase(const_iterator it);
     void clear();
     /** The observer (not owned; null: none) of the changes from now on. */
@@ -83,6 +101,7 @@ public:
     template <typename Fn, typename AskPointees>
     void Walk(Fn fn, AskPointees askPointees) const
     {
+        MergeInserted();
         const std::size_t nEntries = vEntries.size();
         for (std::size_t i = 0; i < nEntries; i++) {
             if (i + FIELDS_AHEAD < nEntries) {
@@ -116,14 +135,19 @@ public:
     static constexpr std::uintptr_t LINE_BYTES = 64;
 
 private:
-    /** Puts a new entry's address at its place in vEntries. */
-    void Listed(const_iterator it);
+    /** Notes a new entry's address for the next merge. */
+    void Listed(const_iterator it) { vInserted.push_back(&*it); }
+    /** Sorts vInserted into vEntries. Const for the walks: the caller holds the lock that
+     *  guards the map, as for any change of it. */
+    void MergeInserted() const;
     /** The position of hash's entry in vEntries, or of the first after it. */
     std::size_t Position(const uint256& hash) const;
 
     Map mapTx;
-    /** &*it for every it of mapTx, in the same order. */
-    std::vector<const value_type*> vEntries;
+    /** &*it for every it of mapTx but those of vInserted, in the same order. */
+    mutable std::vector<const value_type*> vEntries;
+    /** &*it for every it inserted since the last merge, in the order of insertion. */
+    mutable std::vector<const value_type*> vInserted;
     CWalletTxMapObserver* pobserver = nullptr;
 };
 
