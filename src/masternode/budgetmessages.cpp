@@ -14,6 +14,7 @@
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesync.h"
 #include "masternode/masternodesyncstate.h"
+#include "masternode/refusedbranches.h"
 #include "misbehaviour.h"
 #include "net.h"
 #include "nodelist.h"
@@ -91,6 +92,14 @@ struct BudgetKind {
                                                                  : "mprop (immature) - invalid budget proposal - %s\n";
     static constexpr const char* pszImmatureNew =
         fFinalized ? "fbs (immature) - new finalized budget - %s\n" : "mprop (immature) - new budget - %s\n";
+    static constexpr const char* pszUnconfirmedSize =
+        fFinalized ? "CBudgetManager - finalized budgets waiting for their fee to be found: %d\n"
+                   : "CBudgetManager - budget proposals waiting for their fee to be found: %d\n";
+    static constexpr const char* pszUnconfirmedInvalid = fFinalized
+                                                             ? "fbs (fee found late) - invalid finalized budget - %s\n"
+                                                             : "mprop (fee found late) - invalid budget proposal - %s\n";
+    static constexpr const char* pszUnconfirmedNew =
+        fFinalized ? "fbs (fee found late) - new finalized budget - %s\n" : "mprop (fee found late) - new budget - %s\n";
     static constexpr const char* pszUnknownVoter =
         fFinalized ? "fbvote - unknown masternode - vin: %s\n" : "mvote - unknown masternode - vin: %s\n";
 
@@ -108,6 +117,13 @@ struct BudgetKind {
             return manager.vecImmatureFinalizedBudgets;
         else
             return manager.vecImmatureBudgetProposals;
+    }
+    static CSeenMap<Broadcast>& Unconfirmed(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized)
+            return manager.mapUnconfirmedFinalizedBudgets;
+        else
+            return manager.mapUnconfirmedProposals;
     }
     static std::map<uint256, Vote>& SeenVotes(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
     {
@@ -210,13 +226,19 @@ void ProcessBroadcast(CBudgetManager& manager, CDataStream& vRecv) LOCKS_EXCLUDE
         return;
     std::string strError;
     int nConf = 0;
-    if (!IsBudgetCollateralValid(broadcast.nFeeTXHash, nHash, strError, broadcast.nTime, nConf, Kind::fFinalization)) {
+    const BudgetCollateralStatus status =
+        CheckBudgetCollateral(broadcast.nFeeTXHash, nHash, strError, broadcast.nTime, nConf, Kind::fFinalization);
+    if (status != BudgetCollateralStatus::Valid) {
         LogIfCategory("mnbudget", Kind::pszFeeInvalid, broadcast.nFeeTXHash.ToString(), strError);
         const int64_t nNow = GetTimeOrMock();
-        if (nConf >= 1)
+        if (nConf >= 1) {
             Kind::Immature(manager).Insert(nHash, broadcast, nNow);
-        else
-            manager.setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
+            return;
+        }
+        manager.setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
+        // Its fee may be in a block of a side branch not yet judged here: kept for it.
+        if (status != BudgetCollateralStatus::Invalid)
+            Kind::Unconfirmed(manager).Insert(hashMessage, broadcast, nNow);
         return;
     }
     Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
@@ -403,6 +425,10 @@ void CBudgetManager::NewBlockLocked()
     mapOrphanProposalVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
     mapOrphanFinalizedVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
     setRejectedBudgetItems.EraseReceivedBefore(nNow - REJECTED_EXPIRY_SECONDS, ignore);
+    mapUnconfirmedProposals.EraseReceivedBefore(nNow - REJECTED_EXPIRY_SECONDS, ignore);
+    mapUnconfirmedFinalizedBudgets.EraseReceivedBefore(nNow - REJECTED_EXPIRY_SECONDS, ignore);
+    mapEarlyProposalVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
+    mapEarlyFinalizedVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
 
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapProposals cleanup - size: %d\n", mapProposals.size());
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapFinalizedBudgets cleanup - size: %d\n",
@@ -444,12 +470,65 @@ void RetryImmatureKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_main
         StoreAndRelay<Kind>(manager, broadcast, item.first, Kind::pszImmatureNew);
     }
 }
+
+/** The broadcasts of one kind whose fee the active chain did not hold: as a broadcast that
+ *  arrives with its fee confirmed once the fee is found confirmed (on the active chain or on
+ *  a refused block's branch), among the immature ones once it has a confirmation there. */
+template <typename Kind>
+void RetryUnconfirmedKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_main, manager.csBudgets)
+{
+    CSeenMap<typename Kind::Broadcast>& unconfirmed = Kind::Unconfirmed(manager);
+    LogIfCategory("mnbudget", Kind::pszUnconfirmedSize, unconfirmed.size());
+    const int64_t nNow = GetTimeOrMock();
+    for (auto& item : Items(unconfirmed)) {
+        typename Kind::Broadcast& broadcast = item.second;
+        const uint256 nHash = broadcast.GetHash();
+        std::string strError;
+        int nConf = 0;
+        const BudgetCollateralStatus status =
+            CheckBudgetCollateral(broadcast.nFeeTXHash, nHash, strError, broadcast.nTime, nConf, Kind::fFinalization);
+        if (status == BudgetCollateralStatus::NotFound || (status == BudgetCollateralStatus::Unconfirmed && nConf < 1))
+            continue;
+        unconfirmed.Erase(item.first);
+        if (status == BudgetCollateralStatus::Unconfirmed)
+            Kind::Immature(manager).Insert(nHash, broadcast, nNow);
+        if (status != BudgetCollateralStatus::Valid || Kind::SeenBroadcasts(manager).count(nHash))
+            continue;
+        // Seen as if it came now: peers that follow this node's relay are served it.
+        Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
+        if (!broadcast.IsValid(strError, true)) {
+            LogIfCategory("mnbudget", Kind::pszUnconfirmedInvalid, strError);
+            continue;
+        }
+        StoreAndRelay<Kind>(manager, broadcast, nHash, Kind::pszUnconfirmedNew);
+        masternodeSync.AddedBudgetItem(nHash);
+    }
+}
 } // namespace
 
 void CBudgetManager::RetryImmature()
 {
     RetryImmatureKind<ProposalKind>(*this);
     RetryImmatureKind<FinalizedBudgetKind>(*this);
+    RetryUnconfirmedKind<ProposalKind>(*this);
+    RetryUnconfirmedKind<FinalizedBudgetKind>(*this);
+    CheckOrphanVotes();
+}
+
+void CBudgetManager::RetryOnRefusedBranches()
+{
+    if (masternodeSync.GetAsset() <= MASTERNODE_SYNC_BUDGET)
+        return;
+    NewBlockTried(*this, &CBudgetManager::RetryOnRefusedBranchesLocked);
+}
+
+void CBudgetManager::RetryOnRefusedBranchesLocked()
+{
+    const uint64_t nGeneration = refusedBranches.Generation();
+    if (nGeneration == nBranchGenerationTried)
+        return;
+    nBranchGenerationTried = nGeneration;
+    RetryImmature();
 }
 
 void CBudgetHandoff::ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)

@@ -1,6 +1,7 @@
 #include "budgettestutil.h"
 #include "hashwriter.h"
 #include "masternode/budgetmessages.h"
+#include "masternode/refusedbranches.h"
 #include "net.h"
 #include "p2ppeertestutil.h"
 #include "utiltime.h"
@@ -232,6 +233,67 @@ TEST_F(BudgetMessagesTest, AFloodOfBroadcastsAndVotesStaysWithinTheCaps)
     EXPECT_EQ(CBudgetManager::MAX_IMMATURE, budgetManager.vecImmatureBudgetProposals.size());
     EXPECT_EQ(CBudgetManager::MAX_ORPHAN_VOTES, budgetManager.mapOrphanProposalVotes.size());
     EXPECT_LE(budgetManager.askedForSourceProposalOrBudget.size(), CBudgetManager::MAX_ASKED_FOR);
+}
+
+// A finalized budget whose fee is in no block of this node's chain (after a healed partition
+// it may sit on a side branch still to be judged) waits, and so does every vote for it; once
+// a refused block's branch is kept and the fee counts, the budget is taken with all of them
+// and served to peers.
+TEST_F(BudgetMessagesTest, ABudgetWhoseFeeIsMissingWaitsWithItsVotes)
+{
+    AddMasternodes(3);
+    CFinalizedBudgetBroadcast budget("main", 2 * Cycle(), {CBudgetPayment(ArithHash(9), PayeeScript(0x42), COIN)},
+                                     uint256());
+    const uint256 nHash = budget.GetHash();
+    budget.nFeeTXHash = AddFee(nHash, BUDGET_FEE_TX, Params().BudgetFeeConfirmations());
+    const auto fee = source.mapTxs.at(budget.nFeeTXHash);
+    source.mapTxs.erase(budget.nFeeTXHash);
+
+    Send("fbs", budget);
+    for (size_t i = 0; i < vMasternodes.size(); i++) {
+        CFinalizedBudgetVote vote(vMasternodes[i].first, nHash);
+        ASSERT_TRUE(vote.Sign(vMasternodes[i].second, vMasternodes[i].second.GetPubKey()));
+        Send("fbvote", vote);
+    }
+    Send("fbs", budget);
+    {
+        LOCK(budgetManager.csBudgets);
+        EXPECT_EQ(nullptr, budgetManager.FindFinalizedBudget(nHash));
+        EXPECT_TRUE(budgetManager.mapSeenFinalizedBroadcasts.empty());
+        EXPECT_EQ(1u, budgetManager.mapUnconfirmedFinalizedBudgets.size());
+        EXPECT_TRUE(budgetManager.setRejectedBudgetItems.Has(HashSerialized(budget)));
+        EXPECT_EQ(1u, budgetManager.mapOrphanFinalizedVotes.size()) << "one per budget";
+        EXPECT_EQ(3u, budgetManager.mapEarlyFinalizedVotes.size()) << "each vote";
+    }
+
+    // The fee counts now, but nothing tries the budget again before a new refused branch.
+    source.mapTxs[budget.nFeeTXHash] = fee;
+    budgetManager.RetryOnRefusedBranches();
+    {
+        LOCK(budgetManager.csBudgets);
+        EXPECT_EQ(nullptr, budgetManager.FindFinalizedBudget(nHash));
+    }
+    {
+        LOCK(cs_main);
+        refusedBranches.Note(chainActive.Tip());
+    }
+    budgetManager.RetryOnRefusedBranches();
+    {
+        LOCK(budgetManager.csBudgets);
+        const CFinalizedBudget* pBudget = budgetManager.FindFinalizedBudget(nHash);
+        ASSERT_NE(nullptr, pBudget);
+        EXPECT_EQ(3, pBudget->GetVoteCount());
+        EXPECT_EQ(1u, budgetManager.mapSeenFinalizedBroadcasts.count(nHash));
+        EXPECT_EQ(0u, budgetManager.mapUnconfirmedFinalizedBudgets.size());
+        EXPECT_EQ(0u, budgetManager.mapEarlyFinalizedVotes.size());
+        EXPECT_EQ(0u, budgetManager.mapOrphanFinalizedVotes.size());
+    }
+    LOCK(cs_main);
+    TakeSentMessages(*peer);
+    EXPECT_TRUE(budgetHandoff.ProcessGetData(peer.get(), CInv(MSG_BUDGET_FINALIZED, nHash)));
+    const std::vector<SentMessage> vSent = TakeSentMessages(*peer);
+    ASSERT_EQ(1u, vSent.size());
+    EXPECT_EQ("fbs", vSent[0].strCommand);
 }
 
 } // namespace
