@@ -454,6 +454,33 @@ TEST_F(SuperblockTest, EnforcedByVotesAgainstTheEnabledCount)
     EXPECT_EQ("unknown-budget", budgetManager.GetRequiredPaymentsString(nStart));
 }
 
+// A finalized budget of another cycle with more votes than this height's leader decides
+// nothing at this height: below ten masternodes the leader is not enforced, so the block the
+// filler makes is not refused (its own template would fail its check at every try).
+TEST_F(SuperblockTest, ABudgetOfAnotherCycleDecidesNothingAtThisHeight)
+{
+    AddMasternodes(9);
+    const CBudgetPayment payment(ArithHash(1), PayeeScript(0x42), 100 * COIN);
+    Hold("main", {payment}, 8);
+    CFinalizedBudget previous(CFinalizedBudgetBroadcast("previous", nStart - Cycle(), {payment}, ArithHash(77)));
+    for (int i = 0; i < 9; i++) {
+        CFinalizedBudgetVote vote(CTxIn(COutPoint(ArithHash(9000 + i), 0)), previous.GetHash());
+        previous.mapVotes[vote.vin.prevout.GetHash()] = vote;
+    }
+    {
+        LOCK(budgetManager.csBudgets);
+        budgetManager.mapFinalizedBudgets.emplace(previous.GetHash(), previous);
+    }
+    ASSERT_TRUE(budgetManager.IsBudgetPaymentBlock(nStart));
+    CMutableTransaction stake;
+    stake.vout.resize(3);
+    budgetManager.FillBlockPayee(stake, 0, true);
+    ASSERT_EQ(4u, stake.vout.size());
+    using S = BudgetPaymentStatus;
+    EXPECT_EQ(S::VoteThreshold, budgetManager.IsTransactionValid(CTransaction(stake), nStart));
+    EXPECT_EQ(S::VoteThreshold, budgetManager.IsTransactionValid(Paying(PayeeScript(0x43), COIN), nStart));
+}
+
 TEST_F(SuperblockTest, EqualVotesPayTheLowerHashAndAcceptEither)
 {
     AddMasternodes(10);
