@@ -103,8 +103,10 @@ bool CBranchCollateral::Confirmed(const uint256& nTxCollateralHash)
     } else {
         CTransaction tx;
         uint256 nBlockHash;
+        // A fee kept only for a refused block's branch sits in that branch's side blocks, which
+        // this branch's own read would have found: it is elsewhere.
         if (!GetBudgetCollateralSource().GetTransaction(nTxCollateralHash, tx, nBlockHash))
-            return true;
+            return !refusedBranches.SideConfirmations(nTxCollateralHash);
         // Below the fork the branch is the active chain.
         const CBlockIndex* pindexFee = nBlockHash == uint256() ? nullptr : LookupBlockIndex(nBlockHash);
         if (pindexFee != nullptr && chainActive.Contains(pindexFee) && pindexFee->nHeight <= pindexFork->nHeight)

@@ -53,7 +53,9 @@ int CollateralConfirmations(const uint256& nTxCollateralHash, const uint256& nBl
  * confirmations on that block's own branch (the instant-lock depth plus the depth of its block
  * below the parent, as the collateral check counts them on the active chain) reach the
  * network's fee confirmations. A fee transaction this node cannot find, or a branch whose
- * blocks it cannot read, leaves the fee counting: the collateral check admitted it.
+ * blocks it cannot read, leaves the fee counting: the collateral check admitted it. A fee found
+ * only in the side blocks of a refused block's branch (refusedbranches.h) counts on that branch
+ * alone.
  * For a block on the active tip this is the collateral check's own count. Lives for one
  * check, under cs_main; the side branch is read once, when a fee is first asked about.
  */

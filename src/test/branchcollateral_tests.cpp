@@ -220,6 +220,7 @@ TEST_F(BranchCollateralTest, AFeeOnARefusedBlocksBranchCountsForTheCollateralChe
 
     EXPECT_EQ(BudgetCollateralStatus::NotFound, Check(txSide.GetHash(), nBudget));
     EXPECT_EQ(BudgetCollateralStatus::Unconfirmed, Check(txPooled.GetHash(), nPooled));
+    EXPECT_TRUE(Counts(Active(8), txSide.GetHash())) << "found nowhere: admitted by the check, so counted";
     const uint64_t nGeneration = refusedBranches.Generation();
     Note(vSide[7]);
     EXPECT_EQ(nGeneration + 1, refusedBranches.Generation());
@@ -233,6 +234,9 @@ TEST_F(BranchCollateralTest, AFeeOnARefusedBlocksBranchCountsForTheCollateralChe
     EXPECT_EQ(BudgetCollateralStatus::Valid, Check(txSide.GetHash(), nBudget, &nConf));
     EXPECT_EQ(3, nConf);
     EXPECT_EQ(BudgetCollateralStatus::Valid, Check(txPooled.GetHash(), nPooled));
+    // Taken in for the side branch only: the active chain's blocks do not count it.
+    EXPECT_FALSE(Counts(Active(8), txSide.GetHash()));
+    EXPECT_TRUE(Counts(vSide[8], txSide.GetHash()));
     Note(vSide[6]);
     EXPECT_EQ(nGeneration + 2, refusedBranches.Generation()) << "covered: nothing new";
 
