@@ -164,6 +164,9 @@ private:
     /** The immature and the unconfirmed broadcasts tried again, then the orphan votes. */
     void RetryImmature() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void RetryOnRefusedBranchesLocked() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
+    /** Peers asked at once for their copies of one refused branch's finalized budgets. */
+    static constexpr size_t MAX_PEERS_ASKED_FOR_COPIES = 8;
+    void AskForCopiesOnRefusedBranches() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void NewBlockLocked() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void AskForSource(CNode* pfrom, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
     /** The finalized budgets that count for a block of nBlockHeight whose parent is

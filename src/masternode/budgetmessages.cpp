@@ -18,6 +18,7 @@
 #include "misbehaviour.h"
 #include "net.h"
 #include "nodelist.h"
+#include "payeerefusals.h"
 #include "random.h"
 #include "utilstrencodings.h"
 #include "utiltime.h"
@@ -153,6 +154,42 @@ struct BudgetKind {
         else
             return manager.UpdateProposal(vote, pfrom, strError);
     }
+    // The same finalized budget paid for again, with a fee of its own (both sides of a cut may
+    // finalize the same payments): the other fee counts for the blocks of its own branch.
+    // Proposals have one author and one fee.
+    static bool TakesOtherFee(CBudgetManager& manager, const Broadcast& broadcast)
+        EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized) {
+            const CFinalizedBudget* pBudget = manager.FindFinalizedBudget(broadcast.GetHash());
+            if (pBudget == nullptr)
+                return manager.mapSeenFinalizedBroadcasts.at(broadcast.GetHash()).nFeeTXHash != broadcast.nFeeTXHash;
+            return pBudget->TakesOtherFee(broadcast.nFeeTXHash);
+        }
+        return false;
+    }
+    /** A finalized budget seen but dropped since (its fee left the chain), whose copy with
+     *  another fee is to be taken in as new: its seen copy goes. */
+    static bool Readmits(CBudgetManager& manager, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if (!fFinalized || Find(manager, nHash) != nullptr)
+            return false;
+        SeenBroadcasts(manager).erase(nHash);
+        return true;
+    }
+    static void AddOtherFee(CBudgetManager& manager, const Broadcast& broadcast)
+        EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized) {
+            CFinalizedBudget* pBudget = manager.FindFinalizedBudget(broadcast.GetHash());
+            if (pBudget == nullptr || !pBudget->TakesOtherFee(broadcast.nFeeTXHash))
+                return;
+            pBudget->AddOtherFee(broadcast.nFeeTXHash);
+            LogIfCategory("mnbudget", "fbs - finalized budget %s paid for again by %s\n", broadcast.GetHash().ToString(),
+                          broadcast.nFeeTXHash.ToString());
+            NotePayeeViewChange();
+        }
+    }
     static void LogBadSignature(const CMasternode& mn)
     {
         if constexpr (fFinalized)
@@ -216,13 +253,16 @@ void ProcessBroadcast(CBudgetManager& manager, CDataStream& vRecv) LOCKS_EXCLUDE
     vRecv >> broadcast;
     LOCK2(cs_main, manager.csBudgets);
     const uint256 nHash = broadcast.GetHash();
-    if (Kind::SeenBroadcasts(manager).count(nHash)) {
+    const bool fSeen = Kind::SeenBroadcasts(manager).count(nHash) != 0;
+    if (fSeen) {
         masternodeSync.AddedBudgetItem(nHash);
-        return;
+        if (!Kind::TakesOtherFee(manager, broadcast))
+            return;
     }
     // Taken before the fee check, which may reset the time field.
     const uint256 hashMessage = HashSerialized(broadcast);
-    if (manager.setRejectedBudgetItems.Has(hashMessage) || !CheckStructure(broadcast))
+    if (manager.setRejectedBudgetItems.Has(hashMessage) || Kind::Unconfirmed(manager).Has(hashMessage) ||
+        !CheckStructure(broadcast))
         return;
     std::string strError;
     int nConf = 0;
@@ -231,7 +271,7 @@ void ProcessBroadcast(CBudgetManager& manager, CDataStream& vRecv) LOCKS_EXCLUDE
     if (status != BudgetCollateralStatus::Valid) {
         LogIfCategory("mnbudget", Kind::pszFeeInvalid, broadcast.nFeeTXHash.ToString(), strError);
         const int64_t nNow = GetTimeOrMock();
-        if (nConf >= 1) {
+        if (nConf >= 1 && !fSeen) {
             Kind::Immature(manager).Insert(nHash, broadcast, nNow);
             return;
         }
@@ -239,6 +279,10 @@ void ProcessBroadcast(CBudgetManager& manager, CDataStream& vRecv) LOCKS_EXCLUDE
         // Its fee may be in a block of a side branch not yet judged here: kept for it.
         if (status != BudgetCollateralStatus::Invalid)
             Kind::Unconfirmed(manager).Insert(hashMessage, broadcast, nNow);
+        return;
+    }
+    if (fSeen && !Kind::Readmits(manager, nHash)) {
+        Kind::AddOtherFee(manager, broadcast);
         return;
     }
     Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
@@ -492,8 +536,12 @@ void RetryUnconfirmedKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_m
         unconfirmed.Erase(item.first);
         if (status == BudgetCollateralStatus::Unconfirmed)
             Kind::Immature(manager).Insert(nHash, broadcast, nNow);
-        if (status != BudgetCollateralStatus::Valid || Kind::SeenBroadcasts(manager).count(nHash))
+        if (status != BudgetCollateralStatus::Valid)
             continue;
+        if (Kind::SeenBroadcasts(manager).count(nHash) && !Kind::Readmits(manager, nHash)) {
+            Kind::AddOtherFee(manager, broadcast);
+            continue;
+        }
         // Seen as if it came now: peers that follow this node's relay are served it.
         Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
         if (!broadcast.IsValid(strError, true)) {
@@ -529,6 +577,43 @@ void CBudgetManager::RetryOnRefusedBranchesLocked()
         return;
     nBranchGenerationTried = nGeneration;
     RetryImmature();
+    AskForCopiesOnRefusedBranches();
+}
+
+void CBudgetManager::AskForCopiesOnRefusedBranches()
+{
+    // Both sides of a cut may finalize the same payments, each with a fee of its own, and
+    // the hash leaves the fee out: a peer's copy is never asked for once one is held. A
+    // finalized budget for a refused block's height whose fees are not on that block's
+    // branch is asked of peers again, by its hash: their copy may carry the branch's fee.
+    std::vector<CInv> vAsk;
+    for (const CBlockIndex* pindexPrev : refusedBranches.Parents()) {
+        CBranchCollateral fees(pindexPrev);
+        const int nHeight = pindexPrev->nHeight + 1;
+        for (const auto& entry : mapSeenFinalizedBroadcasts) {
+            const CFinalizedBudgetBroadcast& broadcast = entry.second;
+            if (nHeight < broadcast.GetBlockStart() || nHeight > broadcast.GetBlockEnd())
+                continue;
+            const CFinalizedBudget* pBudget = FindFinalizedBudget(entry.first);
+            const std::vector<uint256> vFees = pBudget != nullptr ? pBudget->FeeTXHashes()
+                                                                  : std::vector<uint256>{broadcast.nFeeTXHash};
+            if (std::none_of(vFees.begin(), vFees.end(), [&](const uint256& h) { return fees.Counts(h); }))
+                vAsk.emplace_back(MSG_BUDGET_FINALIZED, entry.first);
+        }
+    }
+    if (vAsk.empty())
+        return;
+    LOCK(cs_vNodes);
+    size_t nAsked = 0;
+    for (CNode* pnode : vNodes) {
+        if (!pnode->fSuccessfullyConnected || pnode->fDisconnect || pnode->nVersion < ActiveProtocol())
+            continue;
+        LogIfCategory("mnbudget", "CBudgetManager - asking peer=%d for its copies of %u finalized budgets\n",
+                      pnode->GetId(), vAsk.size());
+        pnode->PushMessage("getdata", vAsk);
+        if (++nAsked == MAX_PEERS_ASKED_FOR_COPIES)
+            break;
+    }
 }
 
 void CBudgetHandoff::ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)

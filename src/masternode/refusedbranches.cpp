@@ -53,6 +53,15 @@ std::optional<int> CRefusedBranches::SideConfirmations(const uint256& nTxCollate
     return nBest;
 }
 
+std::vector<const CBlockIndex*> CRefusedBranches::Parents() const
+{
+    AssertLockHeld(cs_main);
+    std::vector<const CBlockIndex*> vParents;
+    for (const Branch& branch : vBranches)
+        vParents.push_back(branch.pindexPrev);
+    return vParents;
+}
+
 void CRefusedBranches::Clear()
 {
     AssertLockHeld(cs_main);

@@ -37,6 +37,9 @@ public:
     std::optional<int> SideConfirmations(const uint256& nTxCollateralHash, CTransaction* ptx = nullptr)
         EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+    /** The refused blocks' parents, oldest first. */
+    std::vector<const CBlockIndex*> Parents() const EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
     /** Raised by each new or grown branch: the budgets waiting for their fees are tried again. */
     uint64_t Generation() const { return nGeneration.load(); }
 

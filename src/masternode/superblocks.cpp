@@ -54,7 +54,8 @@ std::vector<CFinalizedBudget*> CBudgetManager::BudgetsOnBranch(int nBlockHeight,
         const bool fCovers = Covers(budget, nBlockHeight);
         if (fCoveringOnly && !fCovers)
             continue;
-        bool fCounts = fees.Counts(budget.nFeeTXHash);
+        const std::vector<uint256> vFees = budget.FeeTXHashes();
+        bool fCounts = std::any_of(vFees.begin(), vFees.end(), [&](const uint256& h) { return fees.Counts(h); });
         CBudgetPayment payment;
         if (fCounts && fCovers && budget.GetBudgetPaymentByBlock(nBlockHeight, payment)) {
             const CBudgetProposal* pProposal = FindProposal(payment.nProposalHash);

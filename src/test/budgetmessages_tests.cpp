@@ -296,4 +296,62 @@ TEST_F(BudgetMessagesTest, ABudgetWhoseFeeIsMissingWaitsWithItsVotes)
     EXPECT_EQ("fbs", vSent[0].strCommand);
 }
 
+// Broadcasts whose fee is found nowhere cost a peer nothing to make: the record that keeps
+// them for a side branch keeps the newest up to its cap, and a copy is examined once.
+TEST_F(BudgetMessagesTest, AFloodOfBroadcastsWithoutFeesStaysWithinTheCap)
+{
+    const size_t nFlood = CBudgetManager::MAX_UNCONFIRMED + 10;
+    for (size_t i = 0; i < nFlood; i++) {
+        CFinalizedBudgetBroadcast budget("flood", 2 * Cycle(), {CBudgetPayment(ArithHash(i), PayeeScript(0x42), COIN)},
+                                         ArithHash(900000 + i));
+        Send("fbs", budget);
+    }
+    CFinalizedBudgetBroadcast last("flood", 2 * Cycle(),
+                                   {CBudgetPayment(ArithHash(nFlood - 1), PayeeScript(0x42), COIN)},
+                                   ArithHash(900000 + nFlood - 1));
+    LOCK(budgetManager.csBudgets);
+    EXPECT_EQ(CBudgetManager::MAX_UNCONFIRMED, budgetManager.mapUnconfirmedFinalizedBudgets.size());
+    EXPECT_TRUE(budgetManager.mapUnconfirmedFinalizedBudgets.Has(HashSerialized(last))) << "the newest stays";
+    EXPECT_TRUE(budgetManager.mapFinalizedBudgets.empty());
+}
+
+// Both sides of a cut may finalize the same payments, each with a fee of its own: a copy of a
+// held finalized budget with another valid fee is kept as one more fee (up to a cap), and
+// once the held fee leaves the chain the budget goes on by the other.
+TEST_F(BudgetMessagesTest, ACopyPaidForWithAnotherFeeAddsThatFee)
+{
+    CFinalizedBudgetBroadcast budget("main", 2 * Cycle(), {CBudgetPayment(ArithHash(9), PayeeScript(0x42), COIN)},
+                                     uint256());
+    const uint256 nHash = budget.GetHash();
+    const int nConfirmations = Params().BudgetFeeConfirmations();
+    budget.nFeeTXHash = AddFee(nHash, BUDGET_FEE_TX, nConfirmations);
+    Send("fbs", budget);
+    std::vector<uint256> vFees{budget.nFeeTXHash};
+    for (size_t i = 0; i < CFinalizedBudget::MAX_OTHER_FEES + 1; i++) {
+        CFinalizedBudgetBroadcast copy = budget;
+        copy.nFeeTXHash = AddFee(nHash, BUDGET_FEE_TX, nConfirmations);
+        Send("fbs", copy);
+        if (i < CFinalizedBudget::MAX_OTHER_FEES)
+            vFees.push_back(copy.nFeeTXHash);
+    }
+    CFinalizedBudgetBroadcast unpaid = budget;
+    unpaid.nFeeTXHash = AddFee(ArithHash(10), BUDGET_FEE_TX, nConfirmations);
+    Send("fbs", unpaid);
+    {
+        LOCK(budgetManager.csBudgets);
+        const CFinalizedBudget* pBudget = budgetManager.FindFinalizedBudget(nHash);
+        ASSERT_NE(nullptr, pBudget);
+        EXPECT_EQ(vFees, pBudget->FeeTXHashes()) << "the held fee first, then the others up to the cap";
+    }
+
+    // The held fee leaves the chain: the budget stays valid by the next fee.
+    source.mapTxs.erase(vFees[0]);
+    LOCK2(cs_main, budgetManager.csBudgets);
+    budgetManager.CheckAndRemove();
+    const CFinalizedBudget* pBudget = budgetManager.FindFinalizedBudget(nHash);
+    ASSERT_NE(nullptr, pBudget);
+    EXPECT_EQ(vFees[1], pBudget->nFeeTXHash);
+    EXPECT_EQ(vFees[1], budgetManager.mapSeenFinalizedBroadcasts.at(nHash).nFeeTXHash) << "what peers are sent";
+}
+
 } // namespace
