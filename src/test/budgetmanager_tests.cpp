@@ -176,6 +176,24 @@ TEST_F(BudgetManagerTest, AFloodOfOrphanVotesStaysWithinTheCaps)
     EXPECT_TRUE(budgetManager.mapOrphanProposalVotes.Has(ArithHash(1000000 + nFlood - 1))) << "the newest stays";
 }
 
+// Each vote for an unknown object is kept, not only the last per object: a flood of them
+// from one masternode for one object stays within the cap, the newest kept.
+TEST_F(BudgetManagerTest, EveryVoteForAnUnknownObjectWaitsWithinTheCap)
+{
+    std::unique_ptr<CNode> peer = Peer();
+    const size_t nFlood = CBudgetManager::MAX_ORPHAN_VOTES + 50;
+    CFinalizedBudgetVote vote(CTxIn(COutPoint(ArithHash(1), 0)), ArithHash(2));
+    for (size_t i = 0; i < nFlood; i++) {
+        vote.nTime = 1000 + i;
+        std::string strError;
+        budgetManager.UpdateFinalizedBudget(vote, peer.get(), strError);
+    }
+    LOCK(budgetManager.csBudgets);
+    EXPECT_EQ(1u, budgetManager.mapOrphanFinalizedVotes.size());
+    EXPECT_EQ(CBudgetManager::MAX_ORPHAN_VOTES, budgetManager.mapEarlyFinalizedVotes.size());
+    EXPECT_TRUE(budgetManager.mapEarlyFinalizedVotes.Has(vote.GetHash())) << "the newest stays";
+}
+
 TEST_F(BudgetManagerTest, SyncMarksFollowTheVotes)
 {
     AddMasternodes(2);
