@@ -25,6 +25,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -586,7 +587,7 @@ void CBudgetManager::AskForCopiesOnRefusedBranches()
     // the hash leaves the fee out: a peer's copy is never asked for once one is held. A
     // finalized budget for a refused block's height whose fees are not on that block's
     // branch is asked of peers again, by its hash: their copy may carry the branch's fee.
-    std::vector<CInv> vAsk;
+    std::set<uint256> setAsk;
     for (const CBlockIndex* pindexPrev : refusedBranches.Parents()) {
         CBranchCollateral fees(pindexPrev);
         const int nHeight = pindexPrev->nHeight + 1;
@@ -598,11 +599,14 @@ void CBudgetManager::AskForCopiesOnRefusedBranches()
             const std::vector<uint256> vFees = pBudget != nullptr ? pBudget->FeeTXHashes()
                                                                   : std::vector<uint256>{broadcast.nFeeTXHash};
             if (std::none_of(vFees.begin(), vFees.end(), [&](const uint256& h) { return fees.Counts(h); }))
-                vAsk.emplace_back(MSG_BUDGET_FINALIZED, entry.first);
+                setAsk.insert(entry.first);
         }
     }
-    if (vAsk.empty())
+    if (setAsk.empty())
         return;
+    std::vector<CInv> vAsk;
+    for (const uint256& nHash : setAsk)
+        vAsk.emplace_back(MSG_BUDGET_FINALIZED, nHash);
     LOCK(cs_vNodes);
     size_t nAsked = 0;
     for (CNode* pnode : vNodes) {
