@@ -134,8 +134,9 @@ public:
     void Sync(CNode* pfrom, const uint256& nProp, bool fPartial) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
     void NewBlock() LOCKS_EXCLUDED(cs_main, csBudgets);
     /** Once a new branch of a block refused for its payee is kept, past the sync's budget
-     *  stage: the broadcasts waiting for their fee are tried again (on the next call when the
-     *  chain or the budgets are busy). */
+     *  stage: the broadcasts waiting for their fee are tried again, and peers are asked for
+     *  their copies of the finalized budgets that branch holds no fee of (on the next call
+     *  when the chain or the budgets are busy: both are only tried). */
     void RetryOnRefusedBranches() LOCKS_EXCLUDED(cs_main, csBudgets);
 
     // The superblock answers of the payment rules, each for a block on a branch (the forms

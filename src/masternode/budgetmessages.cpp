@@ -564,11 +564,17 @@ void CBudgetManager::RetryImmature()
     CheckOrphanVotes();
 }
 
-void CBudgetManager::RetryOnRefusedBranches()
+void CBudgetManager::RetryOnRefusedBranches() NO_THREAD_SAFETY_ANALYSIS
 {
     if (masternodeSync.GetAsset() <= MASTERNODE_SYNC_BUDGET)
         return;
-    NewBlockTried(*this, &CBudgetManager::RetryOnRefusedBranchesLocked);
+    // The sync's tick never waits for the chain: a busy one leaves it to the next tick.
+    TRY_LOCK(cs_main, lockMain);
+    if (!lockMain)
+        return;
+    TRY_LOCK(csBudgets, lockBudgets);
+    if (lockBudgets)
+        RetryOnRefusedBranchesLocked();
 }
 
 void CBudgetManager::RetryOnRefusedBranchesLocked()
