@@ -246,6 +246,27 @@ void StoreAndRelay(CBudgetManager& manager, typename Kind::Broadcast& broadcast,
         LogIfCategory("mnbudget", pszNew, nHash.ToString());
 }
 
+/** A broadcast whose fee counts: one more fee of a finalized budget held already, or else
+ *  seen from now on, and stored and relayed when valid; true then. */
+template <typename Kind>
+bool TakeIn(CBudgetManager& manager, typename Kind::Broadcast& broadcast, const uint256& nHash, bool fSeen,
+            const char* pszInvalid, const char* pszNew) EXCLUSIVE_LOCKS_REQUIRED(cs_main, manager.csBudgets)
+{
+    if (fSeen && !Kind::Readmits(manager, nHash)) {
+        Kind::AddOtherFee(manager, broadcast);
+        return false;
+    }
+    Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
+    std::string strError;
+    if (!broadcast.IsValid(strError, true)) {
+        LogIfCategory("mnbudget", pszInvalid, strError);
+        return false;
+    }
+    StoreAndRelay<Kind>(manager, broadcast, nHash, pszNew);
+    masternodeSync.AddedBudgetItem(nHash);
+    return true;
+}
+
 /** "mprop" and "fbs". */
 template <typename Kind>
 void ProcessBroadcast(CBudgetManager& manager, CDataStream& vRecv) LOCKS_EXCLUDED(cs_main, manager.csBudgets)
@@ -282,18 +303,8 @@ void ProcessBroadcast(CBudgetManager& manager, CDataStream& vRecv) LOCKS_EXCLUDE
             Kind::Unconfirmed(manager).Insert(hashMessage, broadcast, nNow);
         return;
     }
-    if (fSeen && !Kind::Readmits(manager, nHash)) {
-        Kind::AddOtherFee(manager, broadcast);
-        return;
-    }
-    Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
-    if (!broadcast.IsValid(strError, true)) {
-        LogIfCategory("mnbudget", Kind::pszInvalid, strError);
-        return;
-    }
-    StoreAndRelay<Kind>(manager, broadcast, nHash, Kind::pszNew);
-    masternodeSync.AddedBudgetItem(nHash);
-    manager.CheckOrphanVotes();
+    if (TakeIn<Kind>(manager, broadcast, nHash, fSeen, Kind::pszInvalid, Kind::pszNew))
+        manager.CheckOrphanVotes();
 }
 
 /** "mvote" and "fbvote": the outcome for the peer's score, MISBEHAVING_SCORE for a bad
@@ -539,18 +550,9 @@ void RetryUnconfirmedKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_m
             Kind::Immature(manager).Insert(nHash, broadcast, nNow);
         if (status != BudgetCollateralStatus::Valid)
             continue;
-        if (Kind::SeenBroadcasts(manager).count(nHash) && !Kind::Readmits(manager, nHash)) {
-            Kind::AddOtherFee(manager, broadcast);
-            continue;
-        }
         // Seen as if it came now: peers that follow this node's relay are served it.
-        Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
-        if (!broadcast.IsValid(strError, true)) {
-            LogIfCategory("mnbudget", Kind::pszUnconfirmedInvalid, strError);
-            continue;
-        }
-        StoreAndRelay<Kind>(manager, broadcast, nHash, Kind::pszUnconfirmedNew);
-        masternodeSync.AddedBudgetItem(nHash);
+        TakeIn<Kind>(manager, broadcast, nHash, Kind::SeenBroadcasts(manager).count(nHash) != 0,
+                     Kind::pszUnconfirmedInvalid, Kind::pszUnconfirmedNew);
     }
 }
 } // namespace

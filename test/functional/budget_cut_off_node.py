@@ -8,11 +8,9 @@ the budget and its votes, and then refuses 144 for what it pays; it asks its new
 budgets and their votes, and within a minute it holds the finalized budget with its ten votes
 and is on 147, with no operator step."""
 
-import time
-
-from daemon import check_equal, connect_nodes, main, network_rpc, require_chain, sync_blocks, wait_until
+from daemon import check_equal, connect_nodes, main, network_rpc, sync_blocks, wait_until
 from support import budgetcycle, budgets
-from support.budgetcycle import ARGS, COUNT, CYCLE, generate_to, link
+from support.budgetcycle import COUNT, CYCLE, generate_to
 from support.masternodes import set_mock_time
 
 PAIRS = ((0, 1), (1, 2), (2, 3))
@@ -26,22 +24,14 @@ def finalized(node):
 
 
 def test(env):
-    nodes = [env.add_node(ARGS) for _ in range(4)]
+    nodes, payments, now = budgetcycle.passed_budget(env, 4, PAIRS, 2)
     a, b, c, d = nodes
-    for node in nodes:
-        require_chain(node)
-    now = int(time.time()) - 1800
-    link(nodes, now, PAIRS)
-    _, now = budgetcycle.make_voter(nodes, now, PAIRS)
-    proposal_hash, payee, amount, _, now = budgetcycle.pass_proposal(nodes, now, c.rpc("getnewaddress"))
-    budgetcycle.enable_superblocks(nodes, now)
     generate_to(a, CUT)
     sync_blocks(nodes)
 
     network_rpc(c, "disconnectnode", "127.0.0.1:%d" % d.p2p_port)
     wait_until(lambda: not d.rpc("getpeerinfo"), what="D to lose its link")
     others = nodes[:3]
-    payments = [(payee, amount, proposal_hash)]
     budget_fee = budgets.pay_fee(a, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
     generate_to(a, CYCLE - 8)
     sync_blocks(others)

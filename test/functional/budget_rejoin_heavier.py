@@ -9,11 +9,9 @@ branch below its superblock. Once the link is back, all four are on A's branch w
 minute: side B asks its new peer for the budgets again, keeps the finalized budget whose
 fee only A's stored branch confirms, and takes A's superblock, with no operator step."""
 
-import time
-
-from daemon import check_equal, connect_nodes, main, network_rpc, require_chain, sync_blocks, wait_until
+from daemon import check_equal, connect_nodes, main, network_rpc, sync_blocks, wait_until
 from support import budgetcycle, budgets
-from support.budgetcycle import ARGS, COUNT, CYCLE, generate_to, link
+from support.budgetcycle import COUNT, CYCLE, generate_to
 from support.masternodes import set_mock_time
 
 # A1 reaches B's branch only through A2.
@@ -29,16 +27,9 @@ def finalized(node):
 
 
 def test(env):
-    nodes = [env.add_node(ARGS + ["-debug=net"]) for _ in range(4)]
+    nodes, payments, now = budgetcycle.passed_budget(env, 4, PAIRS, 3)
     a1, a2, b1, b2 = nodes
     side_a, side_b = nodes[:2], nodes[2:]
-    for node in nodes:
-        require_chain(node)
-    now = int(time.time()) - 1800
-    link(nodes, now, PAIRS)
-    _, now = budgetcycle.make_voter(nodes, now, PAIRS)
-    proposal_hash, payee, amount, _, now = budgetcycle.pass_proposal(nodes, now, b2.rpc("getnewaddress"))
-    budgetcycle.enable_superblocks(nodes, now)
     generate_to(a1, PARTITION)
     sync_blocks(nodes)
 
@@ -46,7 +37,6 @@ def test(env):
     wait_until(lambda: len(a2.rpc("getpeerinfo")) == 1 and len(b1.rpc("getpeerinfo")) == 1,
                what="A2 and B1 to part")
 
-    payments = [(payee, amount, proposal_hash)]
     budget_fee = budgets.pay_fee(a1, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
     generate_to(a1, CYCLE - 8)
     sync_blocks(side_a)

@@ -12,7 +12,8 @@ no node's block template fails its own payee check."""
 import struct
 import time
 
-from daemon import check, check_equal, connect_nodes, handshaken_peer, main, network_rpc, require_chain, sync_blocks, wait_until
+from daemon import (check, check_equal, connect_nodes, handshaken_peer, main, network_rpc, require_chain, sync_blocks,
+                    wait_until)
 from support import budgetcycle, budgets
 from support.budgetcycle import ARGS, CYCLE, generate_to, link
 from support.masternodes import ping_block, set_mock_time
