@@ -36,7 +36,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "test", "functional"))
 import daemon  # noqa: E402
-from daemon import (check, connect_nodes, handshaken_peer, network_rpc, require_chain, sync_blocks,  # noqa: E402
+from daemon import (check, connect_nodes, disconnect_nodes, handshaken_peer, require_chain, sync_blocks,  # noqa: E402
                     sync_mempools, wait_until)
 from support import budgetcycle, budgets  # noqa: E402
 from support.budgetcycle import CYCLE  # noqa: E402
@@ -92,9 +92,7 @@ class Soak:
         self.ping(self.nodes[4], self.mns[5:])
 
     def cut(self, i, j):
-        network_rpc(self.nodes[i], "disconnectnode", "127.0.0.1:%d" % self.nodes[j].p2p_port)
-        wait_until(lambda: not any(p["addr"] == "127.0.0.1:%d" % self.nodes[j].p2p_port
-                                   for p in self.nodes[i].rpc("getpeerinfo")), what="the cut %d-%d" % (i, j))
+        disconnect_nodes(self.nodes[i], self.nodes[j])
         self.links.discard((i, j))
 
     def heal(self, i, j, kind, height):

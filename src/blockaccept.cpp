@@ -4,7 +4,9 @@
 
 #include "abortnode.h"
 #include "blockchecks.h"
+#include "blockconnect.h"
 #include "blockfiles.h"
+#include "blockrefusals.h"
 #include "blockrecords.h"
 #include "blocksignature.h"
 #include "blockspamfilter.h"
@@ -26,6 +28,7 @@
 #include "reorg.h"
 #include "serialize.h"
 #include "stakeinput.h"
+#include "refusalmemory.h"
 #include "unjudgedblocks.h"
 #include "util.h"
 #include "utiltime.h"
@@ -39,6 +42,11 @@ namespace {
 
 /** The masternode payments vote this many blocks ahead of the tip. */
 const int PAYMENT_VOTE_AHEAD = 10;
+
+/** The fork of the last side branch whose stakes were refused unchecked for its length: one
+ *  log line per branch, not per block. Guard: cs_main. Owner: block acceptance; only its log
+ *  line reads it, so the tests between cases leave it. */
+uint256 hashLongBranchLogged GUARDED_BY(cs_main);
 
 /**
  * The parent of a new block is marked failed. It is reconsidered on a peer's behalf only
@@ -97,15 +105,32 @@ uint256 ActiveTipHash() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 }
 
 /**
- * The block's stake could not be judged on this tip before: refused at once, with the
- * state untouched and no log line, or a peer could have it checked and logged over and
- * over for free.
+ * Refusals made without a check or a log line, or a peer could have the same work done
+ * over and over for free: the block's stake could not be judged on this tip before
+ * (unjudgedblocks.h), its refusal stands (blockrefusals.h; the state then says why, as the
+ * first time), or it is a proof of stake on a side branch that reaches the reorganisation
+ * limit. The stake checks would refuse that one only after reading the branch, and nothing
+ * can make it this node's chain: it is remembered, and the first of a branch is logged.
  */
-bool IsUnjudgedRepeat(const uint256& hash)
+bool IsRefusedUnchecked(const CBlock& block, const uint256& hash, CValidationState& state)
 {
     LOCK(cs_main);
-    if (!unjudgedBlocks.Contains(hash, ActiveTipHash()))
-        return false;
+    if (!unjudgedBlocks.Contains(hash, ActiveTipHash()) && !RefuseAgainIfStanding(hash, state)) {
+        const CBlockIndex* pindexPrev = block.IsProofOfStake() ? LookupBlockIndex(block.hashPrevBlock) : nullptr;
+        if (pindexPrev == nullptr || !IsStakeBranchTooLong(pindexPrev))
+            return false;
+        const CBlockIndex* pindexFork = chainActive.FindFork(pindexPrev);
+        const uint256 hashFork = pindexFork != nullptr ? pindexFork->GetBlockHash() : uint256();
+        if (hashFork != hashLongBranchLogged) {
+            LogFormatted("%s : block %s builds on %s, on a side branch that forks at %s at least as far back as a "
+                         "reorganisation may go: refused unchecked, as are the further blocks on that branch\n",
+                         "ProcessNewBlock", hash.ToString(), block.hashPrevBlock.ToString(), hashFork.ToString());
+            hashLongBranchLogged = hashFork;
+        }
+        CRefusedBlock refusal;
+        refusal.reason = BlockRefusal::LONG_BRANCH;
+        RememberRefusal(hash, refusal);
+    }
     MarkBlockAsReceived(hash);
     return true;
 }
@@ -113,7 +138,7 @@ bool IsUnjudgedRepeat(const uint256& hash)
 } // namespace
 
 bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
-                 bool fAlreadyCheckedBlock, bool fFromPeer)
+                 bool fAlreadyCheckedBlock, NodeId idFrom)
 {
     AssertLockHeld(cs_main);
     const uint256 hash = block.GetHash();
@@ -151,7 +176,7 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
         if (!CheckWork(block, pindexPrev)) {
             // The target follows from the parent's chain, so no honest peer misses it; unscored
             // (and unseen by the spam filter) such blocks would cost their sender nothing.
-            if (fFromPeer)
+            if (idFrom >= 0)
                 return state.DoS(100, false, REJECT_INVALID, "bad-diffbits");
             return false;
         }
@@ -176,17 +201,44 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
         mapProofOfStake.insert(std::make_pair(hash, hashProofOfStake));
     }
 
+    // The payee rests on this node's budget and masternode view, the checks above on the block
+    // alone: judged first, the payee would leave a block that breaks them unscored. A block
+    // stored already was judged when it came.
+    const CBlockIndex* pindexKnown = LookupBlockIndex(hash);
+    if (pindexPrev != nullptr && (pindexKnown == nullptr || !(pindexKnown->nStatus & BLOCK_HAVE_DATA))) {
+        // Connection would refuse the kind of proof first; unchecked here it would let proof
+        // of work past its height, made for nothing, be remembered as refused for its payee.
+        if (!CheckProofKind(block, pindexPrev->nHeight + 1, state, "AcceptBlock()"))
+            return false;
+        const std::optional<CBlockVariantKey> variant = MakerOf(block, pindexPrev->nHeight + 1, idFrom);
+        if (variant && IsVariantOfPayeeRefusal(hash, *variant))
+            return state.Invalid(LogError("%s : block %s is another block of the maker of a block refused for its "
+                                          "payee or value: not judged or stored while that one waits",
+                                          "AcceptBlock", hash.ToString()),
+                                 REJECT_DUPLICATE, "refused-variant");
+        if (!CheckBlockPayee(block, state, PayeeStep::REMEMBER, variant ? &*variant : nullptr))
+            return false;
+    }
+
     CBlockIndex* pindexUnused = nullptr;
     CBlockIndex*& pindex = ppindex != nullptr ? *ppindex : pindexUnused;
-    if (!AcceptBlockHeader(block, state, &pindex))
+    if (!AcceptBlockHeader(block, state, &pindex)) {
+        // Refused again at every arrival, such a block would score its sender over and over.
+        if (pindexPrev != nullptr && IsForkBeyondReorganizationLimit(pindexPrev->nHeight + 1)) {
+            CRefusedBlock refusal;
+            refusal.reason = BlockRefusal::DEEP_FORK;
+            refusal.fChecked = true;
+            RememberRefusal(hash, refusal);
+        }
         return false;
+    }
 
     if (pindex->nStatus & BLOCK_HAVE_DATA) {
         LogFormatted("AcceptBlock() : already have block %d %s\n", pindex->nHeight, hash.ToString());
         return true;
     }
 
-    if ((!fAlreadyCheckedBlock && !CheckBlock(block, state, true, true)) ||
+    if ((!fAlreadyCheckedBlock && !CheckBlock(block, state, true, true, PayeeStep::SKIP)) ||
         !ContextualCheckBlock(block, state, pindex->pprev)) {
         if (state.IsInvalid() && !state.CorruptionPossible()) {
             pindex->nStatus |= BLOCK_FAILED_VALID;
@@ -212,6 +264,8 @@ bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppi
             return AbortNode(state, "Failed to write block");
         if (!ReceivedBlockTransactions(block, state, pindex, blockPos))
             return LogError("AcceptBlock() : ReceivedBlockTransactions failed");
+        // It passed its payee check: a refusal of an older view no longer holds it.
+        ForgetPayeeRefusal(hash);
     } catch (const std::runtime_error& e) {
         return AbortNode(state, std::string("System error: ") + e.what());
     }
@@ -222,7 +276,7 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
 {
     const int64_t nStartTime = GetTimeMilliseconds();
     const uint256 hash = pblock->GetHash();
-    if (IsUnjudgedRepeat(hash))
+    if (IsRefusedUnchecked(*pblock, hash, state))
         return false;
 
     // From the public-spend height on every mint is invalid: with the parent known, that
@@ -242,7 +296,8 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
     }
 
     // The context-free checks run first, without the lock; their result is used below.
-    const bool fCheckBlock = CheckBlock(*pblock, state, true, true);
+    // The payee waits for acceptance, after the signature, the target and the stake.
+    const bool fCheckBlock = CheckBlock(*pblock, state, true, true, PayeeStep::SKIP);
 
     LogZerocoinContent(*pblock);
 
@@ -271,19 +326,20 @@ bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock
             return LogError("%s : CheckBlock FAILED for block %s", "ProcessNewBlock", hash.ToString());
 
         CBlockIndex* pindex = nullptr;
-        const bool fAccepted = AcceptBlock(*pblock, state, &pindex, dbp, true, pfrom != nullptr);
+        const NodeId idFrom = pfrom != nullptr ? GetPeerNetwork().GetNodeId(*pfrom) : -1;
+        const bool fAccepted = AcceptBlock(*pblock, state, &pindex, dbp, true, idFrom);
         // The source is kept only for a stored block, until it is connected or refused:
         // refused blocks would let a peer fill the map at will.
         if (pindex != nullptr && pfrom != nullptr) {
             if (fAccepted)
-                mapBlockSource[pindex->GetBlockHash()] = GetPeerNetwork().GetNodeId(*pfrom);
+                mapBlockSource[pindex->GetBlockHash()] = idFrom;
             else
                 mapBlockSource.erase(pindex->GetBlockHash());
         }
         CheckBlockIndex();
         if (!fAccepted) {
             if (pindex != nullptr && pfrom != nullptr && GetArgBool("-blockspamfilter", DEFAULT_BLOCK_SPAM_FILTER) &&
-                CountFailedBlock(state, GetPeerNetwork().GetNodeId(*pfrom), pindex))
+                CountFailedBlock(state, idFrom, pindex))
                 return LogError("%s : AcceptBlock FAILED - block spam protection", "ProcessNewBlock");
             return LogError("%s : AcceptBlock FAILED", "ProcessNewBlock");
         }

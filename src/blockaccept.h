@@ -8,6 +8,7 @@
 // code their per-block turn.
 
 #include "chainlocks.h"
+#include "peernetwork.h"
 
 class CBlock;
 class CBlockIndex;
@@ -27,9 +28,13 @@ struct CDiskBlockPos;
  * context-free checks had already refused the block. The state is left untouched when,
  * from a peer, the parent is unknown (the peer is then asked, once per block, for the
  * blocks in between). A failing block from a peer also counts in that peer's block spam
- * filter, which bans repeat senders by scoring the state. A block whose stake this node
- * could not judge on its current tip (unjudgedblocks.h) is refused again at once: false,
- * the state untouched, nothing logged.
+ * filter, which bans repeat senders by scoring the state.
+ *
+ * Refused at once, without a check or a log line: a block whose stake this node could not
+ * judge on its current tip (unjudgedblocks.h; the state untouched), a block whose refusal
+ * stands (blockrefusals.h; the state as that refusal made it, without a score) and a
+ * proof of stake on a side branch as long as the reorganisation limit (remembered so; the
+ * state untouched).
  *
  * The peer is neither told nor scored here: the caller that passed its block in answers
  * it from the state, once, also when the block fails while being connected (the state
@@ -39,20 +44,26 @@ struct CDiskBlockPos;
 bool ProcessNewBlock(CValidationState& state, CNode* pfrom, const CBlock* pblock, CDiskBlockPos* dbp = nullptr);
 
 /**
- * Stores a block under cs_main: parent, target, proof of stake, header, contextual rules
- * and the stake's spends, then writes it (unless it lies at *dbp already) and records its
- * transactions. *ppindex receives the block's entry whenever header acceptance got that
- * far. A block already stored returns true. A child of a failed parent is refused, unless
- * the parent is an exact checkpoint and no block the operator invalidated would be
- * reconsidered: then the parent is reconsidered and the child stored normally.
+ * Stores a block under cs_main: parent, target, proof of stake, payee, header, contextual
+ * rules and the stake's spends, then writes it (unless it lies at *dbp already) and records
+ * its transactions. The payee (CheckBlockPayee, remembered when refused) comes after
+ * everything that does not rest on this node's budget and masternode view that can be
+ * judged before the header enters the tree. *ppindex receives the block's entry whenever
+ * header acceptance got that far. A block already stored returns true. A child of a failed
+ * parent is refused, unless the parent is an exact checkpoint and no block the operator
+ * invalidated would be reconsidered: then the parent is reconsidered and the child stored
+ * normally.
  * A failed proof of stake scores 100 with reject code 0 and no reason (the log says why),
  * unless this node could not judge the stake: then the state is in error mode and the
  * block is remembered as unjudged. A target other than the one the parent's chain
- * requires (CheckWork) scores 100 with code 0x10 "bad-diffbits" for a block of a peer
- * (fFromPeer); for a block of this node's own making, an RPC submission or an import it
- * leaves the state untouched.
+ * requires (CheckWork) scores 100 with code 0x10 "bad-diffbits" for a block of a peer; for
+ * a block of this node's own making, an RPC submission or an import it leaves the state
+ * untouched. idFrom: the sending peer, -1 for those. A block of a peer whose maker has
+ * another block remembered refused for its payee or value is refused with code 0x12
+ * "refused-variant" and no score, and not stored; a header refused for a fork beyond the
+ * reorganisation limit is remembered so (blockrefusals.h).
  */
 bool AcceptBlock(const CBlock& block, CValidationState& state, CBlockIndex** ppindex, CDiskBlockPos* dbp,
-                 bool fAlreadyCheckedBlock, bool fFromPeer = false) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+                 bool fAlreadyCheckedBlock, NodeId idFrom = -1) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 #endif // ZELQUENT_BLOCKACCEPT_H

@@ -38,14 +38,12 @@ namespace {
 void RecordRejectedBlock(const uint256& hashBlock) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     AssertLockHeld(cs_main);
-    const int64_t nNow = GetTimeOrMock();
-    for (auto it = mapRejectedBlocks.begin(); it != mapRejectedBlocks.end();) {
-        if (nNow - it->second >= REJECTED_BLOCK_KEEP_SECONDS)
-            it = mapRejectedBlocks.erase(it);
-        else
-            ++it;
-    }
-    mapRejectedBlocks.emplace(hashBlock, nNow);
+    mapRejectedBlocks.insert(hashBlock, GetTimeOrMock());
+}
+
+int64_t MaxReorganizationDepthOption()
+{
+    return GetArgInt64("-maxreorg", Params().MaxReorganizationDepth());
 }
 
 // Step 9: another transaction holds an instant lock on an input this block spends.
@@ -69,31 +67,6 @@ bool CheckTransactionLocks(const CBlock& block, CValidationState& state) EXCLUSI
                                      REJECT_INVALID, "conflicting-tx-lq");
             }
         }
-    }
-    return true;
-}
-
-// Step 10: the masternode or budget payee, once the node has caught up.
-bool CheckBlockPayee(const CBlock& block, CValidationState& state) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
-{
-    if (chainActive.Tip() == nullptr)
-        return true;
-    const int nHeight = GetHeightAfter(block.hashPrevBlock);
-    if (nHeight == 0 || IsInitialBlockDownload()) {
-        if (fDebugCategoriesOn)
-            LogFormatted("CheckBlock(): Masternode payment check skipped on sync - skipping IsBlockPayeeValid()\n");
-        return true;
-    }
-    const uint64_t nView = nPayeeView.load();
-    if (!IsBlockPayeeValid(block, nHeight)) {
-        const uint256 hash = block.GetHash();
-        RecordRejectedBlock(hash);
-        RememberPayeeRefusal(hash, nView);
-        LogFormatted("CheckBlock() : block %s at height %d refused for its payee; it is not fetched again until this "
-                     "node's budget or masternode view changes\n",
-                     hash.ToString(), nHeight);
-        return state.Invalid(LogError("CheckBlock() : Couldn't find masternode/budget payment"), REJECT_INVALID,
-                             "bad-cb-payee");
     }
     return true;
 }
@@ -127,6 +100,42 @@ bool CheckBlockTransactions(const CBlock& block, CValidationState& state, bool f
 
 } // namespace
 
+bool CheckBlockPayee(const CBlock& block, CValidationState& state, PayeeStep payee, const CBlockVariantKey* pvariant)
+{
+    AssertLockHeld(cs_main);
+    if (payee == PayeeStep::SKIP || chainActive.Tip() == nullptr)
+        return true;
+    const uint256 hash = block.GetHash();
+    if (payee == PayeeStep::REMEMBER && RefuseWhileUnsynchronised(hash, state))
+        return false;
+    const int nHeight = GetHeightAfter(block.hashPrevBlock);
+    if (nHeight == 0 || IsInitialBlockDownload()) {
+        if (fDebugCategoriesOn)
+            LogFormatted("CheckBlock(): Masternode payment check skipped on sync - skipping IsBlockPayeeValid()\n");
+        return true;
+    }
+    const uint64_t nView = nPayeeView.load();
+    if (!IsBlockPayeeValid(block, nHeight)) {
+        RecordRejectedBlock(hash);
+        if (payee == PayeeStep::REMEMBER) {
+            RememberPayeeRefusal(hash, nView, std::nullopt,
+                                 pvariant != nullptr ? std::optional<CBlockVariantKey>(*pvariant) : std::nullopt);
+            LogFormatted("CheckBlock() : block %s at height %d refused for its payee; it is not fetched again until "
+                         "this node's budget or masternode view changes\n",
+                         hash.ToString(), nHeight);
+        }
+        return state.Invalid(LogError("CheckBlock() : Couldn't find masternode/budget payment"), REJECT_INVALID,
+                             "bad-cb-payee");
+    }
+    return true;
+}
+
+bool IsForkBeyondReorganizationLimit(int nHeight)
+{
+    AssertLockHeld(cs_main);
+    return chainActive.Height() - nHeight >= MaxReorganizationDepthOption();
+}
+
 bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, bool fCheckPOW)
 {
     if (fCheckPOW && !CheckProofOfWork(block.GetHash(), block.nBits))
@@ -145,7 +154,7 @@ bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, bool f
     return true;
 }
 
-bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW, bool fCheckMerkleRoot)
+bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW, bool fCheckMerkleRoot, PayeeStep payee)
 {
     const bool fProofOfStake = block.IsProofOfStake();
     block.vLegacySigOps.clear();
@@ -203,7 +212,7 @@ bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW, bo
         // These steps read the chain, the block index and the lock table and write
         // mapRejectedBlocks; callers may run CheckBlock before they take the lock.
         LOCK(cs_main);
-        if (!CheckTransactionLocks(block, state) || !CheckBlockPayee(block, state) ||
+        if (!CheckTransactionLocks(block, state) || !CheckBlockPayee(block, state, payee) ||
             !CheckBlockTransactions(block, state, fZerocoinActive))
             return false;
     }
@@ -283,9 +292,9 @@ bool ContextualCheckBlockHeader(const CBlockHeader& block, CValidationState& sta
         return state.DoS(100, LogError("%s : incorrect proof of work", "ContextualCheckBlockHeader"), REJECT_INVALID,
                          "bad-diffbits");
 
-    const int64_t nMaxReorgDepth = GetArgInt64("-maxreorg", params.MaxReorganizationDepth());
-    const int nForkDepth = chainActive.Height() - nHeight;
-    if (nForkDepth >= nMaxReorgDepth) {
+    if (IsForkBeyondReorganizationLimit(nHeight)) {
+        const int64_t nMaxReorgDepth = MaxReorganizationDepthOption();
+        const int nForkDepth = chainActive.Height() - nHeight;
         state.DoS(1, LogError("%s: forked chain older than max reorganization depth (height %d)",
                               "ContextualCheckBlockHeader", nForkDepth));
         // The peer is told no reason; the score's log line needs one.

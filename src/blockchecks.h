@@ -19,6 +19,7 @@ class CBlock;
 class CBlockHeader;
 class CBlockIndex;
 class CValidationState;
+struct CBlockVariantKey;
 
 /** Most transactions in a block, and most bytes of its network serialization. */
 static const unsigned int MAX_BLOCK_SIZE = 2000000;
@@ -31,12 +32,17 @@ static const int64_t MAX_FUTURE_BLOCK_TIME_POS = 180;
 static const int64_t MAX_FUTURE_BLOCK_TIME_POW = 7200;
 /** Up to this height a proof-of-work block's target may differ from the required one. */
 static const int DGW_TOLERANT_HEIGHT = 68589;
-/**
- * mapRejectedBlocks holds a refused block only as long as the reprocessing of refused
- * blocks looks back: 15 rounds of 300 seconds. Older entries are dropped when a new one
- * is recorded, so the map cannot grow with blocks that peers make for nothing.
- */
-static const int64_t REJECTED_BLOCK_KEEP_SECONDS = 15 * 300;
+/** What CheckBlock makes of the masternode or budget payee (step 10). */
+enum class PayeeStep {
+    /** Left to the caller: block acceptance judges it after the checks that do not rest on
+     *  this node's budget and masternode view (CheckBlockPayee). */
+    SKIP,
+    /** Judged; a refusal is not remembered (a block template or a proposal). */
+    JUDGE,
+    /** Judged; a refusal is remembered (payeerefusals.h) and, under it, a block refused
+     *  under the synchronised rules stays refused while they are not in force. */
+    REMEMBER,
+};
 
 /**
  * Context-free header rules: the proof of work (with fCheckPOW; score 50, "high-hash")
@@ -48,14 +54,28 @@ bool CheckBlockHeader(const CBlockHeader& block, CValidationState& state, bool f
 /**
  * Context-free block rules, in order: the header (without the proof of work for a
  * proof-of-stake block), time drift, merkle root, size, coinbase and coinstake
- * placement, transaction-lock conflicts, the masternode or budget payee, each
- * transaction's own rules, zerocoin serials spent twice, signature operations.
+ * placement, transaction-lock conflicts, the masternode or budget payee (as payee says),
+ * each transaction's own rules, zerocoin serials spent twice, signature operations.
  *
  * Runs before the main lock is held as well as under it: it takes cs_main itself around
  * the steps that read the chain, the block index and the lock table and that record
  * refused blocks in mapRejectedBlocks.
  */
-bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW = true, bool fCheckMerkleRoot = true);
+bool CheckBlock(const CBlock& block, CValidationState& state, bool fCheckPOW = true, bool fCheckMerkleRoot = true,
+                PayeeStep payee = PayeeStep::REMEMBER);
+
+/**
+ * Step 10 of CheckBlock: once the node has caught up, the block of a known parent pays the
+ * payee IsBlockPayeeValid elects; else it is refused with score 0 and "bad-cb-payee" and
+ * recorded in mapRejectedBlocks. pvariant: the maker of a block from a peer, remembered
+ * with a refusal (PayeeStep::REMEMBER).
+ */
+bool CheckBlockPayee(const CBlock& block, CValidationState& state, PayeeStep payee,
+                     const CBlockVariantKey* pvariant = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/** Whether a block at nHeight forks off at or beyond the -maxreorg depth below the tip
+ *  (ContextualCheckBlockHeader refuses its header). */
+bool IsForkBeyondReorganizationLimit(int nHeight) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 /**
  * Whether the block carries the target required after pindexPrev: exactly on the

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -214,6 +215,13 @@ bool StoreRecords(CValidationState& state, const char* pszFailure, Write write)
     return AbortNode(state, pszFailure);
 }
 
+/** The maker of a stored block of nHeight that a peer sent (mapBlockSource), for its refusal. */
+std::optional<CBlockVariantKey> SourceMakerOf(const CBlock& block, int nHeight) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    const auto it = mapBlockSource.find(block.GetHash());
+    return it != mapBlockSource.end() ? MakerOf(block, nHeight, it->second) : std::nullopt;
+}
+
 } // namespace
 
 uint64_t BlockUndoSerializedSize(const CBlockUndo& blockundo)
@@ -227,7 +235,9 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
     AssertLockHeld(cs_main);
     const CChainParams& params = Params();
 
-    if (!fAlreadyChecked && !CheckBlock(block, state, !fJustCheck, !fJustCheck))
+    // Only a block being connected for real has its payee refusal remembered.
+    if (!fAlreadyChecked &&
+        !CheckBlock(block, state, !fJustCheck, !fJustCheck, fJustCheck ? PayeeStep::JUDGE : PayeeStep::REMEMBER))
         return false;
 
     const uint256 hashPrev = pindex->pprev != nullptr ? pindex->pprev->GetBlockHash() : uint256();
@@ -244,10 +254,8 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
     }
 
     const int nHeight = pindex->nHeight;
-    if (nHeight <= params.LastProofOfWorkHeight() && block.IsProofOfStake())
-        return Reject(state, REJECT_INVALID, "PoS-early", "ConnectBlock() : PoS period not active");
-    if (nHeight > params.LastProofOfWorkHeight() && !block.IsProofOfStake())
-        return Reject(state, REJECT_INVALID, "PoW-ended", "ConnectBlock() : PoW period ended");
+    if (!CheckProofKind(block, nHeight, state, "ConnectBlock()"))
+        return false;
 
     const bool fScriptChecks = nHeight >= GetLastCheckpointHeight();
     unsigned int flags = SCRIPT_FLAG_P2SH | SCRIPT_FLAG_STRICT_DER;
@@ -372,6 +380,8 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
     if (!block.IsProofOfStake())
         nExpectedMint += nFees;
     const uint64_t nView = nPayeeView.load();
+    if (!fJustCheck && RefuseWhileUnsynchronised(hashBlock, state))
+        return false;
     if (!IsBlockValueValid(block, nExpectedMint, pindex->nMint)) {
         const std::string strLog = FormatToString("ConnectBlock() : reward pays too much (actual=%s vs limit=%s)",
                                                   FormatAmount(pindex->nMint), FormatAmount(nExpectedMint));
@@ -380,13 +390,16 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
             return Reject(state, REJECT_INVALID, "bad-cb-amount", strLog);
         // Scored, an excess only this node's budget view refuses would ban honest peers on a superblock's branch.
         if (!fJustCheck)
-            RememberPayeeRefusal(hashBlock, nView, CRefusedValue{nExpectedMint, pindex->nMint});
+            RememberPayeeRefusal(hashBlock, nView, CRefusedValue{nExpectedMint, pindex->nMint},
+                                 SourceMakerOf(block, nHeight));
         LogFormatted("ConnectBlock() : block %s at height %d creates more than its value by what a budget could pay, "
                      "refused without a score; it is not fetched again until this node's budget or masternode view "
                      "changes\n",
                      hashBlock.ToString(), nHeight);
         return state.Invalid(LogError(strLog), REJECT_INVALID, "bad-cb-amount");
     }
+    if (!fJustCheck)
+        ForgetPayeeRefusal(hashBlock);
 
     AccumulatorMap mapAccumulators;
     switch (ValidateAccumulatorCheckpoint(block, pindex, mapAccumulators)) {
@@ -470,6 +483,16 @@ bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pin
     return true;
 }
 
+bool CheckProofKind(const CBlock& block, int nHeight, CValidationState& state, const char* pszCaller)
+{
+    const int nLastWork = Params().LastProofOfWorkHeight();
+    if (nHeight <= nLastWork && block.IsProofOfStake())
+        return Reject(state, REJECT_INVALID, "PoS-early", FormatToString("%s : PoS period not active", pszCaller));
+    if (nHeight > nLastWork && !block.IsProofOfStake())
+        return Reject(state, REJECT_INVALID, "PoW-ended", FormatToString("%s : PoW period ended", pszCaller));
+    return true;
+}
+
 bool TestBlockValidity(CValidationState& state, const CBlock& block, CBlockIndex* pindexPrev, bool fCheckPOW,
                        bool fCheckMerkleRoot)
 {
@@ -487,7 +510,7 @@ bool TestBlockValidity(CValidationState& state, const CBlock& block, CBlockIndex
 
     if (!ContextualCheckBlockHeader(block, state, pindexPrev))
         return false;
-    if (!CheckBlock(block, state, fCheckPOW, fCheckMerkleRoot))
+    if (!CheckBlock(block, state, fCheckPOW, fCheckMerkleRoot, PayeeStep::JUDGE))
         return false;
     if (!ContextualCheckBlock(block, state, pindexPrev))
         return false;

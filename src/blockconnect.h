@@ -45,10 +45,19 @@ uint64_t BlockUndoSerializedSize(const CBlockUndo& blockundo);
  *
  * An invalid block leaves the state invalid with score 100 (the score of the failing
  * check for the checks it calls); a storage failure goes through AbortNode. The view is
- * left changed on failure: the caller drops it.
+ * left changed on failure: the caller drops it. An excess only a budget could pay is
+ * refused with score 0 and, unless fJustCheck, remembered with the payee refusals
+ * (payeerefusals.h); a block remembered so is refused while the synchronised payee rules
+ * are not in force, and forgotten once it passes.
  */
 bool ConnectBlock(const CBlock& block, CValidationState& state, CBlockIndex* pindex, CCoinsViewCache& view,
                   bool fJustCheck = false, bool fAlreadyChecked = false) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
+/**
+ * Proof of work up to the last proof-of-work height, proof of stake after it: else score 100
+ * with "PoS-early" or "PoW-ended", logged as pszCaller's.
+ */
+bool CheckProofKind(const CBlock& block, int nHeight, CValidationState& state, const char* pszCaller);
 
 /**
  * The full check of a new block on top of pindexPrev, which must be the active tip

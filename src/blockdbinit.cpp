@@ -23,7 +23,7 @@ bool LoadBlockIndex()
     if (chainActive.Genesis() != nullptr)
         return true;
 
-    fTxIndex = GetArgBool("-txindex", true);
+    fTxIndex = GetArgBool("-txindex", DEFAULT_TXINDEX);
     pblocktree->WriteFlag("txindex", fTxIndex);
     LogFormatted("Initializing databases...\n");
 

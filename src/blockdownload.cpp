@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "net.h"
 #include "peersyncstate.h"
+#include "protocol.h"
 #include "utiltime.h"
 
 #include <algorithm>
@@ -169,7 +170,7 @@ void RequestBlocks(CNode* pto, CPeerState& state, bool fFetch, int64_t nNow, std
     NodeId staller = -1;
     SelectBlocksToFetch(pto->GetId(), MAX_BLOCKS_IN_TRANSIT_PER_PEER - state.nInFlight, vToDownload, staller);
     for (const CBlockIndex* pindex : vToDownload) {
-        vGetData.push_back(CInv(2, pindex->GetBlockHash()));
+        vGetData.push_back(CInv(MSG_BLOCK, pindex->GetBlockHash()));
         MarkBlockAsRequested(pto->GetId(), pindex->GetBlockHash(), pindex);
         LogFormatted("Requesting block %s (%d) peer=%d\n", pindex->GetBlockHash().ToString(), pindex->nHeight,
                      pto->GetId());

@@ -2,12 +2,12 @@
 
 #include "activeprotocol.h"
 #include "blockaccept.h"
+#include "blockrefusals.h"
 #include "chain.h"
 #include "chainstate.h"
 #include "logging.h"
 #include "misbehaviour.h"
 #include "net.h"
-#include "payeerefusals.h"
 #include "peersyncstate.h"
 #include "peerstate.h"
 #include "protocol.h"
@@ -39,10 +39,10 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
             fHaveData = pindex != nullptr && (pindex->nStatus & BLOCK_HAVE_DATA);
         } else if (RememberIfOnRefusedBlock(hash, block.hashPrevBlock, pfrom->GetId())) {
             // Asking for the blocks after our tip would bring the refused parent and this
-            // block back, again and again: both wait for a change of the payee view.
-            LogFormatted("block %s builds on %s, refused for its payee: not fetched again until this node's budget "
-                         "or masternode view changes\n",
-                         hash.ToString(), block.hashPrevBlock.ToString());
+            // block back, again and again: both wait while the parent's refusal stands.
+            LogIfCategory("net", "block %s builds on %s, which this node refused: not fetched again while that "
+                                 "refusal stands\n",
+                          hash.ToString(), block.hashPrevBlock.ToString());
             return true;
         } else {
             locator = chainActive.GetLocator();
@@ -54,7 +54,7 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
         return true;
     }
 
-    pfrom->AddInventoryKnown(CInv(2, hash));
+    pfrom->AddInventoryKnown(CInv(MSG_BLOCK, hash));
     if (fHaveData) {
         LogIfCategory("net", "%s : Already processed block %s, skipping ProcessNewBlock()\n", "ProcessMessage",
                       hash.ToString());
@@ -68,7 +68,7 @@ bool ProcessBlockMessage(CNode* pfrom, const std::string& strCommand, CDataStrea
         {
             // A block refused for its payee is asked of its senders after the view changes.
             LOCK(cs_main);
-            NotePayeeRefusalSource(hash, pfrom->GetId());
+            NoteRefusalSource(hash, pfrom->GetId());
         }
         pfrom->PushMessage("reject", strCommand, state.GetRejectCode(),
                            state.GetRejectReason().substr(0, MAX_REJECT_REASON_LENGTH), hash);

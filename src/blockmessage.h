@@ -4,7 +4,8 @@
 // "block": a full block from a peer. A block whose parent we know goes to block
 // processing unless we hold its data already; an invalid one is answered with one
 // "reject" and scored once. A block whose parent we lack makes us ask the peer for the
-// chain after our tip; the block itself is not kept.
+// chain after our tip; the block itself is not kept. A block on a parent whose refusal
+// stands (blockrefusals.h) is remembered with it instead, and nothing is asked.
 
 #include "chainlocks.h"
 #include "primitives/block.h"

@@ -42,17 +42,14 @@ bool CheckForkStakeSpends(const CBlock& block, CValidationState& state, const CB
 {
     const CTransaction& coinstake = block.vtx[1];
     const CBlockIndex* pindexWalk = pindex->pprev;
+    if (IsStakeBranchTooLong(pindexWalk))
+        return LogError("%s: forked chain longer than maximum reorg limit", FUNC);
     CBlock blockWalk;
     if (!ReadBlockFromDisk(blockWalk, pindexWalk))
         return LogError("%s: previous block %s not on disk", FUNC, pindexWalk->GetBlockHash().ToString());
 
     std::vector<CBigNum> vForkSerials;
-    int nWalked = 0;
     while (!chainActive.Contains(pindexWalk)) {
-        nWalked++;
-        if (nWalked == Params().MaxReorganizationDepth())
-            return LogError("%s: forked chain longer than maximum reorg limit", FUNC);
-
         for (const CTransaction& tx : blockWalk.vtx) {
             for (const CTxIn& txin : tx.vin) {
                 for (const CTxIn& stakeIn : vPlainInputs) {
@@ -113,6 +110,15 @@ bool CheckForkStakeSpends(const CBlock& block, CValidationState& state, const CB
 }
 
 } // namespace
+
+bool IsStakeBranchTooLong(const CBlockIndex* pindexPrev)
+{
+    AssertLockHeld(cs_main);
+    if (chainActive.Contains(pindexPrev))
+        return false;
+    const CBlockIndex* pindexFork = chainActive.FindFork(pindexPrev);
+    return pindexFork == nullptr || pindexPrev->nHeight - pindexFork->nHeight >= Params().MaxReorganizationDepth();
+}
 
 bool CheckBlockStakeSpends(const CBlock& block, CValidationState& state, const CBlockIndex* pindex)
 {

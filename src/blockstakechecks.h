@@ -22,4 +22,11 @@ class CValidationState;
 bool CheckBlockStakeSpends(const CBlock& block, CValidationState& state, const CBlockIndex* pindex)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
+/**
+ * Whether a proof-of-stake block on pindexPrev would fork off the active chain by a branch
+ * of the reorganisation limit or more (or meet it nowhere), which CheckBlockStakeSpends
+ * refuses as "forked chain longer than maximum reorg limit". Reads no block.
+ */
+bool IsStakeBranchTooLong(const CBlockIndex* pindexPrev) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+
 #endif // ZELQUENT_BLOCKSTAKECHECKS_H

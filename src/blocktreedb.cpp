@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include <boost/thread/thread.hpp>
@@ -28,6 +29,7 @@ const char DB_LAST_BLOCK = 'l';
 const char DB_REINDEX_FLAG = 'R';
 const char DB_FLAG = 'F';
 const char DB_TXINDEX = 't';
+const char DB_REFUSAL = 'r';
 
 /**
  * Gives a denomination missing from a record the count 0, as a new entry has it; false
@@ -144,6 +146,42 @@ bool CBlockTreeDB::ReadTxIndex(const uint256& txid, CDiskTxPos& pos) const
     return Read(std::make_pair(DB_TXINDEX, txid), pos);
 }
 
+bool CBlockTreeDB::WriteRefusal(const uint256& hashBlock, const CRefusalRecord& record)
+{
+    return Write(std::make_pair(DB_REFUSAL, hashBlock), record);
+}
+
+bool CBlockTreeDB::EraseRefusal(const uint256& hashBlock)
+{
+    return Erase(std::make_pair(DB_REFUSAL, hashBlock));
+}
+
+bool CBlockTreeDB::ReadRefusals(std::vector<std::pair<uint256, CRefusalRecord>>& vRecords) const
+{
+    std::unique_ptr<leveldb::Iterator> pcursor(NewIterator());
+    SeekToKey(*pcursor, std::make_pair(DB_REFUSAL, uint256()));
+    for (; pcursor->Valid(); pcursor->Next()) {
+        CDataStream ssKey = DiskStream(pcursor->key());
+        char chType;
+        uint256 hashBlock;
+        ssKey >> chType;
+        if (chType != DB_REFUSAL)
+            break;
+        ssKey >> hashBlock;
+        try {
+            CDataStream ssValue = DiskStream(pcursor->value());
+            CRefusalRecord record;
+            ssValue >> record;
+            vRecords.emplace_back(hashBlock, record);
+        } catch (const std::exception& e) {
+            // A damaged record only costs the memory of one refusal.
+            LogFormatted("%s: refusal record of block %s unreadable: %s\n", "ReadRefusals", hashBlock.ToString(),
+                         e.what());
+        }
+    }
+    return ScanEndedCleanly(*pcursor, "ReadRefusals");
+}
+
 bool CBlockTreeDB::LoadBlockIndexGuts()
 {
     AssertLockHeld(cs_main);
@@ -202,6 +240,11 @@ bool CBlockTreeDB::LoadBlockIndexGuts()
                 nPreviousCheckpoint = pindexNew->nAccumulatorCheckpoint;
             }
         }
+    } catch (const std::bad_alloc&) {
+        // Out of memory, or a database that failed (named by the caller): no record is bad.
+        throw;
+    } catch (const leveldb_error&) {
+        throw;
     } catch (const std::exception& e) {
         return LogError("%s : Deserialize or I/O error - %s", "LoadBlockIndexGuts", e.what());
     }

@@ -12,6 +12,8 @@
 //   'R' (1 byte)                  -> '1'; present only while a reindex is unfinished
 //   'F' + name (compact size, bytes) -> '1' or '0' (flags "txindex" and "shutdown")
 //   't' + txid (33 bytes)         -> CDiskTxPos of the transaction
+//   'r' + block hash (33 bytes)   -> CRefusalRecord of a block refused for its payee or
+//                                    value (refusalrecord.h)
 // All single writes commit without sync; the chain-state flush writes its records in one
 // synchronous batch.
 
@@ -24,6 +26,7 @@
 #include "chainlocks.h"
 #include "disktxpos.h"
 #include "leveldbwrapper.h"
+#include "refusalrecord.h"
 #include "uint256.h"
 
 class CBlockIndex;
@@ -58,6 +61,10 @@ public:
     /** One batch for all pairs. */
     bool WriteTxIndex(const std::vector<std::pair<uint256, CDiskTxPos>>& list);
     bool ReadTxIndex(const uint256& txid, CDiskTxPos& pos) const;
+    bool WriteRefusal(const uint256& hashBlock, const CRefusalRecord& record);
+    bool EraseRefusal(const uint256& hashBlock);
+    /** Every refusal record that decodes, in hash order; false on a read error. */
+    bool ReadRefusals(std::vector<std::pair<uint256, CRefusalRecord>>& vRecords) const;
 
     /**
      * Rebuilds mapBlockIndex from the 'b' records: entries are created on first mention

@@ -14,7 +14,7 @@ std::set<CBlockIndex*> setDirtyBlockIndex;
 std::map<uint256, uint256> mapProofOfStake;
 uint32_t nBlockSequenceId = 1;
 std::map<uint256, int> mapBlockSource;
-std::map<uint256, int64_t> mapRejectedBlocks;
+limitedmap<uint256, int64_t> mapRejectedBlocks(MAX_REJECTED_BLOCKS);
 std::atomic<int64_t> nTimeBestReceived{0};
 std::atomic<bool> fLargeWorkForkFound{false};
 std::atomic<bool> fLargeWorkInvalidChainFound{false};

@@ -5,6 +5,7 @@
 #include "chain.h"
 #include "chainlocks.h"
 #include "feerate.h"
+#include "limitedmap.h"
 #include "script/script.h"
 #include "uint256.h"
 
@@ -75,9 +76,12 @@ extern std::map<uint256, uint256> mapProofOfStake GUARDED_BY(cs_main);
 extern uint32_t nBlockSequenceId GUARDED_BY(cs_nBlockSequenceId);
 /** Which peer sent a block being processed. */
 extern std::map<uint256, int> mapBlockSource GUARDED_BY(cs_main);
+/** Most blocks mapRejectedBlocks holds. */
+static const size_t MAX_REJECTED_BLOCKS = 5000;
 /** Blocks refused for a missing masternode or budget payment or a transaction-lock
- *  conflict -> time of the refusal (GetTimeOrMock). */
-extern std::map<uint256, int64_t> mapRejectedBlocks GUARDED_BY(cs_main);
+ *  conflict -> time of the first refusal (GetTimeOrMock); past MAX_REJECTED_BLOCKS the
+ *  oldest goes, so that blocks peers make for nothing cannot grow it. */
+extern limitedmap<uint256, int64_t> mapRejectedBlocks GUARDED_BY(cs_main);
 /** Time (seconds) of the last tip change. */
 extern std::atomic<int64_t> nTimeBestReceived;
 /** State of the fork warnings. */
@@ -129,6 +133,8 @@ extern std::atomic<bool> fImporting;
 extern std::atomic<bool> fReindex;
 /** The transaction index is kept (-txindex at first start, afterwards the stored flag). */
 extern std::atomic<bool> fTxIndex;
+/** -txindex when it is not given. */
+static const bool DEFAULT_TXINDEX = true;
 /** Bare multisignature outputs count as standard (-permitbaremultisig); constant after
  *  start-up. */
 extern bool fIsBareMultisigStd;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "databasefailure.h"
+#include "leveldbwrapper.h"
 #include "logging.h"
 #include "ui_interface.h"
 
@@ -12,9 +14,13 @@ bool CCoinsViewErrorCatcher::GetCoins(const uint256& txid, CCoins& coins) const
         return CCoinsViewBacked::GetCoins(txid, coins);
     } catch (const std::runtime_error& e) {
         // Nothing sensible can run on after a failed read: tell the user, then stop at once.
+        // A database failure names the database and the step that mends it.
+        const leveldb_error* pdbError = dynamic_cast<const leveldb_error*>(&e);
+        std::string strMessage = TranslateText("Error reading from database, shutting down.");
+        if (pdbError != nullptr)
+            strMessage += " " + DatabaseFailureText(*pdbError);
         try {
-            uiSignals.MessageBoxRequest(TranslateText("Error reading from database, shutting down."), "",
-                                        STYLE_ERROR);
+            uiSignals.MessageBoxRequest(strMessage, "", STYLE_ERROR);
         } catch (...) {
             // No front end to tell (or it failed): the process must still stop.
         }

@@ -9,6 +9,8 @@
 #include "chain.h"
 #include "chainstate.h"
 #include "coins.h"
+#include "databasefailure.h"
+#include "leveldbwrapper.h"
 #include "utiltime.h"
 #include "validationinterface.h"
 #include "validationstate.h"
@@ -59,6 +61,9 @@ bool FlushStateToDisk(CValidationState& state, FlushMode mode)
             GetMainSignals().SetBestChain(chainActive.GetLocator());
 
         nLastFlushTime = GetTimeMicroseconds();
+    } catch (const leveldb_error& e) {
+        // The database by name, with the step that mends it: every later flush would fail too.
+        return AbortNode(state, std::string("System error while flushing: ") + e.what(), DatabaseFailureText(e));
     } catch (const std::runtime_error& e) {
         return AbortNode(state, std::string("System error while flushing: ") + e.what());
     }

@@ -39,7 +39,7 @@ bool ProcessGetBlocksMessage(CNode* pfrom, const std::string& strCommand, CDataS
             LogIfCategory("net", "  getblocks stopping at %d %s\n", pindex->nHeight, pindex->GetBlockHash().ToString());
             break;
         }
-        vInv.push_back(CInv(2, pindex->GetBlockHash()));
+        vInv.push_back(CInv(MSG_BLOCK, pindex->GetBlockHash()));
         if (--nLimit <= 0) {
             LogIfCategory("net", "  getblocks stopping at limit %d %s\n", pindex->nHeight,
                           pindex->GetBlockHash().ToString());

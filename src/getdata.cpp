@@ -2,6 +2,7 @@
 
 #include "abortnode.h"
 #include "blockrecords.h"
+#include "blockrefusals.h"
 #include "chain.h"
 #include "chainparams.h"
 #include "chainstate.h"
@@ -17,8 +18,8 @@
 #include "messagehandoff.h"
 #include "net.h"
 #include "orphantxs.h"
-#include "payeerefusals.h"
 #include "primitives/block.h"
+#include "protocol.h"
 #include "relay.h"
 #include "txmempool.h"
 #include "validationinterface.h"
@@ -30,13 +31,13 @@
 bool AlreadyHave(const CInv& inv)
 {
     switch (inv.type) {
-    case 1: // tx
+    case MSG_TX:
         return mempool.Exists(inv.hash) || mapOrphanTxs.count(inv.hash) || pcoinsTip->HaveCoins(inv.hash);
-    case 2: // block
-        return mapBlockIndex.count(inv.hash) != 0 || IsRefusedForPayee(inv.hash);
-    case 17: // pubcoins
+    case MSG_BLOCK:
+        return mapBlockIndex.count(inv.hash) != 0 || IsRefusalStanding(inv.hash);
+    case MSG_PUBCOINS:
         return mapBlockIndex.count(inv.hash) != 0;
-    case 16: // mxtx
+    case MSG_MASTERNODE_SIGNED_TX:
         return GetMixingBroadcasts().IsMixingBroadcastTx(inv.hash);
     default:
         break;
@@ -77,7 +78,7 @@ bool ServeBlock(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
             AbortNode("ProcessGetData(): cannot load block " + inv.hash.ToString() + " from disk");
             return false;
         }
-        if (inv.type == 2) {
+        if (inv.type == MSG_BLOCK) {
             pfrom->PushMessage("block", block);
         } else {
             LOCK(pfrom->cs_filter);
@@ -88,7 +89,7 @@ bool ServeBlock(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
                     bool fKnown;
                     {
                         LOCK(pfrom->cs_inventory);
-                        fKnown = pfrom->setInventoryKnown.count(CInv(1, match.second)) != 0;
+                        fKnown = pfrom->setInventoryKnown.count(CInv(MSG_TX, match.second)) != 0;
                     }
                     if (!fKnown)
                         pfrom->PushMessage("tx", block.vtx[match.first]);
@@ -97,7 +98,7 @@ bool ServeBlock(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
         }
     }
     if (inv.hash == pfrom->hashContinue) {
-        pfrom->PushMessage("inv", std::vector<CInv>{CInv(2, chainActive.Tip()->GetBlockHash())});
+        pfrom->PushMessage("inv", std::vector<CInv>{CInv(MSG_BLOCK, chainActive.Tip()->GetBlockHash())});
         pfrom->hashContinue = uint256();
     }
     return true;
@@ -135,7 +136,7 @@ bool ServeObject(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main
             return true;
         }
     }
-    if (inv.type == 1) {
+    if (inv.type == MSG_TX) {
         CTransaction tx;
         if (mempool.Lookup(inv.hash, tx)) {
             pfrom->PushMessage("tx", tx);
@@ -143,7 +144,7 @@ bool ServeObject(CNode* pfrom, const CInv& inv) EXCLUSIVE_LOCKS_REQUIRED(cs_main
         }
         return false;
     }
-    if (inv.type == 17)
+    if (inv.type == MSG_PUBCOINS)
         return ServeBlockCoins(pfrom, inv);
     HandoffSlot slot;
     if (HandoffSlotOfType(inv.type, slot))
@@ -163,7 +164,7 @@ void ProcessGetData(CNode* pfrom)
             break;
         boost::this_thread::interruption_point();
         const CInv inv = *it;
-        if (inv.type == 2 || inv.type == 3) {
+        if (inv.type == MSG_BLOCK || inv.type == MSG_FILTERED_BLOCK) {
             if (!ServeBlock(pfrom, inv))
                 return;
         } else if (inv.IsKnownType()) {
@@ -174,7 +175,7 @@ void ProcessGetData(CNode* pfrom)
         GetMainSignals().Inventory(inv.hash);
         // Each of these is a block read: one per call, the rest after the peer's other
         // messages and the other peers.
-        if (inv.type == 2 || inv.type == 3 || inv.type == 17)
+        if (inv.type == MSG_BLOCK || inv.type == MSG_FILTERED_BLOCK || inv.type == MSG_PUBCOINS)
             break;
     }
     pfrom->vRecvGetData.erase(pfrom->vRecvGetData.begin(), it);

@@ -68,24 +68,40 @@ void HTTPConnectionLimit::Detach()
     vLibraryListeners.clear();
 }
 
-void HTTPConnectionLimit::SawRequest(struct evhttp_request* req)
+std::unordered_map<struct bufferevent*, HTTPConnectionLimit::Connection>::iterator
+HTTPConnectionLimit::ConnectionOf(struct evhttp_request* req)
 {
     struct evhttp_connection* evcon = evhttp_request_get_connection(req);
     if (evcon == nullptr)
-        return;
-    const auto it = mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+        return mapConnections.end();
+    return mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+}
+
+void HTTPConnectionLimit::SawRequest(struct evhttp_request* req)
+{
+    const auto it = ConnectionOf(req);
     if (it == mapConnections.end())
-        return; // closed by us already, or one the library made itself, uncounted
+        return;
     Connection& conn = it->second;
     conn.nInProgress++;
     evhttp_request_set_on_complete_cb(req, OnRequestComplete, this);
     if (!conn.fSeen) {
         conn.fSeen = true;
-        evhttp_connection_set_closecb(evcon, OnConnectionClosed, this);
+        evhttp_connection_set_closecb(evhttp_request_get_connection(req), OnConnectionClosed, this);
         bufferevent_decref(it->first); // the library holds it as long as the connection is open
     }
     // The last connection that could give way may just have become busy.
     if (OpenConnections() >= nMax)
+        UpdateGate();
+}
+
+void HTTPConnectionLimit::MayGiveWay(struct evhttp_request* req)
+{
+    const auto it = ConnectionOf(req);
+    if (it == mapConnections.end())
+        return;
+    it->second.fRefusalWaits = true;
+    if (!fAccepting)
         UpdateGate();
 }
 
@@ -110,7 +126,7 @@ struct bufferevent* HTTPConnectionLimit::NewBufferEvent(struct event_base* base,
     limit->mapConnections[bev].timeWaitingSince = Clock::now();
     if (limit->OpenConnections() > limit->nMax) {
         // Accepted before the gate shut: when no connection can give way, the new one goes.
-        const auto itWaiting = limit->LongestWaiting(bev);
+        const auto itWaiting = limit->NextToGiveWay(bev);
         limit->Close(itWaiting != limit->mapConnections.end() ? itWaiting : limit->mapConnections.find(bev));
     }
     if (limit->OpenConnections() >= limit->nMax)
@@ -130,10 +146,7 @@ void HTTPConnectionLimit::OnConnectionClosed(struct evhttp_connection* evcon, vo
 void HTTPConnectionLimit::OnRequestComplete(struct evhttp_request* req, void* arg)
 {
     HTTPConnectionLimit* limit = static_cast<HTTPConnectionLimit*>(arg);
-    struct evhttp_connection* evcon = evhttp_request_get_connection(req);
-    if (evcon == nullptr)
-        return;
-    const auto it = limit->mapConnections.find(evhttp_connection_get_bufferevent(evcon));
+    const auto it = limit->ConnectionOf(req);
     if (it == limit->mapConnections.end())
         return;
     Connection& conn = it->second;
@@ -141,6 +154,7 @@ void HTTPConnectionLimit::OnRequestComplete(struct evhttp_request* req, void* ar
         conn.nInProgress--;
     if (conn.nInProgress > 0)
         return;
+    conn.fRefusalWaits = false;
     conn.timeWaitingSince = Clock::now();
     // The reply has been written out; the library goes on with the connection after this
     // call, which therefore only shuts the socket down.
@@ -193,11 +207,16 @@ void HTTPConnectionLimit::Close(std::unordered_map<struct bufferevent*, Connecti
 }
 
 std::unordered_map<struct bufferevent*, HTTPConnectionLimit::Connection>::iterator
-HTTPConnectionLimit::LongestWaiting(struct bufferevent* bevExcept)
+HTTPConnectionLimit::NextToGiveWay(struct bufferevent* bevExcept)
 {
     auto itLongest = mapConnections.end();
     for (auto it = mapConnections.begin(); it != mapConnections.end(); ++it) {
-        if (it->first == bevExcept || it->second.nInProgress > 0)
+        if (it->first == bevExcept)
+            continue;
+        // The library serves one request of a connection at a time.
+        if (it->second.fRefusalWaits && it->second.nInProgress == 1)
+            return it;
+        if (it->second.nInProgress > 0)
             continue;
         if (itLongest == mapConnections.end() || it->second.timeWaitingSince < itLongest->second.timeWaitingSince)
             itLongest = it;
@@ -207,7 +226,7 @@ HTTPConnectionLimit::LongestWaiting(struct bufferevent* bevExcept)
 
 void HTTPConnectionLimit::UpdateGate()
 {
-    SetAccepting(OpenConnections() < nMax || LongestWaiting(nullptr) != mapConnections.end());
+    SetAccepting(OpenConnections() < nMax || NextToGiveWay(nullptr) != mapConnections.end());
 }
 
 void HTTPConnectionLimit::SetAccepting(bool fAccept)

@@ -6,13 +6,15 @@
 // timeout; without a bound a client could take them all, after which every accept fails.
 //
 // A connection waits (for its first request, or for the next after a reply) or has a
-// request in progress. Two rules keep a client that sends whole requests served:
+// request in progress. Three rules keep a client that sends whole requests served:
 // - a connection that has sent no complete request within FIRST_REQUEST_SECONDS of its
 //   accept is closed;
-// - at the bound, a new connection takes the place of the one that has waited longest.
-// Only when every open connection has a request in progress do the library's listeners
-// stop accepting; listeners of our own on the same sockets then accept and close each new
-// connection at once, until a place is free.
+// - at the bound, a new connection takes the place of one whose request is a refusal
+//   answered later (wrong credentials: the answer's delay only slows its sender down);
+// - failing that, of the one that has waited longest.
+// Only when every open connection has another request in progress do the library's
+// listeners stop accepting; listeners of our own on the same sockets then accept and close
+// each new connection at once, until a place is free.
 //
 // The library reports no connection that closes before its first request, so each
 // connection's buffer is held with a reference of ours until one arrives (its close is
@@ -61,6 +63,9 @@ public:
     /** Every request, before it is handled: it is in progress until its reply is sent, and
      *  its connection's close is reported from now on. */
     void SawRequest(struct evhttp_request* req);
+    /** The request is refused and its answer waits: its connection may be closed meanwhile
+     *  for a new one. */
+    void MayGiveWay(struct evhttp_request* req);
     /** At shutdown, once no new request is handled: closes every waiting connection, and
      *  each other one as soon as its reply is sent, so that the loop can end. */
     void CloseWhenIdle();
@@ -75,6 +80,8 @@ private:
         bool fSeen = false;
         /** Requests handed to the server whose replies are not sent yet. */
         int nInProgress = 0;
+        /** The request in progress is a refusal whose answer waits (MayGiveWay). */
+        bool fRefusalWaits = false;
         /** The accept, or the end of its last request. */
         Clock::time_point timeWaitingSince;
     };
@@ -88,10 +95,14 @@ private:
     /** Lets go of the buffers the library has freed, closes the connections past their
      *  first-request time, then opens or shuts the gate. */
     void Check();
+    /** The request's connection; end() when it has none, or one we do not count (closed by
+     *  us already, or made by the library itself). */
+    std::unordered_map<struct bufferevent*, Connection>::iterator ConnectionOf(struct evhttp_request* req);
     /** Shuts the socket down and forgets the connection. */
     void Close(std::unordered_map<struct bufferevent*, Connection>::iterator it);
-    /** The connection that has waited longest, other than bevExcept; end() when none waits. */
-    std::unordered_map<struct bufferevent*, Connection>::iterator LongestWaiting(struct bufferevent* bevExcept);
+    /** The connection to close for a new one, other than bevExcept: one whose refusal waits,
+     *  else the one that has waited longest; end() when none can give way. */
+    std::unordered_map<struct bufferevent*, Connection>::iterator NextToGiveWay(struct bufferevent* bevExcept);
     /** Accepting while a place is free or can be freed. */
     void UpdateGate();
     void SetAccepting(bool fAccept);

@@ -122,6 +122,7 @@ void HTTPRequest::WriteReply(int nStatus, const std::string& strReply)
 
 void HTTPRequest::WriteReplyLater(int nStatus, int64_t nDelayMillis, std::function<void()> fnSent)
 {
+    fReplyWaits = true;
     HandToLoop(
         [nStatus, fnSent = std::move(fnSent)](struct evhttp_request* r) {
             evhttp_send_reply(r, nStatus, nullptr, nullptr);

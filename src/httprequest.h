@@ -72,6 +72,8 @@ public:
     /** Closes the connection without any reply (counts as the request's reply). */
     void CloseUnanswered();
     bool ReplySent() const { return fReplySent; }
+    /** The reply was handed over by WriteReplyLater. */
+    bool ReplyWaits() const { return fReplyWaits; }
 
     /** "GET", "POST", "HEAD", "PUT" or "unknown". */
     static const char* MethodName(RequestMethod method);
@@ -82,6 +84,7 @@ private:
     struct evhttp_request* req;
     struct event_base* base;
     bool fReplySent = false;
+    bool fReplyWaits = false;
 
     std::string strURI;
     RequestMethod method = OTHER;

@@ -4,6 +4,7 @@
 #include "httprpctimer.h"
 #include "allocators.h"
 #include "httpserver.h"
+#include "jsonread.h"
 #include "lockedbase64.h"
 #include "logging.h"
 #include "rpc/authcookie.h"
@@ -14,17 +15,23 @@
 #include "util.h"
 #include "utilstrencodings.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 
 namespace {
 
-/** A refused login is answered this much later. */
+/** A refused login is answered this much after its turn came. */
 const int64_t REFUSED_LOGIN_DELAY_MILLIS = 250;
-/** Refused logins waiting for their delayed answer at most; further ones are closed unanswered. */
-const int MAX_DELAYED_REFUSALS = 32;
+/** Refused logins in their delay at a time. */
+const size_t MAX_DELAYED_REFUSALS = 32;
+/** Refused logins waiting for a turn at most; further ones are closed unanswered. A client
+ *  that leaves keeps its turn, so without a bound connections opened and closed fast would
+ *  put every turn off without end. */
+const size_t MAX_WAITING_REFUSALS = 32;
 
 /**
  * "user:password" that decoded Basic credentials must equal. Written by StartHTTPRPC
@@ -42,8 +49,13 @@ LockedString& RPCCredentials()
 /** Owned from StartHTTPRPC to StopHTTPRPC (start-up and shutdown thread). */
 std::unique_ptr<HTTPRPCTimerInterface> httpRPCTimerInterface;
 
-/** Refusals handed to the event loop and not sent yet; counted by workers and the loop. */
-std::atomic<int> nDelayedRefusals{0};
+/**
+ * The answer times of the refused logins handed to the loop and not answered yet, in
+ * order: each is answered its delay after its turn, which comes when the refusal
+ * MAX_DELAYED_REFUSALS places before it is answered. The loop thread's only (refusals are
+ * judged before the queue); StartHTTPRPC empties it before the loop runs.
+ */
+std::deque<std::chrono::steady_clock::time_point> dequeRefusalAnswerTimes;
 
 /** Fills the credentials from -rpcuser/-rpcpassword, or from a new cookie. */
 bool InitRPCAuthentication()
@@ -70,16 +82,49 @@ bool InitRPCAuthentication()
     return true;
 }
 
-/** The 401 of a refused login, sent later by the loop so that the worker is free at once. */
+/** The 401 of a refused login, on a timer of the loop: no thread waits for it. */
 void AnswerRefusedLogin(HTTPRequest* req)
 {
-    if (nDelayedRefusals.fetch_add(1) >= MAX_DELAYED_REFUSALS) {
-        nDelayedRefusals--;
+    std::deque<std::chrono::steady_clock::time_point>& dequeTimes = dequeRefusalAnswerTimes;
+    if (dequeTimes.size() >= MAX_DELAYED_REFUSALS + MAX_WAITING_REFUSALS) {
         req->CloseUnanswered();
         return;
     }
+    const auto now = std::chrono::steady_clock::now();
+    auto turn = now;
+    if (dequeTimes.size() >= MAX_DELAYED_REFUSALS)
+        turn = std::max(now, dequeTimes[dequeTimes.size() - MAX_DELAYED_REFUSALS]);
+    const auto answer = turn + std::chrono::milliseconds(REFUSED_LOGIN_DELAY_MILLIS);
+    dequeTimes.push_back(answer);
+    // Whole milliseconds, rounded up: never before its time.
+    const int64_t nDelayMillis = std::chrono::ceil<std::chrono::milliseconds>(answer - now).count();
     req->ReadBody(); // not needed while the answer waits
-    req->WriteReplyLater(HTTP_STATUS_UNAUTHORIZED, REFUSED_LOGIN_DELAY_MILLIS, []() { nDelayedRefusals--; });
+    // The timers fire in the order of their times, which is the order of the list.
+    req->WriteReplyLater(HTTP_STATUS_UNAUTHORIZED, nDelayMillis, []() { dequeRefusalAnswerTimes.pop_front(); });
+}
+
+/** The loop thread's check of "/", before the request takes a place in the work queue: a
+ *  flood of wrong credentials must leave the queue to the clients that have the right ones. */
+bool AdmitJSONRPCRequest(HTTPRequest* req)
+{
+    if (req->GetRequestMethod() != HTTPRequest::POST) {
+        req->WriteReply(HTTP_STATUS_BAD_METHOD, "JSONRPC server handles only POST requests");
+        return false;
+    }
+
+    std::pair<bool, std::string> authHeader = req->GetHeader("authorization");
+    if (!authHeader.first) {
+        req->WriteReply(HTTP_STATUS_UNAUTHORIZED);
+        return false;
+    }
+    const bool fAuthorized = CheckRPCAuthorization(authHeader.second);
+    WipeMemory(&authHeader.second[0], authHeader.second.size());
+    if (!fAuthorized) {
+        LogFormatted("ThreadRPCServer incorrect password attempt from %s\n", req->GetPeer().ToString());
+        AnswerRefusedLogin(req);
+        return false;
+    }
+    return true;
 }
 
 void WriteJSONErrorReply(HTTPRequest* req, const UniValue& objError, const UniValue& id)
@@ -123,24 +168,6 @@ bool CheckRPCAuthorization(const std::string& strAuth)
 
 bool HandleJSONRPCRequest(HTTPRequest* req, const std::string&)
 {
-    if (req->GetRequestMethod() != HTTPRequest::POST) {
-        req->WriteReply(HTTP_STATUS_BAD_METHOD, "JSONRPC server handles only POST requests");
-        return false;
-    }
-
-    std::pair<bool, std::string> authHeader = req->GetHeader("authorization");
-    if (!authHeader.first) {
-        req->WriteReply(HTTP_STATUS_UNAUTHORIZED);
-        return false;
-    }
-    const bool fAuthorized = CheckRPCAuthorization(authHeader.second);
-    WipeMemory(&authHeader.second[0], authHeader.second.size());
-    if (!fAuthorized) {
-        LogFormatted("ThreadRPCServer incorrect password attempt from %s\n", req->GetPeer().ToString());
-        AnswerRefusedLogin(req);
-        return false;
-    }
-
     JSONRequest jreq;
     UniValue valRequest;
     std::string strBody = req->ReadBody();
@@ -157,7 +184,7 @@ bool HandleJSONRPCRequest(HTTPRequest* req, const std::string&)
         }
     } wipeRequest{strBody, valRequest, jreq};
     try {
-        if (!valRequest.read(strBody))
+        if (!ReadJSON(strBody, valRequest))
             throw JSONRPCError(RPC_PARSE_ERROR, "Parse error");
 
         const CRPCTable& table = GetRPCTable();
@@ -191,10 +218,10 @@ bool StartHTTPRPC()
     if (!InitRPCAuthentication())
         return false;
 
-    RegisterHTTPHandler("/", true, HandleJSONRPCRequest);
+    RegisterHTTPHandler("/", true, HandleJSONRPCRequest, AdmitJSONRPCRequest);
 
     assert(EventBase());
-    nDelayedRefusals = 0;
+    dequeRefusalAnswerTimes.clear();
     httpRPCTimerInterface.reset(new HTTPRPCTimerInterface(EventBase()));
     SetRPCTimerFactory(httpRPCTimerInterface.get());
     return true;

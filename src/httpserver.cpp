@@ -108,6 +108,7 @@ struct HTTPHandlerEntry {
     std::string prefix;
     bool exactMatch;
     HTTPRequestHandler handler;
+    HTTPRequestAdmission admission;
 };
 
 /*
@@ -274,6 +275,7 @@ extern "C" void HandleHTTPRequest(struct evhttp_request* req, void*)
     const std::string& strURI = hreq->GetURI();
     std::string strPath;
     HTTPRequestHandler handler;
+    HTTPRequestAdmission admission;
     {
         LOCK(csHTTPHandlers);
         for (const HTTPHandlerEntry& entry : httpHandlers) {
@@ -282,12 +284,20 @@ extern "C" void HandleHTTPRequest(struct evhttp_request* req, void*)
             if (fMatch) {
                 strPath = strURI.substr(entry.prefix.size());
                 handler = entry.handler;
+                admission = entry.admission;
                 break;
             }
         }
     }
     if (!handler) {
         hreq->WriteReply(HTTP_STATUS_NOT_FOUND);
+        return;
+    }
+    // Requests the check refuses never take a place in the queue, however many come; nor,
+    // while a refusal's answer waits, a place a new connection needs.
+    if (admission && !admission(hreq.get())) {
+        if (hreq->ReplyWaits() && connectionLimit)
+            connectionLimit->MayGiveWay(req);
         return;
     }
 
@@ -541,11 +551,12 @@ struct event_base* EventBase()
     return eventBase;
 }
 
-void RegisterHTTPHandler(const std::string& strPrefix, bool fExactMatch, const HTTPRequestHandler& handler)
+void RegisterHTTPHandler(const std::string& strPrefix, bool fExactMatch, const HTTPRequestHandler& handler,
+                         const HTTPRequestAdmission& admission)
 {
     LogIfCategory("http", "Registering HTTP handler for %s (exactmatch %d)\n", strPrefix, fExactMatch ? 1 : 0);
     LOCK(csHTTPHandlers);
-    httpHandlers.push_back(HTTPHandlerEntry{strPrefix, fExactMatch, handler});
+    httpHandlers.push_back(HTTPHandlerEntry{strPrefix, fExactMatch, handler, admission});
 }
 
 void UnregisterHTTPHandler(const std::string& strPrefix, bool fExactMatch)

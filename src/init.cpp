@@ -15,6 +15,7 @@
 #include "compat/hangup.h"
 #include "compat/stopsignal.h"
 #include "configfile.h"
+#include "databasefailure.h"
 #include "exceptionreport.h"
 #include "feeestimatesfile.h"
 #include "fileutil.h"
@@ -32,6 +33,7 @@
 #include "initwalletfiles.h"
 #include "invalid.h"
 #include "key.h"
+#include "leveldbwrapper.h"
 #include "localaddresses.h"
 #include "logging.h"
 #include "logsetup.h"
@@ -101,6 +103,7 @@
 #include <exception>
 #include <locale>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -363,8 +366,12 @@ bool AppInitFinalStage(const StartupParameters& params, std::string strErrors)
     ConnectBlockNotifyCommands();
 
     CValidationState state;
-    if (!ActivateBestChain(state))
+    if (!ActivateBestChain(state)) {
+        // A fatal storage error has told the user what failed and what to do.
+        if (fStopForcedByFatalError)
+            return false;
         strErrors += "Failed to connect best block";
+    }
 
     std::vector<fs::path> vImportFiles;
     for (const std::string& strFile : GetArgValueList("-loadblock"))
@@ -576,11 +583,24 @@ bool AppInit(int argc, char* argv[])
         SetBoolArgIfUnset("-server", true);
 
         fRet = AppInit2();
+    } catch (const leveldb_error& e) {
+        // A database first read after its load (the wallet's zerocoin sync, the best chain's
+        // activation): named, with the step that mends it.
+        StartupError(DatabaseFailureText(e));
+    } catch (const std::bad_alloc&) {
+        StartupError(OutOfMemoryText("an allocation failed"));
+    } catch (const boost::thread_resource_error& e) {
+        StartupError(OutOfMemoryText(FormatToString("a thread could not be started: %s", e.what())));
     } catch (const fs::filesystem_error& e) {
         // Which path and why: the exception's type name tells an operator nothing.
         StartupError(FormatToString(TranslateText("Cannot access %s: %s"),
                                     e.path1().empty() ? std::string(e.what()) : e.path1().string(),
                                     e.code().message()));
+    } catch (const std::system_error& e) {
+        if (IsResourceShortage(e.code()))
+            StartupError(OutOfMemoryText(e.what()));
+        else
+            ReportExceptionAndContinue(&e, "AppInit()");
     } catch (const std::exception& e) {
         ReportExceptionAndContinue(&e, "AppInit()");
     } catch (...) {
@@ -592,7 +612,13 @@ bool AppInit(int argc, char* argv[])
     } else {
         InterruptServices();
     }
-    Shutdown();
+    try {
+        Shutdown();
+    } catch (const std::bad_alloc&) {
+        // Out of memory even to stop, after start-up said why it ended: the process ends as a
+        // kill would end it, which every file of the node survives.
+        std::_Exit(EXIT_FAILURE);
+    }
     // A stop that a fatal storage error forced is no normal shutdown.
     return fRet && !fStopForcedByFatalError;
 }

@@ -11,6 +11,7 @@
 #include "coins.h"
 #include "coinserrorcatcher.h"
 #include "coinsviewdb.h"
+#include "databasefailure.h"
 #include "feeestimatesfile.h"
 #include "fileutil.h"
 #include "leveldbwrapper.h"
@@ -43,8 +44,10 @@
 #include <exception>
 #include <limits>
 #include <list>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace fs = boost::filesystem;
 
@@ -116,28 +119,56 @@ void UnloadChainState()
     CloseChainStateDatabases();
 }
 
+/** A failure that ends start-up with its text, no rebuild offered: it would not mend it. */
+class LoadEnded : public std::runtime_error
+{
+public:
+    explicit LoadEnded(const std::string& strText) : std::runtime_error(strText) {}
+};
+
+/** Numbered names tried for a spork database moved aside once its own name is taken. */
+const int MAX_ASIDE_NAME_TRIES = 1000;
+
 /**
- * Sporks are learned again from the peers: a spork database that cannot be opened or read
- * is moved aside (or, where that fails, wiped) and started empty. Otherwise it would stop
- * every start, a reindex's too, which never rebuilds it.
+ * Sporks are learned again from the peers: a damaged spork database is moved aside (or,
+ * where that fails, wiped) and started empty. Otherwise it would stop every start, a
+ * reindex's too, which never rebuilds it. One the file system keeps the node from using
+ * is no damage: the failure goes on to start-up, which names the obstacle.
  */
-void ReplaceDamagedSporkDatabase(const std::string& strWhy) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+void ReplaceDamagedSporkDatabase(const leveldb_error& e) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     delete pSporkDB;
     pSporkDB = nullptr;
     const fs::path path = GetDataDirectory() / "sporks";
-    const fs::path pathAside = GetDataDirectory() / FormatToString("sporks.%d.bak", GetTimeOrMock());
+    FileSystemObstacle obstacle;
+    if (FindDatabaseObstacle(path, obstacle))
+        throw e;
     boost::system::error_code ec;
-    fs::rename(path, pathAside, ec);
+    fs::path pathAside;
+    for (int n = 0; n <= MAX_ASIDE_NAME_TRIES; n++) {
+        pathAside = GetDataDirectory() / (n == 0 ? FormatToString("sporks.%d.bak", GetTimeOrMock())
+                                                 : FormatToString("sporks.%d.%d.bak", GetTimeOrMock(), n));
+        if (fs::exists(pathAside, ec))
+            continue;
+        fs::rename(path, pathAside, ec);
+        break;
+    }
     if (ec)
         LogFormatted("The spork database %s cannot be read (%s) nor moved aside (%s): starting it empty; the "
                      "sporks are learned again from the peers\n",
-                     path.string(), strWhy, ec.message());
+                     path.string(), e.what(), ec.message());
     else
         LogFormatted("The spork database %s cannot be read (%s): moved to %s and started empty; the sporks are "
                      "learned again from the peers\n",
-                     path.string(), strWhy, pathAside.string());
-    pSporkDB = new CSporkDB(0, false, bool(ec));
+                     path.string(), e.what(), pathAside.string());
+    try {
+        pSporkDB = new CSporkDB(0, false, bool(ec));
+    } catch (const leveldb_error& eWipe) {
+        throw LoadEnded(FormatToString(
+            TranslateText("The spork database %s cannot be read (%s), moved aside (%s) nor emptied (%s): move it "
+                          "away and start again; the sporks are learned again from the peers"),
+            path.string(), e.what(), ec.message(), eWipe.Status()));
+    }
 }
 
 void LoadSporks()
@@ -146,7 +177,7 @@ void LoadSporks()
         LoadSporksFromDB();
     } catch (const leveldb_error& e) {
         LOCK(cs_main);
-        ReplaceDamagedSporkDatabase(e.what());
+        ReplaceDamagedSporkDatabase(e);
     }
 }
 
@@ -159,18 +190,15 @@ bool OpenChainStateDatabases(const CacheBudget& budget, std::string& strLoadErro
     try {
         zerocoinDB = new CZerocoinDB(0, false, fReindex);
     } catch (const leveldb_error& e) {
-        const std::string strPath = (GetDataDirectory() / "zerocoin").string();
-        strLoadError = fReindex ? FormatToString(TranslateText("Error opening the zerocoin database %s: %s"), strPath,
-                                                 e.what())
-                                : FormatToString(TranslateText("Error opening the zerocoin database %s: %s; start "
-                                                               "with -reindex to rebuild it"),
-                                                 strPath, e.what());
+        strLoadError = fReindex ? FormatToString(TranslateText("Error opening the zerocoin database %s: %s"),
+                                                 (GetDataDirectory() / "zerocoin").string(), e.what())
+                                : DatabaseFailureText(e);
         return false;
     }
     try {
         pSporkDB = new CSporkDB(0, false, false);
     } catch (const leveldb_error& e) {
-        ReplaceDamagedSporkDatabase(e.what());
+        ReplaceDamagedSporkDatabase(e);
     }
     pblocktree = new CBlockTreeDB(budget.nBlockTreeDBCache, false, fReindex);
     pcoinsdbview = new CCoinsViewDB(budget.nCoinDBCache, false, fReindex);
@@ -265,12 +293,20 @@ LoadResult VerifyChainState(std::string& strLoadError)
         LOCK(cs_main);
         const CBlockIndex* pindexTip = chainActive.Tip();
         RPCNotifyBlockChange(pindexTip->GetBlockHash());
-        if (pindexTip->GetBlockTime() > GetAdjustedTime() + MAX_TIP_FUTURE_SECONDS) {
+        const int64_t nTipTime = pindexTip->GetBlockTime();
+        if (nTipTime > GetAdjustedTime() + MAX_TIP_FUTURE_SECONDS) {
+            // Said without the rebuild question: a rebuild finds the same tip again (regtest has
+            // no future-time rule) or drops the blocks ahead; the clock catching up loads them.
             strLoadError = TranslateText(
                 "The block database contains a block which appears to be from the future. This may be due to "
                 "your computer's date and time being set incorrectly. Only rebuild the block database if you "
                 "are sure that your computer's date and time are correct");
-            return LoadResult::FAILED;
+            const char* const pszTimeFormat = "%Y-%m-%d %H:%M:%S";
+            strLoadError += ". " + FormatToString(TranslateText("Its tip was made at %s UTC; the node starts on "
+                                                                "this chain once the clock is past %s UTC"),
+                                                  FormatDateTime(pszTimeFormat, nTipTime),
+                                                  FormatDateTime(pszTimeFormat, nTipTime - MAX_TIP_FUTURE_SECONDS));
+            return LoadResult::ENDED;
         }
         pcoinsview = pcoinsdbview;
     }
@@ -319,7 +355,7 @@ LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadErr
         strLoadError = TranslateText("Error initializing block database");
         return LoadResult::FAILED;
     }
-    if (fTxIndex != GetArgBool("-txindex", true)) {
+    if (fTxIndex != GetArgBool("-txindex", DEFAULT_TXINDEX)) {
         strLoadError = TranslateText("You need to rebuild the database using -reindex to change -txindex");
         return LoadResult::FAILED;
     }
@@ -334,29 +370,20 @@ LoadResult LoadChainStateOnce(const CacheBudget& budget, std::string& strLoadErr
     return LoadResult::LOADED;
 }
 
-/**
- * The first directory of the chain state that is not a directory or cannot be written (a
- * file created there and removed again), or empty: a rebuild would fail as the load did.
- */
-fs::path UnwritableChainStateDirectory()
+/** The first obstacle of the file system in the block files and the databases, which a
+ *  rebuild would meet as the load did; empty when there is none. */
+std::string ChainStateObstacleText()
 {
     const fs::path pathData = GetDataDirectory();
-    for (const fs::path& path : {pathData / "blocks", pathData / "blocks" / "index", pathData / "chainstate"}) {
-        boost::system::error_code ec;
-        if (!fs::exists(path, ec))
-            continue;
-        if (!fs::is_directory(path, ec))
-            return path;
-        const fs::path pathProbe = path / ".writable";
-        FILE* file = std::fopen(pathProbe.string().c_str(), "wb");
-        if (file == nullptr)
-            return path;
-        const bool fWritten = std::fputc('1', file) != EOF && std::fclose(file) == 0;
-        fs::remove(pathProbe, ec);
-        if (!fWritten)
-            return path;
+    FileSystemObstacle obstacle;
+    if (FindBlockFilesObstacle(pathData / "blocks", obstacle))
+        return FileSystemObstacleText(obstacle, TranslateText("block files"));
+    for (const fs::path& path : {pathData / "blocks" / "index", pathData / "chainstate", pathData / "zerocoin",
+                                 pathData / "sporks"}) {
+        if (FindDatabaseObstacle(path, obstacle))
+            return FileSystemObstacleText(obstacle, DatabaseTitle(path));
     }
-    return fs::path();
+    return std::string();
 }
 
 /** The rebuild question; a front end that can ask the user answers it, the console declines. */
@@ -420,7 +447,7 @@ bool AppInitChainState()
     if (LinkOldBlockFiles())
         fReindex = true;
 
-    const CacheBudget budget = CalculateCacheBudget(GetArgInt64("-dbcache", 100), GetArgBool("-txindex", true));
+    const CacheBudget budget = CalculateCacheBudget(GetArgInt64("-dbcache", 100), GetArgBool("-txindex", DEFAULT_TXINDEX));
     nCoinCacheSize = static_cast<unsigned int>(
         std::min<uint64_t>(budget.nCoinCacheEntries, std::numeric_limits<unsigned int>::max()));
 
@@ -434,11 +461,28 @@ bool AppInitChainState()
         LoadResult result;
         try {
             result = LoadChainStateOnce(budget, strLoadError);
+        } catch (const LoadEnded& e) {
+            strLoadError = e.what();
+            result = LoadResult::ENDED;
+        } catch (const std::bad_alloc&) {
+            // No damage: a rebuild would wipe what more memory would load.
+            strLoadError = OutOfMemoryText("an allocation failed");
+            result = LoadResult::ENDED;
+        } catch (const leveldb_error& e) {
+            // The database is named where it is first read, with the step that mends it.
+            strLoadError = DatabaseFailureText(e);
+            result = LoadResult::FAILED;
         } catch (const std::exception& e) {
             if (fDebugCategoriesOn)
                 LogFormatted("%s\n", e.what());
             strLoadError = TranslateText("Error opening block database");
             result = LoadResult::FAILED;
+            // A thread of a database that could not be started: as little damage.
+            const std::system_error* pSystemError = dynamic_cast<const std::system_error*>(&e);
+            if (pSystemError != nullptr && IsResourceShortage(pSystemError->code())) {
+                strLoadError = OutOfMemoryText(e.what());
+                result = LoadResult::ENDED;
+            }
         }
         fVerifyingBlocks = false;
         if (result == LoadResult::LOADED)
@@ -450,11 +494,9 @@ bool AppInitChainState()
         // of the attempt (a write that found too little space) has said so already.
         if (fStopForcedByFatalError || !CheckDiskSpace(0))
             return false;
-        const fs::path pathUnwritable = UnwritableChainStateDirectory();
-        if (!pathUnwritable.empty())
-            return StartupError(FormatToString(TranslateText("Cannot write to %s: the block database cannot be "
-                                                             "opened there. Check its permissions and the file system."),
-                                               pathUnwritable.string()));
+        const std::string strObstacle = ChainStateObstacleText();
+        if (!strObstacle.empty())
+            return StartupError(strObstacle);
         if (result == LoadResult::ENDED || fReindexAtStart)
             return StartupError(strLoadError);
         if (!AskToRebuildBlockDatabase(strLoadError)) {

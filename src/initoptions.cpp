@@ -2,6 +2,7 @@
 
 #include "chainparams.h"
 #include "chainparamsbase.h"
+#include "chainstate.h"
 #include "clientversion.h"
 #include "initparams.h"
 #include "script/sigcache.h"
@@ -97,7 +98,7 @@ std::vector<HelpGroup> BuildHelpCatalogue()
     w.Add("-reindexaccumulators", OnStartup("Reindex the accumulator database"));
     w.Add("-reindexmoneysupply", OnStartup("Reindex the ZELQ and zZELQ money supply statistics"));
     w.Add("-resync", OnStartup("Delete blockchain folders and resync from scratch"));
-    w.Add("-txindex", TrFormat("Maintain a full transaction index, used by the getrawtransaction rpc call (default: %u)", 0));
+    w.Add("-txindex", TrFormat("Maintain a full transaction index, used by the getrawtransaction rpc call (default: %u)", DEFAULT_TXINDEX ? 1 : 0));
     w.Add("-forcestart", OnStartup("Attempt to force blockchain corruption recovery"));
 
     w.Group("Connection options:");
@@ -144,7 +145,8 @@ std::vector<HelpGroup> BuildHelpCatalogue()
     w.Add("-rescan", OnStartup("Rescan the block chain for missing wallet transactions"));
     w.Add("-salvagewallet", OnStartup("Attempt to recover private keys from a corrupt wallet.dat"));
     w.Add("-sendfreetransactions", TrFormat("Send transactions as zero-fee transactions if possible (default: %u)", 0));
-    w.Add("-spendzeroconfchange", TrFormat("Spend unconfirmed change when sending transactions (default: %u)", 1));
+    // The default the node reads: the help says what leaving the option out does.
+    w.Add("-spendzeroconfchange", TrFormat("Spend unconfirmed change when sending transactions (default: %u)", initial.bSpendZeroConfChange));
     w.Add("-disablesystemnotifications", TrFormat("Disable OS notifications for incoming transactions (default: %u)", 0));
     w.Add("-txconfirmtarget=<n>", TrFormat("If paytxfee is not set, include enough fee so transactions begin confirmation on average within n blocks (default: %u)", initial.nTxConfirmTarget));
     w.Add("-maxtxfee=<amt>", TrFormat("Maximum total fees to use in a single wallet transaction, setting too low may abort large transactions (default: %s)", FormatAmount(initial.maxTxFee)));

@@ -216,7 +216,7 @@ bool AppInitParameterInteraction(StartupParameters& params)
 
     // Without the transaction index a spend whose outputs are all spent cannot be found,
     // so the serial check would pass a second spend of its serial.
-    if (Params().NetworkID() == CBaseChainParams::REGTEST && !GetArgBool("-txindex", true))
+    if (Params().NetworkID() == CBaseChainParams::REGTEST && !GetArgBool("-txindex", DEFAULT_TXINDEX))
         return StartupError(TranslateText("Error: -txindex=0 is not supported on the regression-test network: zerocoin "
                                           "spends need the transaction index."));
 

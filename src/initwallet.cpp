@@ -132,9 +132,30 @@ void AttachZerocoinWallet(CWallet& wallet)
     wallet.zzelqTracker->SetZerocoinWallet(zwalletOwned.get());
 }
 
+/**
+ * Step 2's mode: the option's, else that of a zap an earlier start left unfinished (its
+ * rescan cut short): this start runs it again as if asked, mint recovery and metadata
+ * restore included, so that nothing it removed stays lost.
+ */
+ZapMode ZapModeOfThisStart(const std::string& strWalletFile)
+{
+    if (GetArgBool("-zapwallettxes", false))
+        return GetArgString("-zapwallettxes", "1") == "2" ? ZapMode::DROP_METADATA : ZapMode::KEEP_METADATA;
+    const ZapMode mode = CWallet(strWalletFile).UnfinishedZap();
+    if (mode == ZapMode::NONE)
+        return mode;
+    const std::string strMode = mode == ZapMode::DROP_METADATA ? "2" : "1";
+    LogFormatted("The wallet's -zapwallettxes=%s did not finish: this start finishes it\n", strMode);
+    SetArgValue("-zapwallettxes", strMode);
+    SetBoolArgIfUnset("-rescan", true);
+    return mode;
+}
+
 /** Step 11.5: the zapped transactions found again get their metadata back. */
 void RestoreZappedMetadata(CWallet& wallet, const std::vector<CWalletTx>& vWtx)
 {
+    // One sync for all: the kept copies stay until the restore is on disk.
+    CDBSyncScope syncScope;
     for (const CWalletTx& wtxOld : vWtx) {
         const uint256 hash = wtxOld.GetHash();
         LOCK(wallet.cs_wallet);
@@ -148,14 +169,38 @@ void RestoreZappedMetadata(CWallet& wallet, const std::vector<CWalletTx>& vWtx)
         wtx.nTimeSmart = wtxOld.nTimeSmart;
         wtx.fFromMe = wtxOld.fFromMe;
         wtx.strFromAccount = wtxOld.strFromAccount;
+        if (wtx.nOrderPos != wtxOld.nOrderPos) {
+            // The order's index moves with the position: else this run lists the rescan's order.
+            const auto range = wallet.wtxOrdered.equal_range(wtx.nOrderPos);
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second.first == &wtx) {
+                    wallet.wtxOrdered.erase(it);
+                    break;
+                }
+            }
+            wallet.wtxOrdered.emplace(wtxOld.nOrderPos, TxPair(&wtx, nullptr));
+        }
         wtx.nOrderPos = wtxOld.nOrderPos;
         wtx.WriteToDisk();
     }
 }
 
-/** Steps 10 and 11: rescan from the start found, then record the tip as processed. False
- *  when the rescan did not reach the tip (a stop, or a block that cannot be read). */
-bool RescanWallet(CWallet& wallet, const std::vector<CWalletTx>& vWtxZapped)
+/** Step 11.5 and the end of a zap, once the rescan is complete. */
+void FinishZap(CWallet& wallet, ZapMode zapMode, const std::vector<CWalletTx>& vWtxZapped)
+{
+    if (zapMode == ZapMode::NONE)
+        return;
+    if (zapMode == ZapMode::KEEP_METADATA)
+        RestoreZappedMetadata(wallet, vWtxZapped);
+    // A zap left marked is finished again by the next start: nothing is lost.
+    if (!wallet.FinishZap())
+        LogFormatted("The end of the zap could not be written; the next start finishes it\n");
+}
+
+/** Steps 10 and 11: rescan from the start found, then record the tip as processed and
+ *  finish a zap. False when the rescan did not reach the tip (a stop, or a block that
+ *  cannot be read). */
+bool RescanWallet(CWallet& wallet, ZapMode zapMode, const std::vector<CWalletTx>& vWtxZapped)
 {
     CBlockIndex* pindexRescan;
     CBlockIndex* pindexTip;
@@ -166,8 +211,10 @@ bool RescanWallet(CWallet& wallet, const std::vector<CWalletTx>& vWtxZapped)
             pindexRescan = chainActive.Genesis();
         pindexTip = chainActive.Tip();
     }
-    if (pindexTip == nullptr || pindexTip == pindexRescan)
+    if (pindexTip == nullptr || pindexTip == pindexRescan) {
+        FinishZap(wallet, zapMode, vWtxZapped);
         return true;
+    }
     uiSignals.StartupProgressText(TranslateText("Rescanning..."));
     LogFormatted("Rescanning last %i blocks (from block %i)...\n", pindexTip->nHeight - pindexRescan->nHeight,
                  pindexRescan->nHeight);
@@ -183,8 +230,7 @@ bool RescanWallet(CWallet& wallet, const std::vector<CWalletTx>& vWtxZapped)
         wallet.SetBestChain(chainActive.GetLocator());
     }
     nWalletDBUpdated++;
-    if (GetArgBool("-zapwallettxes", false) && GetArgString("-zapwallettxes", "1") != "2")
-        RestoreZappedMetadata(wallet, vWtxZapped);
+    FinishZap(wallet, zapMode, vWtxZapped);
     return true;
 }
 
@@ -208,10 +254,11 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
     CWalletCoins::SetCrossCheck(GetArgBool("-checkwalletcoins", false));
 
     std::vector<CWalletTx> vWtxZapped;
-    if (GetArgBool("-zapwallettxes", false)) {
+    const ZapMode zapMode = ZapModeOfThisStart(strWalletFile);
+    if (zapMode != ZapMode::NONE) {
         uiSignals.StartupProgressText(TranslateText("Zapping all transactions from wallet..."));
         std::unique_ptr<CWallet> pwalletZap(new CWallet(strWalletFile));
-        if (pwalletZap->ZapWalletTx(vWtxZapped) != LOAD_OK) {
+        if (pwalletZap->ZapWalletTx(vWtxZapped, zapMode) != LOAD_OK) {
             uiSignals.StartupProgressText(TranslateText("Error loading wallet.dat: Wallet corrupted"));
             return false;
         }
@@ -242,9 +289,8 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
     LogFormatted(" wallet      %15dms\n", GetTimeMilliseconds() - nStart);
 
     AttachZerocoinWallet(*pwalletMain);
-    RegisterValidationInterface(pwalletMain);
 
-    const bool fRescanned = RescanWallet(*pwalletMain, vWtxZapped);
+    const bool fRescanned = RescanWallet(*pwalletMain, zapMode, vWtxZapped);
     fVerifyingBlocks = false;
     if (!fRescanned) {
         // The wallet's best block stays where it was; a stop needs no report of its own.
@@ -252,6 +298,9 @@ bool AppInitWallet(const std::string& strWalletFile, bool fDisableWallet, std::s
             return false;
         return StartupError(TranslateText("Error: the wallet rescan could not read every block; see the debug log"));
     }
+    // Step 9 after the rescan: a wallet that has not caught up with the chain must not be
+    // told the tip, which the flush of a stop would record as its best block.
+    RegisterValidationInterface(pwalletMain);
     uiSignals.StartupProgressText(TranslateText("Syncing zZELQ wallet..."));
     pwalletMain->LoadAutoConvertKeys();
     pwalletMain->fBackupMints = GetArgBool("-backupzzelq", true);

@@ -1,5 +1,6 @@
 #include "initwalletdb.h"
 
+#include "databasefailure.h"
 #include "logging.h"
 #include "startupreport.h"
 #include "textformat.h"
@@ -8,6 +9,10 @@
 #include "utiltime.h"
 #include "wallet/db.h"
 #include "wallet/walletdb.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -30,6 +35,28 @@ bool CheckNoOrphanedWalletCopy(const fs::path& pathDataDir, const std::string& s
                 strWalletFile, strLeftover, pathDataDir.string(), strWalletFile));
     }
     return true;
+}
+
+/** What a shortage of the system (IsSystemShortage) that stopped the check or the salvage
+ *  of the wallet file keeps from happening, and the step that makes it happen. */
+std::string ShortageText(const std::string& strWalletFile, const fs::path& pathDataDir, int nShortage, bool fSalvage)
+{
+    const std::string strReason = std::strerror(nShortage);
+    if (fSalvage && (nShortage == ENOSPC || nShortage == EDQUOT))
+        return FormatToString(TranslateText("%s is damaged, and its salvage needs more free space in %s (%s): %s is "
+                                            "kept as it was. Free some space and start again to salvage it."),
+                              strWalletFile, pathDataDir.string(), strReason, strWalletFile);
+    if (fSalvage && nShortage == ENOMEM)
+        return FormatToString(TranslateText("%s is damaged, and its salvage ran out of memory (%s): %s is kept as it "
+                                            "was. Start again with more memory to salvage it."),
+                              strWalletFile, strReason, strWalletFile);
+    if (nShortage == ENOMEM)
+        return FormatToString(TranslateText("%s could not be checked: out of memory (%s). Nothing was changed; start "
+                                            "again with more memory."),
+                              strWalletFile, strReason);
+    return FormatToString(TranslateText("%s could not be %s (%s): nothing was changed. Check its permissions and the "
+                                        "file system."),
+                          strWalletFile, fSalvage ? TranslateText("salvaged") : TranslateText("checked"), strReason);
 }
 
 bool OpenWalletDatabaseEnvironment(const fs::path& pathDataDir)
@@ -61,21 +88,40 @@ bool InitWalletDatabase(const std::string& strWalletFile)
     if (!OpenWalletDatabaseEnvironment(pathDataDir))
         return false;
 
-    if (GetArgBool("-salvagewallet", false)) {
-        if (!CWalletDB::Recover(walletDbEnv, strWalletFile, true))
-            return false;
+    boost::system::error_code ec;
+    const fs::path pathWallet = pathDataDir / strWalletFile;
+    if (fs::exists(pathWallet, ec)) {
+        // A file the process may not use is no damage: neither checked nor set aside.
+        FILE* file = std::fopen(pathWallet.string().c_str(), "r+b");
+        if (file == nullptr) {
+            FileSystemObstacle obstacle;
+            obstacle.path = pathWallet;
+            obstacle.strReason = std::strerror(errno);
+            return StartupError(FileSystemObstacleText(obstacle, TranslateText("wallet")));
+        }
+        std::fclose(file);
     }
 
-    boost::system::error_code ec;
-    if (fs::exists(pathDataDir / strWalletFile, ec)) {
+    int nShortage = 0;
+    if (GetArgBool("-salvagewallet", false)) {
+        if (!CWalletDB::Recover(walletDbEnv, strWalletFile, true, &nShortage)) {
+            if (nShortage != 0)
+                return StartupError(ShortageText(strWalletFile, pathDataDir, nShortage, true));
+            return false;
+        }
+    }
+
+    if (fs::exists(pathWallet, ec)) {
         const CDBEnv::RecoverFunc recoverAll = &CWalletDB::Recover;
-        const CDBEnv::VerifyOutcome outcome = walletDbEnv.VerifyFile(strWalletFile, recoverAll);
+        const CDBEnv::VerifyOutcome outcome = walletDbEnv.VerifyFile(strWalletFile, recoverAll, &nShortage);
         if (outcome == CDBEnv::SALVAGED)
             StartupWarning(FormatToString(
                 TranslateText("Warning: wallet.dat corrupt, data salvaged! Original wallet.dat saved as "
                               "wallet.{timestamp}.bak in %s; if your balance or transactions are incorrect you "
                               "should restore from a backup."),
                 pathDataDir.string()));
+        if (outcome == CDBEnv::NOT_VERIFIED || (outcome == CDBEnv::SALVAGE_FAILED && nShortage != 0))
+            return StartupError(ShortageText(strWalletFile, pathDataDir, nShortage, outcome == CDBEnv::SALVAGE_FAILED));
         if (outcome == CDBEnv::SALVAGE_FAILED)
             return StartupError(TranslateText("wallet.dat corrupt, salvage failed"));
     }

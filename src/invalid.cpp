@@ -3,6 +3,8 @@
 
 #include "invalid.h"
 
+#include "jsonread.h"
+
 #include <cstdint>
 #include <stdexcept>
 
@@ -24,10 +26,7 @@ std::string InvalidSerialsJson()
 
 UniValue ReadJsonArray(const std::string& strJson)
 {
-    UniValue v;
-    if (!v.read(strJson) || !v.isArray())
-        return UniValue(UniValue::VARR);
-    return v;
+    return ReadJSONArray(strJson);
 }
 
 bool LoadInvalidOutPointSet(const std::string& strJson)

@@ -1,6 +1,7 @@
 #include "inventory.h"
 
 #include "blockdownload.h"
+#include "blockrefusals.h"
 #include "bloom.h"
 #include "chain.h"
 #include "chainstate.h"
@@ -8,7 +9,7 @@
 #include "logging.h"
 #include "misbehaviour.h"
 #include "net.h"
-#include "payeerefusals.h"
+#include "protocol.h"
 #include "serialize.h"
 #include "textformat.h"
 #include "txmempool.h"
@@ -68,11 +69,11 @@ bool ProcessInvMessage(CNode* pfrom, CDataStream& vRecv)
         LogIfCategory("net", "got inv: %s  %s peer=%d\n", inv.ToString(), fAlreadyHave ? "have" : "new",
                       pfrom->GetId());
         const bool fMayFetch = !fAlreadyHave && !fImporting && !fReindex;
-        if (fMayFetch && inv.type != 2)
+        if (fMayFetch && inv.type != MSG_BLOCK)
             pfrom->AskFor(inv);
-        if (inv.type == 2) {
+        if (inv.type == MSG_BLOCK) {
             NoteBlockAnnouncement(pfrom->GetId(), inv.hash);
-            NotePayeeRefusalSource(inv.hash, pfrom->GetId());
+            NoteRefusalSource(inv.hash, pfrom->GetId());
             if (fMayFetch && !IsBlockInFlight(inv.hash)) {
                 vToFetch.push_back(inv);
                 LogIfCategory("net", "getblocks (%d) %s to peer=%d\n",
@@ -129,7 +130,7 @@ bool ProcessMempoolMessage(CNode* pfrom)
             continue; // gone meanwhile
         if (pfrom->pfilter && !pfrom->pfilter->IsRelevantAndUpdate(tx))
             continue;
-        vInv.push_back(CInv(1, hash));
+        vInv.push_back(CInv(MSG_TX, hash));
         if (vInv.size() == MAX_INV_SZ) {
             pfrom->PushMessage("inv", vInv);
             vInv.clear();

@@ -1,6 +1,10 @@
 #include "leveldbwrapper.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
 
 #include <leveldb/cache.h>
 #include <leveldb/env.h>
@@ -50,6 +54,20 @@ bool HoldsRecordsWithoutCurrentFile(const boost::filesystem::path& path)
     return false;
 }
 
+/**
+ * Out of memory is no damage of the database (LevelDB reports a table it could not map or
+ * read into memory as an I/O error with the system's text): it is thrown as std::bad_alloc,
+ * which start-up reports as such, so that no rebuild is offered for it.
+ */
+void ThrowIfOutOfMemory(const leveldb::Status& status)
+{
+    const std::string strNoMemory = std::string(": ") + std::strerror(ENOMEM);
+    const std::string strStatus = status.ToString();
+    if (status.IsIOError() && strStatus.size() >= strNoMemory.size() &&
+        strStatus.compare(strStatus.size() - strNoMemory.size(), strNoMemory.size(), strNoMemory) == 0)
+        throw std::bad_alloc();
+}
+
 } // namespace
 
 void CLevelDBWrapper::SetEnvironmentForTests(leveldb::Env* env)
@@ -57,26 +75,32 @@ void CLevelDBWrapper::SetEnvironmentForTests(leveldb::Env* env)
     penvForTests.store(env);
 }
 
-void CLevelDBWrapper::HandleError(const leveldb::Status& status)
+void CLevelDBWrapper::HandleError(const leveldb::Status& status, const boost::filesystem::path& pathDatabase,
+                                  bool fOpening)
 {
     if (status.ok())
         return;
-    LogFormatted("%s\n", status.ToString());
-    if (status.IsCorruption())
-        throw leveldb_error("Database corrupted");
-    if (status.IsIOError())
-        throw leveldb_error("Database I/O error");
-    if (status.IsNotFound())
-        throw leveldb_error("Database entry missing");
-    throw leveldb_error("Unknown database error");
+    const std::string strStatus = status.ToString();
+    LogFormatted("%s\n", strStatus);
+    ThrowIfOutOfMemory(status);
+    const char* pszWhat = status.IsCorruption() ? "Database corrupted"
+                          : status.IsIOError()  ? "Database I/O error"
+                          : status.IsNotFound() ? "Database entry missing"
+                                                : "Unknown database error";
+    throw leveldb_error(pszWhat, pathDatabase, strStatus, fOpening);
+}
+
+void CLevelDBWrapper::CheckStatus(const leveldb::Status& status, bool fOpening) const
+{
+    HandleError(status, pathDatabase, fOpening);
 }
 
 CLevelDBWrapper::CLevelDBWrapper(const boost::filesystem::path& path, size_t nCacheSize, bool fMemory, bool fWipe)
-    : penv(nullptr), pdb(nullptr)
+    : penv(nullptr), pdb(nullptr), pathDatabase(fMemory ? boost::filesystem::path() : path)
 {
     if (!fMemory && !fWipe && HoldsRecordsWithoutCurrentFile(path)) {
         LogFormatted("%s holds database records but no CURRENT file\n", path.string());
-        throw leveldb_error("Database corrupted");
+        throw leveldb_error("Database corrupted", pathDatabase, "Corruption: records but no CURRENT file", true);
     }
     readoptions.verify_checksums = true;
     iteroptions.verify_checksums = true;
@@ -102,7 +126,7 @@ CLevelDBWrapper::CLevelDBWrapper(const boost::filesystem::path& path, size_t nCa
     }
     leveldb::Status status = leveldb::DB::Open(options, path.string(), &pdb);
     try {
-        HandleError(status);
+        CheckStatus(status, true);
     } catch (...) {
         // The destructor does not run for a failed constructor.
         delete options.filter_policy;
@@ -133,13 +157,13 @@ bool CLevelDBWrapper::ReadRaw(const CDataStream& ssKey, std::string& strValue) c
     if (status.IsNotFound())
         return false;
     LogFormatted("LevelDB read failure: %s\n", status.ToString());
-    HandleError(status);
-    return false; // not reached: HandleError throws for every failed status
+    CheckStatus(status);
+    return false; // not reached: CheckStatus throws for every failed status
 }
 
 bool CLevelDBWrapper::WriteBatch(CLevelDBBatch& batch, bool fSync)
 {
-    HandleError(pdb->Write(fSync ? syncoptions : writeoptions, &batch.batch));
+    CheckStatus(pdb->Write(fSync ? syncoptions : writeoptions, &batch.batch));
     return true;
 }
 
@@ -159,5 +183,7 @@ bool ScanEndedCleanly(const leveldb::Iterator& it, const char* pszScan)
     const leveldb::Status status = it.status();
     if (status.ok())
         return true;
-    return LogError("%s : Deserialize or I/O error - %s", pszScan, status.ToString());
+    LogError("%s : Deserialize or I/O error - %s", pszScan, status.ToString());
+    ThrowIfOutOfMemory(status);
+    return false;
 }

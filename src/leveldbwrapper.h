@@ -25,11 +25,27 @@ namespace leveldb {
 class Env;
 }
 
-// Every database failure other than "not found"; the message names the kind only.
+// Every database failure other than "not found"; the message names the kind only. A
+// failure of a database carries its directory and LevelDB's own text (the file and the
+// system's reason), so that what the user is told can name both.
 class leveldb_error : public std::runtime_error
 {
+    boost::filesystem::path pathDatabase;
+    std::string strStatus;
+    bool fOpening = false;
+
 public:
     explicit leveldb_error(const std::string& msg) : std::runtime_error(msg) {}
+    leveldb_error(const std::string& msg, const boost::filesystem::path& pathDatabaseIn, const std::string& strStatusIn,
+                  bool fOpeningIn)
+        : std::runtime_error(msg), pathDatabase(pathDatabaseIn), strStatus(strStatusIn), fOpening(fOpeningIn)
+    {
+    }
+    /** The database's directory; empty when the failure was raised without one. */
+    const boost::filesystem::path& Database() const { return pathDatabase; }
+    const std::string& Status() const { return strStatus; }
+    /** The database could not be opened (else an operation on an open one failed). */
+    bool IsOpening() const { return fOpening; }
 };
 
 // Serializes one object the way keys and values are stored; the stream wipes its buffer.
@@ -83,6 +99,11 @@ class CLevelDBWrapper
     leveldb::WriteOptions writeoptions;
     leveldb::WriteOptions syncoptions;
     leveldb::DB* pdb;
+    // The directory (empty for a database in memory).
+    boost::filesystem::path pathDatabase;
+
+    // Throws the failure (leveldb_error with this database's directory) unless it is ok.
+    void CheckStatus(const leveldb::Status& status, bool fOpening = false) const;
 
     // Reads the raw value; false when absent, throws on any other failure.
     bool ReadRaw(const CDataStream& ssKey, std::string& strValue) const;
@@ -101,8 +122,11 @@ public:
     CLevelDBWrapper(const CLevelDBWrapper&) = delete;
     CLevelDBWrapper& operator=(const CLevelDBWrapper&) = delete;
 
-    /** Returns on success; otherwise logs the status text and throws leveldb_error. */
-    static void HandleError(const leveldb::Status& status);
+    /** Returns on success; otherwise logs the status text and throws leveldb_error (of
+     *  the database in the directory, when one is given), or std::bad_alloc for a failure
+     *  for want of memory. */
+    static void HandleError(const leveldb::Status& status, const boost::filesystem::path& pathDatabase = {},
+                            bool fOpening = false);
 
     /**
      * Test hook: the environment that on-disk databases opened from now on use in place
@@ -183,7 +207,8 @@ void SeekToKey(leveldb::Iterator& it, const K& key)
 /**
  * A scan whose iterator became invalid because of a read error looks just like one that
  * reached the end: only the status tells them apart. False (logged as a failed read of
- * the scan named pszScan, with LevelDB's text) when the scan did not end cleanly.
+ * the scan named pszScan, with LevelDB's text) when the scan did not end cleanly; throws
+ * std::bad_alloc when it ended for want of memory, which is no damage.
  */
 bool ScanEndedCleanly(const leveldb::Iterator& it, const char* pszScan);
 

@@ -58,6 +58,12 @@ public:
         rmap.insert(std::make_pair(v, ret.first));
     }
 
+    void clear()
+    {
+        map.clear();
+        rmap.clear();
+    }
+
     void erase(const key_type& k)
     {
         iterator itTarget = map.find(k);

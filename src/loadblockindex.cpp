@@ -11,6 +11,7 @@
 #include <boost/thread/thread.hpp>
 
 #include "blockfiles.h"
+#include "blockrefusals.h"
 #include "blocktree.h"
 #include "blocktreedb.h"
 #include "chainparams.h"
@@ -218,7 +219,7 @@ bool BlockFilesPresent() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 bool LoadBlockIndexDB(std::string& strError)
 {
     AssertLockHeld(cs_main);
-    if (!pblocktree->LoadBlockIndexGuts())
+    if (!pblocktree->LoadBlockIndexGuts() || !LoadBlockRefusals())
         return false;
     boost::this_thread::interruption_point();
     // A reindex stopped before its first flush left the marker: it goes on from the files.

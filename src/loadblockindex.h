@@ -8,11 +8,12 @@
 /**
  * Rebuilds the in-memory block index from the block tree database at start-up, after the
  * block tree and chain-state databases are open and before the chain is activated: every
- * stored entry, then what is not stored (chain work, chain transaction counts with the
- * unlinked map, skip pointers, tip candidates, the best header, the best invalid entry),
- * the block-file bookkeeping, the stored flags (fReindex, fTxIndex) and the active tip
- * at the coins' best block. Writes the flag "shutdown" as false, so that a false value at
- * the next start tells that this run did not shut down cleanly.
+ * stored entry and the kept refusals of payee and value (blockrefusals.h), then what is
+ * not stored (chain work, chain transaction counts with the unlinked map, skip pointers,
+ * tip candidates, the best header, the best invalid entry), the block-file bookkeeping,
+ * the stored flags (fReindex, fTxIndex) and the active tip at the coins' best block.
+ * Writes the flag "shutdown" as false, so that a false value at the next start tells that
+ * this run did not shut down cleanly.
  *
  * False (logged) when the stored index cannot be read, is damaged (an entry not one above
  * its parent, a parentless entry other than genesis, counts or validity that do not fit

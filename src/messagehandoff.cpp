@@ -1,5 +1,6 @@
 #include "messagehandoff.h"
 
+#include "protocol.h"
 #include "seam.h"
 
 namespace {
@@ -26,25 +27,25 @@ void SetMessageHandoff(HandoffSlot slot, CMessageHandoff* pHandoff) { slots[stat
 bool HandoffSlotOfType(int nType, HandoffSlot& slot)
 {
     switch (nType) {
-    case 4: // tx lock request
-    case 5: // tx lock vote
+    case MSG_TXLOCK_REQUEST:
+    case MSG_TXLOCK_VOTE:
         slot = HandoffSlot::InstantLocks;
         return true;
-    case 6: // spork
+    case MSG_SPORK:
         slot = HandoffSlot::Sporks;
         return true;
-    case 7: // mn winner
+    case MSG_MASTERNODE_WINNER:
         slot = HandoffSlot::Payments;
         return true;
-    case 9:  // mn budget vote
-    case 10: // mn budget proposal
-    case 11: // mn budget finalized
-    case 12: // mn budget finalized vote
+    case MSG_BUDGET_VOTE:
+    case MSG_BUDGET_PROPOSAL:
+    case MSG_BUDGET_FINALIZED:
+    case MSG_BUDGET_FINALIZED_VOTE:
         slot = HandoffSlot::Budgets;
         return true;
-    case 14: // mn announce
-    case 15: // mn ping
-    case 16: // mxtx
+    case MSG_MASTERNODE_ANNOUNCE:
+    case MSG_MASTERNODE_PING:
+    case MSG_MASTERNODE_SIGNED_TX:
         slot = HandoffSlot::MasternodeList;
         return true;
     default:

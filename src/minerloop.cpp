@@ -39,9 +39,6 @@ std::atomic<bool> fGenerateBlocks{false};
 
 namespace {
 
-/** The inventory type of a block. */
-const int MSG_BLOCK = 2;
-
 const int64_t HASH_METER_PERIOD_MS = 4000;
 const int64_t HASH_METER_LOG_SECONDS = 30 * 60;
 /** A proof-of-work template is rebuilt after a pool change once it is this old. */
@@ -74,10 +71,13 @@ struct CStakeRun {
     std::string strBlocker;
 };
 
-/** Normal priority for the object's life, the loop's lowest again after it: a found
- *  block is handled at once, the searching and the waiting give way to everything else.
- *  Lowest again whatever became of the block: a refused one would otherwise leave the
- *  thread searching at normal priority. */
+/** Asks for normal priority for the object's life and the loop's lowest again after it: a
+ *  found block is handled at once, the searching and the waiting give way to everything
+ *  else. Only a daemon allowed to raise its threads' priority (CAP_SYS_NICE, or an
+ *  RLIMIT_NICE that admits nice 0) gets normal priority; otherwise the kernel refuses the
+ *  raise and the block is handled at the lowest, as it was searched. Lowest again whatever
+ *  became of the block: a refused one would otherwise leave the thread searching at normal
+ *  priority. */
 class CFoundBlockPriority
 {
 public:

@@ -25,12 +25,18 @@ void RecheckPayeeRefusals(const std::vector<CNode*>& vPeers, int64_t nNowMicros)
         if (!pnode->fDisconnect && pnode->fSuccessfullyConnected)
             mapConnected.emplace(pnode->GetId(), pnode);
     }
+    // A peer that filled the memory with blocks is asked for no more than its share; the
+    // rest are asked again by a later recheck.
     std::map<NodeId, std::vector<CInv>> mapAsk;
+    const auto hasRoom = [&mapAsk](NodeId id) {
+        const auto it = mapAsk.find(id);
+        return it == mapAsk.end() || it->second.size() < MAX_RECHECK_BLOCKS_PER_PEER;
+    };
     for (const auto& entry : recheck.vFetch) {
         const std::vector<NodeId>& vSources = entry.second;
         for (auto it = vSources.rbegin(); it != vSources.rend(); ++it) {
-            if (mapConnected.count(*it)) {
-                mapAsk[*it].emplace_back(2, entry.first);
+            if (mapConnected.count(*it) && hasRoom(*it)) {
+                mapAsk[*it].emplace_back(MSG_BLOCK, entry.first);
                 break;
             }
         }

@@ -14,8 +14,9 @@ class CNode;
 /**
  * Runs a recheck when one is due (StartPayeeRecheck, with the wall clock nNowMicros): one
  * "getdata" per peer for the blocks it is asked for, each block of the newest of its
- * sources among vPeers that is connected and past its handshake. Takes cs_main, then each
- * peer's send lock with cs_main released, and activates the best chain without either.
+ * sources among vPeers that is connected, past its handshake and asked for fewer than
+ * MAX_RECHECK_BLOCKS_PER_PEER blocks so far. Takes cs_main, then each peer's send lock with
+ * cs_main released, and activates the best chain without either.
  */
 void RecheckPayeeRefusals(const std::vector<CNode*>& vPeers, int64_t nNowMicros);
 

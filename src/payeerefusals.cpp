@@ -1,7 +1,7 @@
 #include "payeerefusals.h"
 
-#include "blockchecks.h"
 #include "blockrecords.h"
+#include "blockrefusals.h"
 #include "blocktree.h"
 #include "chain.h"
 #include "chainstate.h"
@@ -11,59 +11,37 @@
 #include "primitives/block.h"
 #include "reorg.h"
 #include "sync.h"
-#include "utiltime.h"
 #include "validationstate.h"
 
 #include <algorithm>
 
-std::map<uint256, CPayeeRefusal> mapPayeeRefusedBlocks;
 std::atomic<uint64_t> nPayeeView{0};
 
 namespace
 {
-/** The view of the last recheck, the wall-clock microseconds it started at (0: none yet),
- *  and the order number of the next refusal. Owner: the recheck and the refusals; the
- *  tests between cases put all three back to 0. */
+/** The view of the last recheck and the wall-clock microseconds it started at (0: none
+ *  yet). Owner: the recheck; the tests between cases put both back to 0. */
 uint64_t nRecheckedView GUARDED_BY(cs_main) = 0;
 int64_t nLastRecheckMicros GUARDED_BY(cs_main) = 0;
-uint64_t nNextRefusalOrder GUARDED_BY(cs_main) = 0;
 
-bool WithinKeepWindow(const CPayeeRefusal& refusal, int64_t nNow)
+const char* ReasonText(const CRefusedBlock& refusal)
 {
-    return nNow - refusal.nTime < REJECTED_BLOCK_KEEP_SECONDS;
-}
-
-bool Stands(const CPayeeRefusal& refusal, int64_t nNow)
-{
-    return refusal.nView == nPayeeView.load() && WithinKeepWindow(refusal, nNow);
-}
-
-void AddSource(CPayeeRefusal& refusal, NodeId idPeer)
-{
-    std::vector<NodeId>& vSources = refusal.vSources;
-    const auto it = std::find(vSources.begin(), vSources.end(), idPeer);
-    if (it != vSources.end())
-        vSources.erase(it);
-    else if (vSources.size() >= MAX_PAYEE_REFUSAL_SOURCES)
-        vSources.erase(vSources.begin());
-    vSources.push_back(idPeer);
+    return refusal.reason == BlockRefusal::VALUE ? "value" : "payee";
 }
 
 /** A stored block refused for its payee or value when it was connected: whether it passes
- *  now (as the block checks and connection ask, not at all during the initial download). */
-bool PassesPayeeCheckNow(const CBlockIndex* pindex, const CPayeeRefusal& refusal) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+ *  now, as the block checks and connection ask. */
+bool PassesPayeeCheckNow(const CBlockIndex* pindex, const CRefusedBlock& refusal) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     CBlock block;
     if (!ReadBlockFromDisk(block, pindex))
         return false;
-    if (IsInitialBlockDownload())
-        return true;
     return IsBlockPayeeValid(block, pindex->nHeight) &&
            (!refusal.value || IsBlockValueValid(block, refusal.value->nExpected, refusal.value->nMinted));
 }
 
 /** Rechecks one refusal of an older view; false when it is done with and goes. */
-bool RecheckRefusal(const uint256& hashBlock, CPayeeRefusal& refusal, uint64_t nView, CPayeeRecheck& recheck)
+bool RecheckRefusal(const uint256& hashBlock, CRefusedBlock& refusal, uint64_t nView, CPayeeRecheck& recheck)
     EXCLUSIVE_LOCKS_REQUIRED(cs_main)
 {
     CBlockIndex* pindex = LookupBlockIndex(hashBlock);
@@ -72,7 +50,7 @@ bool RecheckRefusal(const uint256& hashBlock, CPayeeRefusal& refusal, uint64_t n
             recheck.vFetch.emplace_back(hashBlock, refusal.vSources);
         return true;
     }
-    if (!(pindex->nStatus & BLOCK_FAILED_VALID) || WouldUndoOperatorInvalidation(pindex))
+    if (!refusal.fChecked || !(pindex->nStatus & BLOCK_FAILED_VALID) || WouldUndoOperatorInvalidation(pindex))
         return false;
     if (!PassesPayeeCheckNow(pindex, refusal)) {
         refusal.nView = nView;
@@ -80,11 +58,31 @@ bool RecheckRefusal(const uint256& hashBlock, CPayeeRefusal& refusal, uint64_t n
     }
     LogFormatted("block %s at height %d, refused for its %s when connected, passes under the new budget or "
                  "masternode view: reconsidered\n",
-                 hashBlock.ToString(), pindex->nHeight, refusal.value ? "value" : "payee");
+                 hashBlock.ToString(), pindex->nHeight, ReasonText(refusal));
     CValidationState state;
     ReconsiderBlock(state, pindex);
     recheck.fReconsidered = true;
     return false;
+}
+
+/** The remembered refusals that rest on the view and were made under an older one than
+ *  nView, in the order they were first made. */
+std::vector<uint256> OlderViewRefusals(uint64_t nView) EXCLUSIVE_LOCKS_REQUIRED(cs_main)
+{
+    std::vector<std::pair<uint64_t, uint256>> vOlder;
+    for (CRefusalMemory::Pool pool : {CRefusalMemory::JUDGED_VIEW, CRefusalMemory::UNCHECKED}) {
+        for (const uint256& hash : blockRefusals.PoolEntries(pool)) {
+            const CRefusedBlock* refusal = blockRefusals.Find(hash);
+            if (DependsOnPayeeView(refusal->reason) && refusal->nView < nView)
+                vOlder.emplace_back(refusal->nOrder, hash);
+        }
+    }
+    std::sort(vOlder.begin(), vOlder.end());
+    std::vector<uint256> vHashes;
+    vHashes.reserve(vOlder.size());
+    for (const auto& older : vOlder)
+        vHashes.push_back(older.second);
+    return vHashes;
 }
 } // namespace
 
@@ -93,61 +91,82 @@ void NotePayeeViewChange()
     ++nPayeeView;
 }
 
-void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView, const std::optional<CRefusedValue>& value)
+bool SynchronisedPayeeRulesInForce()
+{
+    return !IsInitialBlockDownload() && ArePaymentRulesSynchronised();
+}
+
+bool PayeeRefusalStands(const CRefusedBlock& refusal)
+{
+    return refusal.nView == nPayeeView.load() || !SynchronisedPayeeRulesInForce();
+}
+
+void RememberPayeeRefusal(const uint256& hashBlock, uint64_t nView, const std::optional<CRefusedValue>& value,
+                          const std::optional<CBlockVariantKey>& variant)
 {
     AssertLockHeld(cs_main);
-    const int64_t nNow = GetTimeOrMock();
-    const auto itKnown = mapPayeeRefusedBlocks.find(hashBlock);
-    if (itKnown != mapPayeeRefusedBlocks.end()) {
-        // Refused again: the old view must not outlive this refusal, or the block would be
-        // fetched on every announcement once more.
-        CPayeeRefusal& refusal = itKnown->second;
-        if (!WithinKeepWindow(refusal, nNow))
-            refusal.nTime = nNow;
-        if (nView == nPayeeView.load())
-            refusal.nView = nView;
-        if (value)
-            refusal.value = value;
-        return;
+    CRefusedBlock refusal;
+    refusal.fChecked = true;
+    refusal.nView = nView;
+    refusal.value = value;
+    refusal.variant = variant;
+    if (const CRefusedBlock* known = blockRefusals.Find(hashBlock)) {
+        // Refused again: an older view must not come back, nor the amounts and maker go.
+        refusal.nView = std::max(known->nView, nView);
+        if (!refusal.value)
+            refusal.value = known->value;
+        if (!refusal.variant)
+            refusal.variant = known->variant;
     }
-    // Refusals that no longer stand make room once the map is full.
-    for (auto it = mapPayeeRefusedBlocks.begin();
-         mapPayeeRefusedBlocks.size() >= MAX_PAYEE_REFUSALS && it != mapPayeeRefusedBlocks.end();) {
-        if (Stands(it->second, nNow))
-            ++it;
-        else
-            it = mapPayeeRefusedBlocks.erase(it);
-    }
-    // A refusal made under a view that has passed meanwhile is not remembered.
-    if (nView != nPayeeView.load() || mapPayeeRefusedBlocks.size() >= MAX_PAYEE_REFUSALS)
-        return;
-    mapPayeeRefusedBlocks.emplace(hashBlock, CPayeeRefusal{nNow, nView, nNextRefusalOrder++, {}, value});
+    refusal.reason = refusal.value ? BlockRefusal::VALUE : BlockRefusal::PAYEE;
+    RememberRefusal(hashBlock, refusal);
 }
 
-void NotePayeeRefusalSource(const uint256& hashBlock, NodeId idPeer)
+void ForgetPayeeRefusal(const uint256& hashBlock)
 {
     AssertLockHeld(cs_main);
-    const auto it = mapPayeeRefusedBlocks.find(hashBlock);
-    if (it != mapPayeeRefusedBlocks.end())
-        AddSource(it->second, idPeer);
+    const CRefusedBlock* refusal = blockRefusals.Find(hashBlock);
+    if (refusal != nullptr && DependsOnPayeeView(refusal->reason))
+        ForgetRefusal(hashBlock);
 }
 
-bool IsRefusedForPayee(const uint256& hashBlock)
+bool RefuseWhileUnsynchronised(const uint256& hashBlock, CValidationState& state)
 {
     AssertLockHeld(cs_main);
-    const auto it = mapPayeeRefusedBlocks.find(hashBlock);
-    return it != mapPayeeRefusedBlocks.end() && Stands(it->second, GetTimeOrMock());
-}
-
-bool RememberIfOnRefusedBlock(const uint256& hashBlock, const uint256& hashPrevBlock, NodeId idFrom)
-{
-    AssertLockHeld(cs_main);
-    const auto it = mapPayeeRefusedBlocks.find(hashPrevBlock);
-    if (it == mapPayeeRefusedBlocks.end() || !Stands(it->second, GetTimeOrMock()))
+    const CRefusedBlock* refusal = blockRefusals.Find(hashBlock);
+    if (refusal == nullptr || !refusal->fChecked || !DependsOnPayeeView(refusal->reason) ||
+        SynchronisedPayeeRulesInForce())
         return false;
-    const uint64_t nView = it->second.nView;
-    RememberPayeeRefusal(hashBlock, nView);
-    NotePayeeRefusalSource(hashBlock, idFrom);
+    LogFormatted("block %s, refused for its %s under the synchronised payee rules, waits until they are in force "
+                 "again\n",
+                 hashBlock.ToString(), ReasonText(*refusal));
+    state.Invalid(false, REJECT_INVALID, refusal->value ? "bad-cb-amount" : "bad-cb-payee");
+    return true;
+}
+
+std::optional<CBlockVariantKey> MakerOf(const CBlock& block, int nHeight, NodeId idFrom)
+{
+    if (idFrom < 0)
+        return std::nullopt;
+    if (block.IsProofOfStake())
+        return CBlockVariantKey{block.vtx[1].vin[0].prevout, -1, 0};
+    return CBlockVariantKey{COutPoint(), idFrom, nHeight};
+}
+
+bool IsVariantOfPayeeRefusal(const uint256& hashBlock, const CBlockVariantKey& key)
+{
+    AssertLockHeld(cs_main);
+    const uint256* pRefused = blockRefusals.FindVariant(key);
+    if (pRefused == nullptr || *pRefused == hashBlock)
+        return false;
+    const CRefusedBlock* refused = blockRefusals.Find(*pRefused);
+    if (refused != nullptr && blockRefusals.Find(hashBlock) == nullptr) {
+        CRefusedBlock variant;
+        variant.reason = refused->reason;
+        variant.nView = refused->nView;
+        variant.hashRoot = *pRefused;
+        RememberRefusal(hashBlock, variant);
+    }
     return true;
 }
 
@@ -156,33 +175,44 @@ bool RememberIfOnPayeeRefusedBranch(const uint256& hashBlock, const CBlockIndex*
     AssertLockHeld(cs_main);
     if (WouldUndoOperatorInvalidation(pindexPrev))
         return false;
-    const int64_t nNow = GetTimeOrMock();
     uint64_t nView = nPayeeView.load();
-    bool fRefused = false;
+    const CBlockIndex* pindexRoot = nullptr;
+    BlockRefusal reason = BlockRefusal::PAYEE;
     for (const CBlockIndex* pindex = pindexPrev; pindex != nullptr && (pindex->nStatus & BLOCK_FAILED_MASK);
          pindex = pindex->pprev) {
         if (!(pindex->nStatus & BLOCK_FAILED_VALID))
             continue;
         // Any view counts: the view changes with every vote, and a refusal waits for the
         // next recheck to be made again under the new one.
-        const auto it = mapPayeeRefusedBlocks.find(pindex->GetBlockHash());
-        if (it == mapPayeeRefusedBlocks.end() || !WithinKeepWindow(it->second, nNow))
+        const CRefusedBlock* refusal = blockRefusals.Find(pindex->GetBlockHash());
+        if (refusal == nullptr || !refusal->fChecked || !DependsOnPayeeView(refusal->reason))
             return false;
-        nView = std::min(nView, it->second.nView);
-        fRefused = true;
+        nView = std::min(nView, refusal->nView);
+        if (pindexRoot == nullptr) {
+            pindexRoot = pindex;
+            reason = refusal->reason;
+        }
     }
-    if (fRefused)
-        RememberPayeeRefusal(hashBlock, nView);
-    return fRefused;
+    if (pindexRoot != nullptr && blockRefusals.Find(hashBlock) == nullptr) {
+        CRefusedBlock refusal;
+        refusal.reason = reason;
+        refusal.nView = nView;
+        refusal.hashRoot = pindexRoot->GetBlockHash();
+        RememberRefusal(hashBlock, refusal);
+    }
+    return pindexRoot != nullptr;
 }
 
 bool StartPayeeRecheck(int64_t nNowMicros, CPayeeRecheck& recheck)
 {
     AssertLockHeld(cs_main);
     const uint64_t nView = nPayeeView.load();
-    if (nView == nRecheckedView)
+    // Judged while the synchronised rules are not in force, a refused block could be taken
+    // under rules its refusal was made to hold it to: the recheck waits for them.
+    if (nView == nRecheckedView || !SynchronisedPayeeRulesInForce())
         return false;
-    if (mapPayeeRefusedBlocks.empty()) {
+    const std::vector<uint256> vOlder = OlderViewRefusals(nView);
+    if (vOlder.empty()) {
         // Nothing to recheck: a refusal made next is judged under this view already.
         nRecheckedView = nView;
         return false;
@@ -192,33 +222,18 @@ bool StartPayeeRecheck(int64_t nNowMicros, CPayeeRecheck& recheck)
         return false;
     nRecheckedView = nView;
     nLastRecheckMicros = nNowMicros;
-
-    const int64_t nNow = GetTimeOrMock();
-    std::vector<std::map<uint256, CPayeeRefusal>::iterator> vOlder;
-    for (auto it = mapPayeeRefusedBlocks.begin(); it != mapPayeeRefusedBlocks.end();) {
-        if (!WithinKeepWindow(it->second, nNow)) {
-            it = mapPayeeRefusedBlocks.erase(it);
-            continue;
-        }
-        if (it->second.nView < nView)
-            vOlder.push_back(it);
-        ++it;
-    }
-    std::sort(vOlder.begin(), vOlder.end(),
-              [](const auto& a, const auto& b) { return a->second.nOrder < b->second.nOrder; });
-    for (const auto& it : vOlder) {
-        if (!RecheckRefusal(it->first, it->second, nView, recheck))
-            mapPayeeRefusedBlocks.erase(it);
+    for (const uint256& hash : vOlder) {
+        CRefusedBlock* refusal = blockRefusals.Find(hash);
+        if (refusal != nullptr && !RecheckRefusal(hash, *refusal, nView, recheck))
+            ForgetRefusal(hash);
     }
     return true;
 }
 
-void ForgetPayeeRefusals()
+void ResetPayeeView()
 {
     LOCK(cs_main);
-    mapPayeeRefusedBlocks.clear();
     nPayeeView = 0;
     nRecheckedView = 0;
     nLastRecheckMicros = 0;
-    nNextRefusalOrder = 0;
 }

@@ -33,6 +33,7 @@ const char* const INV_TYPE_NAMES[] = {
 };
 
 constexpr int LAST_KNOWN_TYPE = static_cast<int>(sizeof(INV_TYPE_NAMES) / sizeof(INV_TYPE_NAMES[0])) - 1;
+static_assert(LAST_KNOWN_TYPE == MSG_ACC_VALUE, "a name for every inventory type");
 
 } // namespace
 
@@ -58,7 +59,7 @@ bool CInv::IsKnownType() const
 
 bool CInv::IsMasternodeLayerType() const
 {
-    return type >= 6;
+    return type >= MSG_SPORK;
 }
 
 std::string CInv::GetCommand() const

@@ -11,6 +11,30 @@
 #include <cstdint>
 #include <string>
 
+/** The inventory types: the number an item carries on the wire names the kind of object.
+ *  0 is no object; MSG_SPORK and above belong to the masternode layer (relay rule). */
+enum InventoryType : int {
+    MSG_TX = 1,
+    MSG_BLOCK = 2,
+    MSG_FILTERED_BLOCK = 3,
+    MSG_TXLOCK_REQUEST = 4,
+    MSG_TXLOCK_VOTE = 5,
+    MSG_SPORK = 6,
+    MSG_MASTERNODE_WINNER = 7,
+    MSG_MASTERNODE_SCANNING_ERROR = 8,
+    MSG_BUDGET_VOTE = 9,
+    MSG_BUDGET_PROPOSAL = 10,
+    MSG_BUDGET_FINALIZED = 11,
+    MSG_BUDGET_FINALIZED_VOTE = 12,
+    MSG_MASTERNODE_QUORUM = 13,
+    MSG_MASTERNODE_ANNOUNCE = 14,
+    MSG_MASTERNODE_PING = 15,
+    MSG_MASTERNODE_SIGNED_TX = 16,
+    MSG_PUBCOINS = 17,
+    MSG_GENWIT = 18,
+    MSG_ACC_VALUE = 19,
+};
+
 /** An inventory item: names one object (transaction, block, masternode-layer or
  *  zerocoin light-client object) by type and hash. */
 class CInv

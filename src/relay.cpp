@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "net.h"
 #include "nodelist.h"
+#include "protocol.h"
 #include "random.h"
 #include "utiltime.h"
 #include "validationstate.h"
@@ -47,7 +48,7 @@ void RelayTransactionToPeers(const CTransaction& tx)
 
 void RelayTransactionToPeers(const CTransaction& tx, const CDataStream& ss)
 {
-    const CInv inv(1, tx.GetHash());
+    const CInv inv(MSG_TX, tx.GetHash());
     {
         LOCK(cs_mapRelay);
         const int64_t nNow = GetTimeOrMock();

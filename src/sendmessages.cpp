@@ -11,6 +11,7 @@
 #include "net.h"
 #include "nodelist.h"
 #include "peersyncstate.h"
+#include "protocol.h"
 #include "random.h"
 #include "relay.h"
 #include "timedata.h"
@@ -137,7 +138,7 @@ void SendInventory(CNode* pto, bool fSendTrickle) EXCLUSIVE_LOCKS_REQUIRED(cs_ma
         for (const CInv& inv : pto->vInventoryToSend) {
             if (pto->setInventoryKnown.count(inv))
                 continue;
-            if (inv.type == 1 && !fSendTrickle && HoldBackTransaction(inv)) {
+            if (inv.type == MSG_TX && !fSendTrickle && HoldBackTransaction(inv)) {
                 vWait.push_back(inv);
                 continue;
             }

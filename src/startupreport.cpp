@@ -2,6 +2,7 @@
 
 #include "clientversion.h"
 #include "key.h"
+#include "textformat.h"
 #include "ui_interface.h"
 
 #include <boost/signals2/last_value.hpp>
@@ -29,6 +30,19 @@ bool StartupWarning(const std::string& strText)
 {
     ShowStartupReport(strText, STYLE_WARNING);
     return true;
+}
+
+std::string OutOfMemoryText(const std::string& strWhat)
+{
+    return FormatToString(TranslateText("Out of memory (%s): start-up cannot go on; nothing was set aside for it. "
+                                        "Start again with more memory, or with a smaller -dbcache or fewer -par "
+                                        "threads."),
+                          strWhat);
+}
+
+bool IsResourceShortage(const std::error_code& code)
+{
+    return code == std::errc::not_enough_memory || code == std::errc::resource_unavailable_try_again;
 }
 
 bool StartupSanityCheck()

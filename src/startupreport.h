@@ -2,6 +2,7 @@
 #define ZELQUENT_STARTUPREPORT_H
 
 #include <string>
+#include <system_error>
 
 /**
  * How start-up reports what stops it and what it tolerates. Both reports go to the
@@ -15,6 +16,12 @@ bool StartupError(const std::string& strText);
 
 /** Reports a tolerated condition; returns true, start-up goes on. */
 bool StartupWarning(const std::string& strText);
+
+/** The error of a start-up that ran out of memory (what failed to get it, in strWhat):
+ *  that is no damage, nothing is set aside for it, and more memory mends it. */
+std::string OutOfMemoryText(const std::string& strWhat);
+/** Whether a system error is a shortage of memory (or of what a new thread needs). */
+bool IsResourceShortage(const std::error_code& code);
 
 /**
  * The self-tests run once, right after the elliptic-curve library is started: the

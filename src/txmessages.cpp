@@ -118,7 +118,7 @@ bool ProcessTxMessage(CNode* pfrom, const std::string& strCommand, CDataStream& 
     }
 
     const uint256 hash = tx.GetHash();
-    const CInv inv(1, hash);
+    const CInv inv(MSG_TX, hash);
     pfrom->AddInventoryKnown(inv);
 
     LOCK(cs_main);
@@ -163,7 +163,7 @@ bool ProcessTxMessage(CNode* pfrom, const std::string& strCommand, CDataStream& 
     }
     // Whatever became of it, an "mxtx" is announced as one, its masternode listed or not.
     if (strCommand == "mxtx")
-        RelayInv(CInv(16, hash));
+        RelayInv(CInv(MSG_MASTERNODE_SIGNED_TX, hash));
 
     if (fInvalid) {
         LogIfCategory("mempool", "%s from peer=%d %s was not accepted into the memory pool: %s\n", hash.ToString(),

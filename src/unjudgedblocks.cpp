@@ -4,7 +4,7 @@ CUnjudgedBlocks unjudgedBlocks;
 
 void CUnjudgedBlocks::Remember(const uint256& hashBlock, const uint256& hashTip)
 {
-    if (hashTip != hashTipRemembered || setBlocks.size() >= MAX_UNJUDGED_BLOCKS) {
+    if (hashTip != hashTipRemembered) {
         setBlocks.clear();
         hashTipRemembered = hashTip;
     }

@@ -7,13 +7,13 @@
 // sender is not scored. Without a memory of them one peer could have the same block
 // checked and logged again and again at no cost.
 
+#include "boundedset.h"
 #include "chainlocks.h"
 #include "uint256.h"
 
 #include <cstddef>
-#include <set>
 
-/** The most blocks remembered; a full memory starts again empty. */
+/** The most blocks remembered; a new one pushes out the oldest. */
 static const size_t MAX_UNJUDGED_BLOCKS = 1000;
 
 /**
@@ -29,7 +29,7 @@ public:
 
 private:
     uint256 hashTipRemembered;
-    std::set<uint256> setBlocks;
+    CBoundedSet<uint256> setBlocks{MAX_UNJUDGED_BLOCKS};
 };
 
 /**

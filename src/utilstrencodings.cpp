@@ -469,11 +469,8 @@ bool AreEightBytesASCII(const unsigned char* p)
     return (nWord & 0x8080808080808080ULL) == 0;
 }
 
-/**
- * The length of the well-formed UTF-8 sequence at p (Unicode 3.9, table 3-7), at most n
- * bytes on; 0 when there is none. nPrefix is the length of its maximal subpart: the bytes
- * that can begin a well-formed sequence, at least 1.
- */
+} // namespace
+
 size_t UTF8SequenceLength(const unsigned char* p, size_t n, size_t& nPrefix)
 {
     const unsigned char c = p[0];
@@ -508,8 +505,6 @@ size_t UTF8SequenceLength(const unsigned char* p, size_t n, size_t& nPrefix)
     }
     return nLength;
 }
-
-} // namespace
 
 std::string ReplaceInvalidUTF8(std::string str)
 {

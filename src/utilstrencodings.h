@@ -121,6 +121,12 @@ enum class SafeTextRule {
 // that is logged or shown.
 std::string FilterToSafeChars(const std::string& str, SafeTextRule rule = SafeTextRule::General);
 
+// The length of the well-formed multi-byte UTF-8 sequence at p (Unicode 3.9, table 3-7,
+// the same as RFC 3629's), at most n bytes on; 0 when there is none (also for ASCII).
+// nPrefix is the length of its maximal subpart: the bytes that can begin a well-formed
+// sequence, at least 1.
+size_t UTF8SequenceLength(const unsigned char* p, size_t n, size_t& nPrefix);
+
 // The text with each maximal subpart of an ill-formed UTF-8 sequence (Unicode 3.9) replaced
 // by U+FFFD: for text that must be UTF-8, such as JSON, whatever bytes went into it.
 std::string ReplaceInvalidUTF8(std::string str);

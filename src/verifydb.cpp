@@ -73,7 +73,7 @@ bool CVerifyDB::VerifyDB(CCoinsView* coinsview, int nCheckLevel, int nCheckDepth
         if (!ReadBlockFromDisk(block, pindex))
             return LogError("VerifyDB() : *** ReadBlockFromDisk failed at %d, hash=%s", pindex->nHeight,
                             pindex->GetBlockHash().ToString());
-        if (nCheckLevel >= 1 && !CheckBlock(block, state))
+        if (nCheckLevel >= 1 && !CheckBlock(block, state, true, true, PayeeStep::JUDGE))
             return LogError("VerifyDB() : *** found bad block at %d, hash=%s\n", pindex->nHeight,
                             pindex->GetBlockHash().ToString());
         if (nCheckLevel >= 2) {

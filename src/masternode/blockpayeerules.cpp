@@ -119,6 +119,11 @@ bool CMasternodeBlockPayeeRules::IsBlockPayeeValid(const CBlock& block, int nBlo
     return true;
 }
 
+bool CMasternodeBlockPayeeRules::IsSynchronised()
+{
+    return IsSynced();
+}
+
 void CMasternodeBlockPayeeRules::FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake)
 {
     LOCK(cs_main);

@@ -32,6 +32,8 @@ public:
      *  block of one transaction lacks: refused) pays the budget at a budget payment block,
      *  else the payee of 6 votes; each enforced only while its spork is active. */
     bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight) override;
+    /** The masternode synchronisation has finished. */
+    bool IsSynchronised() override;
     void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake) override;
 };
 

@@ -19,6 +19,7 @@
 #include "net.h"
 #include "nodelist.h"
 #include "payeerefusals.h"
+#include "protocol.h"
 #include "random.h"
 #include "utilstrencodings.h"
 #include "utiltime.h"

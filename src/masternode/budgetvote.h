@@ -30,12 +30,6 @@
 #include <string>
 #include <vector>
 
-/** Inventory types of the budget objects. */
-static constexpr int MSG_BUDGET_VOTE = 9;
-static constexpr int MSG_BUDGET_PROPOSAL = 10;
-static constexpr int MSG_BUDGET_FINALIZED = 11;
-static constexpr int MSG_BUDGET_FINALIZED_VOTE = 12;
-
 /** A masternode's later vote replaces its earlier one only when this much newer; a vote
  *  may lie at most this far ahead of the local clock. */
 static constexpr int64_t BUDGET_VOTE_UPDATE_MIN = 3600;

@@ -16,6 +16,7 @@
 #include "masternode/reprocessblocks.h"
 #include "masternode/spork.h"
 #include "mempoolaccept.h"
+#include "protocol.h"
 #include "relay.h"
 #include "txmempool.h"
 #include "utiltime.h"
@@ -29,8 +30,6 @@ CInstantLockHandoff instantLockHandoff;
 
 namespace
 {
-const int MSG_TXLOCK_REQUEST = 4;
-const int MSG_TXLOCK_VOTE = 5;
 /** The smallest fee of a request, in base units. */
 const CAmount MIN_REQUEST_FEE = 1000000;
 /** Blocks reconsidered once a refused request's lock completes. */

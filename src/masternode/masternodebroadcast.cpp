@@ -26,7 +26,6 @@
 
 namespace
 {
-const int MSG_MASTERNODE_ANNOUNCE = 14;
 const int MAIN_NETWORK_PORT = 37020;
 
 const int64_t MAX_FUTURE_SECONDS = 3600;

@@ -25,9 +25,6 @@ CMasternodeListHandoff masternodeListHandoff;
 
 namespace
 {
-const int MSG_MASTERNODE_ANNOUNCE = 14;
-const int MSG_MASTERNODE_PING = 15;
-const int MSG_MASTERNODE_SIGNED_TX = 16;
 const int SYNC_ITEM_LIST = 2;
 const int64_t LIST_REQUEST_SECONDS = 3 * 60 * 60;
 const int64_t ENTRY_REQUEST_SECONDS = 600;

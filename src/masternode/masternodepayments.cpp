@@ -32,6 +32,8 @@ public:
         LogIfCategory("mnpayments", "Client not synced, skipping block payee checks\n");
         return true;
     }
+
+    bool IsSynchronised() override { return false; }
 };
 
 CUnsyncedPaymentRules defaultRules;
@@ -65,4 +67,9 @@ bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMin
 bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight)
 {
     return slot.Get().IsBlockPayeeValid(block, nBlockHeight);
+}
+
+bool ArePaymentRulesSynchronised()
+{
+    return slot.Get().IsSynchronised();
 }

@@ -26,6 +26,9 @@ public:
     virtual bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted) = 0;
     /** Whether the block's reward transaction pays the payee elected for nBlockHeight. */
     virtual bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight) = 0;
+    /** Whether these are the rules of a synchronised node, whose payee and value checks
+     *  judge by its budget and masternode view (false for the default rules). */
+    virtual bool IsSynchronised() = 0;
 };
 
 /** Installs the rules; null restores the default. Set before other threads run. */
@@ -42,5 +45,6 @@ bool IsUnsyncedBlockValueValid(int nHeight, CAmount nExpectedValue, CAmount nMin
 
 bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted);
 bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight);
+bool ArePaymentRulesSynchronised();
 
 #endif // ZELQUENT_MASTERNODE_MASTERNODEPAYMENTS_H

@@ -17,7 +17,6 @@
 
 namespace
 {
-const int MSG_MASTERNODE_PING = 15;
 /** How far sigTime may lie from adjusted now, either way. */
 const int64_t MAX_SIGTIME_DISTANCE = 3600;
 /** A masternode replaces its last ping at most once per this many seconds. */

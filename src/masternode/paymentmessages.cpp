@@ -12,6 +12,7 @@
 #include "masternode/paymentsprotocol.h"
 #include "misbehaviour.h"
 #include "net.h"
+#include "protocol.h"
 
 #include <algorithm>
 #include <optional>

@@ -19,9 +19,6 @@ class CKey;
 class CNode;
 class CPubKey;
 
-/** The inventory type of a payment vote ("mn winner"). */
-static const int MSG_MASTERNODE_WINNER = 7;
-
 /** What a vote's signature check found. */
 enum class VoteSignature {
     Valid,

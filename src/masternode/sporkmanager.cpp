@@ -21,8 +21,6 @@ namespace
 /** The first and last id of the spork table (not every id between exists). */
 const int SPORK_START = SPORK_2_VEXLITX;
 const int SPORK_END = SPORK_16_ZEROCOIN_MAINTENANCE_MODE;
-/** Inventory type of a spork message. */
-const int MSG_SPORK = 6;
 } // namespace
 
 int64_t CSporkManager::GetSporkValue(int nSporkId) const

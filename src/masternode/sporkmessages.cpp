@@ -59,10 +59,18 @@ void ProcessSporkMessage(CNode* pfrom, CDataStream& vRecv)
         pSporkDB->WriteSpork(spork.nSporkId, spork);
 }
 
+// Each answer costs a message per spork: a link is sent each value once, so a request
+// brings only the values signed since the last one. A mark per value sent, at most one
+// per value signed with the spork key.
 void ProcessGetSporks(CNode* pfrom)
 {
-    for (const CSporkMessage& spork : sporkManager.GetNewestSporks())
+    for (const CSporkMessage& spork : sporkManager.GetNewestSporks()) {
+        const std::string strMark = "getsporks-answered " + spork.GetHash().ToString();
+        if (pfrom->HasFulfilledRequest(strMark))
+            continue;
+        pfrom->FulfilledRequest(strMark);
         pfrom->PushMessage("spork", spork);
+    }
 }
 } // namespace
 

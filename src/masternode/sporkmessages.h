@@ -2,8 +2,8 @@
 #define ZELQUENT_MASTERNODE_SPORKMESSAGES_H
 
 // The sporks' peer messages: "spork" (one signed value) and "getsporks" (every newest
-// value; on the main network answered once per connection), and inventory type 6,
-// through the sporks hand-off slot of message handling.
+// value the connection has not been sent yet), and inventory type 6, through the sporks
+// hand-off slot of message handling.
 
 #include "messagehandoff.h"
 

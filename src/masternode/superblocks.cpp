@@ -46,7 +46,10 @@ std::vector<CFinalizedBudget*> CBudgetManager::BudgetsOnBranch(int nBlockHeight,
                                                                bool fCoveringOnly)
 {
     // Judged by the node's own view alone, a budget whose fee is only on a branch the node
-    // is leaving would be required of blocks on the other branch: the chain would split.
+    // is leaving would be required of blocks on the other branch: the chain would split. The
+    // same at the tip: once a shallow reorganisation took the fee back into the pool (before
+    // the budget is pruned), the next block is judged without the budget, where the held
+    // list alone would require it: a branch cannot be held to a fee it does not confirm.
     CBranchCollateral fees(pindexPrev);
     std::vector<CFinalizedBudget*> vBudgets;
     for (auto& entry : mapFinalizedBudgets) {

@@ -124,6 +124,13 @@ void RefreshTemplate() EXCLUSIVE_LOCKS_REQUIRED(cs_main)
         (nUpdated == cache.nTransactionsUpdatedLast || GetTimeOrMock() - cache.nStart <= 5))
         return;
 
+    // Past the last proof-of-work height every template would fail its own check, which is no
+    // lack of memory.
+    if (pindexTip->nHeight >= Params().LastProofOfWorkHeight())
+        throw JSONRPCError(RPC_MISC_ERROR, FormatToString("No proof-of-work block follows height %d: proof of work "
+                                                          "ended at height %d",
+                                                          pindexTip->nHeight, Params().LastProofOfWorkHeight()));
+
     // Null until the build succeeds, so that a failure is retried on the next call.
     cache.pindexPrev = nullptr;
     cache.nTransactionsUpdatedLast = nUpdated;

@@ -2,6 +2,7 @@
 
 #include "chainstate.h"
 #include "masternode/spork.h"
+#include "blockrefusals.h"
 #include "payeerefusals.h"
 #include "test/util/outputcapture.h"
 #include "test/util/seamfakes.h"
@@ -323,15 +324,17 @@ TEST_F(BlockChecksTest, TransactionLocks)
               std::string::npos);
 }
 
-TEST_F(BlockChecksTest, RefusedBlocksAreKeptForTheReprocessingWindowOnly)
+// A refused block keeps the time of its first refusal; a full record lets its oldest entry
+// go, never walking the others.
+TEST_F(BlockChecksTest, RefusedBlocksKeepTheirFirstTimeAndTheOldestGoesPastTheBound)
 {
     const CBlock block = MakeBlock(Tip());
     const int64_t nNow = GetTimeOrMock();
     {
         LOCK(cs_main);
-        mapRejectedBlocks[uint256(1)] = nNow - REJECTED_BLOCK_KEEP_SECONDS;      // out of the window
-        mapRejectedBlocks[uint256(2)] = nNow - REJECTED_BLOCK_KEEP_SECONDS + 10; // still in it
-        mapRejectedBlocks[block.GetHash()] = nNow - 10;
+        mapRejectedBlocks.insert(uint256(1), nNow - 4500); // the oldest
+        for (size_t i = 1; i + 1 < MAX_REJECTED_BLOCKS; i++)
+            mapRejectedBlocks.insert(ArithHash(i), nNow - 100);
     }
     payments.fPayeeValid = false;
     CValidationState state;
@@ -341,15 +344,18 @@ TEST_F(BlockChecksTest, RefusedBlocksAreKeptForTheReprocessingWindowOnly)
     EXPECT_FALSE(CheckBlock(block, state));
 
     LOCK(cs_main);
-    const std::map<uint256, int64_t> expected = {
-        {uint256(2), nNow - REJECTED_BLOCK_KEEP_SECONDS + 10},
-        {block.GetHash(), nNow - 10},
-    };
-    EXPECT_EQ(mapRejectedBlocks, expected);
+    EXPECT_EQ(MAX_REJECTED_BLOCKS - 1, mapRejectedBlocks.size());
+    ASSERT_EQ(1u, mapRejectedBlocks.count(block.GetHash()));
+    EXPECT_EQ(nNow, mapRejectedBlocks.find(block.GetHash())->second);
+    mapRejectedBlocks.insert(uint256(2), nNow + 5);
+    EXPECT_EQ(MAX_REJECTED_BLOCKS - 1, mapRejectedBlocks.size()) << "full: the oldest went";
+    EXPECT_EQ(0u, mapRejectedBlocks.count(uint256(1)));
+    EXPECT_EQ(1u, mapRejectedBlocks.count(uint256(2)));
 }
 
-// The refusal stands for the payee view it was judged in, within the keep window: a view
-// that changes while the block is checked leaves nothing remembered.
+// The refusal stands for the payee view it was judged in, and no time lifts it; a view that
+// changes while the block is checked leaves it standing no longer. While the synchronised
+// rules are not in force, a refusal of an older view stands all the same.
 TEST_F(BlockChecksTest, APayeeRefusalIsRememberedForTheViewItWasJudgedIn)
 {
     const CBlock block = MakeBlock(Tip());
@@ -359,12 +365,15 @@ TEST_F(BlockChecksTest, APayeeRefusalIsRememberedForTheViewItWasJudgedIn)
     EXPECT_FALSE(CheckBlock(block, state));
     {
         LOCK(cs_main);
-        EXPECT_TRUE(IsRefusedForPayee(block.GetHash()));
-        SetMockedTime(nNow + REJECTED_BLOCK_KEEP_SECONDS);
-        EXPECT_FALSE(IsRefusedForPayee(block.GetHash())) << "past the keep window";
+        EXPECT_TRUE(IsRefusalStanding(block.GetHash()));
+        SetMockedTime(nNow + 10 * 4500);
+        EXPECT_TRUE(IsRefusalStanding(block.GetHash())) << "long past the replay's window of 4,500 s";
         SetMockedTime(nNow);
         NotePayeeViewChange();
-        EXPECT_FALSE(IsRefusedForPayee(block.GetHash())) << "another view";
+        EXPECT_FALSE(IsRefusalStanding(block.GetHash())) << "another view";
+        payments.fSynchronised = false;
+        EXPECT_TRUE(IsRefusalStanding(block.GetHash())) << "not synchronised";
+        payments.fSynchronised = true;
     }
 
     class ViewChangingRules : public FakePaymentRules
@@ -381,7 +390,7 @@ TEST_F(BlockChecksTest, APayeeRefusalIsRememberedForTheViewItWasJudgedIn)
     EXPECT_FALSE(CheckBlock(block, stateChanged));
     EXPECT_EQ("bad-cb-payee", stateChanged.GetRejectReason());
     LOCK(cs_main);
-    EXPECT_FALSE(IsRefusedForPayee(block.GetHash()));
+    EXPECT_FALSE(IsRefusalStanding(block.GetHash()));
 }
 
 TEST_F(BlockChecksTest, PayeeIsAskedForTheBlockHeightOutsideInitialDownload)

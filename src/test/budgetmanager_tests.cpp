@@ -1,12 +1,16 @@
 #include "blockreward.h"
 #include "budgettestutil.h"
 #include "test/util/seams.h"
+#include "masternode/blockpayeerules.h"
 #include "masternode/budgetcollateralwallet.h"
 #include "masternode/budgetmanager.h"
 #include "masternode/masternodesettings.h"
+#include "masternode/masternodesync.h"
+#include "masternode/spork.h"
 #include "net.h"
 #include "p2ppeertestutil.h"
 #include "test/util/outputcapture.h"
+#include "test/util/seamfakes.h"
 #include "utiltime.h"
 
 #include <gtest/gtest.h>
@@ -579,6 +583,62 @@ TEST_F(SuperblockTest, ABudgetCountsOnlyWhereTheBlocksBranchConfirmsItsFees)
     expectCounted(false, "the budget's fee back in the pool");
     source.mapTxs.erase(fee);
     expectCounted(true, "a fee this node cannot find: the budget counts as admitted");
+}
+
+// At the tip, once a shallow reorganisation has taken the finalized budget's fee back into
+// the pool (before the budget is pruned), the next block is judged as if the budget were not
+// there: one paying it creates more than its value and is refused, one paying none is taken.
+// By the held budgets alone both answers would be the reverse, and the new branch would be
+// held to a budget none of its blocks confirms the fee of; the branch's answer is kept.
+TEST_F(SuperblockTest, AfterAReorganisationTookItsFeeTheNextBlockIsJudgedWithoutTheBudget)
+{
+    AddMasternodes(10);
+    FakeSporkSource sporks;
+    sporks.mapValues[SPORK_13_ENABLE_SUPERBLOCKS] = 1;
+    sporks.mapValues[SPORK_9_MASTERNODE_BUDGET_ENFORCEMENT] = 1;
+    ScopedSeam<CSporkSource> installSporks{SetSporkSource, sporks};
+    ScopedSeam<CMasternodeSyncState> installSync{SetMasternodeSyncState, masternodeSync};
+    ScopedSeam<CBudgetPayments> installBudgets{SetBudgetPayments, budgetManager};
+    const CBudgetProposalBroadcast proposal = Proposal("dev", 100 * COIN);
+    const CBudgetPayment payment(proposal.GetHash(), proposal.payee, proposal.nAmount);
+    const uint256 hash = Hold("main", {payment}, 5);
+    const uint256 fee = AddFee(hash, BUDGET_FEE_TX, Params().BudgetFeeConfirmations());
+    {
+        LOCK2(cs_main, budgetManager.csBudgets);
+        budgetManager.mapFinalizedBudgets.at(hash).nFeeTXHash = fee;
+        budgetManager.mapProposals.emplace(proposal.GetHash(), proposal);
+    }
+    const CAmount nValue = GetBlockValue(nStart - 1);
+    const auto block = [&](bool fPaying) {
+        CBlock b;
+        {
+            LOCK(cs_main);
+            b.hashPrevBlock = chainActive.Tip()->GetBlockHash();
+        }
+        // The reward transaction: the coin-stake after an empty coinbase once proof of work ended.
+        if (nStart > Params().LastProofOfWorkHeight()) {
+            CMutableTransaction coinbase;
+            coinbase.vout.emplace_back(0, CScript());
+            b.vtx.emplace_back(coinbase);
+        }
+        b.vtx.push_back(fPaying ? Paying(payment.payee, payment.nAmount) : Paying(PayeeScript(0x77), 0));
+        return b;
+    };
+    const auto verdicts = [&](bool fPaying) {
+        const CBlock b = block(fPaying);
+        const CAmount nMinted = nValue + (fPaying ? payment.nAmount : 0);
+        return std::make_pair(masternodeBlockPayeeRules.IsBlockPayeeValid(b, nStart),
+                              masternodeBlockPayeeRules.IsBlockValueValid(b, nValue, nMinted));
+    };
+    using Verdicts = std::pair<bool, bool>;
+    EXPECT_EQ((Verdicts{true, true}), verdicts(true)) << "the fee confirmed: paying the budget";
+    EXPECT_EQ((Verdicts{false, true}), verdicts(false)) << "the fee confirmed: paying none";
+
+    source.mapTxs.at(fee).second = uint256();
+    EXPECT_EQ((Verdicts{true, false}), verdicts(true)) << "the fee back in the pool: paying the budget";
+    EXPECT_EQ((Verdicts{true, true}), verdicts(false)) << "the fee back in the pool: paying none";
+    LOCK(budgetManager.csBudgets);
+    EXPECT_EQ(1u, budgetManager.mapFinalizedBudgets.count(hash)) << "the budget is still held";
 }
 
 TEST_F(SuperblockTest, EachProposalIsPaidOncePerCycle)

@@ -290,13 +290,13 @@ protected:
         };
     }
 
-    bool Commit(CWalletTx& wtx, const std::string& strCommand = "tx")
+    bool Commit(CWalletTx& wtx, const std::string& strCommand = "tx", bool* pfNotWritten = nullptr)
     {
         CReserveKey reservekey(wallet.get());
         CAmount nFee = 0;
         std::string strFail;
         EXPECT_TRUE(wallet->CreateTransaction({{scriptTo, 3 * COIN}}, wtx, reservekey, nFee, strFail)) << strFail;
-        return wallet->CommitTransaction(wtx, reservekey, strCommand);
+        return wallet->CommitTransaction(wtx, reservekey, strCommand, pfNotWritten);
     }
 };
 
@@ -329,7 +329,9 @@ TEST_F(CommitTransactionTest, FailedRecordSubmitsNothing)
     const unsigned int nPool = wallet->GetKeyPoolSize();
     walletDbEnv.RefuseWrites("wallet.dat");
     CWalletTx wtx;
-    EXPECT_FALSE(Commit(wtx));
+    bool fNotWritten = false;
+    EXPECT_FALSE(Commit(wtx, "tx", &fNotWritten));
+    EXPECT_TRUE(fNotWritten);
     EXPECT_FALSE(mempool.Exists(wtx.GetHash()));
     EXPECT_TRUE(vRelayed.empty());
     LOCK2(cs_main, wallet->cs_wallet);
@@ -347,7 +349,9 @@ TEST_F(CommitTransactionTest, RefusedByThePoolIsNotKept)
         pcoinsTip->ModifyCoins(coin.GetHash())->Clear();
     }
     CWalletTx wtx;
-    EXPECT_FALSE(Commit(wtx));
+    bool fNotWritten = true;
+    EXPECT_FALSE(Commit(wtx, "tx", &fNotWritten));
+    EXPECT_FALSE(fNotWritten);
     EXPECT_TRUE(vRelayed.empty());
     {
         LOCK2(cs_main, wallet->cs_wallet);

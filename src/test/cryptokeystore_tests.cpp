@@ -1,4 +1,4 @@
-// The encrypted key store: unlocking, locking, encrypted keys, the corrupt-store stop,
+// The encrypted key store: unlocking, locking, encrypted keys, a damaged store's refusal,
 // and the deterministic seed it stores encrypted.
 
 #include "wallet/cryptokeystore.h"
@@ -149,16 +149,25 @@ TEST_F(CryptoKeyStoreTest, AnEntryThatDecryptsTo31BytesFails)
     EXPECT_TRUE(store.IsLocked());
 }
 
-TEST_F(CryptoKeyStoreTest, KeysThatDecryptOnlyInPartStopTheProcess)
+// Keys that decrypt only in part are a damaged store, wherever the broken one is: the store
+// stays locked, the caller is told, and the process runs on. A wrong key is no damage.
+TEST_F(CryptoKeyStoreTest, KeysThatDecryptOnlyInPartLeaveTheStoreLockedAsDamaged)
 {
-    EXPECT_EXIT(
-        {
-            TestKeyStore store;
-            MakeEncryptedStore(store, 3);
-            store.ReplaceCiphertext(1, std::vector<unsigned char>(48, 0));
-            store.Unlock(vMasterKey);
-        },
-        ::testing::ExitedWithCode(1), "Some keys decrypt but not all");
+    for (size_t nBroken = 0; nBroken < 3; nBroken++) {
+        SCOPED_TRACE(nBroken);
+        TestKeyStore store;
+        MakeEncryptedStore(store, 3);
+        store.ReplaceCiphertext(nBroken, std::vector<unsigned char>(48, 0));
+        UnlockFailure failure = UnlockFailure::NONE;
+        EXPECT_FALSE(store.Unlock(LockedByteVector(32, 0x43), &failure));
+        EXPECT_EQ(failure, UnlockFailure::NONE);
+        const std::string strLog = CaptureLog([&] { EXPECT_FALSE(store.Unlock(vMasterKey, &failure)); });
+        EXPECT_EQ(failure, UnlockFailure::KEYS_DAMAGED);
+        EXPECT_NE(strLog.find("The wallet is probably corrupted: Some keys decrypt but not all."), std::string::npos);
+        EXPECT_TRUE(store.IsLocked());
+        CKey key;
+        EXPECT_FALSE(store.GetKey(vKeys.back().GetPubKey().GetID(), key));
+    }
 }
 
 TEST_F(CryptoKeyStoreTest, RefusalsOfLockedAndPlainStores)

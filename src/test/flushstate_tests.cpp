@@ -4,10 +4,12 @@
 #include <vector>
 
 #include <boost/filesystem.hpp>
+#include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
 
 #include "blockfiles.h"
 #include "blockrecords.h"
+#include "shutdown.h"
 #include "blocktreedb.h"
 #include "coinsviewdb.h"
 #include "test/chaindatabases.h"
@@ -310,6 +312,33 @@ TEST_F(FlushTest, FailingCoinsAfterTheIndex)
     EXPECT_EQ(pcoinsdb->GetBestBlock(), chainActive.Tip()->GetBlockHash());
     CCoins coins;
     EXPECT_TRUE(pcoinsdb->GetCoins(vBlocks.back().vtx[0].GetHash(), coins));
+}
+
+// A database that fails a flush is named to the user, with the step that mends it: every
+// later flush, the stop's among them, would fail the same way.
+TEST_F(FlushTest, AFailingDatabaseIsNamedWithTheStepThatMendsIt)
+{
+    for (const auto& c : std::vector<std::pair<std::string, std::string>>{{"index", "block index"},
+                                                                           {"chainstate", "chain state"}}) {
+        SCOPED_TRACE(c.first);
+        Grow(2);
+        failing.env.FailLogWritesIn(c.first);
+        std::vector<std::string> vShown;
+        boost::signals2::scoped_connection shown = uiSignals.MessageBoxRequest.connect(
+            [&](const std::string& strMessage, const std::string&, unsigned int) {
+                vShown.push_back(strMessage);
+                return false;
+            });
+        CValidationState state;
+        CaptureLog([&] { EXPECT_FALSE(Flush(state, FLUSH_ALWAYS)); });
+        const boost::filesystem::path pathDb = c.first == "index" ? NetDir() / "blocks" / "index" : NetDir() / "chainstate";
+        EXPECT_EQ(vShown, std::vector<std::string>{"The " + c.second + " database " + pathDb.string() +
+                                                   " is damaged (Database I/O error); start with -reindex to "
+                                                   "rebuild it"});
+        failing.env.FailLogWritesIn("");
+        fStopRequested = false;
+        fStopForcedByFatalError = false;
+    }
 }
 
 } // namespace

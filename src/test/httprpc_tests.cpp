@@ -188,8 +188,9 @@ TEST_F(HTTPRPCTest, RefusedLoginsHoldNoWorker)
     const std::string strWrong = HTTPTestClient::Request("POST", "/", "{\"method\":\"help\"}",
                                                          "Authorization: " + Basic(":wrong") + "\r\n");
 
-    // More refusals than may wait at once: the excess connections are closed unanswered.
-    const int nClients = 40;
+    // More refusals than may wait at once: 32 are in their delay, 32 wait for a turn and
+    // the excess connections are closed unanswered.
+    const int nClients = 70;
     std::vector<std::unique_ptr<HTTPTestClient>> vWrong;
     const auto start = std::chrono::steady_clock::now();
     std::string strLog = CaptureLog([&]() {
@@ -204,7 +205,7 @@ TEST_F(HTTPRPCTest, RefusedLoginsHoldNoWorker)
         ASSERT_TRUE(good.ReadReply(reply));
         EXPECT_EQ(reply.nStatus, 200);
         // Refusals sleeping on the one worker would hold it 250 ms each, so the valid client,
-        // sent after 32 of them, would wait 8 s; the bound leaves room for a busy machine.
+        // sent after 64 of them, would wait 16 s; the bound leaves room for a busy machine.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 
         int nRefused = 0;
@@ -220,8 +221,10 @@ TEST_F(HTTPRPCTest, RefusedLoginsHoldNoWorker)
                 nClosed++;
             }
         }
-        EXPECT_EQ(nRefused, 32);
-        EXPECT_EQ(nClosed, nClients - 32);
+        EXPECT_EQ(nRefused, 64);
+        EXPECT_EQ(nClosed, nClients - 64);
+        // The second 32 had their turn once the first were answered.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     });
     EXPECT_NE(strLog.find("ThreadRPCServer incorrect password attempt from 127.0.0.1:"), std::string::npos);
 
@@ -231,6 +234,93 @@ TEST_F(HTTPRPCTest, RefusedLoginsHoldNoWorker)
     ASSERT_TRUE(again.SendRaw(strWrong));
     ASSERT_TRUE(again.ReadReply(reply));
     EXPECT_EQ(reply.nStatus, 401);
+}
+
+TEST_F(HTTPRPCTest, AtTheBoundAConnectionWaitingForItsRefusalGivesWay)
+{
+    ASSERT_TRUE(StartRPCServer({"-rpcpassword=pw", "-rpcmaxconnections=2"}));
+    const std::string strWrong = HTTPTestClient::Request("POST", "/", "{\"method\":\"help\"}",
+                                                         "Authorization: " + Basic(":wrong") + "\r\n");
+    HTTPTestClient first(nPort), second(nPort);
+    ASSERT_TRUE(first.SendRaw(strWrong));
+    ASSERT_TRUE(second.SendRaw(strWrong));
+    // Both places are held by refusals in their delay; a client with the right credentials
+    // takes one of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const HTTPTestClient::Reply reply = Call("POST", "/", "{\"method\":\"help\",\"id\":1}",
+                                             "Authorization: " + Basic(":pw") + "\r\n");
+    EXPECT_EQ(reply.nStatus, 200);
+    int nRefused = 0;
+    for (HTTPTestClient* client : {&first, &second}) {
+        HTTPTestClient::Reply refusal;
+        if (client->ReadReply(refusal)) {
+            EXPECT_EQ(refusal.nStatus, 401);
+            nRefused++;
+        }
+    }
+    EXPECT_EQ(nRefused, 1);
+}
+
+// The command that holds the one worker until the test lets it go.
+std::promise<void>* pBusyStarted = nullptr;
+std::shared_future<void> futureBusyRelease;
+UniValue Busy(const UniValue&, bool fHelp)
+{
+    if (fHelp)
+        throw std::runtime_error("busy\n\nWaits.");
+    pBusyStarted->set_value();
+    futureBusyRelease.wait();
+    return NullUniValue;
+}
+
+TEST_F(HTTPRPCTest, RequestsWithoutTheRightCredentialsNeverTakeAPlaceInTheQueue)
+{
+    ASSERT_TRUE(StartRPCServer({"-rpcpassword=pw", "-rpcthreads=1", "-rpcworkqueue=1"}));
+    // Static: the worker may still read them while a failed case unwinds.
+    static const CRPCCommand rows[] = {{"test", "busy", &Busy, true, false, false},
+                                       {"control", "help", &help, true, true, false}};
+    static const CRPCTable busyTable(rows, 2);
+    SetRPCTable(&busyTable);
+    std::promise<void> promiseStarted;
+    std::promise<void> promiseRelease;
+    pBusyStarted = &promiseStarted;
+    futureBusyRelease = promiseRelease.get_future().share();
+    // Also when a check fails: the server stops only once the worker is free.
+    struct Release {
+        std::promise<void>& promise;
+        bool fDone = false;
+        void operator()()
+        {
+            if (!fDone)
+                promise.set_value();
+            fDone = true;
+        }
+        ~Release() { (*this)(); }
+    } release{promiseRelease};
+    const std::string strGood = "Authorization: " + Basic(":pw") + "\r\n";
+
+    // The worker runs "busy" and the queue's one place holds "help".
+    HTTPTestClient busy(nPort);
+    ASSERT_TRUE(busy.SendRaw(HTTPTestClient::Request("POST", "/", "{\"method\":\"busy\",\"id\":1}", strGood)));
+    ASSERT_EQ(promiseStarted.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    HTTPTestClient queued(nPort);
+    ASSERT_TRUE(queued.SendRaw(HTTPTestClient::Request("POST", "/", "{\"method\":\"help\",\"id\":2}", strGood)));
+    // The loop queues it as soon as it has read it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    HTTPTestClient::Reply reply = Call("POST", "/", "{\"method\":\"help\"}", strGood);
+    ASSERT_EQ(reply.nStatus, 500);
+    EXPECT_EQ(reply.strBody, "Work queue depth exceeded");
+
+    // Answered as if the queue had room.
+    EXPECT_EQ(Call("POST", "/", "{\"method\":\"help\"}", "Authorization: " + Basic(":wrong") + "\r\n").nStatus, 401);
+    EXPECT_EQ(Call("POST", "/", "{\"method\":\"help\"}").nStatus, 401);
+    EXPECT_EQ(Call("GET", "/").nStatus, 405);
+
+    release();
+    ASSERT_TRUE(busy.ReadReply(reply));
+    EXPECT_EQ(reply.nStatus, 200);
+    ASSERT_TRUE(queued.ReadReply(reply));
+    EXPECT_EQ(reply.nStatus, 200);
 }
 
 TEST_F(HTTPRPCTest, TimersRunOnTheLoopUntilTheHandlerStops)

@@ -167,6 +167,41 @@ TEST_F(ChainStateLoadTest, DeclinedRebuildEndsStartUpWithTheDatabasesClosed)
     EXPECT_FALSE(fFeeEstimatesLoaded);
 }
 
+TEST_F(ChainStateLoadTest, TipAheadOfTheClockEndsStartUpWithTheTimeItLoadsFromAndNoRebuildQuestion)
+{
+    ASSERT_TRUE(Load());
+    int64_t nTipTime;
+    {
+        LOCK(cs_main);
+        nTipTime = chainActive.Tip()->GetBlockTime();
+    }
+    CloseChainStateDatabases();
+
+    // The clock one second short of the tip's time less two hours: refused, said once,
+    // with no rebuild offered (a rebuild would find the same tip).
+    SetMockedTime(nTipTime - 7201);
+    std::string strLog;
+    EXPECT_FALSE(Load(&strLog));
+    ASSERT_EQ(vQuestions.size(), 1u);
+    EXPECT_EQ(vQuestions[0].strMessage,
+              "The block database contains a block which appears to be from the future. This may be due to your "
+              "computer's date and time being set incorrectly. Only rebuild the block database if you are sure that "
+              "your computer's date and time are correct. Its tip was made at " +
+                  FormatDateTime("%Y-%m-%d %H:%M:%S", nTipTime) +
+                  " UTC; the node starts on this chain once the clock is past " +
+                  FormatDateTime("%Y-%m-%d %H:%M:%S", nTipTime - 7200) + " UTC");
+    EXPECT_EQ(vQuestions[0].nStyle, static_cast<unsigned int>(STYLE_ERROR));
+    EXPECT_EQ(strLog.find("Aborted block database rebuild"), std::string::npos) << strLog;
+    EXPECT_EQ(Height(), -1);
+
+    // Two hours ahead exactly is not yet from the future: the same chain loads.
+    vQuestions.clear();
+    SetMockedTime(nTipTime - 7200);
+    ASSERT_TRUE(Load());
+    EXPECT_TRUE(vQuestions.empty());
+    EXPECT_EQ(Height(), 0);
+}
+
 TEST_F(ChainStateLoadTest, AcceptedRebuildRetriesWithAReindex)
 {
     ASSERT_TRUE(Load());
@@ -208,8 +243,8 @@ TEST_F(ChainStateLoadTest, FailureOfAReindexPassEndsWithoutAQuestion)
         });
     EXPECT_FALSE(Load());
     EXPECT_EQ(vErrors, std::vector<std::string>{"Cannot write to " + (NetDir() / "chainstate").string() +
-                                                ": the block database cannot be opened there. Check its "
-                                                "permissions and the file system."});
+                                                " (Not a directory): the chain state database cannot be opened "
+                                                "there. Check its permissions and the file system."});
     EXPECT_FALSE(CoinsTipOpen());
 }
 
@@ -230,7 +265,8 @@ TEST_F(ChainStateLoadTest, FullDiskOrUnwritableDirectoryEndsWithoutAQuestion)
         {"1 MiB above the minimum", true, MIN_DISK_SPACE + (1 << 20), "Error: Disk space is low!"},
         {"blocks/index not a directory", false, 0,
          "Cannot write to " + (NetDir() / "blocks" / "index").string() +
-             ": the block database cannot be opened there. Check its permissions and the file system."},
+             " (Not a directory): the block index database cannot be opened there. Check its permissions and the "
+             "file system."},
     };
     static uint64_t nFreeBytes = 0;
     for (const Case& c : cases) {

@@ -184,6 +184,8 @@ TEST_F(HelpTextTest, InsertedValues)
         {"-vexlitxdepth=<n>", "Show N confirmations for a successfully locked transaction (0-9999, default: 5)"},
         {"-torcontrol=<ip>:<port>", "Tor control port to use if onion listening enabled (default: 127.0.0.1:9051)"},
         {"-wallet=<file>", "Specify wallet file (within data directory) (default: wallet.dat)"},
+        // The default the node reads when the option is absent.
+        {"-spendzeroconfchange", "Spend unconfirmed change when sending transactions (default: 0)"},
         // The notification texts are not formats: their "%s" and "%d" stay.
         {"-blocksizenotify=<cmd>", "Execute command when the best block changes and its size is over (%s in cmd is replaced by block hash, %d with the block size)"},
         {"-debug=<category>", "Output debugging information (default: 0, supplying <category> is optional). If <category> is not supplied, output all debugging information.<category> can be: addrman, alert, bench, coindb, db, lock, rand, rpc, selectcoins, tor, mempool, net, proxy, http, libevent, zelquent, (obfuscation, vexlix, masternode, mnpayments, mnbudget, zero, precompute, staking)."},

@@ -53,7 +53,7 @@ TEST_F(InstantLockTest, LifeCycle)
             EXPECT_EQ(instantLockStore.CountLockSignatures(txid), -1);
         }
         Receive("lq", tx);
-        EXPECT_TRUE(instantLockHandoff.AlreadyHave(CInv(4, txid)));
+        EXPECT_TRUE(instantLockHandoff.AlreadyHave(CInv(MSG_TXLOCK_REQUEST, txid)));
         SendVotes(txid, LOCK_HEIGHT, row.nVotesAfter, row.nVotesFirst);
         const std::vector<int> vUsed = Voters(LOCK_HEIGHT);
         int nElsewhere = 0;
@@ -177,7 +177,7 @@ TEST_F(InstantLockTest, VotesAreCheckedBeforeTheyAreStored)
         SCOPED_TRACE(row.name);
         Receive("txlvote", row.vote);
         EXPECT_FALSE(instantLockStore.HasVote(row.vote.GetHash()));
-        EXPECT_FALSE(instantLockHandoff.AlreadyHave(CInv(5, row.vote.GetHash())));
+        EXPECT_FALSE(instantLockHandoff.AlreadyHave(CInv(MSG_TXLOCK_VOTE, row.vote.GetHash())));
     }
     EXPECT_TRUE(instantLockStore.GetLock(txid)->vecVotes.empty());
     // The forgery came first under the genuine vote's hash; the genuine one still counts.
@@ -187,7 +187,7 @@ TEST_F(InstantLockTest, VotesAreCheckedBeforeTheyAreStored)
     EXPECT_EQ(instantLockStore.CountLockSignatures(txid), 1);
     // Served by inventory as it came (the entry requests the refusals sent go first).
     TakeSentMessages(*peer);
-    ASSERT_TRUE(instantLockHandoff.ProcessGetData(peer.get(), CInv(5, genuine.GetHash())));
+    ASSERT_TRUE(instantLockHandoff.ProcessGetData(peer.get(), CInv(MSG_TXLOCK_VOTE, genuine.GetHash())));
     const std::vector<SentMessage> vSent = TakeSentMessages(*peer);
     ASSERT_EQ(vSent.size(), 1u);
     EXPECT_EQ(vSent[0].strCommand, "txlvote");

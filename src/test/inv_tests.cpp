@@ -69,7 +69,7 @@ TEST_F(InvLogTest, TypeNames)
         EXPECT_TRUE(inv.IsKnownType());
         EXPECT_EQ(CInv(i, HASH_B).GetCommand(), TYPE_NAMES[i - 1]);
     }
-    EXPECT_EQ(CInv(1, HASH_B).ToString(), "tx " + HASH_B.GetHex());
+    EXPECT_EQ(CInv(MSG_TX, HASH_B).ToString(), "tx " + HASH_B.GetHex());
 }
 
 TEST_F(InvLogTest, UnknownTypesLogAndGiveUnknown)
@@ -101,27 +101,27 @@ TEST(Inv, MasternodeLayerTypes)
 TEST(Inv, OrderByTypeThenNumericHash)
 {
     // Type first, whatever the hashes.
-    EXPECT_TRUE(CInv(1, HASH_B) < CInv(2, HASH_A));
-    EXPECT_FALSE(CInv(2, HASH_A) < CInv(1, HASH_B));
+    EXPECT_TRUE(CInv(MSG_TX, HASH_B) < CInv(MSG_BLOCK, HASH_A));
+    EXPECT_FALSE(CInv(MSG_BLOCK, HASH_A) < CInv(MSG_TX, HASH_B));
     EXPECT_TRUE(CInv(-1, HASH_B) < CInv(0, HASH_A));
     // HASH_A is numerically smaller, though its first stored byte (0xff) is larger.
-    EXPECT_TRUE(CInv(1, HASH_A) < CInv(1, HASH_B));
-    EXPECT_FALSE(CInv(1, HASH_B) < CInv(1, HASH_A));
-    EXPECT_FALSE(CInv(1, HASH_A) < CInv(1, HASH_A));
+    EXPECT_TRUE(CInv(MSG_TX, HASH_A) < CInv(MSG_TX, HASH_B));
+    EXPECT_FALSE(CInv(MSG_TX, HASH_B) < CInv(MSG_TX, HASH_A));
+    EXPECT_FALSE(CInv(MSG_TX, HASH_A) < CInv(MSG_TX, HASH_A));
 }
 
 TEST(Inv, AsLimitedMapKey)
 {
     // The shape of the table of items already asked for: item to request time.
     limitedmap<CInv, int64_t> mapAsked(3);
-    mapAsked.insert(CInv(1, HASH_A), 2000);
-    mapAsked.insert(CInv(1, HASH_B), 1000);
-    mapAsked.insert(CInv(2, HASH_A), 3000);
+    mapAsked.insert(CInv(MSG_TX, HASH_A), 2000);
+    mapAsked.insert(CInv(MSG_TX, HASH_B), 1000);
+    mapAsked.insert(CInv(MSG_BLOCK, HASH_A), 3000);
     EXPECT_EQ(mapAsked.size(), 2u);
-    EXPECT_EQ(mapAsked.find(CInv(1, HASH_B)), mapAsked.end());
-    mapAsked.set_value(mapAsked.find(CInv(1, HASH_A)), 5000);
-    EXPECT_EQ(mapAsked.find(CInv(1, HASH_A))->second, 5000);
-    mapAsked.erase(CInv(2, HASH_A));
+    EXPECT_EQ(mapAsked.find(CInv(MSG_TX, HASH_B)), mapAsked.end());
+    mapAsked.set_value(mapAsked.find(CInv(MSG_TX, HASH_A)), 5000);
+    EXPECT_EQ(mapAsked.find(CInv(MSG_TX, HASH_A))->second, 5000);
+    mapAsked.erase(CInv(MSG_BLOCK, HASH_A));
     EXPECT_EQ(mapAsked.size(), 1u);
 }
 
@@ -130,7 +130,7 @@ TEST(Inv, WireForm)
     // Type 2 little endian, then the hash's byte image (least significant byte first).
     const std::string strExpected = std::string("\x02\x00\x00\x00", 4) + "\xff" + std::string(31, '\0');
     ByteStream ss;
-    ::Serialize(ss, CInv(2, HASH_A));
+    ::Serialize(ss, CInv(MSG_BLOCK, HASH_A));
     EXPECT_EQ(ss.strData, strExpected);
 
     CInv inv;

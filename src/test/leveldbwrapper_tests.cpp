@@ -1,6 +1,9 @@
 #include "leveldbwrapper.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,11 @@ TEST_F(LevelDBWrapperTest, HandleErrorNamesTheKind)
         EXPECT_EQ(strLog, c.status.ToString() + "\n");
     }
     EXPECT_NO_THROW(CLevelDBWrapper::HandleError(leveldb::Status::OK()));
+    // A table LevelDB could not map for want of memory: no damage of the database.
+    CaptureLog([] {
+        EXPECT_THROW(CLevelDBWrapper::HandleError(leveldb::Status::IOError("000005.ldb", std::strerror(ENOMEM))),
+                     std::bad_alloc);
+    });
 }
 
 } // namespace

@@ -76,8 +76,8 @@ TEST_F(MasternodeMessagesTest, TheWholeListIsAnnouncedEachTimeOnTestNetworks)
     EXPECT_EQ(1, nCount);
     {
         LOCK(cs_main);
-        EXPECT_TRUE(masternodeListHandoff.AlreadyHave(CInv(14, hashListed)));
-        EXPECT_TRUE(masternodeListHandoff.ProcessGetData(node.get(), CInv(14, hashListed)));
+        EXPECT_TRUE(masternodeListHandoff.AlreadyHave(CInv(MSG_MASTERNODE_ANNOUNCE, hashListed)));
+        EXPECT_TRUE(masternodeListHandoff.ProcessGetData(node.get(), CInv(MSG_MASTERNODE_ANNOUNCE, hashListed)));
     }
     vSent = TakeSent(*node);
     ASSERT_EQ(1u, vSent.size());
@@ -179,8 +179,8 @@ TEST_F(MasternodeMessagesTest, RefusedMessagesAreRememberedWholeAndNotServed)
     ASSERT_TRUE(Send(*node, "mnb", forged));
     EXPECT_EQ(100, Score(*node)) << "a repeat costs no check";
     LOCK(cs_main);
-    EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(14, forged.GetHash())));
-    EXPECT_FALSE(masternodeListHandoff.ProcessGetData(node.get(), CInv(14, forged.GetHash())));
+    EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(MSG_MASTERNODE_ANNOUNCE, forged.GetHash())));
+    EXPECT_FALSE(masternodeListHandoff.ProcessGetData(node.get(), CInv(MSG_MASTERNODE_ANNOUNCE, forged.GetHash())));
 }
 
 // After a cut that kept its pings away an entry is EXPIRED, then REMOVE: a new ping signed by
@@ -237,14 +237,14 @@ TEST_F(MasternodeMessagesTest, AnEntryExpiredForWantOfPingsTakesANewOne)
         masternodeMan.AddSeenBroadcast(mnb);
         {
             LOCK(cs_main);
-            EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(14, mnb.GetHash())));
+            EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash())));
         }
         SetMockedTime(GetTimeOrMock() + CMasternode::MIN_PING_AFTER_BROADCAST_SECONDS);
         ASSERT_TRUE(mnb.lastPing.Sign(key, key.GetPubKey()));
         ASSERT_TRUE(Send(*node, "mnb", mnb));
         EXPECT_TRUE(masternodeMan.Find(mn.vin)->IsEnabled());
         LOCK(cs_main);
-        EXPECT_TRUE(masternodeListHandoff.AlreadyHave(CInv(14, mnb.GetHash()))) << "held and enabled";
+        EXPECT_TRUE(masternodeListHandoff.AlreadyHave(CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash()))) << "held and enabled";
     }
 }
 
@@ -256,7 +256,7 @@ TEST_F(MasternodeMessagesTest, AnEntryAskedForIsAnnouncedAgain)
     ASSERT_TRUE(masternodeMan.Add(listed));
     std::unique_ptr<CNode> node = HandshakenPeer();
     TakeSent(*node);
-    const CInv inv(14, CMasternodeBroadcast(listed).GetHash());
+    const CInv inv(MSG_MASTERNODE_ANNOUNCE, CMasternodeBroadcast(listed).GetHash());
     node->AddInventoryKnown(inv);
     ASSERT_TRUE(Send(*node, "mxeg", CTxIn()));
     EXPECT_TRUE(TakeInventory(*node).empty()) << "the whole list skips what the peer knows";

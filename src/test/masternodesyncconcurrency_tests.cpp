@@ -84,7 +84,7 @@ TEST_F(MasternodeSyncConcurrencyTest, MessagesTicksMaintenanceAndReadersShareThe
             const CMasternodeBroadcast mnb(mn);
             masternodeMan.AddSeenBroadcast(mnb);
             masternodeSync.AddedMasternodeList(mnb.GetHash());
-            GetMessageHandoff(HandoffSlot::MasternodeList).AlreadyHave(CInv(14, mnb.GetHash()));
+            GetMessageHandoff(HandoffSlot::MasternodeList).AlreadyHave(CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash()));
             masternodeSync.AddedMasternodeWinner(uint256(i + 1));
             ReceiveMessage(*sender, "ssc", Payload(std::make_pair(int32_t(2 + i % 2), int32_t(i))));
             ReceiveMessage(*sender, "mnp", Payload(mnb.lastPing));

@@ -252,7 +252,7 @@ TEST_F(MinerLoopTest, AStakedTemplateReservesNoKeyAndItsBlockIsSubmittedAndAnnou
     {
         LOCK(pnode->cs_inventory);
         ASSERT_EQ(pnode->vInventoryToSend.size(), 1u);
-        EXPECT_EQ(pnode->vInventoryToSend[0].ToString(), CInv(2, block.GetHash()).ToString());
+        EXPECT_EQ(pnode->vInventoryToSend[0].ToString(), CInv(MSG_BLOCK, block.GetHash()).ToString());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "nodelist.h"
 #include "sync.h"
 #include "util.h"
+#include "utiltime.h"
 
 #include "test/util/stakingwalletsetup.h"
 
@@ -67,16 +68,18 @@ protected:
         loop.join();
     }
 
-    /** Polls fn every 20 ms for up to nMillis: a bound for a loaded machine under a
-     *  sanitizer, where one mined block can take several seconds. */
-    static bool WaitFor(const std::function<bool()>& fn, int nMillis = 60000)
+    /** Polls fn every 20 ms until nMillis have passed: a bound for a loaded machine under a
+     *  sanitizer, where a miner thread at the lowest priority can take more than a minute
+     *  for one block. */
+    static bool WaitFor(const std::function<bool()>& fn, int nMillis = 180000)
     {
-        for (int i = 0; i < nMillis / 20; i++) {
-            if (fn())
-                return true;
+        const int64_t nDeadline = GetTimeMilliseconds() + nMillis;
+        while (!fn()) {
+            if (GetTimeMilliseconds() >= nDeadline)
+                return fn();
             boost::this_thread::sleep_for(boost::chrono::milliseconds(20));
         }
-        return fn();
+        return true;
     }
 
     boost::thread loop;

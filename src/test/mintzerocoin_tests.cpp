@@ -169,7 +169,8 @@ TEST_F(MintZerocoinTest, MintFailsWhenItsCountCannotBeStored)
     walletDbEnv.RefuseWrites("wallet.dat");
     const Assembly a = Assemble(COIN, false);
     EXPECT_FALSE(a.fOk);
-    EXPECT_EQ(a.strFail, "CreateZerocoinMintTransaction: failed to create new zzelq output");
+    EXPECT_EQ(a.strFail, "Error: The mint could not be written to the wallet file (a full disk, for one; see the "
+                         "debug log): nothing was sent and no coin was spent.");
     EXPECT_TRUE(a.vDMints.empty());
     EXPECT_EQ(zwallet->GetCountLastUsed(), 0u);
 }

@@ -543,17 +543,17 @@ TEST_F(PeerTest, AskForIsBoundedPerPeerOnly)
     for (int i = 0; i < 11; i++) {
         attackers.push_back(Unconnected());
         for (uint64_t n = 0; n < 5000; n++)
-            attackers.back()->AskFor(CInv(1, uint256(n + 1)));
+            attackers.back()->AskFor(CInv(MSG_TX, uint256(n + 1)));
         ASSERT_EQ(5000u, attackers.back()->mapAskFor.size()) << "attacker " << i;
     }
     std::unique_ptr<CNode> honest = Unconnected();
     for (uint64_t n = 0; n < 10; n++)
-        honest->AskFor(CInv(1, uint256(1000000 + n)));
+        honest->AskFor(CInv(MSG_TX, uint256(1000000 + n)));
     EXPECT_EQ(10u, honest->mapAskFor.size());
 
     std::unique_ptr<CNode> greedy = Unconnected();
     for (uint64_t n = 0; n < MAX_ASK_FOR_PER_PEER + 2; n++)
-        greedy->AskFor(CInv(1, uint256(2000000 + n)));
+        greedy->AskFor(CInv(MSG_TX, uint256(2000000 + n)));
     EXPECT_EQ(MAX_ASK_FOR_PER_PEER + 1, greedy->mapAskFor.size());
     EXPECT_LT(mapAlreadyAskedFor.size(), MAX_ALREADY_ASKED_FOR);
 }

@@ -58,7 +58,7 @@ TEST_F(P2PConcurrencyTest, RelaysPushesStatsAndChurnTogether)
         CMutableTransaction mtx;
         mtx.vout.resize(1);
         for (uint64_t i = 0; !fStop; i++) {
-            RelayInv(CInv(1, uint256(i)));
+            RelayInv(CInv(MSG_TX, uint256(i)));
             mtx.nLockTime = i;
             RelayTransactionToPeers(CTransaction(mtx));
             LOCK(cs_vNodes);

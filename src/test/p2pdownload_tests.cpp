@@ -254,14 +254,14 @@ protected:
 TEST_F(GetDataTest, ABlockThenTenTransactionsTakeTwoCalls)
 {
     std::unique_ptr<CNode> node = HandshakenPeer();
-    node->vRecvGetData.push_back(CInv(2, GetRandUint256())); // a block we do not know: nothing to send
+    node->vRecvGetData.push_back(CInv(MSG_BLOCK, GetRandUint256())); // a block we do not know: nothing to send
     for (int n = 0; n < 10; n++) {
         const CInv inv(1, GetRandUint256());
         Relay(inv);
         node->vRecvGetData.push_back(inv);
     }
-    node->vRecvGetData.push_back(CInv(1, GetRandUint256())); // neither relayed nor pooled
-    node->vRecvGetData.push_back(CInv(6, GetRandUint256())); // a spork, its subsystem not built
+    node->vRecvGetData.push_back(CInv(MSG_TX, GetRandUint256())); // neither relayed nor pooled
+    node->vRecvGetData.push_back(CInv(MSG_SPORK, GetRandUint256())); // a spork, its subsystem not built
     node->vRecvGetData.push_back(CInv(20, GetRandUint256())); // not a known type
 
     ProcessGetData(node.get());
@@ -295,7 +295,7 @@ TEST_F(GetDataTest, SideChainBlocksOnlyAboveTheReorganisationDepth)
     // Height 1 against a tip at nDepth + 1: exactly the depth, refused without "notfound".
     {
         LogCapture log;
-        node->vRecvGetData.push_back(CInv(2, pside->GetBlockHash()));
+        node->vRecvGetData.push_back(CInv(MSG_BLOCK, pside->GetBlockHash()));
         ProcessGetData(node.get());
         EXPECT_NE(std::string::npos, log.TakeLog().find("ignoring request from peer=" + std::to_string(node->GetId()) +
                                                         " for old block that isn't in the main chain"));
@@ -306,7 +306,7 @@ TEST_F(GetDataTest, SideChainBlocksOnlyAboveTheReorganisationDepth)
         Activate(chainActive.Tip()->pprev); // one shallower
     }
     LogCapture log;
-    node->vRecvGetData.push_back(CInv(2, pside->GetBlockHash()));
+    node->vRecvGetData.push_back(CInv(MSG_BLOCK, pside->GetBlockHash()));
     ProcessGetData(node.get());
     EXPECT_EQ(std::string::npos, log.TakeLog().find("ignoring request"));
     EXPECT_TRUE(node->vRecvGetData.empty());
@@ -343,7 +343,7 @@ TEST_F(GetDataTest, UnreadableBlockOfOursTakesTheFatalErrorPath)
         pblock = AddBlocks(pgenesis, 1); // data recorded at a position no file holds
         Activate(pblock);
     }
-    node->vRecvGetData.push_back(CInv(2, pblock->GetBlockHash()));
+    node->vRecvGetData.push_back(CInv(MSG_BLOCK, pblock->GetBlockHash()));
     CaptureStdout([&] { ProcessGetData(node.get()); });
     EXPECT_TRUE(fStopRequested);
     EXPECT_EQ(1u, node->vRecvGetData.size());
@@ -354,7 +354,7 @@ TEST_F(GetDataTest, AlreadyHaveOfTypesWithoutAStore)
     LOCK(cs_main);
     for (int nType : {0, 3, 8, 13, 18, 19, 20, 4, 6, 14})
         EXPECT_TRUE(AlreadyHave(CInv(nType, GetRandUint256()))) << nType;
-    EXPECT_FALSE(AlreadyHave(CInv(2, GetRandUint256())));
+    EXPECT_FALSE(AlreadyHave(CInv(MSG_BLOCK, GetRandUint256())));
 }
 
 } // namespace

@@ -163,7 +163,7 @@ TEST_F(InventoryTest, ABlockInFlightFromAnotherPeerIsNotFetchedAgain)
         MarkBlockAsRequested(other->GetId(), uint256(7), nullptr);
     }
     CDataStream ss(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-    ss << std::vector<CInv>{CInv(2, uint256(7)), CInv(2, uint256(8))};
+    ss << std::vector<CInv>{CInv(MSG_BLOCK, uint256(7)), CInv(MSG_BLOCK, uint256(8))};
     EXPECT_TRUE(ReceiveMessage(*node, "inv", ss));
     const std::vector<SentMessage> vSent = TakeSent(*node);
     ASSERT_EQ(std::vector<std::string>{"getdata"}, Commands(vSent));

@@ -662,8 +662,8 @@ TEST_F(MessageHandlingTest, SendStepTrickleHoldsBackThreeQuartersOfTransactions)
     {
         LOCK(node->cs_inventory);
         for (int n = 0; n < 400; n++)
-            node->vInventoryToSend.push_back(CInv(1, GetRandUint256()));
-        node->vInventoryToSend.push_back(CInv(2, GetRandUint256()));
+            node->vInventoryToSend.push_back(CInv(MSG_TX, GetRandUint256()));
+        node->vInventoryToSend.push_back(CInv(MSG_BLOCK, GetRandUint256()));
     }
     SendMessages(node.get(), false);
     size_t nHeld;

@@ -1,5 +1,6 @@
 #include "blockdownload.h"
 #include "blockmessage.h"
+#include "blockrefusals.h"
 #include "headeraccept.h"
 #include "masternode/budgetpayments.h"
 #include "messagesignals.h"
@@ -138,11 +139,36 @@ protected:
         return block;
     }
 
+    /** A block on pprev whose coinbase creates nExcess more than it may. */
+    static CBlock ExcessBlock(const CBlockIndex* pprev, CAmount nExcess, uint32_t nExtraNonce)
+    {
+        CBlock block = MineRegtestChildBlock(pprev, {}, nExtraNonce);
+        CMutableTransaction coinbase(block.vtx[0]);
+        coinbase.vout[0].nValue += nExcess;
+        block.vtx[0] = CTransaction(coinbase);
+        block.hashMerkleRoot = block.BuildMerkleTree();
+        EXPECT_TRUE(MineRegtestBlock(block));
+        return block;
+    }
+
+    /** (code, reason) of the one "reject" among vSent. */
+    static std::pair<int, std::string> TheReject(const std::vector<SentMessage>& vSent)
+    {
+        EXPECT_EQ(std::vector<std::string>{"reject"}, Commands(vSent));
+        if (vSent.empty())
+            return {-1, ""};
+        CDataStream ss = vSent[0].payload;
+        std::string strCommand, strReason;
+        unsigned char code;
+        ss >> strCommand >> code >> strReason;
+        return {code, strReason};
+    }
+
     static bool InMempool(const CTransaction& tx) { return mempool.Exists(tx.GetHash()); }
     static bool Relayed(const CTransaction& tx)
     {
         LOCK(cs_mapRelay);
-        return mapRelay.count(CInv(1, tx.GetHash())) != 0;
+        return mapRelay.count(CInv(MSG_TX, tx.GetHash())) != 0;
     }
     static size_t Orphans()
     {
@@ -368,7 +394,7 @@ TEST_F(P2PSyncTest, AChangeOfThePayeeViewAsksTheSendersAgainOnceForTheRefusedBlo
     NotePayeeViewChange();
     EXPECT_EQ(none, recheck(vBoth, 20)) << "nothing left to ask for";
     LOCK(cs_main);
-    EXPECT_TRUE(mapPayeeRefusedBlocks.empty());
+    EXPECT_TRUE(blockRefusals.empty());
 }
 
 // A stored block refused for its payee when it was to be connected is not fetched again
@@ -389,7 +415,7 @@ TEST_F(P2PSyncTest, AStoredBlockRefusedForItsPayeeAtConnectionIsReconsideredWhen
     ASSERT_EQ(pindexActive, Tip()) << "the side block failed when connected";
     {
         LOCK(cs_main);
-        EXPECT_TRUE(IsRefusedForPayee(side.GetHash()));
+        EXPECT_TRUE(IsRefusalStanding(side.GetHash()));
     }
 
     const int64_t nStart = GetTimeMicroseconds();
@@ -398,7 +424,7 @@ TEST_F(P2PSyncTest, AStoredBlockRefusedForItsPayeeAtConnectionIsReconsideredWhen
     EXPECT_EQ(pindexActive, Tip());
     {
         LOCK(cs_main);
-        EXPECT_TRUE(IsRefusedForPayee(side.GetHash())) << "refused under the new view as well";
+        EXPECT_TRUE(IsRefusalStanding(side.GetHash())) << "refused under the new view as well";
     }
 
     payments.hashRefused = uint256();
@@ -544,7 +570,7 @@ TEST_F(P2PSyncTest, ABranchRefusedAtConnectionForAnExcessABudgetCouldPayWaitsFor
     EXPECT_EQ(std::vector<uint256>{hashOnWaiting}, TakeRequested(*vPeers[3]));
     {
         LOCK(cs_main);
-        EXPECT_TRUE(IsRefusedForPayee(hashWaiting)) << "refused under the new view as well";
+        EXPECT_TRUE(IsRefusalStanding(hashWaiting)) << "refused under the new view as well";
     }
 
     // A view whose superblock pays the excess: the waiting branch is taken; the branch
@@ -557,6 +583,232 @@ TEST_F(P2PSyncTest, ABranchRefusedAtConnectionForAnExcessABudgetCouldPayWaitsFor
               strLog.find("block " + hashWaiting.ToString() + " at height 2, refused for its value when connected, "
                                                               "passes"));
     EXPECT_EQ(std::vector<uint256>{hashOnWaiting}, TakeRequested(*vPeers[3]));
+}
+
+// A verdict of the synchronised rules is judged again by them only. While they are not in
+// force (the masternode synchronisation started again) a block refused when connected, for
+// its payee or for its value, is not reconsidered after a change of the view and stays
+// refused when reconsidered by other means (the replay of refused blocks after a spork
+// change), although the unsynchronised rules would take it; once they are in force again it
+// is judged and taken.
+TEST_F(P2PSyncTest, AStoredRefusalOfTheSynchronisedRulesWaitsForThem)
+{
+    RefusingPaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    int64_t nClock = GetTimeMicroseconds();
+    for (bool fPayee : {true, false}) {
+        SCOPED_TRACE(fPayee ? "its payee" : "its value");
+        std::unique_ptr<CNode> sender = HandshakenPeer();
+        payments.fValueUpToExpected = true;
+        const CBlockIndex* pindexBase = Tip();
+        const CBlockIndex* pindexActive = Extend(1);
+        const CBlock side = fPayee ? MineRegtestChildBlock(pindexBase, {}, 1) : ExcessBlock(pindexBase, COIN, 1);
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(side)));
+        payments.hashRefused = fPayee ? side.GetHash() : uint256();
+        const CBlock sideChild = MineRegtestChildBlock(Lookup(side.GetHash()), {}, 1);
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(sideChild)));
+        ASSERT_EQ(pindexActive, Tip()) << "the side block failed when connected";
+        EXPECT_EQ(0, Score(*sender));
+
+        payments.fSynchronised = false;
+        payments.hashRefused = uint256();
+        payments.fValueUpToExpected = false;
+        nClock += PAYEE_RECHECK_INTERVAL_MICROS;
+        NotePayeeViewChange();
+        RecheckPayeeRefusals({sender.get()}, nClock);
+        EXPECT_EQ(pindexActive, Tip()) << "no recheck while not synchronised";
+        const std::string strLog = CaptureLog([&] {
+            {
+                LOCK(cs_main);
+                CValidationState state;
+                ReconsiderBlock(state, Lookup(side.GetHash()));
+            }
+            CValidationState state;
+            EXPECT_TRUE(ActivateBestChain(state));
+        });
+        EXPECT_EQ(pindexActive, Tip()) << "refused again when connected";
+        EXPECT_NE(std::string::npos, strLog.find("block " + side.GetHash().ToString() + ", refused for its " +
+                                                 (fPayee ? "payee" : "value") + " under the synchronised payee "
+                                                                                "rules, waits until they are in force"));
+
+        payments.fSynchronised = true;
+        nClock += PAYEE_RECHECK_INTERVAL_MICROS;
+        RecheckPayeeRefusals({sender.get()}, nClock);
+        EXPECT_EQ(sideChild.GetHash(), Tip()->GetBlockHash()) << "judged by the synchronised rules now";
+        EXPECT_EQ(0, Score(*sender));
+    }
+}
+
+// A block refused for its payee and not stored stands refused while the synchronised rules
+// are not in force: not asked again after a change of the view, not fetched when announced,
+// and refused at once when sent, without the rules being asked.
+TEST_F(P2PSyncTest, AnUnstoredPayeeRefusalStandsWhileTheRulesAreNotSynchronised)
+{
+    FakePaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    const CBlock refused = MineRegtestChildBlock(Tip());
+    payments.fPayeeValid = false;
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
+    TakeSent(*node);
+
+    payments.fSynchronised = false;
+    payments.fPayeeValid = true;
+    const int64_t nStart = GetTimeMicroseconds();
+    NotePayeeViewChange();
+    RecheckPayeeRefusals({node.get()}, nStart);
+    EXPECT_TRUE(TakeRequested(*node).empty()) << "not asked again";
+    EXPECT_TRUE(FetchedOnAnnouncement(*node, {refused.GetHash()}).empty()) << "not fetched";
+    const int nChecks = payments.nPayeeChecks;
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
+    EXPECT_EQ((std::pair<int, std::string>{REJECT_INVALID, "bad-cb-payee"}), TheReject(TakeSent(*node)));
+    EXPECT_EQ(nChecks, payments.nPayeeChecks) << "the rules are not asked";
+    EXPECT_EQ(0, Score(*node));
+    EXPECT_EQ(0, Height());
+
+    payments.fSynchronised = true;
+    RecheckPayeeRefusals({node.get()}, nStart + PAYEE_RECHECK_INTERVAL_MICROS);
+    EXPECT_EQ(std::vector<uint256>{refused.GetHash()}, TakeRequested(*node));
+    EXPECT_TRUE(ReceiveMessage(*node, "block", Payload(refused)));
+    EXPECT_EQ(refused.GetHash(), Tip()->GetBlockHash());
+}
+
+// A block forking off at the reorganisation limit scores its sender 1, once: sent again it
+// gets the same reject without a score, announced it is not fetched, and a block on it is
+// not an orphan that asks for the blocks after the tip (which would bring it back).
+TEST_F(P2PSyncTest, ABlockForkingAtTheReorganisationLimitCostsItsSenderOnce)
+{
+    SetArgValue("-maxreorg", "2");
+    std::unique_ptr<CNode> sender = HandshakenPeer();
+    std::unique_ptr<CNode> other = HandshakenPeer(true, "1.2.3.5");
+    const CBlockIndex* pindexGenesis = Tip();
+    Extend(3);
+    const CBlock deep = MineRegtestChildBlock(pindexGenesis, {}, 1);
+    const std::pair<int, std::string> rejected{0, ""};
+    EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(deep)));
+    EXPECT_EQ(rejected, TheReject(TakeSent(*sender)));
+    EXPECT_EQ(1, Score(*sender));
+
+    for (CNode* pnode : {sender.get(), other.get()}) {
+        EXPECT_TRUE(ReceiveMessage(*pnode, "block", Payload(deep)));
+        EXPECT_EQ(rejected, TheReject(TakeSent(*pnode)));
+        EXPECT_TRUE(FetchedOnAnnouncement(*pnode, {deep.GetHash()}).empty());
+    }
+    EXPECT_EQ(1, Score(*sender));
+    EXPECT_EQ(0, Score(*other));
+
+    CBlock onDeep;
+    onDeep.nVersion = deep.nVersion;
+    onDeep.hashPrevBlock = deep.GetHash();
+    EXPECT_TRUE(ReceiveMessage(*other, "block", Payload(onDeep)));
+    EXPECT_TRUE(TakeSent(*other).empty()) << "no getblocks";
+    EXPECT_TRUE(FetchedOnAnnouncement(*other, {onDeep.GetHash()}).empty());
+    EXPECT_EQ(3, Height());
+}
+
+// A peer's blocks that create more than their value, made on one parent: the first is stored
+// and refused when connected; from the same peer the next are refused without being stored,
+// while the same block from another peer, or submitted here, is judged as any.
+TEST_F(P2PSyncTest, OneRefusedVariantPerMakerIsStored)
+{
+    FakePaymentRules payments;
+    payments.fValueUpToExpected = true;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    std::unique_ptr<CNode> maker = HandshakenPeer();
+    std::unique_ptr<CNode> other = HandshakenPeer(true, "1.2.3.5");
+    const CBlockIndex* pindexTip = Tip();
+    const auto stored = [](const CBlock& block) {
+        const CBlockIndex* pindex = Lookup(block.GetHash());
+        return pindex != nullptr && (pindex->nStatus & BLOCK_HAVE_DATA);
+    };
+    const std::pair<int, std::string> excess{REJECT_INVALID, "bad-cb-amount"};
+
+    const CBlock first = ExcessBlock(pindexTip, COIN, 1);
+    EXPECT_TRUE(ReceiveMessage(*maker, "block", Payload(first)));
+    EXPECT_EQ(excess, TheReject(TakeSent(*maker)));
+    EXPECT_TRUE(stored(first));
+    for (uint32_t n = 2; n < 5; n++) {
+        const CBlock variant = ExcessBlock(pindexTip, COIN, n);
+        EXPECT_TRUE(ReceiveMessage(*maker, "block", Payload(variant)));
+        EXPECT_EQ((std::pair<int, std::string>{REJECT_DUPLICATE, "refused-variant"}), TheReject(TakeSent(*maker)));
+        EXPECT_FALSE(stored(variant));
+        EXPECT_TRUE(FetchedOnAnnouncement(*maker, {variant.GetHash()}).empty());
+    }
+    EXPECT_EQ(0, Score(*maker));
+
+    const CBlock relayed = ExcessBlock(pindexTip, COIN, 5);
+    EXPECT_TRUE(ReceiveMessage(*other, "block", Payload(relayed)));
+    EXPECT_EQ(excess, TheReject(TakeSent(*other)));
+    EXPECT_TRUE(stored(relayed));
+    const CBlock submitted = ExcessBlock(pindexTip, COIN, 6);
+    Process(submitted);
+    EXPECT_TRUE(stored(submitted));
+    EXPECT_EQ(pindexTip, Tip());
+}
+
+// A recheck asks one peer for no more than its share of the refused blocks, parents first:
+// a peer that filled the memory with blocks on a refused one gets one bounded request.
+TEST_F(P2PSyncTest, ARecheckAsksAPeerForAtMostAHundredBlocks)
+{
+    FakePaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    std::unique_ptr<CNode> filler = HandshakenPeer();
+    const CBlock refused = MineRegtestChildBlock(Tip());
+    payments.fPayeeValid = false;
+    EXPECT_TRUE(ReceiveMessage(*filler, "block", Payload(refused)));
+    for (uint32_t n = 0; n < 2 * MAX_RECHECK_BLOCKS_PER_PEER; n++) {
+        CBlock bare;
+        bare.nVersion = refused.nVersion;
+        bare.hashPrevBlock = refused.GetHash();
+        bare.nNonce = n;
+        EXPECT_TRUE(ReceiveMessage(*filler, "block", Payload(bare)));
+    }
+    TakeSent(*filler);
+
+    NotePayeeViewChange();
+    RecheckPayeeRefusals({filler.get()}, GetTimeMicroseconds());
+    const std::vector<uint256> vAsked = TakeRequested(*filler);
+    ASSERT_EQ(MAX_RECHECK_BLOCKS_PER_PEER, vAsked.size());
+    EXPECT_EQ(refused.GetHash(), vAsked[0]);
+}
+
+// Killed and started again, or long after, a node that refused a block for its value when
+// connecting it still knows why: a block of that branch costs its sender nothing and is not
+// fetched again, and once the view passes the refused block the branch is taken.
+TEST_F(P2PSyncTest, ARefusalOfItsValueOutlivesARestartAndTime)
+{
+    FakePaymentRules payments;
+    payments.fValueUpToExpected = true;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    const CBlockIndex* pindexBase = Tip();
+    const uint256 hashActive = Extend(1)->GetBlockHash();
+    const CBlock side = ExcessBlock(pindexBase, COIN, 1);
+    uint256 hashSideChild;
+    {
+        std::unique_ptr<CNode> sender = HandshakenPeer();
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(side)));
+        const CBlock sideChild = MineRegtestChildBlock(Lookup(side.GetHash()), {}, 1);
+        EXPECT_TRUE(ReceiveMessage(*sender, "block", Payload(sideChild)));
+        hashSideChild = sideChild.GetHash();
+    }
+    ASSERT_EQ(hashActive, Tip()->GetBlockHash());
+
+    ForgetBlockRefusals(); // the memory went with the process
+    Restart();
+    SetMockedTime(GetTimeOrMock() + 10 * 4500); // long past the replay's window of 4,500 s
+    ASSERT_EQ(hashActive, Tip()->GetBlockHash());
+    std::unique_ptr<CNode> relayer = HandshakenPeer(true, "1.2.3.5");
+    const CBlock onSide = MineRegtestChildBlock(Lookup(hashSideChild), {}, 2);
+    EXPECT_TRUE(ReceiveMessage(*relayer, "block", Payload(onSide)));
+    EXPECT_EQ((std::pair<int, std::string>{REJECT_INVALID, "bad-prevblk"}), TheReject(TakeSent(*relayer)));
+    EXPECT_EQ(0, Score(*relayer));
+    EXPECT_TRUE(FetchedOnAnnouncement(*relayer, {onSide.GetHash()}).empty());
+
+    payments.fValueUpToExpected = false;
+    NotePayeeViewChange();
+    RecheckPayeeRefusals({relayer.get()}, GetTimeMicroseconds());
+    EXPECT_EQ(hashSideChild, Tip()->GetBlockHash());
+    EXPECT_EQ(std::vector<uint256>{onSide.GetHash()}, TakeRequested(*relayer));
 }
 
 TEST_F(P2PSyncTest, ARequestedEntryWithoutDataIsProcessed)

@@ -92,10 +92,10 @@ TEST_F(RelayTest, RelayInvByServicesAndVersion)
         pnode->nVersion = c.nVersion;
         vAdded.push_back(pnode);
     }
-    RelayInv(CInv(6, uint256(1)));
+    RelayInv(CInv(MSG_SPORK, uint256(1)));
     for (size_t i = 0; i < vAdded.size(); i++)
         EXPECT_EQ(cases[i].fMasternodeItem ? 1u : 0u, Queued(vAdded[i])) << "case " << i;
-    RelayInv(CInv(1, uint256(2)));
+    RelayInv(CInv(MSG_TX, uint256(2)));
     for (size_t i = 0; i < vAdded.size(); i++)
         EXPECT_EQ((cases[i].fMasternodeItem ? 1u : 0u) + (cases[i].fTxItem ? 1u : 0u), Queued(vAdded[i])) << "case " << i;
 }

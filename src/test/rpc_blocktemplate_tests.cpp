@@ -1,6 +1,7 @@
 #include "rpc/blocktemplate.h"
 
 #include "blockchangecondition.h"
+#include "blockrefusals.h"
 #include "chain.h"
 #include "chainstate.h"
 #include "core_io.h"
@@ -18,6 +19,8 @@
 #include "test/rpccalls.h"
 #include "test/spendpool.h"
 #include "test/util/regtestchainsetup.h"
+#include "test/util/seamfakes.h"
+#include "test/util/seams.h"
 #include "test/util/rpcsetup.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +142,30 @@ TEST_F(BlockTemplateTest, ProposalsNeedNoPeer)
     CBlock blockBadMerkle = MineRegtestChildBlock(Tip());
     blockBadMerkle.hashMerkleRoot = uint256(1);
     EXPECT_EQ(Proposal(blockBadMerkle), "bad-txnmrklroot");
+}
+
+// Past the last proof-of-work height no template can be valid: the answer says so, no
+// template is built and checked, and a block checked for a proposal is not remembered as
+// refused (it comes from no peer and is not stored).
+TEST_F(BlockTemplateTest, NoTemplatePastTheLastProofOfWorkHeightAndNoRefusalRemembered)
+{
+    FakePaymentRules payments;
+    ScopedSeam<CMasternodePaymentRules> installPayments{SetMasternodePaymentRules, payments};
+    Extend(Params().LastProofOfWorkHeight() - 1);
+    Connect();
+    payments.fPayeeValid = false;
+    EXPECT_EQ(Proposal(MineRegtestChildBlock(Tip())), "bad-cb-payee");
+    payments.fPayeeValid = true;
+    EXPECT_EQ(Template()["height"].get_int(), Params().LastProofOfWorkHeight());
+    Extend(1);
+    SetMockedTime(Tip()->GetBlockTime() + 60);
+    const int nChecks = payments.nPayeeChecks;
+    EXPECT_EQ(CallErrorOf("getblocktemplate"),
+              FormatToString("-1 No proof-of-work block follows height %d: proof of work ended at height %d",
+                             Params().LastProofOfWorkHeight(), Params().LastProofOfWorkHeight()));
+    EXPECT_EQ(nChecks, payments.nPayeeChecks) << "no template checked";
+    LOCK(cs_main);
+    EXPECT_TRUE(blockRefusals.empty());
 }
 
 TEST_F(BlockTemplateTest, TemplateMembers)

@@ -233,8 +233,8 @@ TEST_F(SporkTest, RefusedSporksAreNotHeldNorServed)
     EXPECT_EQ(100, Score(*node));
     {
         LOCK(cs_main);
-        EXPECT_FALSE(sporkHandoff.AlreadyHave(CInv(6, genuine.GetHash())));
-        EXPECT_FALSE(sporkHandoff.ProcessGetData(node.get(), CInv(6, genuine.GetHash())));
+        EXPECT_FALSE(sporkHandoff.AlreadyHave(CInv(MSG_SPORK, genuine.GetHash())));
+        EXPECT_FALSE(sporkHandoff.ProcessGetData(node.get(), CInv(MSG_SPORK, genuine.GetHash())));
     }
     EXPECT_FALSE(pSporkDB->SporkExists(10008));
 
@@ -243,8 +243,8 @@ TEST_F(SporkTest, RefusedSporksAreNotHeldNorServed)
     EXPECT_EQ(1, GetSporkValue(10008));
     {
         LOCK(cs_main);
-        EXPECT_TRUE(sporkHandoff.AlreadyHave(CInv(6, genuine.GetHash())));
-        EXPECT_TRUE(sporkHandoff.ProcessGetData(honest.get(), CInv(6, genuine.GetHash())));
+        EXPECT_TRUE(sporkHandoff.AlreadyHave(CInv(MSG_SPORK, genuine.GetHash())));
+        EXPECT_TRUE(sporkHandoff.ProcessGetData(honest.get(), CInv(MSG_SPORK, genuine.GetHash())));
     }
     const std::vector<CSporkMessage> vServed = SentSporks(*honest);
     ASSERT_EQ(1u, vServed.size());
@@ -267,33 +267,41 @@ TEST_F(SporkTest, NoTipOrLiteModeIgnoresEverySpork)
     EXPECT_EQ(0, Score(*node)) << "not even checked";
 }
 
-TEST_F(SporkTest, GetSporksAnswersInIdOrderEachTimeOnTestNetworks)
+TEST_F(SporkTest, GetSporksSendsALinkEachValueOnceInIdOrder)
 {
     std::unique_ptr<CNode> node = HandshakenPeer();
     ASSERT_TRUE(ReceiveMessage(*node, "getsporks", CDataStream(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION)));
     EXPECT_TRUE(TakeSent(*node).empty());
 
-    const int64_t nTime = GetTimeOrMock();
+    int64_t nTime = GetTimeOrMock();
     for (int nSporkId : {10015, 10001, 10008})
         ASSERT_TRUE(sporkManager.Accept(Spork(nSporkId, nSporkId, nTime)));
-    std::unique_ptr<CNode> other = HandshakenPeer(true, "2.3.4.5");
+    const auto ids = [](const std::vector<CSporkMessage>& vSporks) {
+        std::vector<int> vIds;
+        for (const CSporkMessage& spork : vSporks)
+            vIds.push_back(spork.nSporkId);
+        return vIds;
+    };
     const CDataStream empty(SER_TYPE_NETWORK, NETWORK_PROTOCOL_VERSION);
-    ASSERT_TRUE(ReceiveMessage(*other, "getsporks", empty));
-    std::vector<int> vIds;
-    for (const CSporkMessage& spork : SentSporks(*other))
-        vIds.push_back(spork.nSporkId);
-    EXPECT_EQ((std::vector<int>{10001, 10008, 10015}), vIds);
-    // The regression-test sync asks three times.
-    ASSERT_TRUE(ReceiveMessage(*other, "getsporks", empty));
-    EXPECT_EQ(3u, SentSporks(*other).size()) << "asked again";
-
-    // Every network answers every request.
-    SelectParams(CBaseChainParams::MAIN);
-    std::unique_ptr<CNode> onMain = HandshakenPeer(true, "3.4.5.6");
-    ASSERT_TRUE(ReceiveMessage(*onMain, "getsporks", empty));
-    EXPECT_EQ(3u, SentSporks(*onMain).size());
-    ASSERT_TRUE(ReceiveMessage(*onMain, "getsporks", empty));
-    EXPECT_EQ(3u, SentSporks(*onMain).size()) << "asked again on the main network";
+    // The main network and the test networks alike.
+    for (CBaseChainParams::Network network : {Network(), CBaseChainParams::MAIN}) {
+        SelectParams(network);
+        std::unique_ptr<CNode> other = HandshakenPeer(true, network == Network() ? "2.3.4.5" : "3.4.5.6");
+        ASSERT_TRUE(ReceiveMessage(*other, "getsporks", empty));
+        EXPECT_EQ((std::vector<int>{10001, 10008, 10015}), ids(SentSporks(*other))) << network;
+        // Each answer costs a message per spork: asking again brings nothing new.
+        ASSERT_TRUE(ReceiveMessage(*other, "getsporks", empty));
+        EXPECT_TRUE(TakeSent(*other).empty()) << network;
+        EXPECT_EQ(0, Score(*other));
+        // A value signed since then comes with the next answer, the ones sent do not.
+        ASSERT_TRUE(sporkManager.Accept(Spork(10008, 7, ++nTime)));
+        ASSERT_TRUE(ReceiveMessage(*other, "getsporks", empty));
+        const std::vector<CSporkMessage> vNewer = SentSporks(*other);
+        ASSERT_EQ(std::vector<int>{10008}, ids(vNewer)) << network;
+        EXPECT_EQ(7, vNewer[0].nValue);
+        ASSERT_TRUE(ReceiveMessage(*other, "getsporks", empty));
+        EXPECT_TRUE(TakeSent(*other).empty()) << network;
+    }
     SelectParams(Network());
 }
 

@@ -37,7 +37,10 @@ def check(what, cond, detail=""):
 
 
 def tool(*args):
-    out = subprocess.run([TOOL] + [str(a) for a in args], capture_output=True, check=True)
+    out = subprocess.run([TOOL] + [str(a) for a in args], capture_output=True)
+    if out.returncode:
+        sys.stderr.write(out.stderr.decode(errors="replace")[-4000:])
+        out.check_returncode()
     return out.stdout.decode()
 
 

@@ -415,11 +415,11 @@ TEST_F(WalletLoadTest, ZapRemovesEveryTransactionAndHandsThemBack)
 {
     CWallet noFile;
     std::vector<CWalletTx> vWtx;
-    EXPECT_EQ(noFile.ZapWalletTx(vWtx), LOAD_OK);
+    EXPECT_EQ(noFile.ZapWalletTx(vWtx, ZapMode::KEEP_METADATA), LOAD_OK);
     {
         CWallet empty(FILE_NAME);
         db.reset();
-        EXPECT_EQ(empty.ZapWalletTx(vWtx), LOAD_OK);
+        EXPECT_EQ(empty.ZapWalletTx(vWtx, ZapMode::KEEP_METADATA), LOAD_OK);
         EXPECT_TRUE(vWtx.empty());
     }
     db.reset(new CWalletDB(FILE_NAME, "cr+"));
@@ -429,18 +429,74 @@ TEST_F(WalletLoadTest, ZapRemovesEveryTransactionAndHandsThemBack)
     PutTx(CWalletTx(nullptr, SampleTx(6)));
     db.reset();
     CWallet zap(FILE_NAME);
-    EXPECT_EQ(zap.ZapWalletTx(vWtx), LOAD_OK);
+    EXPECT_EQ(zap.ZapWalletTx(vWtx, ZapMode::KEEP_METADATA), LOAD_OK);
     ASSERT_EQ(vWtx.size(), 2u);
     bool fFound = false;
     for (const CWalletTx& wtxZapped : vWtx)
         fFound = fFound || (wtxZapped.GetHash() == wtx.GetHash() && wtxZapped.mapValue == wtx.mapValue);
     EXPECT_TRUE(fFound);
     for (const auto& record : ReadAllRecords(FILE_NAME)) {
-        CDataStream ssKey(record.first.data(), record.first.data() + record.first.size(), SER_TYPE_DISK,
-                          WALLET_DB_STREAM_VERSION);
+        CDataStream ssKey = RecordBytesStream(record.first);
         std::string strType;
         ssKey >> strType;
         EXPECT_NE(strType, "tx");
+    }
+}
+
+// A zap marks the file and rewinds its best block before it erases, so that a start after
+// one cut short finishes it; the copies =1 keeps hold the metadata until the zap finishes,
+// also when a cut rescan wrote their transactions back without it.
+TEST_F(WalletLoadTest, AZapCutShortIsFinishedByTheNextWithTheMetadataItFirstHad)
+{
+    CWalletTx wtx(nullptr, SampleTx(5));
+    wtx.mapValue["comment"] = "kept";
+    wtx.nTimeReceived = 77;
+    const std::pair<std::string, uint256> copyKey(std::string("zappedtx"), wtx.GetHash());
+    for (const ZapMode secondMode : {ZapMode::KEEP_METADATA, ZapMode::DROP_METADATA}) {
+        SCOPED_TRACE(static_cast<int>(secondMode));
+        db.reset(new CWalletDB(FILE_NAME, "cr+"));
+        PutTx(wtx);
+        PutTx(CWalletTx(nullptr, SampleTx(6)));
+        db.reset();
+        CWallet zap(FILE_NAME);
+        EXPECT_EQ(zap.UnfinishedZap(), ZapMode::NONE);
+        std::vector<CWalletTx> vWtx;
+        ASSERT_EQ(zap.ZapWalletTx(vWtx, ZapMode::KEEP_METADATA), LOAD_OK);
+        std::map<std::string, std::string> mapRecords = ReadAllRecords(FILE_NAME);
+        EXPECT_EQ(mapRecords[WalletBytes(std::string("zapmode"))], WalletBytes(int32_t(1)));
+        EXPECT_EQ(mapRecords[WalletBytes(std::string("bestblock"))], WalletBytes(CBlockLocator()));
+        EXPECT_EQ(mapRecords.count(WalletBytes(std::make_pair(std::string("tx"), wtx.GetHash()))), 0u);
+        EXPECT_EQ(mapRecords[WalletBytes(copyKey)], WalletBytes(wtx));
+        // What a salvage checks: it keeps the zap's records.
+        EXPECT_EQ(FirstUndecodableRecord(mapRecords), "");
+        EXPECT_EQ(zap.UnfinishedZap(), ZapMode::KEEP_METADATA);
+
+        // The cut rescan wrote the transaction back without its metadata; the zap again.
+        ASSERT_TRUE(CWalletDB(FILE_NAME).WriteTx(wtx.GetHash(), CWalletTx(nullptr, SampleTx(5))));
+        vWtx.clear();
+        ASSERT_EQ(zap.ZapWalletTx(vWtx, secondMode), LOAD_OK);
+        ASSERT_EQ(vWtx.size(), 2u);
+        const auto itFound = std::find_if(vWtx.begin(), vWtx.end(),
+                                          [&](const CWalletTx& w) { return w.GetHash() == wtx.GetHash(); });
+        ASSERT_NE(itFound, vWtx.end());
+        EXPECT_EQ(itFound->mapValue, wtx.mapValue);
+        EXPECT_EQ(itFound->nTimeReceived, 77u);
+        mapRecords = ReadAllRecords(FILE_NAME);
+        EXPECT_EQ(mapRecords[WalletBytes(std::string("zapmode"))], WalletBytes(static_cast<int32_t>(secondMode)));
+        if (secondMode == ZapMode::KEEP_METADATA)
+            EXPECT_EQ(mapRecords[WalletBytes(copyKey)], WalletBytes(wtx));
+        else
+            EXPECT_EQ(mapRecords.count(WalletBytes(copyKey)), 0u);
+        EXPECT_EQ(zap.UnfinishedZap(), secondMode);
+
+        ASSERT_TRUE(zap.FinishZap());
+        EXPECT_EQ(zap.UnfinishedZap(), ZapMode::NONE);
+        for (const auto& record : ReadAllRecords(FILE_NAME)) {
+            CDataStream ssKey = RecordBytesStream(record.first);
+            std::string strType;
+            ssKey >> strType;
+            EXPECT_TRUE(strType != "zappedtx" && strType != "zapmode" && strType != "tx") << strType;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "wallet/walletdb.h"
 
+#include "random.h"
 #include "test/util/outputcapture.h"
 #include "test/util/walletdbsetup.h"
 #include "test/util/walletfiledamage.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -173,15 +176,7 @@ TEST_F(WalletSalvageTest, FullSalvageOfDamagedTransactionPagesLosesNoKey)
     EXPECT_EQ(mapCounts.at("key").at("written"), 30u);
     EXPECT_EQ(mapCounts.at("tx").at("written"), static_cast<unsigned int>(mapTypes.at("tx")));
     // Every record written decodes.
-    for (const auto& record : ReadAllRecords("wallet.dat")) {
-        std::string strType, strErr;
-        EXPECT_TRUE(CheckWalletRecord(CDataStream(record.first.data(), record.first.data() + record.first.size(),
-                                                  SER_TYPE_DISK, WALLET_DB_STREAM_VERSION),
-                                      CDataStream(record.second.data(), record.second.data() + record.second.size(),
-                                                  SER_TYPE_DISK, WALLET_DB_STREAM_VERSION),
-                                      strType, strErr))
-            << strType << ": " << strErr;
-    }
+    EXPECT_EQ(FirstUndecodableRecord(ReadAllRecords("wallet.dat")), "");
 }
 
 TEST_F(WalletSalvageTest, EachDamageLeavesAWalletWhosePoolAndMetadataHaveTheirKeysAndNoBestBlock)
@@ -238,10 +233,8 @@ TEST_F(WalletSalvageTest, EachDamageLeavesAWalletWhosePoolAndMetadataHaveTheirKe
         std::set<std::string> setKeys;
         std::vector<std::string> vOwned;
         for (const auto& record : ReadAllRecords("wallet.dat")) {
-            CDataStream ssKey(record.first.data(), record.first.data() + record.first.size(), SER_TYPE_DISK,
-                              WALLET_DB_STREAM_VERSION);
-            CDataStream ssValue(record.second.data(), record.second.data() + record.second.size(), SER_TYPE_DISK,
-                                WALLET_DB_STREAM_VERSION);
+            CDataStream ssKey = RecordBytesStream(record.first);
+            CDataStream ssValue = RecordBytesStream(record.second);
             std::string strType;
             ssKey >> strType;
             CPubKey pubkey;
@@ -270,6 +263,141 @@ TEST_F(WalletSalvageTest, EachDamageLeavesAWalletWhosePoolAndMetadataHaveTheirKe
                     << expected.first;
             EXPECT_LT(mapTypes.at("tx"), 400);
         }
+    }
+}
+
+// Encrypted keys written and erased again leave copies that the aggressive dump reads back
+// (with the secret of another key, as pieces of a page can have it): none of them comes
+// back from the salvage of a file that verifies, which holds what the ordinary dump read;
+// and where the file is damaged and the aggressive dump counts, no key takes the secret
+// of another.
+TEST_F(WalletSalvageTest, ErasedKeysStayOutOfTheSalvageAndNoKeyTakesAnothersSecret)
+{
+    // A key's encrypted record: three blocks of ciphertext, random unless given.
+    const auto cryptedKey = [](std::vector<unsigned char> vchSecret) {
+        CKey key;
+        key.MakeNewKey(true);
+        if (vchSecret.empty()) {
+            vchSecret.resize(48);
+            GetRandBytes(vchSecret.data(), 48);
+        }
+        return std::make_pair(key.GetPubKey(), vchSecret);
+    };
+    for (const bool fDamaged : {false, true}) {
+        SCOPED_TRACE(fDamaged ? "a damaged file" : "a file that verifies");
+        walletDbEnv.Flush(true);
+        for (fs::directory_iterator it(DataDir()), end; it != end; ++it)
+            if (fs::is_regular_file(it->path()))
+                fs::remove(it->path());
+        ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+        WriteSampleWallet("wallet.dat", 0, 400);
+        std::map<CPubKey, std::vector<unsigned char>> mapKept;
+        {
+            CWalletDB walletdb("wallet.dat", "r+");
+            for (int i = 0; i < 40; i++) {
+                const auto entry = cryptedKey({});
+                ASSERT_TRUE(walletdb.WriteCryptedKey(entry.first, entry.second, CKeyMetadata(1600000000 + i)));
+                mapKept.insert(entry);
+            }
+            std::vector<CPubKey> vErased;
+            for (int i = 0; i < 60; i++) {
+                const auto entry = cryptedKey(i % 2 == 0 ? std::next(mapKept.begin(), i % 40)->second
+                                                          : std::vector<unsigned char>());
+                ASSERT_TRUE(walletdb.WriteCryptedKey(entry.first, entry.second, CKeyMetadata(1600000100 + i)));
+                vErased.push_back(entry.first);
+            }
+            for (const CPubKey& pubkey : vErased)
+                ASSERT_TRUE(walletdb.Erase(std::make_pair(std::string("ckey"), pubkey)));
+        }
+        walletDbEnv.Flush(true);
+        if (fDamaged)
+            DamageATransactionPage();
+        ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+        const std::string strLog =
+            CaptureLog([&] { EXPECT_TRUE(CWalletDB::Recover(walletDbEnv, "wallet.dat", !fDamaged)); });
+        // Else nothing here is tested: the aggressive dump reads erased keys back.
+        EXPECT_GT(Counts(strLog).at("ckey").at("aggressive"), 40u);
+
+        std::map<CPubKey, std::vector<unsigned char>> mapWritten;
+        std::set<std::vector<unsigned char>> setSecrets;
+        for (const auto& record : ReadAllRecords("wallet.dat")) {
+            CDataStream ssKey = RecordBytesStream(record.first);
+            CDataStream ssValue = RecordBytesStream(record.second);
+            std::string strType;
+            ssKey >> strType;
+            if (strType != "ckey")
+                continue;
+            CPubKey pubkey;
+            std::vector<unsigned char> vchSecret;
+            ssKey >> pubkey;
+            ssValue >> vchSecret;
+            EXPECT_TRUE(setSecrets.insert(vchSecret).second) << "a second key with one key's secret";
+            mapWritten[pubkey] = vchSecret;
+        }
+        for (const auto& entry : mapKept)
+            EXPECT_EQ(mapWritten[entry.first], entry.second);
+        if (!fDamaged) {
+            EXPECT_EQ(mapWritten.size(), mapKept.size());
+        }
+    }
+}
+
+namespace {
+
+/** The library's allocations fail while armed: as when the process runs out of memory. */
+std::atomic<bool> fAllocationsFail{false};
+void* FailingMalloc(size_t nSize)
+{
+    return fAllocationsFail ? nullptr : std::malloc(nSize);
+}
+void ArmAllocationFailure(const char* pszPoint)
+{
+    if (std::string(pszPoint) == "recover-aside")
+        fAllocationsFail = true;
+}
+
+} // namespace
+
+// Out of memory is no damage: a file whose check it stops is neither salvaged nor set
+// aside, and a salvage it stops leaves the original as it was; both say so.
+TEST_F(WalletSalvageTest, AnAllocationFailureSetsNothingAsideAndIsNamed)
+{
+    const fs::path path = DataDir() / "wallet.dat";
+    struct Case {
+        const char* pszName;
+        bool fDamaged;
+        CDBEnv::VerifyOutcome outcome;
+    };
+    const Case cases[] = {
+        {"the check of a sound file", false, CDBEnv::NOT_VERIFIED},
+        {"the salvage of a damaged file", true, CDBEnv::SALVAGE_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        walletDbEnv.Flush(true);
+        fs::remove(path);
+        ASSERT_TRUE(walletDbEnv.Open(DataDir()));
+        MakeWallet(5, 200);
+        if (c.fDamaged)
+            DamageATransactionPage();
+        const std::string strBefore = ReadFileContents(path);
+        db_env_set_func_malloc(FailingMalloc);
+        if (c.fDamaged)
+            SetDbTestHook(ArmAllocationFailure);
+        else
+            fAllocationsFail = true;
+        int nShortage = 0;
+        CDBEnv::VerifyOutcome outcome;
+        CaptureLog([&] { outcome = walletDbEnv.VerifyFile("wallet.dat", &CWalletDB::Recover, &nShortage); });
+        fAllocationsFail = false;
+        SetDbTestHook(nullptr);
+        db_env_set_func_malloc(nullptr);
+        EXPECT_EQ(outcome, c.outcome);
+        // What the library makes of the failed allocation: an error of the system's.
+        EXPECT_GT(nShortage, 0);
+        EXPECT_EQ(ReadFileContents(path), strBefore);
+        EXPECT_FALSE(fs::exists(DataDir() / "wallet.1700000000.bak"));
+        EXPECT_FALSE(fs::exists(DataDir() / SalvageTempName("wallet.dat")));
     }
 }
 
@@ -335,6 +463,8 @@ TEST_F(WalletSalvageTest, ABackupNameTakenInTheSameSecondIsNoFailure)
         const std::string strLog = CaptureLog([] { EXPECT_TRUE(CWalletDB::Recover(walletDbEnv, "wallet.dat")); });
         EXPECT_NE(strLog.find("Renamed wallet.dat to " + c.strBackup), std::string::npos) << strLog;
         EXPECT_EQ(ReadFileContents(DataDir() / c.strBackup), strDamaged);
+        // The one an unlock of a damaged wallet names.
+        EXPECT_EQ(CWalletDB::NewestSalvageBackup(DataDir()), c.strBackup);
         for (const std::string& strTaken : c.vTakenByOthers)
             EXPECT_EQ(ReadFileContents(DataDir() / strTaken), strTaken);
         EXPECT_EQ(Types("wallet.dat").at("key"), 5);

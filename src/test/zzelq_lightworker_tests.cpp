@@ -294,7 +294,7 @@ TEST_F(LightWorkerTest, GetDataType17ListsABlocksMints)
     hashUnknown.SetHex("0123");
     std::unique_ptr<CNode> peer = NewPeer(1);
     for (const uint256& hash : {hashMints, hashNone, hashUnknown})
-        peer->vRecvGetData.push_back(CInv(17, hash));
+        peer->vRecvGetData.push_back(CInv(MSG_PUBCOINS, hash));
     // One block read per pass.
     for (int i = 0; i < 3; ++i)
         ProcessGetData(peer.get());
@@ -319,7 +319,7 @@ TEST_F(LightWorkerTest, GetDataType17ListsABlocksMints)
 
     // Without the service bit every item is not found.
     nLocalServices = NODE_NETWORK;
-    peer->vRecvGetData.push_back(CInv(17, hashMints));
+    peer->vRecvGetData.push_back(CInv(MSG_PUBCOINS, hashMints));
     ProcessGetData(peer.get());
     const std::vector<SentMessage> vOff = TakeSentMessages(*peer);
     ASSERT_EQ(vOff.size(), 1u);

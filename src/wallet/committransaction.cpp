@@ -95,8 +95,11 @@ void CWalletTx::RelayWalletTransaction(const std::string& strCommand) const
     RelayTransaction(*this);
 }
 
-bool CWallet::CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, const std::string& strCommand)
+bool CWallet::CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, const std::string& strCommand,
+                                bool* pfNotWritten)
 {
+    if (pfNotWritten != nullptr)
+        *pfNotWritten = false;
     LOCK2(cs_main, cs_wallet);
     LogFormatted("CommitTransaction:\n%s", wtxNew.ToString());
     const bool fKnown = mapWallet.count(wtxNew.GetHash()) > 0;
@@ -111,6 +114,8 @@ bool CWallet::CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, cons
                 ForgetUnwritten(*this, wtxNew.GetHash());
             reservekey.ReturnKey();
             LogFormatted("CommitTransaction() : Error: the transaction could not be written\n");
+            if (pfNotWritten != nullptr)
+                *pfNotWritten = true;
             return false;
         }
         reservekey.KeepKey();

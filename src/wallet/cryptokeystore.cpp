@@ -82,36 +82,45 @@ bool CCryptoKeyStore::CheckCryptedKey(const LockedByteVector& vMasterKey, const 
     return key.IsValid() && key.GetPubKey() == vchPubKey;
 }
 
-bool CCryptoKeyStore::Unlock(const LockedByteVector& vMasterKeyIn, bool* pfSeedUnreadable)
+bool CCryptoKeyStore::Unlock(const LockedByteVector& vMasterKeyIn, UnlockFailure* pFailure)
 {
-    if (pfSeedUnreadable != nullptr)
-        *pfSeedUnreadable = false;
+    if (pFailure != nullptr)
+        *pFailure = UnlockFailure::NONE;
     {
         LOCK(cs_keystore);
         if (!SetCrypted())
             return false;
         bool fKeyPass = false;
         bool fKeyFail = false;
+        // The walk goes on past a first key that fails until one opens: a damaged first
+        // key must not pass for a wrong pass phrase.
         for (const auto& entry : mapCryptedKeys) {
-            if (!CheckCryptedKey(vMasterKeyIn, entry.second.first, entry.second.second)) {
+            if (CheckCryptedKey(vMasterKeyIn, entry.second.first, entry.second.second)) {
+                fKeyPass = true;
+                if (fKeyFail || fFullDecryptDone)
+                    break;
+            } else {
                 fKeyFail = true;
-                break;
+                if (fKeyPass)
+                    break;
             }
-            fKeyPass = true;
-            if (fFullDecryptDone)
-                break;
         }
-        if (fKeyPass && fKeyFail)
-            AbortCorruptKeyStore("The wallet is probably corrupted: Some keys decrypt but not all.");
-        if (fKeyFail || !fKeyPass)
+        if (fKeyPass && fKeyFail) {
+            // The wallet stays locked and the process runs on: the caller names the remedy.
+            LogFormatted("The wallet is probably corrupted: Some keys decrypt but not all.\n");
+            if (pFailure != nullptr)
+                *pFailure = UnlockFailure::KEYS_DAMAGED;
+            return false;
+        }
+        if (!fKeyPass)
             return false;
         vchMasterKey = vMasterKeyIn;
         fFullDecryptDone = true;
         if (!LoadSeedAtUnlock()) {
             // A wallet whose seed cannot be read must not look unlocked.
             LockedByteVector().swap(vchMasterKey);
-            if (pfSeedUnreadable != nullptr)
-                *pfSeedUnreadable = true;
+            if (pFailure != nullptr)
+                *pFailure = UnlockFailure::SEED_UNREADABLE;
             return LogError("Failed to read zZELQ seed from DB. Wallet is probably corrupt.");
         }
     }

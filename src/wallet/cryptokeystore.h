@@ -23,6 +23,16 @@
 
 typedef std::map<CKeyID, std::pair<CPubKey, std::vector<unsigned char>>> CryptedKeyMap;
 
+/** Why an unlock with a master key that opens keys of the store failed; a wrong key is
+ *  no such failure (NONE). */
+enum class UnlockFailure {
+    NONE,
+    /** The keys open, the deterministic seed cannot be read. */
+    SEED_UNREADABLE,
+    /** Some keys open and others do not: the store is damaged. */
+    KEYS_DAMAGED,
+};
+
 class CCryptoKeyStore : public CBasicKeyStore
 {
 public:
@@ -36,11 +46,12 @@ public:
     /**
      * Checks the candidate master key against the encrypted keys (all of them the first
      * time, the first one afterwards) and keeps it; then loads the deterministic seed, or
-     * makes the first one. A store where some keys decrypt and others do not is corrupt:
-     * the process ends there. A seed that cannot be read leaves the store locked and sets
-     * *pfSeedUnreadable when given, so that the caller can tell it from a wrong key.
+     * makes the first one. A store where some keys decrypt and others do not is damaged,
+     * and a seed that cannot be read makes the store useless: either leaves the store
+     * locked and says so in *pFailure when given, so that the caller can tell it from a
+     * wrong key.
      */
-    bool Unlock(const LockedByteVector& vMasterKeyIn, bool* pfSeedUnreadable = nullptr);
+    bool Unlock(const LockedByteVector& vMasterKeyIn, UnlockFailure* pFailure = nullptr);
     /** Moves every plain key into encrypted form (through AddCryptedKey). */
     bool EncryptKeys(const LockedByteVector& vMasterKeyIn);
 

@@ -373,7 +373,7 @@ void CDBEnv::CloseFile(const std::string& strFile)
     }
 }
 
-bool CDBEnv::DetachFile(const std::string& strFile)
+bool CDBEnv::DetachFile(const std::string& strFile, int* pnError)
 {
     boost::system::error_code ec;
     // A file renamed or removed since the logs named it (a salvage's new file) has none.
@@ -387,6 +387,8 @@ bool CDBEnv::DetachFile(const std::string& strFile)
     // logs, which are kept, and the next start recovers it from them.
     const int retCheckpoint = pEnv->txn_checkpoint(0, 0, 0);
     if (retCheckpoint != 0) {
+        if (pnError != nullptr)
+            *pnError = retCheckpoint;
         setFilesToReset.insert(strFile);
         LogFormatted("CDBEnv : Error %d writing the changes of %s from the logs (%s); they stay in the logs\n",
                      retCheckpoint, strFile, DbEnv::strerror(retCheckpoint));
@@ -396,6 +398,8 @@ bool CDBEnv::DetachFile(const std::string& strFile)
     // The reset pages go to the file now, not when the cache evicts them.
     pEnv->memp_sync(nullptr);
     if (ret != 0) {
+        if (pnError != nullptr)
+            *pnError = ret;
         setFilesToReset.insert(strFile);
         LogFormatted("CDBEnv : Error %d resetting the log sequence numbers of %s: %s\n", ret, strFile,
                      DbEnv::strerror(ret));
@@ -524,8 +528,19 @@ void CDBEnv::Flush(bool fShutdown)
     }
 }
 
-CDBEnv::VerifyOutcome CDBEnv::VerifyFile(const std::string& strFile, RecoverFunc recoverFunc)
+bool IsSystemShortage(int nResult)
 {
+    // The library's own findings are negative (DB_VERIFY_BAD and the like); the system's
+    // errors reach it as error numbers.
+    return nResult > 0;
+}
+
+CDBEnv::VerifyOutcome CDBEnv::VerifyFile(const std::string& strFile, RecoverFunc recoverFunc, int* pnShortage)
+{
+    int nShortage = 0;
+    if (pnShortage == nullptr)
+        pnShortage = &nShortage;
+    *pnShortage = 0;
     LOCK(cs_env);
     if (!fEnvOpen)
         return SALVAGE_FAILED;
@@ -535,9 +550,15 @@ CDBEnv::VerifyOutcome CDBEnv::VerifyFile(const std::string& strFile, RecoverFunc
     const int result = db.verify(strFile.c_str(), nullptr, nullptr, 0);
     if (result == 0)
         return FILE_OK;
+    // An intact file that a shortage kept from its check must not be salvaged in its place.
+    if (IsSystemShortage(result)) {
+        LogFormatted("CDBEnv::VerifyFile : %s could not be checked: %s\n", strFile, DbEnv::strerror(result));
+        *pnShortage = result;
+        return NOT_VERIFIED;
+    }
     if (recoverFunc == nullptr)
         return SALVAGE_FAILED;
-    return recoverFunc(*this, strFile) ? SALVAGED : SALVAGE_FAILED;
+    return recoverFunc(*this, strFile, pnShortage) ? SALVAGED : SALVAGE_FAILED;
 }
 
 int CDBEnv::SalvageDump(const std::string& strFile, SalvageMode mode, std::vector<SalvagedRecord>& vRecords)

@@ -36,9 +36,12 @@ enum class SalvageMode { ORDINARY, AGGRESSIVE };
 class CDBEnv
 {
 public:
-    enum VerifyOutcome { FILE_OK = 0, SALVAGED = 1, SALVAGE_FAILED = 2 };
-    /** A recovery function: the environment and the file name; true when it salvaged. */
-    typedef bool (*RecoverFunc)(CDBEnv& env, const std::string& strFile);
+    /** NOT_VERIFIED: a shortage of the system (IsSystemShortage) stopped the check; the file
+     *  is taken for neither sound nor damaged, and nothing is done to it. */
+    enum VerifyOutcome { FILE_OK = 0, SALVAGED = 1, SALVAGE_FAILED = 2, NOT_VERIFIED = 3 };
+    /** A recovery function: the environment, the file name, and where to say the shortage
+     *  of the system that made it fail (0: none); true when it salvaged. */
+    typedef bool (*RecoverFunc)(CDBEnv& env, const std::string& strFile, int* pnShortage);
 
     CDBEnv();
     ~CDBEnv();
@@ -57,12 +60,15 @@ public:
     /** Checkpoints and resets the file's log sequence numbers (a missing file has none):
      *  afterwards it holds all its data without the logs. False, with the file kept in
      *  setFilesToReset, when it still needs them (the checkpoint or the reset failed, on a
-     *  full disk for one). The caller holds cs_env. */
-    bool DetachFile(const std::string& strFile) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
+     *  full disk for one; *pnError, when given, gets the library's result). The caller
+     *  holds cs_env. */
+    bool DetachFile(const std::string& strFile, int* pnError = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
     /** Renames a detached file over another in one step (durably); the caller holds
      *  cs_env and neither file has a handle. */
     bool ReplaceFile(const std::string& strFrom, const std::string& strTo) EXCLUSIVE_LOCKS_REQUIRED(cs_env);
-    VerifyOutcome VerifyFile(const std::string& strFile, RecoverFunc recoverFunc);
+    /** Verifies the file, salvaging it with recoverFunc when it is damaged; *pnShortage
+     *  (when given) names the shortage of a NOT_VERIFIED file or a failed salvage. */
+    VerifyOutcome VerifyFile(const std::string& strFile, RecoverFunc recoverFunc, int* pnShortage = nullptr);
     /**
      * Reads the records of a damaged file back. Ordinary mode answers false with no
      * records when the file does not verify; aggressive mode delivers what it can read and
@@ -177,6 +183,13 @@ private:
  * Guard: cs_env.
  */
 extern CDBEnv walletDbEnv;
+
+/**
+ * Whether a library result is an error of the system's (an error number: no memory, no
+ * space, no permission, ...) rather than a finding about the file. A file whose check or
+ * salvage one stopped is neither damaged nor lost: it stays as it is.
+ */
+bool IsSystemShortage(int nResult);
 
 /** Appends the records of every section of a salvage dump (the library's text form). */
 void ParseSalvageDump(const WipedByteVector& vchDump, std::vector<SalvagedRecord>& vRecords);

@@ -69,8 +69,11 @@ CScript ScriptOfLargestContributor(const CSelectedCoins& setCoins)
     return scriptLargest;
 }
 
-bool CWallet::CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMint, CDeterministicMint& dMint)
+bool CWallet::CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMint, CDeterministicMint& dMint,
+                                bool* pfNotWritten)
 {
+    if (pfNotWritten != nullptr)
+        *pfNotWritten = false;
     if (zwalletMain == nullptr)
         return LogError("%s: no zerocoin wallet", "CreateZZELQOutPut");
     // A count whose coin value its mint script cannot hold is used up and passed over: the
@@ -85,8 +88,11 @@ bool CWallet::CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMi
             return LogError("%s: newly created pubcoin is not valid", "CreateZZELQOutPut");
         // The count is stored before the coin leaves here: a count that was not stored
         // could be handed out again, and its mint with it.
-        if (!zwalletMain->IncrementCount())
+        if (!zwalletMain->IncrementCount()) {
+            if (pfNotWritten != nullptr)
+                *pfNotWritten = true;
             return LogError("%s: failed to store the mint count", "CreateZZELQOutPut");
+        }
         if (!MintScriptHoldsValue(pubCoin.GetValue())) {
             LogIfCategory("zero", "%s: count %d passed over: its coin value does not fit a mint script\n",
                           "CreateZZELQOutPut", dMint.GetCount());
@@ -97,6 +103,18 @@ bool CWallet::CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMi
     }
     return LogError("%s: no count with a coin value that fits a mint script", "CreateZZELQOutPut");
 }
+
+namespace {
+
+/** What a mint that the wallet file could not take (its count or its transaction) is
+ *  refused with: nothing was sent, no coin spent. */
+std::string MintNotWrittenText()
+{
+    return TranslateText("Error: The mint could not be written to the wallet file (a full disk, for one; see the "
+                         "debug log): nothing was sent and no coin was spent.");
+}
+
+} // namespace
 
 std::string ZerocoinMintingEndedError()
 {
@@ -140,9 +158,13 @@ bool CWallet::CreateZerocoinMintTransaction(const CAmount nValue, CMutableTransa
 
         CTxOut outMint;
         CDeterministicMint dMint;
-        if (!CreateZZELQOutPut(denomination, outMint, dMint)) {
+        bool fNotWritten = false;
+        if (!CreateZZELQOutPut(denomination, outMint, dMint, &fNotWritten)) {
             strFailReason = FormatToString("%s: failed to create new zzelq output", "CreateZerocoinMintTransaction");
-            return LogError("%s", strFailReason);
+            LogError("%s", strFailReason);
+            if (fNotWritten)
+                strFailReason = MintNotWrittenText();
+            return false;
         }
         txNew.vout.push_back(outMint);
         LogIfCategory("zero", "%s: new mint %s\n", "CreateZerocoinMintTransaction", dMint.ToString());
@@ -227,10 +249,15 @@ std::string CWallet::MintZerocoin(CAmount nValue, CWalletTx& wtxNew, std::vector
         MAX_MINT_TX_SIZE)
         return TranslateText("Error: The transaction is larger than the maximum allowed transaction size!");
 
-    if (!CommitTransaction(wtxNew, reservekey, "tx"))
+    bool fNotWritten = false;
+    if (!CommitTransaction(wtxNew, reservekey, "tx", &fNotWritten)) {
+        // A mint the wallet file could not take is no spent coin: say which it was.
+        if (fNotWritten)
+            return MintNotWrittenText();
         return TranslateText("Error: The transaction was rejected! This might happen if some of the coins in your "
                              "wallet were already spent, such as if you used a copy of wallet.dat and coins were "
                              "spent in the copy but not marked as spent here.");
+    }
 
     for (const CDeterministicMint& dMint : vDMints) {
         CDeterministicMint dMintTx = dMint;

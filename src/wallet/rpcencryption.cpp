@@ -6,17 +6,46 @@
 #include "rpc/valuehelpers.h"
 #include "shutdown.h"
 #include "sync.h"
+#include "textformat.h"
+#include "util.h"
 #include "wallet/wallet.h"
+#include "wallet/walletdb.h"
 #include "wallet/walletrelock.h"
 #include "wallet/walletrpcguards.h"
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+
+#include <boost/filesystem/path.hpp>
+
+namespace fs = boost::filesystem;
 
 namespace {
 
 /** The longest timed unlock, in seconds (about three years). */
 const int64_t MAX_UNLOCK_SECONDS = 100000000;
+
+/** The error of an unlock that the pass phrase could have made but the wallet file's
+ *  state refused; the wallet stays locked, and the remedy is named. */
+UniValue UnlockRefusal(const CWallet& wallet, UnlockFailure failure)
+{
+    if (failure == UnlockFailure::SEED_UNREADABLE)
+        return JSONRPCError(RPC_WALLET_ERROR, "Error: The wallet's zerocoin seed could not be read; the wallet "
+                                              "stays locked.");
+    const fs::path pathDir = GetDataDirectory();
+    const std::string strBackup = CWalletDB::NewestSalvageBackup(pathDir);
+    const std::string strRemedy =
+        strBackup.empty()
+            ? FormatToString("restore %s from a backup (start-up keeps copies in %s)", wallet.strWalletFile,
+                             (pathDir / "backups").string())
+            : FormatToString("put %s back in place of %s: it is the original that a salvage set aside in %s",
+                             strBackup, wallet.strWalletFile, pathDir.string());
+    return JSONRPCError(RPC_WALLET_ERROR,
+                        FormatToString("Error: The passphrase opens some of the wallet's keys but not all: %s is "
+                                       "damaged, and the wallet stays locked. Stop the node and %s.",
+                                       wallet.strWalletFile, strRemedy));
+}
 
 } // namespace
 
@@ -62,11 +91,10 @@ UniValue walletpassphrase(const UniValue& params, bool fHelpOnly)
     if (nTimeout < 0)
         throw JSONRPCError(RPC_INVALID_PARAMETER, "Timeout cannot be negative.");
 
-    bool fSeedUnreadable = false;
-    if (!wallet.Unlock(strWalletPass, fAnonymizeOnly, &fSeedUnreadable)) {
-        if (fSeedUnreadable)
-            throw JSONRPCError(RPC_WALLET_ERROR, "Error: The wallet's zerocoin seed could not be read; the wallet "
-                                                 "stays locked.");
+    UnlockFailure failure = UnlockFailure::NONE;
+    if (!wallet.Unlock(strWalletPass, fAnonymizeOnly, &failure)) {
+        if (failure != UnlockFailure::NONE)
+            throw UnlockRefusal(wallet, failure);
         throw JSONRPCError(RPC_WALLET_PASSPHRASE_INCORRECT, "Error: The wallet passphrase entered was incorrect.");
     }
     wallet.TopUpKeyPool();
@@ -103,10 +131,13 @@ UniValue walletpassphrasechange(const UniValue& params, bool fHelpOnly)
         throw std::runtime_error("walletpassphrasechange <oldpassphrase> <newpassphrase>\n"
                                  "Changes the wallet passphrase from <oldpassphrase> to <newpassphrase>.");
 
-    if (!wallet.ChangeWalletPassphrase(strOldWalletPass, strNewWalletPass)) {
+    UnlockFailure failure = UnlockFailure::NONE;
+    if (!wallet.ChangeWalletPassphrase(strOldWalletPass, strNewWalletPass, &failure)) {
         // The change locked the wallet: no deadline may claim otherwise.
         if (wallet.IsLocked())
             LockWalletNow(wallet);
+        if (failure != UnlockFailure::NONE)
+            throw UnlockRefusal(wallet, failure);
         throw JSONRPCError(RPC_WALLET_PASSPHRASE_INCORRECT, "Error: The wallet passphrase entered was incorrect.");
     }
     return NullUniValue;

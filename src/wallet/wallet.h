@@ -88,6 +88,18 @@ enum WalletLoadResult {
     LOAD_NEED_REWRITE = 5,
 };
 
+/**
+ * What -zapwallettxes keeps of the transactions it removes: with =1 the metadata of those
+ * the rescan finds again, with =2 nothing. Stored in the file ("zapmode") from the erase
+ * until the rescan and the metadata restore are done, so that a start that finds it
+ * finishes the zap.
+ */
+enum class ZapMode : int32_t {
+    NONE = 0,
+    KEEP_METADATA = 1,
+    DROP_METADATA = 2,
+};
+
 /** One item of the wallet's order: a transaction or an accounting entry, the other null. */
 typedef std::pair<CWalletTx*, CAccountingEntry*> TxPair;
 typedef std::multimap<int64_t, TxPair> TxItems;
@@ -245,15 +257,17 @@ public:
      */
     bool EncryptWallet(const LockedString& strWalletPassphrase);
     /** Unlocks with the first master key the pass phrase opens and sets
-     *  fWalletUnlockAnonymizeOnly; *pfSeedUnreadable tells a right pass phrase whose
-     *  zerocoin seed could not be read (the wallet stays locked). */
+     *  fWalletUnlockAnonymizeOnly; *pFailure tells a right pass phrase on a damaged store
+     *  (keys that do not all open, a zerocoin seed that cannot be read): the wallet stays
+     *  locked. */
     bool Unlock(const LockedString& strWalletPassphrase, bool fAnonymizeOnly = false,
-                bool* pfSeedUnreadable = nullptr);
+                UnlockFailure* pFailure = nullptr);
     using CCryptoKeyStore::Unlock;
     /** Re-encrypts the master key the old pass phrase opens under the new one; the lock
-     *  state stays as it was on success, a wrong old pass phrase leaves it locked. */
+     *  state stays as it was on success, a wrong old pass phrase leaves it locked (and a
+     *  damaged store too, said in *pFailure as by Unlock). */
     bool ChangeWalletPassphrase(const LockedString& strOldWalletPassphrase,
-                                const LockedString& strNewWalletPassphrase);
+                                const LockedString& strNewWalletPassphrase, UnlockFailure* pFailure = nullptr);
 
     // --- Transactions --------------------------------------------------------------------
 
@@ -390,9 +404,11 @@ public:
     /**
      * Records wtxNew (keeping the change key), submits it to the memory pool and relays it
      * ("tx", or "lq" as an instant-lock request). False when the record cannot be written
-     * (nothing submitted, the key returned) or the pool refuses it (it stays in the wallet).
+     * (nothing submitted, the key returned; *pfNotWritten set when given) or the pool
+     * refuses it (it stays in the wallet).
      */
-    bool CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, const std::string& strCommand = "tx");
+    bool CommitTransaction(CWalletTx& wtxNew, CReserveKey& reservekey, const std::string& strCommand = "tx",
+                           bool* pfNotWritten = nullptr);
     /** Relays the unconfirmed transactions received 5 minutes before the tip, at random
      *  moments and at most once per new tip. Takes cs_main, then cs_wallet. */
     void ResendWalletTransactions() override;
@@ -438,8 +454,10 @@ public:
     // --- Zerocoin minting (mintzerocoin.cpp); callers hold cs_main and cs_wallet ----------
 
     /** One mint output of the denomination from the next count, which is used up and
-     *  stored; false (logged) without a zerocoin wallet or when the count cannot be stored. */
-    bool CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMint, CDeterministicMint& dMint);
+     *  stored; false (logged) without a zerocoin wallet or when the count cannot be stored
+     *  (*pfNotWritten set when given). */
+    bool CreateZZELQOutPut(ZerocoinDenomination denomination, CTxOut& outMint, CDeterministicMint& dMint,
+                           bool* pfNotWritten = nullptr);
     /**
      * Appends to txNew the mint outputs of nValue, largest denomination first, and (not for
      * the change of a zerocoin spend) the inputs, the change above CENT to the largest
@@ -543,8 +561,15 @@ public:
     void LoadAutoConvertKeys();
     /** Loads the wallet file; fFirstRunRet tells whether it had no default key yet. */
     WalletLoadResult LoadWallet(bool& fFirstRunRet);
-    /** Removes every transaction record, handing the transactions back. */
-    WalletLoadResult ZapWalletTx(std::vector<CWalletTx>& vWtx);
+    /** Removes every transaction record, handing the transactions back as they were
+     *  before the first zap of an unfinished one (see ZapWalletTxRecords). */
+    WalletLoadResult ZapWalletTx(std::vector<CWalletTx>& vWtx, ZapMode mode);
+    /** The mode of a zap that an earlier start left unfinished; NONE without one (or
+     *  without a file that can be read). */
+    ZapMode UnfinishedZap();
+    /** After the rescan and the metadata restore: the zap's kept records and its mark
+     *  go. False when they could not be erased (the next start then finishes again). */
+    bool FinishZap();
 
     // --- CStakingWallet ---------------------------------------------------------------------
 

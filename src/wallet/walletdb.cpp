@@ -47,6 +47,26 @@ bool CWalletDB::EraseTx(const uint256& hash)
     return Erase(std::make_pair(std::string("tx"), hash));
 }
 
+bool CWalletDB::WriteZapMode(int32_t nMode)
+{
+    return Write(std::string("zapmode"), nMode);
+}
+
+bool CWalletDB::ReadZapMode(int32_t& nMode)
+{
+    return Read(std::string("zapmode"), nMode);
+}
+
+bool CWalletDB::EraseZapMode()
+{
+    return Erase(std::string("zapmode"));
+}
+
+bool CWalletDB::EraseZappedTx(const uint256& hash)
+{
+    return Erase(std::make_pair(std::string("zappedtx"), hash));
+}
+
 bool CWalletDB::WriteKey(const CPubKey& vchPubKey, const CPrivKey& vchPrivKey, const CKeyMetadata& keyMeta)
 {
     nWalletDBUpdated++;

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/filesystem/path.hpp>
+
 class CBase58Address;
 
 /**
@@ -66,6 +68,23 @@ public:
         return Write(std::make_pair(std::string("tx"), hash), wtx);
     }
     bool EraseTx(const uint256& hash);
+    // A zap in progress: its mode ("zapmode"), and with =1 each removed transaction's
+    // record as it was ("zappedtx" + hash, the "tx" layout) until its metadata is back.
+    bool WriteZapMode(int32_t nMode);
+    bool ReadZapMode(int32_t& nMode);
+    bool EraseZapMode();
+    template <typename WalletTx>
+    bool WriteZappedTx(const uint256& hash, const WalletTx& wtx)
+    {
+        return Write(std::make_pair(std::string("zappedtx"), hash), wtx);
+    }
+    bool EraseZappedTx(const uint256& hash);
+    /** The kept records in key order. Throws std::runtime_error when the walk fails. */
+    template <typename WalletTx>
+    std::list<WalletTx> ListZappedTx()
+    {
+        return ListById<WalletTx>("ListZappedTx", "zappedtx", ZeroHashId());
+    }
 
     bool WriteKey(const CPubKey& vchPubKey, const CPrivKey& vchPrivKey, const CKeyMetadata& keyMeta);
     bool WriteCryptedKey(const CPubKey& vchPubKey, const std::vector<unsigned char>& vchCryptedSecret,
@@ -162,8 +181,13 @@ public:
      * back under its name. Logs per record type what was read, written, left out as
      * undecodable and found repeated.
      */
-    static bool Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys);
-    static bool Recover(CDBEnv& dbenv, const std::string& filename);
+    static bool Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys, int* pnShortage = nullptr);
+    /** The full salvage, as a recovery function; *pnShortage names a shortage of the system
+     *  (IsSystemShortage) that made it fail. */
+    static bool Recover(CDBEnv& dbenv, const std::string& filename, int* pnShortage = nullptr);
+    /** The newest original a salvage set aside in the directory, by the time and number in
+     *  its name; empty when there is none. */
+    static std::string NewestSalvageBackup(const boost::filesystem::path& pathDir);
 
 private:
     /**

@@ -107,10 +107,10 @@ bool CWallet::EncryptWallet(const LockedString& strWalletPassphrase)
     return true;
 }
 
-bool CWallet::Unlock(const LockedString& strWalletPassphrase, bool fAnonymizeOnly, bool* pfSeedUnreadable)
+bool CWallet::Unlock(const LockedString& strWalletPassphrase, bool fAnonymizeOnly, UnlockFailure* pFailure)
 {
-    if (pfSeedUnreadable != nullptr)
-        *pfSeedUnreadable = false;
+    if (pFailure != nullptr)
+        *pFailure = UnlockFailure::NONE;
     LOCK(cs_wallet);
     for (const MasterKeyMap::value_type& entry : mapMasterKeys) {
         LockedByteVector vMasterKey;
@@ -119,12 +119,12 @@ bool CWallet::Unlock(const LockedString& strWalletPassphrase, bool fAnonymizeOnl
             return false;
         if (result == DecryptResult::WRONG_PASSPHRASE)
             continue;
-        bool fSeedUnreadable = false;
-        if (!CCryptoKeyStore::Unlock(vMasterKey, &fSeedUnreadable)) {
-            // The right pass phrase with an unreadable seed: no other entry can do better.
-            if (fSeedUnreadable) {
-                if (pfSeedUnreadable != nullptr)
-                    *pfSeedUnreadable = true;
+        UnlockFailure failure = UnlockFailure::NONE;
+        if (!CCryptoKeyStore::Unlock(vMasterKey, &failure)) {
+            // The right pass phrase on a damaged store: no other entry can do better.
+            if (failure != UnlockFailure::NONE) {
+                if (pFailure != nullptr)
+                    *pFailure = failure;
                 return false;
             }
             continue;
@@ -136,8 +136,10 @@ bool CWallet::Unlock(const LockedString& strWalletPassphrase, bool fAnonymizeOnl
 }
 
 bool CWallet::ChangeWalletPassphrase(const LockedString& strOldWalletPassphrase,
-                                     const LockedString& strNewWalletPassphrase)
+                                     const LockedString& strNewWalletPassphrase, UnlockFailure* pFailure)
 {
+    if (pFailure != nullptr)
+        *pFailure = UnlockFailure::NONE;
     const bool fWasLocked = IsLocked();
     LOCK(cs_wallet);
     Lock();
@@ -145,8 +147,15 @@ bool CWallet::ChangeWalletPassphrase(const LockedString& strOldWalletPassphrase,
         LockedByteVector vMasterKey;
         if (DecryptMasterKey(strOldWalletPassphrase, entry.second, vMasterKey) != DecryptResult::OK)
             return false;
-        if (!CCryptoKeyStore::Unlock(vMasterKey))
+        UnlockFailure failure = UnlockFailure::NONE;
+        if (!CCryptoKeyStore::Unlock(vMasterKey, &failure)) {
+            if (failure != UnlockFailure::NONE) {
+                if (pFailure != nullptr)
+                    *pFailure = failure;
+                return false;
+            }
             continue;
+        }
 
         CMasterKey& masterKey = entry.second;
         masterKey.nDeriveIterations =

@@ -389,6 +389,53 @@ void ListAccountEntries(CWalletDB& walletdb, const std::string& strAccount, std:
     pcursor->close();
 }
 
+/** Records erased or written per transaction by the zap: a crash keeps each transaction
+ *  either as it was or moved, and the lock table holds every page one touches. */
+const size_t ZAP_RECORDS_PER_TXN = 1000;
+
+/** fn(i) for every i below nCount, in transactions of the handle of ZAP_RECORDS_PER_TXN
+ *  steps; false at the first step or commit that fails (its transaction is aborted). */
+template <typename Fn>
+bool RunInTransactions(CWalletDB& walletdb, size_t nCount, Fn fn)
+{
+    for (size_t nStart = 0; nStart < nCount; nStart += ZAP_RECORDS_PER_TXN) {
+        if (!walletdb.BeginTxn())
+            return false;
+        for (size_t i = nStart; i < std::min(nCount, nStart + ZAP_RECORDS_PER_TXN); i++) {
+            if (!fn(i)) {
+                walletdb.AbortTxn();
+                return false;
+            }
+        }
+        if (!walletdb.CommitTxn())
+            return false;
+    }
+    return true;
+}
+
+/** The kept copies of an unfinished zap by hash; false (logged) when the walk fails. */
+bool ReadZappedTx(CWalletDB& walletdb, std::map<uint256, CWalletTx>& mapKept)
+{
+    try {
+        for (CWalletTx& wtx : walletdb.ListZappedTx<CWalletTx>()) {
+            const uint256 hash = wtx.GetHash();
+            mapKept.emplace(hash, std::move(wtx));
+        }
+    } catch (const std::runtime_error& e) {
+        return LogError("%s: %s", "ZapWalletTx", e.what());
+    }
+    return true;
+}
+
+bool EraseZappedTxRecords(CWalletDB& walletdb, const std::map<uint256, CWalletTx>& mapKept)
+{
+    std::vector<uint256> vHash;
+    vHash.reserve(mapKept.size());
+    for (const auto& entry : mapKept)
+        vHash.push_back(entry.first);
+    return RunInTransactions(walletdb, vHash.size(), [&](size_t i) { return walletdb.EraseZappedTx(vHash[i]); });
+}
+
 } // namespace
 
 bool ReadWalletRecord(CWallet* pwallet, CDataStream& ssKey, CDataStream& ssValue, CWalletLoadState& wss,
@@ -485,17 +532,64 @@ WalletLoadResult FindWalletTx(CWalletDB& walletdb, CWallet* pwallet, std::vector
     });
 }
 
-WalletLoadResult ZapWalletTxRecords(CWalletDB& walletdb, CWallet* pwallet, std::vector<CWalletTx>& vWtx)
+WalletLoadResult ZapWalletTxRecords(CWalletDB& walletdb, CWallet* pwallet, std::vector<CWalletTx>& vWtx,
+                                    ZapMode mode)
 {
     std::vector<uint256> vTxHash;
-    const WalletLoadResult result = FindWalletTx(walletdb, pwallet, vTxHash, vWtx);
+    std::vector<CWalletTx> vWtxFound;
+    const WalletLoadResult result = FindWalletTx(walletdb, pwallet, vTxHash, vWtxFound);
     if (result != LOAD_OK)
         return result;
-    for (const uint256& hash : vTxHash) {
-        if (!walletdb.EraseTx(hash))
+    std::map<uint256, CWalletTx> mapKept;
+    if (!ReadZappedTx(walletdb, mapKept))
+        return LOAD_CORRUPT;
+    {
+        // Marked and rewound first, durably: a zap stopped anywhere after this is finished
+        // by the next start, and any start rescans from the genesis block.
+        CDBSyncScope syncScope;
+        if (!walletdb.WriteZapMode(static_cast<int32_t>(mode)) || !walletdb.WriteBestBlock(CBlockLocator()))
             return LOAD_CORRUPT;
     }
+    CDBSyncScope syncScope;
+    const bool fKeep = mode == ZapMode::KEEP_METADATA;
+    // The earlier zap's copy of a transaction holds its metadata, the record the cut
+    // rescan wrote does not: the copy is never replaced.
+    bool fOk = RunInTransactions(walletdb, vTxHash.size(), [&](size_t i) {
+        if (fKeep && mapKept.count(vTxHash[i]) == 0 && !walletdb.WriteZappedTx(vTxHash[i], vWtxFound[i]))
+            return false;
+        return walletdb.EraseTx(vTxHash[i]);
+    });
+    if (fOk && !fKeep)
+        fOk = EraseZappedTxRecords(walletdb, mapKept);
+    if (!fOk)
+        return LOAD_CORRUPT;
+    vWtx.clear();
+    for (size_t i = 0; i < vTxHash.size(); i++) {
+        if (mapKept.count(vTxHash[i]) == 0)
+            vWtx.push_back(std::move(vWtxFound[i]));
+    }
+    for (auto& entry : mapKept)
+        vWtx.push_back(std::move(entry.second));
     return LOAD_OK;
+}
+
+ZapMode ReadUnfinishedZap(CWalletDB& walletdb)
+{
+    int32_t nMode = 0;
+    if (!walletdb.ReadZapMode(nMode))
+        return ZapMode::NONE;
+    // Only the two modes are ever stored; anything else keeps what can be kept.
+    return nMode == static_cast<int32_t>(ZapMode::DROP_METADATA) ? ZapMode::DROP_METADATA : ZapMode::KEEP_METADATA;
+}
+
+bool FinishZapRecords(CWalletDB& walletdb)
+{
+    std::map<uint256, CWalletTx> mapKept;
+    if (!ReadZappedTx(walletdb, mapKept))
+        return false;
+    CDBSyncScope syncScope;
+    // The mark goes last: a start that still finds it finishes the zap again.
+    return EraseZappedTxRecords(walletdb, mapKept) && walletdb.EraseZapMode();
 }
 
 WalletLoadResult ReorderTransactions(CWalletDB& walletdb, CWallet* pwallet)
@@ -629,16 +723,37 @@ WalletLoadResult CWallet::LoadWallet(bool& fFirstRunRet)
     return LOAD_OK;
 }
 
-WalletLoadResult CWallet::ZapWalletTx(std::vector<CWalletTx>& vWtx)
+WalletLoadResult CWallet::ZapWalletTx(std::vector<CWalletTx>& vWtx, ZapMode mode)
 {
     if (!fFileBacked)
         return LOAD_OK;
     WalletLoadResult result;
     {
         CWalletDB walletdb(strWalletFile, "cr+");
-        result = ZapWalletTxRecords(walletdb, this, vWtx);
+        result = ZapWalletTxRecords(walletdb, this, vWtx, mode);
     }
     if (result == LOAD_NEED_REWRITE)
         RewriteWithoutPool(this);
     return result;
+}
+
+ZapMode CWallet::UnfinishedZap()
+{
+    if (!fFileBacked)
+        return ZapMode::NONE;
+    try {
+        CWalletDB walletdb(strWalletFile, "r");
+        return ReadUnfinishedZap(walletdb);
+    } catch (const std::runtime_error&) {
+        // No file yet, or one the load will report on.
+        return ZapMode::NONE;
+    }
+}
+
+bool CWallet::FinishZap()
+{
+    if (!fFileBacked)
+        return true;
+    CWalletDB walletdb(strWalletFile);
+    return FinishZapRecords(walletdb);
 }

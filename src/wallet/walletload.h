@@ -57,8 +57,20 @@ WalletLoadResult LoadWalletRecords(CWalletDB& walletdb, CWallet* pwallet);
 /** The transaction records, unchecked, with their hashes. */
 WalletLoadResult FindWalletTx(CWalletDB& walletdb, CWallet* pwallet, std::vector<uint256>& vTxHash,
                               std::vector<CWalletTx>& vWtx);
-/** Erases every transaction record, handing the transactions back. */
-WalletLoadResult ZapWalletTxRecords(CWalletDB& walletdb, CWallet* pwallet, std::vector<CWalletTx>& vWtx);
+/**
+ * Erases every transaction record, handing the transactions back. First, durably, the file
+ * is marked with the mode and its best block rewound to none, so that a zap cut short is
+ * finished by the next start and every start rescans until then; with KEEP_METADATA each
+ * record is moved to a kept copy ("zappedtx") that stays until FinishZapRecords. The
+ * copies of an unfinished zap stand for their transactions: they are what is handed back,
+ * and with DROP_METADATA they are erased.
+ */
+WalletLoadResult ZapWalletTxRecords(CWalletDB& walletdb, CWallet* pwallet, std::vector<CWalletTx>& vWtx,
+                                    ZapMode mode);
+/** The mode of the zap the file says is unfinished, NONE when none is. */
+ZapMode ReadUnfinishedZap(CWalletDB& walletdb);
+/** Erases the kept copies, then the mark; false when an erase fails. */
+bool FinishZapRecords(CWalletDB& walletdb);
 /** Gives order positions to the unordered transactions and entries, shifting the others. */
 WalletLoadResult ReorderTransactions(CWalletDB& walletdb, CWallet* pwallet);
 /** The accounting entries of an account ("*": every account), in key order. Throws

@@ -51,6 +51,13 @@ void ReadWalletTx(CDataStream& ss, const uint256& hash)
     ss >> mapValue >> vOrderForm >> fTimeReceivedIsTxTime >> nTimeReceived >> fFromMe >> fSpent;
 }
 
+void ReadTxRecord(CDataStream& ssKey, CDataStream& ssValue)
+{
+    uint256 hash;
+    ssKey >> hash;
+    ReadWalletTx(ssValue, hash);
+}
+
 CPubKey ReadValidPubKey(CDataStream& ss)
 {
     CPubKey vchPubKey;
@@ -93,13 +100,10 @@ const std::map<std::string, RecordLayout>& Layouts()
               ReadAs<std::string>(v);
           },
           false}},
-        {"tx",
-         {[](CDataStream& k, CDataStream& v) {
-              uint256 hash;
-              k >> hash;
-              ReadWalletTx(v, hash);
-          },
-          false}},
+        {"tx", {ReadTxRecord, false}},
+        // A zap's kept copy: the record as it was.
+        {"zappedtx", {ReadTxRecord, false}},
+        {"zapmode", {[](CDataStream&, CDataStream& v) { ReadAs<int32_t>(v); }, false}},
         {"acentry",
          {[](CDataStream& k, CDataStream& v) {
               ReadAs<std::string>(k);

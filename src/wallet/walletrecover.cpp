@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -65,6 +67,13 @@ std::string OwningKeyBytes(const SalvagedRecord& record, const std::string& strT
     return ssPubKey.str();
 }
 
+/** The name of the original set aside at a time: wallet.<time>.bak, then
+ *  wallet.<time>.<n>.bak when names are taken. */
+std::string AsideName(int64_t nTime, int n)
+{
+    return n == 0 ? FormatToString("wallet.%d.bak", nTime) : FormatToString("wallet.%d.%d.bak", nTime, n);
+}
+
 void LogSalvageCounts(const std::map<std::string, SalvageCounts>& mapCounts)
 {
     for (const auto& entry : mapCounts) {
@@ -78,13 +87,40 @@ void LogSalvageCounts(const std::map<std::string, SalvageCounts>& mapCounts)
 
 } // namespace
 
-bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename)
+std::string CWalletDB::NewestSalvageBackup(const fs::path& pathDir)
 {
-    return CWalletDB::Recover(dbenv, filename, false);
+    const std::regex name("wallet\\.(\\d+)(?:\\.(\\d+))?\\.bak");
+    std::pair<int64_t, int> newest(-1, -1);
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(pathDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
+        std::smatch m;
+        if (!std::regex_match(strName, m, name) || m[1].length() > 18 || m[2].length() > 9)
+            continue;
+        const std::pair<int64_t, int> when(std::stoll(m[1]), m[2].matched ? std::stoi(m[2]) : 0);
+        if (when > newest && AsideName(when.first, when.second) == strName)
+            newest = when;
+    }
+    return newest.first < 0 ? std::string() : AsideName(newest.first, newest.second);
 }
 
-bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys)
+bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, int* pnShortage)
 {
+    return CWalletDB::Recover(dbenv, filename, false, pnShortage);
+}
+
+bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKeys, int* pnShortage)
+{
+    int nShortage = 0;
+    if (pnShortage == nullptr)
+        pnShortage = &nShortage;
+    *pnShortage = 0;
+    // The first shortage of the system met: what the caller tells the user is missing.
+    const auto noteShortage = [pnShortage](int nResult) {
+        if (*pnShortage == 0 && IsSystemShortage(nResult))
+            *pnShortage = nResult;
+        return nResult;
+    };
     LOCK(dbenv.cs_env);
     if (!dbenv.IsOpen())
         return false;
@@ -110,8 +146,7 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     std::string strAside;
     bool fAsideMade = false;
     for (int n = 0; strAside.empty(); n++) {
-        const std::string strName =
-            n == 0 ? FormatToString("wallet.%d.bak", nTime) : FormatToString("wallet.%d.%d.bak", nTime, n);
+        const std::string strName = AsideName(nTime, n);
         const fs::path pathName = pathDir / strName;
         const bool fLinked = ::link(pathFile.string().c_str(), pathName.string().c_str()) == 0;
         const int nError = errno;
@@ -143,8 +178,11 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     // every page, freed and damaged ones too, and fills in what the first missed.
     std::vector<SalvagedRecord> vOrdinary;
     std::vector<SalvagedRecord> vAggressive;
-    dbenv.SalvageDump(strAside, SalvageMode::ORDINARY, vOrdinary);
-    dbenv.SalvageDump(strAside, SalvageMode::AGGRESSIVE, vAggressive);
+    noteShortage(dbenv.SalvageDump(strAside, SalvageMode::ORDINARY, vOrdinary));
+    noteShortage(dbenv.SalvageDump(strAside, SalvageMode::AGGRESSIVE, vAggressive));
+    // A dump that a shortage cut short may miss records: nothing is written from it.
+    if (*pnShortage != 0)
+        return restore();
     if (vOrdinary.empty() && vAggressive.empty()) {
         LogFormatted("Salvage(aggressive) found no records in %s.\n", strAside);
         return restore();
@@ -152,11 +190,23 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     LogFormatted("Salvage(aggressive) found %u records\n", static_cast<unsigned int>(vAggressive.size()));
     LogFormatted("Salvage(ordinary) found %u records\n", static_cast<unsigned int>(vOrdinary.size()));
 
+    // A file that verifies holds what the ordinary dump read and nothing else: what only
+    // the aggressive one finds there are deleted records (a kill's recovery leaves both) or
+    // pieces of them, which a key record can pass for (a public key that is one by chance,
+    // another key's encrypted secret); an encrypted key cannot be checked without the pass
+    // phrase, so an unlock would find it broken.
+    const bool fVerifies = dbenv.VerifyFile(strAside, nullptr) == CDBEnv::FILE_OK;
+    unsigned int nNotHeld = 0;
+
     // One rule for a key met more than once: the first record of it that decodes wins,
     // the ordinary dump's before the aggressive one's.
     std::map<std::string, SalvageCounts> mapCounts;
     std::map<WipedByteVector, const WipedByteVector*> mapChosen;
     std::vector<std::pair<const SalvagedRecord*, std::string>> vWrite;
+    // The secrets of the encrypted keys chosen: each key's is its own (its initialisation
+    // vector comes from its public key), so a second key with the same one is pieced
+    // together.
+    std::set<WipedByteVector> setCryptedSecrets;
     for (const std::vector<SalvagedRecord>* pvRecords : {&vOrdinary, &vAggressive}) {
         const bool fOrdinary = pvRecords == &vOrdinary;
         for (const SalvagedRecord& record : *pvRecords) {
@@ -187,10 +237,25 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
                 counts.nLeftOut++;
                 continue;
             }
+            if (!fOrdinary && fVerifies) {
+                counts.nLeftOut++;
+                nNotHeld++;
+                continue;
+            }
+            if (strType == "ckey" && !setCryptedSecrets.insert(record.second).second) {
+                counts.nLeftOut++;
+                LogFormatted("WARNING: CWalletDB::Recover skipping ckey: its encrypted secret is another key's\n");
+                continue;
+            }
             mapChosen.emplace(record.first, &record.second);
             vWrite.emplace_back(&record, strType);
         }
     }
+
+    if (nNotHeld != 0)
+        LogFormatted("CWalletDB::Recover : %s verifies; %u records only the aggressive salvage found are deleted "
+                     "ones, left out\n",
+                     strAside, nNotHeld);
 
     // Key metadata and key-pool entries belong to a key: metadata without its key is a key
     // the aggressive dump pieced together from parts of a page, and a pool entry without its
@@ -221,7 +286,7 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
 
     fs::remove(pathTemp, ec);
     Db* pdbCopy = new Db(dbenv.GetDbEnv(), DB_CXX_NO_EXCEPTIONS);
-    int ret = pdbCopy->open(nullptr, strTemp.c_str(), "main", DB_BTREE, DB_CREATE, 0600);
+    int ret = noteShortage(pdbCopy->open(nullptr, strTemp.c_str(), "main", DB_BTREE, DB_CREATE, 0600));
     if (ret > 0) {
         LogFormatted("Cannot create database file %s\n", filename);
         pdbCopy->close(0);
@@ -234,7 +299,7 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         const SalvagedRecord& record = *entry.first;
         Dbt datKey(const_cast<unsigned char*>(record.first.data()), record.first.size());
         Dbt datValue(const_cast<unsigned char*>(record.second.data()), record.second.size());
-        ret = pdbCopy->put(ptxn, &datKey, &datValue, DB_NOOVERWRITE);
+        ret = noteShortage(pdbCopy->put(ptxn, &datKey, &datValue, DB_NOOVERWRITE));
         if (ret > 0) {
             fOk = false;
             break;
@@ -244,11 +309,11 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
     RunDbTestHook("recover-written");
     if (ptxn != nullptr) {
         if (fOk)
-            fOk = ptxn->commit(0) == 0;
+            fOk = noteShortage(ptxn->commit(0)) == 0;
         else
             ptxn->abort();
     }
-    if (pdbCopy->close(0) != 0)
+    if (noteShortage(pdbCopy->close(0)) != 0)
         fOk = false;
     delete pdbCopy;
     LogSalvageCounts(mapCounts);
@@ -257,8 +322,11 @@ bool CWalletDB::Recover(CDBEnv& dbenv, const std::string& filename, bool fOnlyKe
         return restore();
     }
     // The new file holds its records without the logs before it takes the name.
-    if (!dbenv.DetachFile(strTemp))
+    int nDetachError = 0;
+    if (!dbenv.DetachFile(strTemp, &nDetachError)) {
+        noteShortage(nDetachError);
         return restore();
+    }
     RunDbTestHook("recover-committed");
     if (!dbenv.ReplaceFile(strTemp, filename))
         return restore();

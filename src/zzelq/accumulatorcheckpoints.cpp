@@ -1,5 +1,6 @@
 #include "zzelq/accumulatorcheckpoints.h"
 
+#include "jsonread.h"
 #include "textformat.h"
 
 namespace zzelq
@@ -44,10 +45,7 @@ std::string RegtestCheckpointsJson()
 
 UniValue ReadCheckpointJson(const std::string& strJson)
 {
-    UniValue v;
-    if (!v.read(strJson) || !v.isArray())
-        return UniValue(UniValue::VARR);
-    return v;
+    return ReadJSONArray(strJson);
 }
 
 bool LoadCheckpoints(const std::string& strNetwork)

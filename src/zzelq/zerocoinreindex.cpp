@@ -9,6 +9,7 @@
 #include "chain.h"
 #include "chainparams.h"
 #include "chainstate.h"
+#include "databasefailure.h"
 #include "logging.h"
 #include "textformat.h"
 #include "ui_interface.h"
@@ -28,34 +29,43 @@ const char DB_REINDEX_PENDING = 'R';
 
 typedef std::vector<std::pair<CBigNum, uint256>> RecordBatch;
 
-/** Writes and empties the pending batches; false when a write fails (the database
- *  wrapper reports that by throwing). */
-bool FlushBatches(RecordBatch& vSpends, RecordBatch& vMints)
+/** What a failed write of the database is reported as: the database named, with the
+ *  step that mends it, when the database says why. */
+std::string WriteFailureText(const leveldb_error& e)
+{
+    LogError("%s: %s", "ReindexZerocoinDB", e.what());
+    return DatabaseFailureText(e);
+}
+
+/** Writes and empties the pending batches; the failure's text, empty when written. */
+std::string FlushBatches(RecordBatch& vSpends, RecordBatch& vMints)
 {
     try {
-        if (!vSpends.empty() && !zerocoinDB->WriteCoinSpendBatch(vSpends))
-            return false;
-        if (!vMints.empty() && !zerocoinDB->WriteCoinMintBatch(vMints))
-            return false;
+        if ((!vSpends.empty() && !zerocoinDB->WriteCoinSpendBatch(vSpends)) ||
+            (!vMints.empty() && !zerocoinDB->WriteCoinMintBatch(vMints)))
+            return TranslateText("Error writing zerocoinDB to disk");
     } catch (const leveldb_error& e) {
-        return LogError("%s: %s", "ReindexZerocoinDB", e.what());
+        return WriteFailureText(e);
     }
     vSpends.clear();
     vMints.clear();
-    return true;
+    return "";
 }
 
-bool WipeRecords()
+/** The failure's text, empty when wiped. */
+std::string WipeRecords()
 {
     try {
         // Written before anything is wiped: a rebuild cut short runs again at the next start.
         CLevelDBBatch batch;
         batch.Write(DB_REINDEX_PENDING, true);
         zerocoinDB->WriteBatch(batch, true);
-        return zerocoinDB->WipeCoins("spends") && zerocoinDB->WipeCoins("mints");
+        if (zerocoinDB->WipeCoins("spends") && zerocoinDB->WipeCoins("mints"))
+            return "";
     } catch (const leveldb_error& e) {
-        return LogError("%s: %s", "ReindexZerocoinDB", e.what());
+        return WriteFailureText(e);
     }
+    return TranslateText("Failed to wipe zerocoinDB");
 }
 
 std::string RecordBlock(const CBlock& block, int nHeight, RecordBatch& vSpends, RecordBatch& vMints)
@@ -115,8 +125,9 @@ bool IsZerocoinReindexPending()
 
 std::string ReindexZerocoinDB()
 {
-    if (!WipeRecords())
-        return TranslateText("Failed to wipe zerocoinDB");
+    const std::string strWipeError = WipeRecords();
+    if (!strWipeError.empty())
+        return strWipeError;
 
     const std::string strTitle = TranslateText("Reindexing zerocoin database...");
     uiSignals.ProgressUpdate(strTitle, 0);
@@ -136,19 +147,22 @@ std::string ReindexZerocoinDB()
         const std::string strError = RecordBlock(block, nHeight, vSpends, vMints);
         if (!strError.empty())
             return strError;
-        if (nHeight % 100 == 0 && !FlushBatches(vSpends, vMints))
-            return TranslateText("Error writing zerocoinDB to disk");
+        if (nHeight % 100 == 0) {
+            const std::string strFlushError = FlushBatches(vSpends, vMints);
+            if (!strFlushError.empty())
+                return strFlushError;
+        }
     }
     uiSignals.ProgressUpdate("", 100);
-    if (!FlushBatches(vSpends, vMints))
-        return TranslateText("Error writing zerocoinDB to disk");
+    const std::string strFlushError = FlushBatches(vSpends, vMints);
+    if (!strFlushError.empty())
+        return strFlushError;
     try {
         CLevelDBBatch batch;
         batch.Erase(DB_REINDEX_PENDING);
         zerocoinDB->WriteBatch(batch, true);
     } catch (const leveldb_error& e) {
-        LogError("%s: %s", "ReindexZerocoinDB", e.what());
-        return TranslateText("Error writing zerocoinDB to disk");
+        return WriteFailureText(e);
     }
     uiSignals.ProgressUpdate("", 100);
     return "";
@@ -171,9 +185,7 @@ std::string RewriteRecentZerocoinRecords(int nDepth)
             return strError;
         }
     }
-    if (!FlushBatches(vSpends, vMints))
-        return TranslateText("Error writing zerocoinDB to disk");
-    return "";
+    return FlushBatches(vSpends, vMints);
 }
 
 } // namespace zzelq

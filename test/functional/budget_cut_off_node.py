@@ -8,7 +8,7 @@ the budget and its votes, and then refuses 144 for what it pays; it asks its new
 budgets and their votes, and within a minute it holds the finalized budget with its ten votes
 and is on 147, with no operator step."""
 
-from daemon import check_equal, connect_nodes, main, network_rpc, sync_blocks, wait_until
+from daemon import check_equal, connect_nodes, disconnect_nodes, main, sync_blocks, wait_until
 from support import budgetcycle, budgets
 from support.budgetcycle import COUNT, CYCLE, generate_to
 from support.masternodes import set_mock_time
@@ -29,8 +29,7 @@ def test(env):
     generate_to(a, CUT)
     sync_blocks(nodes)
 
-    network_rpc(c, "disconnectnode", "127.0.0.1:%d" % d.p2p_port)
-    wait_until(lambda: not d.rpc("getpeerinfo"), what="D to lose its link")
+    disconnect_nodes(c, d)
     others = nodes[:3]
     budget_fee = budgets.pay_fee(a, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
     generate_to(a, CYCLE - 8)

@@ -12,7 +12,8 @@ view. B's 144 was fetched a handful of times only, and the losing branch's budge
 
 import time
 
-from daemon import check, check_equal, connect_nodes, main, network_rpc, require_chain, sync_blocks, wait_until
+from daemon import check, check_equal, connect_nodes, disconnect_nodes, main, require_chain, sync_blocks
+from daemon import wait_until
 from support import budgetcycle, budgets
 from support.budgetcycle import ARGS, CYCLE, generate_to, link
 from support.masternodes import set_mock_time
@@ -46,9 +47,7 @@ def test(env):
 
     # A2 dialled B1; each side keeps its inner link.
     check_equal(len(a2.rpc("getpeerinfo")), 2, "A2's peers")
-    network_rpc(a2, "disconnectnode", "127.0.0.1:%d" % b1.p2p_port)
-    wait_until(lambda: len(a2.rpc("getpeerinfo")) == 1 and len(b1.rpc("getpeerinfo")) == 1,
-               what="A2 and B1 to part")
+    disconnect_nodes(a2, b1)
 
     payments = [(payee, amount, proposal_hash)]
     budget_fee = budgets.pay_fee(a1, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)

@@ -9,7 +9,7 @@ branch below its superblock. Once the link is back, all four are on A's branch w
 minute: side B asks its new peer for the budgets again, keeps the finalized budget whose
 fee only A's stored branch confirms, and takes A's superblock, with no operator step."""
 
-from daemon import check_equal, connect_nodes, main, network_rpc, sync_blocks, wait_until
+from daemon import check_equal, connect_nodes, disconnect_nodes, main, sync_blocks, wait_until
 from support import budgetcycle, budgets
 from support.budgetcycle import COUNT, CYCLE, generate_to
 from support.masternodes import set_mock_time
@@ -33,9 +33,7 @@ def test(env):
     generate_to(a1, PARTITION)
     sync_blocks(nodes)
 
-    network_rpc(a2, "disconnectnode", "127.0.0.1:%d" % b1.p2p_port)
-    wait_until(lambda: len(a2.rpc("getpeerinfo")) == 1 and len(b1.rpc("getpeerinfo")) == 1,
-               what="A2 and B1 to part")
+    disconnect_nodes(a2, b1)
 
     budget_fee = budgets.pay_fee(a1, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
     generate_to(a1, CYCLE - 8)

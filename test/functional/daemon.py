@@ -459,8 +459,9 @@ def main(test_function, timeout=240):
                         print("--- node%d standard error\n%s" % (node.index, f.read()), file=sys.stderr)
                 except FileNotFoundError:
                     pass
+        if failed or opts.keep:
             print("kept %s" % tmpdir, file=sys.stderr)
-        elif not opts.keep:
+        else:
             shutil.rmtree(tmpdir, ignore_errors=True)
     if skipped is not None and not failed:
         print("%s: skipped: %s" % (name, skipped))
@@ -548,6 +549,17 @@ def connect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):
             raise TestFailure("node%d did not connect to node%d within %.0f s: %s past the version handshake" %
                               (node.index, peer.index, timeout, " and ".join(missing)))
         time.sleep(next(pauses))
+
+
+def disconnect_nodes(node, peer, timeout=DEFAULT_TIMEOUT):
+    """Closes node's connection to peer's P2P port (disconnectnode) and waits until both ends
+    have let it go."""
+    address = "127.0.0.1:%d" % peer.p2p_port
+    before = len(network_rpc(peer, "getpeerinfo"))
+    network_rpc(node, "disconnectnode", address)
+    wait_until(lambda: not any(p["addr"] == address for p in node.rpc("getpeerinfo")) and
+               len(peer.rpc("getpeerinfo")) < before,
+               timeout, what="node%d and node%d to part" % (node.index, peer.index))
 
 
 def _tip(node):

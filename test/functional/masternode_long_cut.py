@@ -12,8 +12,8 @@ no node's block template fails its own payee check."""
 import struct
 import time
 
-from daemon import (check, check_equal, connect_nodes, handshaken_peer, main, network_rpc, require_chain, sync_blocks,
-                    wait_until)
+from daemon import (check, check_equal, connect_nodes, disconnect_nodes, handshaken_peer, main, require_chain,
+                    sync_blocks, wait_until)
 from support import budgetcycle, budgets
 from support.budgetcycle import ARGS, CYCLE, generate_to, link
 from support.masternodes import ping_block, set_mock_time
@@ -65,9 +65,7 @@ def test(env):
         ping(b2, side_b, now)
 
     for seconds, removed in ((REMOVAL_SECONDS + 600, True), (EXPIRY_SECONDS + 300, False)):
-        network_rpc(a2, "disconnectnode", "127.0.0.1:%d" % b1.p2p_port)
-        wait_until(lambda: len(a2.rpc("getpeerinfo")) == 1 and len(b1.rpc("getpeerinfo")) == 1,
-                   what="A2 and B1 to part")
+        disconnect_nodes(a2, b1)
         a1.rpc("generate", 1)
         b1.rpc("generate", 2)
         end = now + seconds

@@ -199,16 +199,16 @@ def test(env):
         check_equal(coinbase_outputs(node, start)[-1], (100 * regtest.COIN, payee),
                     "node%d: the superblock pays the proposal" % node.index)
     # The regtest sync asks for the sporks, the list and the budgets more than once: every
-    # request is answered.
+    # list and budget request is answered; the sporks are sent a link once each.
     with handshaken_peer(a) as peer:
-        for _ in range(2):
+        for ask in range(2):
             peer.send_message("getsporks")
             peer.send_message("mxeg", ser_txin("00" * 32, 0xffffffff))
             peer.send_message("mnvs", bytes(32))
-            sporks = [peer.wait_for("spork") for _ in SPORKS]
-            check_equal(len(sporks), len(SPORKS), "the sporks sent")
             counts = [struct.unpack("<ii", peer.wait_for("ssc")) for _ in range(3)]
             check_equal(counts, [(2, 1), (10, 2), (11, 2)], "the list's and the budgets' counts")
+            sporks = [command for command, _ in peer.received].count("spork")
+            check_equal(sporks, len(SPORKS), "the sporks sent after %d requests" % (ask + 1))
     for node in nodes:
         node.stop()
 

@@ -14,16 +14,15 @@ peer, is refused by A again; once spork 8 is off, A asks that peer for it again 
 new announcement and takes it."""
 
 import struct
-import time
 
 from daemon import check, check_equal, connect_nodes, handshaken_peer, main, require_chain, sync_blocks, wait_until
 from support import masternodes, p2p, regtest
+from support.masternodes import votes_at
 
 REGTEST_PORT = 51476
 SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
 SPORK_OFF = 4070908800
 VOTERS = 6
-RANK_AGE = 8000  # seconds a masternode is listed before it ranks while payments are enforced
 SYNC_TIMEOUT = 120
 SYNC_FINISHED = 999
 
@@ -55,15 +54,6 @@ def listed(node):
     return sorted((e["txhash"], e["outidx"], e["pubkey"], e["addr"], e["status"]) for e in node.rpc("listmasternodes"))
 
 
-def votes_at(node, height):
-    """{address: votes} of getmasternodewinners at height."""
-    for entry in node.rpc("getmasternodewinners"):
-        if entry["nHeight"] == height:
-            winners = entry["winner"] if isinstance(entry["winner"], list) else [entry["winner"]]
-            return {w["address"]: w["nVotes"] for w in winners if w["nVotes"] > 0}
-    return {}
-
-
 def test(env):
     secret_b = regtest.test_secrets()[2]
     key_b = regtest.regtest_secret_text(secret_b, regtest.SECRET_KEY_VERSION)
@@ -78,21 +68,12 @@ def test(env):
     for node in nodes:
         require_chain(node)
     # The collaterals' blocks are dated before the rank age, so that the later blocks carry the
-    # real time and C restarts on the real clock.
-    masternodes.set_mock_time(nodes, int(time.time()) - RANK_AGE - 600)
-
-    # Collaterals: B's (its operating key is B's -masternodeprivkey) and the six voters'.
-    a.rpc("generate", 101)
-    mn_b = masternodes.Masternode(a, REGTEST_PORT, masternodes.MasternodeKeys(operator_secret=secret_b))
-    voters = [masternodes.Masternode(a, 51600 + i) for i in range(VOTERS)]
-    a.rpc("generate", 21)
-
-    # Signed after the collaterals' confirmations; the clock then goes to the real time, past
-    # the rank age, before the nodes are linked (a jump of the clock times out open links).
-    signed = a.rpc("getblock", a.rpc("getbestblockhash"))["time"] + 60
-    now = max(signed + RANK_AGE + 100, int(time.time()))
-    masternodes.set_mock_time(nodes, now)
-    a.rpc("generate", 1)
+    # real time and C restarts on the real clock: B's (its operating key is B's
+    # -masternodeprivkey) and the six voters'. The broadcasts are signed after their
+    # confirmations; the clock then goes past the rank age before the nodes are linked.
+    (mn_b, voters), signed, now = masternodes.rank_aged_collaterals(a, nodes, lambda: (
+        masternodes.Masternode(a, REGTEST_PORT, masternodes.MasternodeKeys(operator_secret=secret_b)),
+        [masternodes.Masternode(a, 51600 + i) for i in range(VOTERS)]))
     connect_nodes(a, b)
     connect_nodes(b, c)
     connect_nodes(c, a)

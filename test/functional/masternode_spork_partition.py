@@ -8,7 +8,8 @@ shows the newest value of each spork, whichever side signed it."""
 
 import time
 
-from daemon import TestFailure, check_equal, connect_nodes, main, network_rpc, require_chain, wait_until
+from daemon import TestFailure, check_equal, connect_nodes, disconnect_nodes, main, network_rpc, require_chain
+from daemon import wait_until
 from support import regtest
 
 # Far in the future: each value keeps its feature off, so only the values themselves change.
@@ -27,10 +28,6 @@ def sign(node, name, value):
 def next_second():
     # A spork replaces another of its id only with a later signing time, in whole seconds.
     time.sleep(1.1)
-
-
-def peers(node):
-    return len(network_rpc(node, "getpeerinfo"))
 
 
 def test(env):
@@ -57,8 +54,7 @@ def test(env):
                    {"SPORK_15_NEW_PROTOCOL_ENFORCEMENT_2": OFF - 1}, timeout=20,
                    what="node%d to show the first spork" % node.index)
 
-    b.rpc("disconnectnode", "127.0.0.1:%d" % d.p2p_port)
-    wait_until(lambda: peers(b) == 1 and peers(d) == 1, what="the link B-D to close")
+    disconnect_nodes(b, d)
 
     next_second()
     sign(c, "SPORK_14_NEW_PROTOCOL_ENFORCEMENT", OFF - 2)

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Sporks across three daemons A-B-C. A holds the regression-test spork key (-sporkkey, in its
 configuration file); `spork SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT <time>` on A gives "success"
-and A serves the signed value to a wire peer's "getsporks" (each time it asks, as the
-regression-test sync does), signed exactly as the test signs it itself. B and C show the
+and A serves the signed value to a wire peer's "getsporks", signed exactly as the test signs it
+itself. A link is sent each value once: 2,000 "getsporks" of one wire peer, with every spork
+held, cost at most 3 full answers, and a value signed after the first answer comes with the
+next. B and C show the
 value in `spork show` within 10 s; B restarted without peers still shows it (its spork
 database). A spork signed with another key costs the
 sender 100: logged on B, and a sender from a non-loopback address (not whitelisted) loses its
@@ -13,7 +15,7 @@ import time
 
 from daemon import (SkipTest, check, check_equal, connect_nodes, handshaken_peer, main, network_rpc,
                     require_chain, wait_until)
-from support import regtest
+from support import p2p, regtest
 
 SPORK_ID = 10007
 SPORK_NAME = "SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT"
@@ -43,18 +45,45 @@ def test(env):
     check(shows(a, value), "node0 shows its own spork")
     check_equal(b.rpc("spork", SPORK_NAME, value), "failure", "spork on a node without the key")
 
-    # A's message as signed, served again when asked again.
+    # Every other spork signed at the value it has, so that A holds the whole table.
+    shown = network_rpc(a, "spork", "show")
+    for name, held in shown.items():
+        if name != SPORK_NAME:
+            check_equal(a.rpc("spork", name, held), "success", "%s signed at its value" % name)
+
+    def served_sporks(peer, requests):
+        """The "spork" payloads answered to so many "getsporks", up to the answer of a ping after them."""
+        before = len(peer.received)
+        peer.send_raw(p2p.encode_message("getsporks") * requests + p2p.encode_message("ping", struct.pack("<Q", 7)))
+        while peer.wait_for("pong") != struct.pack("<Q", 7):
+            pass
+        return [payload for command, payload in peer.received[before:] if command == "spork"]
+
+    def message_bytes(payloads):
+        return sum(p2p.HEADER_SIZE + len(payload) for payload in payloads)
+
+    # A's message as signed; a link is answered each value once, however often it asks.
     with handshaken_peer(a) as peer:
-        peer.send_message("getsporks")
-        served = peer.wait_for("spork")
+        first = served_sporks(peer, 1)
+        check_equal(len(first), len(shown), "one full answer: every spork held")
+        served = [payload for payload in first if struct.unpack("<i", payload[:4])[0] == SPORK_ID][0]
         spork_id, served_value, signed_time = struct.unpack("<iqq", served[:20])
         check_equal((spork_id, served_value), (SPORK_ID, value), "the served spork")
         check_equal(served, regtest.spork_payload(SPORK_ID, value, signed_time, spork_secret),
                     "the served spork's bytes")
-        peer.send_message("getsporks")
-        peer.send_message("ping", struct.pack("<Q", 7))
-        check_equal(peer.wait_for("pong"), struct.pack("<Q", 7), "pong")
-        check_equal([command for command, _ in peer.received].count("spork"), 2, "sporks served on one connection")
+        flood = served_sporks(peer, 1999)
+        check(message_bytes(first + flood) <= 3 * message_bytes(first),
+              "2,000 getsporks answered with %d bytes, one full answer is %d" %
+              (message_bytes(first + flood), message_bytes(first)))
+        # A value signed after the answer comes with the next one (whole seconds: a newer
+        # signing time); the rest stays unsent.
+        time.sleep(1)
+        check_equal(a.rpc("spork", SPORK_NAME, value), "success", "SPORK_8 signed again")
+        again = served_sporks(peer, 1)
+        check_equal([struct.unpack("<iq", payload[:12]) for payload in again], [(SPORK_ID, value)],
+                    "asked again after a new spork")
+        check(struct.unpack("<q", again[0][12:20])[0] > signed_time, "the newer signing")
+        check_equal(network_rpc(a, "getpeerinfo")[0]["banscore"], 0, "the asking peer's score")
 
     connect_nodes(a, b)
     connect_nodes(b, c)

@@ -11,7 +11,7 @@ with the block's hash and "forked chain older than max reorganization depth: 100
 below the tip (limit 100)". Joined again, Y takes X's chain. Every score either node logged
 ends with its reason."""
 
-from daemon import check, check_equal, connect_nodes, main, sync_blocks, wait_until
+from daemon import check, check_equal, connect_nodes, disconnect_nodes, main, sync_blocks, wait_until
 from support import p2p
 
 SHARED = 5
@@ -24,8 +24,7 @@ def test(env):
     connect_nodes(x, y)
     x.rpc("generate", SHARED)
     sync_blocks([x, y])
-    x.rpc("disconnectnode", "127.0.0.1:%d" % y.p2p_port)
-    wait_until(lambda: not x.rpc("getpeerinfo") and not y.rpc("getpeerinfo"), what="X and Y to part")
+    disconnect_nodes(x, y)
 
     own = y.rpc("generate", 1)[0]
     x.rpc("generate", MAX_REORG + 1)

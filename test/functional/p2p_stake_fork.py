@@ -21,6 +21,10 @@ STAKE_MIN_DEPTH = 10
 BRANCH_X = 15
 PAYMENT = 100
 UNREADABLE_STAKE = "read txPrev failed"
+# generate's answers for a time slot without a kernel. The one unlocked output is younger
+# than an hour by its transaction's time, which the mintable test counts (the selection
+# counts depth at these heights), so the reason names its age until that hour is past.
+NO_KERNEL_IN_SLOT = ("Couldn't create new block", "Couldn't create new block: no coin is old enough to stake yet")
 
 
 class Clock(MockClock):
@@ -35,7 +39,7 @@ class Clock(MockClock):
             try:
                 return self.stake(node)
             except RPCError as e:
-                if e.message != "Couldn't create new block":
+                if e.message not in NO_KERNEL_IN_SLOT:
                     raise
         raise TestFailure("no kernel for the one output in %d slots" % tries)
 
@@ -64,11 +68,16 @@ def test(env):
 
     address = y.rpc("getnewaddress")
     payment = y.rpc("sendtoaddress", address, PAYMENT)
+    vout = next(o["n"] for o in y.rpc("getrawtransaction", payment, 1)["vout"]
+                if o["scriptPubKey"].get("addresses") == [address])
+    # Locked while it is buried: the last burying stake finds it ten blocks deep already and
+    # could stake it itself, which left nothing to stake alone.
+    buried = [{"txid": payment, "vout": vout}]
+    check(y.rpc("lockunspent", False, buried), "lockunspent of the payment")
     clock.stake(y)
     for _ in range(STAKE_MIN_DEPTH):
         clock.stake(y)
-    vout = next(o["n"] for o in y.rpc("getrawtransaction", payment, 1)["vout"]
-                if o["scriptPubKey"].get("addresses") == [address])
+    check(y.rpc("lockunspent", True, buried), "unlock of the payment")
     others = [{"txid": u["txid"], "vout": u["vout"]} for u in y.rpc("listunspent")
               if (u["txid"], u["vout"]) != (payment, vout)]
     check(y.rpc("lockunspent", False, others), "lockunspent")

@@ -47,4 +47,5 @@ def test(env):
 
 
 if __name__ == "__main__":
-    main(test)
+    # Room for both syncs' bounds, the import and the restarts, within CTest's 300 s.
+    main(test, timeout=290)

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""RPC authentication: delayed refusals that hold no worker, the cookie, and secrets kept out of the log."""
+"""RPC authentication: delayed refusals that hold no worker and crowd out no valid client, the cookie, and
+secrets kept out of the log."""
 
+import http.client
 import os
 import re
 import secrets
@@ -50,6 +52,57 @@ def refusals_hold_no_worker(env):
         check(not challenge, "a refusal carries no challenge")
     check(re.search(r"ThreadRPCServer incorrect password attempt from 127\.0\.0\.1:\d+\n", node.debug_log()),
           "the refusal names the peer")
+    node.stop()
+
+
+def wrong_passwords_beside_a_valid_client(env):
+    """Wrong credentials are refused before a request takes a place in the work queue, and
+    refusals beyond those in their delay wait their turn: 2,000 from 50 connections are all
+    answered 401, and a valid client beside them gets every answer."""
+    node = env.add_node()
+    wrong = basic_auth(node.user, "not-" + node.password)
+    connections, per_connection = 50, 40
+    bad_statuses, good_statuses = [], []
+    lock = threading.Lock()
+    refusing = threading.Event()
+
+    def refused_client():
+        conn = node.connection(auth=wrong, timeout=120)
+        for _ in range(per_connection):
+            try:
+                status = conn.request('{"method":"getblockcount"}')[0]
+            except (ConnectionError, http.client.HTTPException) as e:
+                status = type(e).__name__
+                conn.close()
+                conn = node.connection(auth=wrong, timeout=120)
+            with lock:
+                bad_statuses.append(status)
+        conn.close()
+
+    def valid_client():
+        conn = node.connection(timeout=120)
+        while refusing.is_set():
+            status, _, data = conn.request('{"method":"getblockcount","id":1}')
+            with lock:
+                good_statuses.append((status, data[:60]))
+        conn.close()
+
+    refusing.set()
+    threads = [threading.Thread(target=refused_client) for _ in range(connections)]
+    for t in threads:
+        t.start()
+    good = threading.Thread(target=valid_client)
+    good.start()
+    for t in threads:
+        t.join(timeout=200)
+    refusing.clear()
+    good.join(timeout=60)
+    check_equal(len(bad_statuses), connections * per_connection, "wrong-password requests answered")
+    others = [s for s in bad_statuses if s != 401]
+    check_equal(len(others), 0, "wrong-password requests answered otherwise: %r" % sorted(set(map(str, others))))
+    check(len(good_statuses) >= 10, "the valid client was answered %d times" % len(good_statuses))
+    failed = [g for g in good_statuses if g[0] != 200]
+    check_equal(failed, [], "valid calls that failed")
     node.stop()
 
 
@@ -124,6 +177,7 @@ def secrets_stay_out_of_the_log(env):
 
 def test(env):
     refusals_hold_no_worker(env)
+    wrong_passwords_beside_a_valid_client(env)
     cookie(env)
     cookie_not_written(env)
     secrets_stay_out_of_the_log(env)

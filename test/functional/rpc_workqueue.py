@@ -5,11 +5,17 @@ import json
 import threading
 import time
 
-from daemon import check, check_equal, main
+from daemon import check, check_equal, main, wait_until
+
+# What the node logs as the worker starts each call, and as the server takes in a request.
+CALL_STARTED = "ThreadRPCServer method="
+RECEIVED = "Received a POST request"
 
 
 def test(env):
-    node = env.add_node(["-rpcthreads=1", "-rpcworkqueue=1"])
+    # Those lines tell when the worker is on the batch and when the next request is queued:
+    # fixed pauses can come too early on a busy machine, whatever the batch's length.
+    node = env.add_node(["-rpcthreads=1", "-rpcworkqueue=1", "-debug=rpc", "-debug=http"])
     # A long batch keeps the only worker busy; the calibration doubles it until it lasts.
     elements = 20000
     while True:
@@ -23,9 +29,11 @@ def test(env):
             results["batch"] = (status, len(json.loads(data)), time.monotonic() - started)
             conn.close()
 
+        log = node.run_log()
+        calls, received = log.count(CALL_STARTED), log.count(RECEIVED)
         batch_thread = threading.Thread(target=run_batch)
         batch_thread.start()
-        time.sleep(0.3)
+        wait_until(lambda: node.run_log().count(CALL_STARTED) > calls, what="the worker on the batch")
         # This one waits in the queue ...
         queued = node.connection(timeout=120)
         queued_result = {}
@@ -36,7 +44,7 @@ def test(env):
 
         queued_thread = threading.Thread(target=run_queued)
         queued_thread.start()
-        time.sleep(0.1)
+        wait_until(lambda: node.run_log().count(RECEIVED) >= received + 2, what="the second request in the queue")
         # ... and this one finds the queue full.
         refused = node.connection(timeout=120)
         status, _, data = refused.request('{"method":"help"}')
@@ -52,9 +60,8 @@ def test(env):
         if batch_busy and status == 500:
             check_equal(data, b"Work queue depth exceeded", "body when the queue is full")
             break
-        # On a loaded machine the worker can finish the batch (or the queued request
-        # can arrive late) before the third request comes: try a longer batch. A queue
-        # that never fills is caught by the bound.
+        # On a loaded machine the worker can finish the batch before the third request
+        # comes: try a longer batch. A queue that never fills is caught by the bound.
         check_equal(status, 200, "status of a request the queue had room for")
         check(elements < 5000000, "the queue never refused a request while the worker was busy")
         elements *= 4

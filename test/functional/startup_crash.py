@@ -25,6 +25,9 @@ from support.chainfile import regtest_chain, write_import_file
 KILLED_RUNS = max(20, int(os.environ.get("ZELQ_CRASH_RUNS", "20")))
 MAX_RUNS = 2 * KILLED_RUNS
 CHAIN_LENGTH = 250
+# No wallet: a new one's first start (its zerocoin mint pool) takes longer than the import on a
+# busy machine, so the kills landed there, and the short form outgrew CTest's time limit.
+ARGS = ["-disablewallet"]
 
 
 def timed_start(node):
@@ -47,7 +50,7 @@ def test(env):
     hashes = [REGTEST_GENESIS] + [block.hash for block in blocks]  # by height
 
     # One undisturbed import measures the span the kills are spread over.
-    node = env.add_node(["-loadblock=" + chain_path], start=False)
+    node = env.add_node(ARGS + ["-loadblock=" + chain_path], start=False)
     _, imported = timed_start(node)
     stopping = time.monotonic()
     check_equal(node.terminate(), 0, "exit status of the measuring run")
@@ -73,7 +76,7 @@ def test(env):
 
         after_term = run % 2 == 1
         moment = rng.uniform(0, span)
-        node.extra_args = ["-loadblock=" + chain_path]
+        node.extra_args = ARGS + ["-loadblock=" + chain_path]
         node.start(wait=False)
         time.sleep(moment)
         if after_term and node.running():
@@ -91,7 +94,7 @@ def test(env):
         killed += status == -signal.SIGKILL
 
         # The restart: start-up verifies every block at level 4; a failure ends it with status 1.
-        node.extra_args = ["-stopafterblockimport", "-checkblocks=0"]
+        node.extra_args = ARGS + ["-stopafterblockimport", "-checkblocks=0"]
         restart = node.run_to_exit(timeout=60)
         log = node.run_log()
         if restart != 0:

@@ -14,7 +14,7 @@ other payment is in the chain."""
 
 from decimal import Decimal
 
-from daemon import check, check_equal, connect_nodes, main, sync_blocks, wait_until
+from daemon import check, check_equal, connect_nodes, disconnect_nodes, main, sync_blocks
 from support.regtest import txid_of
 
 ARGS = ["-staking=0", "-keypool=5"]
@@ -24,11 +24,6 @@ LOSER_BRANCH = 3
 WINNER_BRANCH = 6
 SMALL = 1
 FEE = Decimal("0.001")
-
-
-def disconnect(node, peer):
-    node.rpc("disconnectnode", "127.0.0.1:%d" % peer.p2p_port)
-    wait_until(lambda: not node.rpc("getpeerinfo") and not peer.rpc("getpeerinfo"), what="the partition")
 
 
 def spend_coin(node, coin, address):
@@ -56,7 +51,7 @@ def test(env):
     shared = sorted(l.rpc("listunspent"), key=lambda u: u["confirmations"])[-1]
     w.rpc("importprivkey", l.rpc("dumpprivkey", shared["address"]), "shared", False)
 
-    disconnect(l, w)
+    disconnect_nodes(l, w)
     payments = [spend_coin(l, shared, w_address)]
     conflict = spend_coin(w, shared, w_address)
     for _ in range(LOSER_BRANCH):

@@ -8,6 +8,7 @@ Records are read with db5.3_dump (db5.3-util).
 
 import os
 import random
+import shutil
 import time
 
 from daemon import SkipTest, check, main
@@ -23,15 +24,26 @@ def key_record_types(netdir):
     return types.count("key"), types.count("ckey"), types.count("mkey")
 
 
+def plain_wallet_node(env, template):
+    """A node started on a copy of the template's data directory, whose wallet is plain and
+    past its first start: that start (the zerocoin mint pool) would otherwise take most of
+    each run on a busy machine."""
+    node = env.add_node(extra_args=["-keypool=200"], start=False)
+    shutil.copytree(template.netdir, node.netdir)
+    return node.start()
+
+
 def run(env):
     if not tools_present():
         raise SkipTest("db5.3_dump is needed (db5.3-util)")
     rng = random.Random(int(os.environ.get("ZELQ_CRASH_SEED", str(time.time_ns()))))
 
     # encryptwallet: all or nothing.
+    template = env.add_node(extra_args=["-keypool=200"])
+    template.stop()
     encrypted_runs = 0
     for run_index in range(RUNS):
-        node = env.add_node(extra_args=["-keypool=200"])
+        node = plain_wallet_node(env, template)
         addresses = [node.rpc("getnewaddress", "a%d" % i) for i in range(5)]
         thread = call_in_background(node, "encryptwallet", PASSPHRASE)
         time.sleep(rng.uniform(0.0, 1.5))

@@ -169,14 +169,16 @@ public:
 
 // --- Masternodes, budgets, sporks, instant locks, mixing -------------------------------
 
-/** Payment rules that accept or refuse as told; with fValueUpToExpected a block may also
- *  create no more than it is allowed, as under a synchronised list outside budget blocks. */
+/** Payment rules that accept or refuse as told, a synchronised node's unless fSynchronised
+ *  is cleared; with fValueUpToExpected a block may also create no more than it is allowed,
+ *  as under a synchronised list outside budget blocks. */
 class FakePaymentRules : public CMasternodePaymentRules
 {
 public:
     bool fPayeeValid = true;
     bool fValueValid = true;
     bool fValueUpToExpected = false;
+    bool fSynchronised = true;
     int nPayeeChecks = 0;
     int nLastPayeeHeight = -1;
 
@@ -190,6 +192,7 @@ public:
         nLastPayeeHeight = nBlockHeight;
         return fPayeeValid;
     }
+    bool IsSynchronised() override { return fSynchronised; }
 };
 
 /** Fills a proof-of-work coinbase as a known masternode's payment would: nMinerValue to

@@ -19,6 +19,7 @@
 
 #include "blockconnect.h"
 #include "blockimport.h"
+#include "blockrefusals.h"
 #include "blocktree.h"
 #include "chain.h"
 #include "chainparams.h"
@@ -67,7 +68,7 @@
  * The validation layer's process-wide state as at start: the memory pool as built, no
  * invalid zerocoin spend found, both free-relay limiters empty, the initial-download latch
  * open, the obsolete-version warning not given, no block awaiting its parent, no operator
- * invalidation remembered.
+ * invalidation and no refused block remembered, the payee view at its start.
  */
 inline void ResetValidationState()
 {
@@ -84,7 +85,8 @@ inline void ResetValidationState()
     ResetObsoleteVersionWarning();
     ClearBlocksAwaitingParent();
     ForgetOperatorInvalidations();
-    ForgetPayeeRefusals();
+    ForgetBlockRefusals();
+    ResetPayeeView();
 }
 
 /** Adds the resets of the layers from the seams up to validation. */

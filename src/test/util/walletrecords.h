@@ -6,6 +6,7 @@
 
 #include "streams.h"
 #include "wallet/db.h"
+#include "wallet/walletrecordcheck.h"
 
 #include <map>
 #include <string>
@@ -35,6 +36,24 @@ inline std::map<std::string, std::string> ReadAllRecords(const std::string& strF
     if (pcursor != nullptr)
         pcursor->close();
     return mapRecords;
+}
+
+/** A stream over a record's key or value bytes, to read them from. */
+inline CDataStream RecordBytesStream(const std::string& strBytes)
+{
+    return CDataStream(strBytes.data(), strBytes.data() + strBytes.size(), SER_TYPE_DISK, WALLET_DB_STREAM_VERSION);
+}
+
+/** "type: why" of the first record a salvage would take for broken (CheckWalletRecord),
+ *  empty when every one decodes. Key records need the secp256k1 context. */
+inline std::string FirstUndecodableRecord(const std::map<std::string, std::string>& mapRecords)
+{
+    for (const auto& record : mapRecords) {
+        std::string strType, strErr;
+        if (!CheckWalletRecord(RecordBytesStream(record.first), RecordBytesStream(record.second), strType, strErr))
+            return strType + ": " + strErr;
+    }
+    return std::string();
 }
 
 #endif // ZELQUENT_TEST_UTIL_WALLETRECORDS_H

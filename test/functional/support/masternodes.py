@@ -26,6 +26,7 @@ import hashlib
 import ipaddress
 import secrets
 import struct
+import time
 from decimal import Decimal
 
 from support import regtest
@@ -254,6 +255,36 @@ def linked_nodes(env, first_args=()):
 def set_mock_time(nodes, now):
     for node in nodes:
         node.rpc("setmocktime", now)
+
+
+RANK_AGE = 8000  # seconds a masternode is listed before it ranks while payments are enforced
+
+
+def rank_aged_collaterals(node, nodes, make):
+    """Collaterals old enough to rank while payments are enforced: the clocks of nodes set
+    RANK_AGE and more before the real time, 101 blocks made on node, make() called to fund
+    the masternodes, 21 blocks confirming them; then the clocks go to the real time (or
+    later, past the rank age of the broadcasts' signing time) and one more block is made.
+    What make returned, the signing time for the broadcasts, and the new time. Links made
+    before would time out with the jump of the clock."""
+    set_mock_time(nodes, int(time.time()) - RANK_AGE - 600)
+    node.rpc("generate", 101)
+    made = make()
+    node.rpc("generate", 21)
+    signed = node.rpc("getblock", node.rpc("getbestblockhash"))["time"] + 60
+    now = max(signed + RANK_AGE + 100, int(time.time()))
+    set_mock_time(nodes, now)
+    node.rpc("generate", 1)
+    return made, signed, now
+
+
+def votes_at(node, height):
+    """{address: votes} of getmasternodewinners at height."""
+    for entry in node.rpc("getmasternodewinners"):
+        if entry["nHeight"] == height:
+            winners = entry["winner"] if isinstance(entry["winner"], list) else [entry["winner"]]
+            return {w["address"]: w["nVotes"] for w in winners if w["nVotes"] > 0}
+    return {}
 
 
 def ping_block(node):

@@ -259,11 +259,12 @@ def block_bytes(prev_hash_hex, time, bits, acc_checkpoint_hex, txs):
 
 
 def stake_block_bytes(prev_hash_hex, time, bits, acc_checkpoint_hex, height, stake_outpoint, stake_script_sig,
-                      secret, value):
+                      secret, value, signature=None):
     """A version-5 proof-of-stake block and its hash: an empty coinbase, then a coin-stake
     whose one input spends stake_outpoint ((txid text, index)) with stake_script_sig and
     whose second output pays value to the key of secret, which signs the block (a DER
-    signature of the block hash). The kernel is whatever the times make of it."""
+    signature of the block hash, or the given signature bytes). The kernel is whatever the
+    times make of it."""
     coinbase = coinbase_tx(height, 0, b"")
     txid, index = stake_outpoint
     coinstake = (struct.pack("<i", 1) + compact_size(1) + bytes.fromhex(txid)[::-1] + struct.pack("<I", index) +
@@ -271,4 +272,6 @@ def stake_block_bytes(prev_hash_hex, time, bits, acc_checkpoint_hex, height, sta
     coinstake += (compact_size(2) + struct.pack("<q", 0) + ser_string(b"") + struct.pack("<q", value) +
                   ser_string(pay_to_key_script(public_key(secret))) + struct.pack("<I", 0))
     block, block_hash = block_bytes(prev_hash_hex, time, bits, acc_checkpoint_hex, [coinbase, coinstake])
-    return block + ser_string(sign_der(secret, bytes.fromhex(block_hash)[::-1])), block_hash
+    if signature is None:
+        signature = sign_der(secret, bytes.fromhex(block_hash)[::-1])
+    return block + ser_string(signature), block_hash
