@@ -40,6 +40,8 @@ public:
     static constexpr int64_t ORPHAN_EXPIRY_SECONDS = 86400;
     static constexpr size_t MAX_IMMATURE = 1000;
     static constexpr size_t MAX_UNCONFIRMED = 1000;
+    /** Peers asked at once for their copies of one refused branch's finalized budgets. */
+    static constexpr size_t MAX_PEERS_ASKED_FOR_COPIES = 8;
     static constexpr size_t MAX_REJECTED = 50000;
     /** A missing fee transaction is looked up again after this long. */
     static constexpr int64_t REJECTED_EXPIRY_SECONDS = 3600;
@@ -165,8 +167,6 @@ private:
     /** The immature and the unconfirmed broadcasts tried again, then the orphan votes. */
     void RetryImmature() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void RetryOnRefusedBranchesLocked() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
-    /** Peers asked at once for their copies of one refused branch's finalized budgets. */
-    static constexpr size_t MAX_PEERS_ASKED_FOR_COPIES = 8;
     void AskForCopiesOnRefusedBranches() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void NewBlockLocked() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void AskForSource(CNode* pfrom, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);

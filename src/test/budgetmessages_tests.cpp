@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -352,6 +354,74 @@ TEST_F(BudgetMessagesTest, ACopyPaidForWithAnotherFeeAddsThatFee)
     ASSERT_NE(nullptr, pBudget);
     EXPECT_EQ(vFees[1], pBudget->nFeeTXHash);
     EXPECT_EQ(vFees[1], budgetManager.mapSeenFinalizedBroadcasts.at(nHash).nFeeTXHash) << "what peers are sent";
+}
+
+
+// A refused block's branch that holds none of a finalized budget's fees has peers asked for
+// their copies, which may carry that branch's fee: a few peers, each budget once, and nothing
+// again for more refusals on a branch already kept, nor where the branch holds the fee.
+TEST_F(BudgetMessagesTest, CopiesAreAskedOfAFewPeersOncePerRefusedBranch)
+{
+    const int nStart = 2 * Cycle();
+    ExtendTo(nStart + Params().BudgetFeeConfirmations());
+    CFinalizedBudgetBroadcast budget("main", nStart, {CBudgetPayment(ArithHash(9), PayeeScript(0x42), COIN)},
+                                     uint256());
+    const uint256 nHash = budget.GetHash();
+    // In the block of the budget's own height: a branch of a block at that height lacks it.
+    budget.nFeeTXHash = AddFee(nHash, BUDGET_FEE_TX, chainActive.Height() + 1 - nStart);
+    Send("fbs", budget);
+    {
+        LOCK(budgetManager.csBudgets);
+        ASSERT_NE(nullptr, budgetManager.FindFinalizedBudget(nHash));
+    }
+    std::vector<std::unique_ptr<CNode>> vPeers;
+    for (size_t i = 0; i < CBudgetManager::MAX_PEERS_ASKED_FOR_COPIES + 2; i++) {
+        vPeers.push_back(std::make_unique<CNode>(
+            INVALID_SOCKET, CAddress(CService(CNetAddr("1.2.3.5"), 37021 + i), NODE_NETWORK), "", true));
+        vPeers.back()->nVersion = NETWORK_PROTOCOL_VERSION;
+        vPeers.back()->fSuccessfullyConnected = true;
+    }
+    {
+        LOCK(cs_vNodes);
+        for (const auto& pnode : vPeers)
+            vNodes.push_back(pnode.get());
+    }
+    const auto peersAsked = [&]() {
+        size_t nAsked = 0;
+        for (const auto& pnode : vPeers) {
+            for (SentMessage& msg : TakeSentMessages(*pnode)) {
+                if (msg.strCommand != "getdata")
+                    continue;
+                std::vector<CInv> vInv;
+                msg.payload >> vInv;
+                EXPECT_EQ(1u, vInv.size()) << "each budget once";
+                for (const CInv& inv : vInv)
+                    EXPECT_TRUE(inv.type == MSG_BUDGET_FINALIZED && inv.hash == nHash) << inv.ToString();
+                nAsked++;
+            }
+        }
+        return nAsked;
+    };
+    const auto refuseOn = [](int nHeightPrev) {
+        {
+            LOCK(cs_main);
+            refusedBranches.Note(chainActive[nHeightPrev]);
+        }
+        budgetManager.RetryOnRefusedBranches();
+    };
+
+    refuseOn(nStart - 1);
+    EXPECT_EQ(CBudgetManager::MAX_PEERS_ASKED_FOR_COPIES, peersAsked());
+    refuseOn(nStart - 1);
+    refuseOn(nStart - 2);
+    budgetManager.RetryOnRefusedBranches();
+    EXPECT_EQ(0u, peersAsked()) << "a branch kept already";
+    refuseOn(chainActive.Height());
+    EXPECT_EQ(0u, peersAsked()) << "the branch holds the fee";
+
+    LOCK(cs_vNodes);
+    for (const auto& pnode : vPeers)
+        vNodes.erase(std::remove(vNodes.begin(), vNodes.end(), pnode.get()), vNodes.end());
 }
 
 } // namespace
