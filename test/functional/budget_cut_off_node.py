@@ -19,10 +19,6 @@ END = CYCLE + 3
 REJOIN_SECONDS = 60
 
 
-def finalized(node):
-    return {name: (b["Hash"], b["VoteCount"], b["IsValid"]) for name, b in node.rpc("mnfinalbudget", "show").items()}
-
-
 def test(env):
     nodes, payments, now = budgetcycle.passed_budget(env, 4, PAIRS, 2)
     a, b, c, d = nodes
@@ -39,14 +35,14 @@ def test(env):
     sync_blocks(others)
     tip = a.rpc("getbestblockhash")
     check_equal(d.rpc("getblockcount"), CUT, "D's height")
-    check_equal(finalized(d), {}, "D holds no finalized budget")
+    check_equal(budgetcycle.finalized(d), {}, "D holds no finalized budget")
 
     now += REJOIN_SECONDS
     set_mock_time(nodes, now)
     connect_nodes(c, d)
     wait_until(lambda: d.rpc("getbestblockhash") == tip, timeout=REJOIN_SECONDS,
                what="D to take the superblock and reach %d within a minute" % END)
-    check_equal(finalized(d), {"main": (budget_hash, COUNT, True)}, "D's finalized budget")
+    check_equal(budgetcycle.finalized(d), {"main": (budget_hash, COUNT, True)}, "D's finalized budget")
     for node in nodes:
         node.stop()
 

@@ -22,10 +22,6 @@ B_END = CYCLE + 2
 REJOIN_SECONDS = 60
 
 
-def finalized(node):
-    return {name: (b["Hash"], b["VoteCount"], b["IsValid"]) for name, b in node.rpc("mnfinalbudget", "show").items()}
-
-
 def test(env):
     nodes, payments, now = budgetcycle.passed_budget(env, 4, PAIRS, 3)
     a1, a2, b1, b2 = nodes
@@ -46,7 +42,7 @@ def test(env):
     generate_to(b1, B_END)
     sync_blocks(side_b)
     for node in side_b:
-        check_equal(finalized(node), {}, "node%d holds no finalized budget" % node.index)
+        check_equal(budgetcycle.finalized(node), {}, "node%d holds no finalized budget" % node.index)
 
     connect_nodes(a2, b1)
     now += REJOIN_SECONDS
@@ -54,7 +50,7 @@ def test(env):
     wait_until(lambda: all(node.rpc("getbestblockhash") == tip_a for node in nodes), timeout=REJOIN_SECONDS,
                what="the four to take A's branch, up to %d, within a minute" % A_END)
     for node in nodes:
-        wait_until(lambda: finalized(node) == {"main": (budget_hash, COUNT, True)},
+        wait_until(lambda: budgetcycle.finalized(node) == {"main": (budget_hash, COUNT, True)},
                    what="node%d to hold A's finalized budget with its ten votes" % node.index)
     for node in nodes:
         node.stop()

@@ -142,3 +142,8 @@ def passed_budget(env, count, pairs, payee_index, args=ARGS):
     proposal_hash, payee, amount, _, now = pass_proposal(nodes, now, nodes[payee_index].rpc("getnewaddress"))
     enable_superblocks(nodes, now)
     return nodes, [(payee, amount, proposal_hash)], now
+
+
+def finalized(node):
+    """The node's finalized budgets: {name: (hash, votes, valid)}."""
+    return {name: (b["Hash"], b["VoteCount"], b["IsValid"]) for name, b in node.rpc("mnfinalbudget", "show").items()}
