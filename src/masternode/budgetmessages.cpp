@@ -505,8 +505,8 @@ std::vector<std::pair<uint256, T>> Items(const CSeenMap<T>& map)
     map.ForEach([&](const uint256& nHash, const T& value) { vItems.emplace_back(nHash, value); });
     return vItems;
 }
-/** The broadcasts of one kind held for their fee's confirmations: stored once the fee is
- *  confirmed enough, dropped when invalid. */
+/** The broadcasts of one kind held for their fee's confirmations: taken in as a broadcast
+ *  that arrives with its fee confirmed once the fee is confirmed enough. */
 template <typename Kind>
 void RetryImmatureKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_main, manager.csBudgets)
 {
@@ -520,11 +520,10 @@ void RetryImmatureKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_main
                                      Kind::fFinalization))
             continue;
         immature.Erase(item.first);
-        if (!broadcast.IsValid(strError, true)) {
-            LogIfCategory("mnbudget", Kind::pszImmatureInvalid, strError);
-            continue;
-        }
-        StoreAndRelay<Kind>(manager, broadcast, item.first, Kind::pszImmatureNew);
+        // Seen, unlike a bare store: the relay announces it, and peers that ask for it or sync
+        // from this node (a cut's other side asking for its copy) must be sent it.
+        TakeIn<Kind>(manager, broadcast, item.first, Kind::SeenBroadcasts(manager).count(item.first) != 0,
+                     Kind::pszImmatureInvalid, Kind::pszImmatureNew);
     }
 }
 

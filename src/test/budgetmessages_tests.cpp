@@ -215,10 +215,19 @@ TEST_F(BudgetMessagesTest, YoungFeesWaitAndUnconfirmedOnesAreDropped)
     }
     FinishSync();
     budgetManager.NewBlock();
-    LOCK(budgetManager.csBudgets);
-    EXPECT_NE(nullptr, budgetManager.FindProposal(young.GetHash()));
-    EXPECT_EQ(0u, budgetManager.vecImmatureBudgetProposals.size());
-    EXPECT_EQ(0u, budgetManager.mapSeenProposalBroadcasts.count(young.GetHash())) << "not seen on this path";
+    {
+        LOCK(budgetManager.csBudgets);
+        EXPECT_NE(nullptr, budgetManager.FindProposal(young.GetHash()));
+        EXPECT_EQ(0u, budgetManager.vecImmatureBudgetProposals.size());
+    }
+    // Relayed when taken: the peers that ask for it, or sync from this node, are sent it.
+    LOCK(cs_main);
+    TakeSentMessages(*peer);
+    EXPECT_TRUE(budgetHandoff.AlreadyHave(CInv(MSG_BUDGET_PROPOSAL, young.GetHash())));
+    EXPECT_TRUE(budgetHandoff.ProcessGetData(peer.get(), CInv(MSG_BUDGET_PROPOSAL, young.GetHash())));
+    const std::vector<SentMessage> vSent = TakeSentMessages(*peer);
+    ASSERT_EQ(1u, vSent.size());
+    EXPECT_EQ("mprop", vSent[0].strCommand);
 }
 
 TEST_F(BudgetMessagesTest, AFloodOfBroadcastsAndVotesStaysWithinTheCaps)
