@@ -40,6 +40,21 @@ public:
         return ret;
     }
 
+    /** Forgets the element; linear in the size. */
+    void erase(const T& value)
+    {
+        const const_iterator it = set.find(value);
+        if (it == set.end())
+            return;
+        for (auto itOrder = order.begin(); itOrder != order.end(); ++itOrder) {
+            if (*itOrder == it) {
+                order.erase(itOrder);
+                break;
+            }
+        }
+        set.erase(it);
+    }
+
     void clear()
     {
         set.clear();

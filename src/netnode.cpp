@@ -376,6 +376,13 @@ void CNode::PushInventory(const CInv& inv)
         vInventoryToSend.push_back(inv);
 }
 
+void CNode::PushInventoryAsked(const CInv& inv)
+{
+    LOCK(cs_inventory);
+    setInventoryKnown.erase(inv);
+    vInventoryToSend.push_back(inv);
+}
+
 void CNode::AddInventoryKnown(const CInv& inv)
 {
     LOCK(cs_inventory);

@@ -235,6 +235,9 @@ public:
 
     /** Queues the item for the next "inv" unless the peer knows it. */
     void PushInventory(const CInv& inv);
+    /** Queues an item the peer asked for by name, also when it was announced to the peer
+     *  before: asking, the peer shows it no longer holds it. */
+    void PushInventoryAsked(const CInv& inv);
     void AddInventoryKnown(const CInv& inv);
     /** Queues a valid address the peer does not know (replacing a random one at 1000). */
     void PushAddress(const CAddress& addrIn);

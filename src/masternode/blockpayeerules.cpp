@@ -14,6 +14,7 @@
 #include "masternode/masternodepaymentstore.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesyncstate.h"
+#include "masternode/refusedbranches.h"
 #include "masternode/spork.h"
 #include "primitives/block.h"
 #include "script/standard.h"
@@ -46,6 +47,15 @@ const CBlockIndex* ParentOf(const CBlock& block)
     LOCK(cs_main);
     return LookupBlockIndex(block.hashPrevBlock);
 }
+
+/** A refusal under the synchronised rules: the fees of the block's branch count for the
+ *  budgets this node takes in, so that the branch can be judged again with them. */
+bool Refuse(const CBlockIndex* pindexPrev)
+{
+    LOCK(cs_main);
+    refusedBranches.Note(pindexPrev);
+    return false;
+}
 } // namespace
 
 bool CMasternodeBlockPayeeRules::IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted)
@@ -65,8 +75,10 @@ bool CMasternodeBlockPayeeRules::IsBlockValueValid(const CBlock& block, CAmount 
         return true;
     // The payee check verifies the budget payment itself; the value may add no more.
     const CBlockIndex* pindexPrev = ParentOf(block);
-    return IsSuperblock(nHeight, pindexPrev) &&
-           nMinted - nExpectedValue <= GetBudgetPayments().GetLargestDuePaymentOnBranch(nHeight, pindexPrev);
+    if (IsSuperblock(nHeight, pindexPrev) &&
+        nMinted - nExpectedValue <= GetBudgetPayments().GetLargestDuePaymentOnBranch(nHeight, pindexPrev))
+        return true;
+    return Refuse(pindexPrev);
 }
 
 bool CMasternodeBlockPayeeRules::IsBlockPayeeValid(const CBlock& block, int nBlockHeight)
@@ -90,7 +102,7 @@ bool CMasternodeBlockPayeeRules::IsBlockPayeeValid(const CBlock& block, int nBlo
         case BudgetPaymentStatus::Invalid:
             LogIfCategory("masternode", "Invalid budget payment detected %s\n", txNew.ToString());
             if (IsSporkActive(SPORK_9_MASTERNODE_BUDGET_ENFORCEMENT))
-                return false;
+                return Refuse(pindexPrev);
             LogIfCategory("masternode", "Budget enforcement is disabled, accepting block\n");
             break;
         case BudgetPaymentStatus::DoublePayment:
@@ -102,7 +114,7 @@ bool CMasternodeBlockPayeeRules::IsBlockPayeeValid(const CBlock& block, int nBlo
         return true;
     LogIfCategory("masternode", "Invalid mn payment detected %s\n", txNew.ToString());
     if (IsSporkActive(SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT))
-        return false;
+        return Refuse(pindexPrev);
     LogIfCategory("masternode", "Masternode payment enforcement is disabled, accepting block\n");
     return true;
 }

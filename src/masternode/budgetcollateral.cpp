@@ -6,6 +6,7 @@
 #include "chainstate.h"
 #include "getdata.h"
 #include "logging.h"
+#include "masternode/refusedbranches.h"
 #include "primitives/block.h"
 #include "seam.h"
 #include "textformat.h"
@@ -25,10 +26,9 @@ public:
 CChainCollateralSource chainSource;
 CSeamSlot<CBudgetCollateralSource> slot(chainSource);
 
-bool Fail(const std::string& strError)
+void Fail(const std::string& strError)
 {
     LogIfCategory("mnbudget", "CBudgetProposalBroadcast::IsBudgetCollateralValid - %s\n", strError);
-    return false;
 }
 } // namespace
 
@@ -96,7 +96,6 @@ bool CBranchCollateral::Confirmed(const uint256& nTxCollateralHash)
         ReadBranch();
     if (pindexFork == nullptr)
         return true;
-    CBudgetCollateralSource& source = GetBudgetCollateralSource();
     int nHeightFee = -1;
     const auto itSide = mapSideHeights.find(nTxCollateralHash);
     if (itSide != mapSideHeights.end()) {
@@ -104,31 +103,59 @@ bool CBranchCollateral::Confirmed(const uint256& nTxCollateralHash)
     } else {
         CTransaction tx;
         uint256 nBlockHash;
-        if (!source.GetTransaction(nTxCollateralHash, tx, nBlockHash))
-            return true;
+        // A fee kept only for a refused block's branch sits in that branch's side blocks, which
+        // this branch's own read would have found: it is elsewhere.
+        if (!GetBudgetCollateralSource().GetTransaction(nTxCollateralHash, tx, nBlockHash))
+            return !refusedBranches.SideConfirmations(nTxCollateralHash);
         // Below the fork the branch is the active chain.
         const CBlockIndex* pindexFee = nBlockHash == uint256() ? nullptr : LookupBlockIndex(nBlockHash);
         if (pindexFee != nullptr && chainActive.Contains(pindexFee) && pindexFee->nHeight <= pindexFork->nHeight)
             nHeightFee = pindexFee->nHeight;
     }
-    int nConfirmations = source.GetTransactionLockDepth(nTxCollateralHash);
-    if (nHeightFee >= 0)
-        nConfirmations += pindexPrev->nHeight + 1 - nHeightFee;
-    return nConfirmations >= static_cast<int>(Params().BudgetFeeConfirmations());
+    return ConfirmationsAt(nTxCollateralHash, nHeightFee) >= static_cast<int>(Params().BudgetFeeConfirmations());
 }
 
-bool IsBudgetCollateralValid(const uint256& nTxCollateralHash, const uint256& nExpectedHash, std::string& strError,
-                             int64_t& nTime, int& nConf, bool fBudgetFinalization)
+int CBranchCollateral::ConfirmationsAt(const uint256& nTxCollateralHash, int nHeightFee)
+{
+    int nConfirmations = GetBudgetCollateralSource().GetTransactionLockDepth(nTxCollateralHash);
+    if (nHeightFee >= 0)
+        nConfirmations += pindexPrev->nHeight + 1 - nHeightFee;
+    return nConfirmations;
+}
+
+std::optional<int> CBranchCollateral::SideConfirmations(const uint256& nTxCollateralHash, CTransaction* ptx)
+{
+    AssertLockHeld(cs_main);
+    if (pindexPrev == nullptr)
+        return std::nullopt;
+    if (!fBranchRead)
+        ReadBranch();
+    const auto it = mapSideHeights.find(nTxCollateralHash);
+    if (pindexFork == nullptr || it == mapSideHeights.end())
+        return std::nullopt;
+    if (ptx != nullptr) {
+        uint256 nBlockHash;
+        if (!GetTransaction(nTxCollateralHash, *ptx, nBlockHash, false, pindexPrev->GetAncestor(it->second)))
+            return std::nullopt;
+    }
+    return ConfirmationsAt(nTxCollateralHash, it->second);
+}
+
+BudgetCollateralStatus CheckBudgetCollateral(const uint256& nTxCollateralHash, const uint256& nExpectedHash,
+                                             std::string& strError, int64_t& nTime, int& nConf, bool fBudgetFinalization)
 {
     CBudgetCollateralSource& source = GetBudgetCollateralSource();
     CTransaction txCollateral;
     uint256 nBlockHash;
-    if (!source.GetTransaction(nTxCollateralHash, txCollateral, nBlockHash)) {
+    // A fee only a stored side branch holds, off the pool and the index: read from that branch.
+    if (!source.GetTransaction(nTxCollateralHash, txCollateral, nBlockHash) &&
+        !refusedBranches.SideConfirmations(nTxCollateralHash, &txCollateral)) {
         strError = FormatToString("Can't find collateral tx %s", CTransaction().ToString());
-        return Fail(strError);
+        Fail(strError);
+        return BudgetCollateralStatus::NotFound;
     }
     if (txCollateral.vout.empty() || txCollateral.nLockTime != 0)
-        return false;
+        return BudgetCollateralStatus::Invalid;
 
     const CScript findScript = BudgetCommitmentScript(nExpectedHash);
     const char* pszKind = fBudgetFinalization ? "Final Budget" : "Normal Budget";
@@ -137,7 +164,8 @@ bool IsBudgetCollateralValid(const uint256& nTxCollateralHash, const uint256& nE
     for (const CTxOut& o : txCollateral.vout) {
         if (!o.scriptPubKey.IsPayToPublicKeyHash() && !(!o.scriptPubKey.empty() && o.scriptPubKey[0] == OP_RETURN)) {
             strError = FormatToString("Invalid Script %s", txCollateral.ToString());
-            return Fail(strError);
+            Fail(strError);
+            return BudgetCollateralStatus::Invalid;
         }
         LogIfCategory("mnbudget", "%s: o.scriptPubKey(%s) == findScript(%s) ?\n", pszKind, o.scriptPubKey.ToString(),
                       findScript.ToString());
@@ -151,18 +179,37 @@ bool IsBudgetCollateralValid(const uint256& nTxCollateralHash, const uint256& nE
     }
     if (!fFound) {
         strError = FormatToString("Couldn't find opReturn %s in %s", nExpectedHash.ToString(), txCollateral.ToString());
-        return Fail(strError);
+        Fail(strError);
+        return BudgetCollateralStatus::Invalid;
     }
 
     const int nConfirmations = CollateralConfirmations(nTxCollateralHash, nBlockHash, nTime);
     nConf = nConfirmations;
     const int nRequired = static_cast<int>(Params().BudgetFeeConfirmations());
     if (nConfirmations < nRequired) {
+        // Confirmed on the branch of a block refused for its payee: held, so that the branch
+        // can be judged with it (each block counts only the fees its own branch confirms).
+        const std::optional<int> nSide = refusedBranches.SideConfirmations(nTxCollateralHash);
+        if (nSide && *nSide >= nRequired) {
+            LogIfCategory("mnbudget",
+                          "CBudgetProposalBroadcast::IsBudgetCollateralValid - %s confirmed %d times on the stored "
+                          "branch of a block refused for its payee\n",
+                          nTxCollateralHash.ToString(), *nSide);
+            nConf = *nSide;
+            return BudgetCollateralStatus::Valid;
+        }
         strError = FormatToString("Collateral requires at least %d confirmations - %d confirmations", nRequired,
                                   nConfirmations);
         LogIfCategory("mnbudget", "CBudgetProposalBroadcast::IsBudgetCollateralValid - %s - %d confirmations\n",
                       strError, nConfirmations);
-        return false;
+        return BudgetCollateralStatus::Unconfirmed;
     }
-    return true;
+    return BudgetCollateralStatus::Valid;
+}
+
+bool IsBudgetCollateralValid(const uint256& nTxCollateralHash, const uint256& nExpectedHash, std::string& strError,
+                             int64_t& nTime, int& nConf, bool fBudgetFinalization)
+{
+    return CheckBudgetCollateral(nTxCollateralHash, nExpectedHash, strError, nTime, nConf, fBudgetFinalization) ==
+           BudgetCollateralStatus::Valid;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 class CBlockIndex;
@@ -52,7 +53,9 @@ int CollateralConfirmations(const uint256& nTxCollateralHash, const uint256& nBl
  * confirmations on that block's own branch (the instant-lock depth plus the depth of its block
  * below the parent, as the collateral check counts them on the active chain) reach the
  * network's fee confirmations. A fee transaction this node cannot find, or a branch whose
- * blocks it cannot read, leaves the fee counting: the collateral check admitted it.
+ * blocks it cannot read, leaves the fee counting: the collateral check admitted it. A fee found
+ * only in the side blocks of a refused block's branch (refusedbranches.h) counts on that branch
+ * alone.
  * For a block on the active tip this is the collateral check's own count. Lives for one
  * check, under cs_main; the side branch is read once, when a fee is first asked about.
  */
@@ -61,6 +64,11 @@ class CBranchCollateral
 public:
     explicit CBranchCollateral(const CBlockIndex* pindexPrevIn) : pindexPrev(pindexPrevIn) {}
     bool Counts(const uint256& nTxCollateralHash) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** A fee in one of the branch's own blocks off the active chain: its confirmations as Counts
+     *  counts them, and with ptx the transaction; none for a fee anywhere else, or while the
+     *  branch cannot be read. */
+    std::optional<int> SideConfirmations(const uint256& nTxCollateralHash, CTransaction* ptx = nullptr)
+        EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 
 private:
     const CBlockIndex* pindexPrev;
@@ -74,6 +82,18 @@ private:
 
     void ReadBranch() EXCLUSIVE_LOCKS_REQUIRED(cs_main);
     bool Confirmed(const uint256& nTxCollateralHash) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** The instant-lock depth plus the depth below the block of a fee at nHeightFee (-1: in no
+     *  block of the branch). */
+    int ConfirmationsAt(const uint256& nTxCollateralHash, int nHeightFee) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+};
+
+/** What the collateral check found: a fee that may still come (not found, or found and
+ *  committing but confirmed too few times) is not refused for good. */
+enum class BudgetCollateralStatus {
+    Valid,
+    NotFound,
+    Unconfirmed,
+    Invalid,
 };
 
 /**
@@ -81,8 +101,15 @@ private:
  * enough confirmations (the finalized-budget fee when fBudgetFinalization, else the
  * proposal fee). nTime becomes the fee block's time once that block is on the active
  * chain; nConf the confirmations counted (the instant-lock depth plus the block depth).
- * Failures set strError, except a transaction without outputs or with a lock time.
+ * Failures set strError, except a transaction without outputs or with a lock time. A fee the
+ * active chain confirms too few times (or not at all) counts when a branch kept in
+ * refusedBranches confirms it enough in its own blocks; a fee found nowhere else is read from
+ * those blocks.
  */
+BudgetCollateralStatus CheckBudgetCollateral(const uint256& nTxCollateralHash, const uint256& nExpectedHash,
+                                             std::string& strError, int64_t& nTime, int& nConf,
+                                             bool fBudgetFinalization) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+/** CheckBudgetCollateral found a valid fee. */
 bool IsBudgetCollateralValid(const uint256& nTxCollateralHash, const uint256& nExpectedHash, std::string& strError,
                              int64_t& nTime, int& nConf, bool fBudgetFinalization) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 

@@ -116,6 +116,10 @@ void CBudgetManager::CheckAndRemove()
         if (budget.fValid) {
             budget.AutoCheck();
             const uint256 nHash = budget.GetHash();
+            // The fee the validity check settled on is the one peers are to be sent.
+            const auto itSeen = mapSeenFinalizedBroadcasts.find(nHash);
+            if (itSeen != mapSeenFinalizedBroadcasts.end())
+                itSeen->second.nFeeTXHash = budget.nFeeTXHash;
             // The old map is dropped below: the rebuilt entry takes its contents over.
             mapFinalizedBudgetsNew.emplace(nHash, std::move(budget));
         }

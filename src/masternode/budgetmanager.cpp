@@ -24,9 +24,14 @@ void CBudgetManager::Clear()
     mapSeenFinalizedBroadcasts.clear();
     mapSeenFinalizedVotes.clear();
     mapOrphanFinalizedVotes.Clear();
+    mapEarlyProposalVotes.Clear();
+    mapEarlyFinalizedVotes.Clear();
     askedForSourceProposalOrBudget.Clear();
     vecImmatureBudgetProposals.Clear();
     vecImmatureFinalizedBudgets.Clear();
+    mapUnconfirmedProposals.Clear();
+    mapUnconfirmedFinalizedBudgets.Clear();
+    nBranchGenerationTried = 0;
     setRejectedBudgetItems.Clear();
     mapBudgetPaymentHeights.clear();
     pListedLast.reset();
@@ -155,6 +160,7 @@ bool CBudgetManager::UpdateProposal(const CBudgetVote& vote, CNode* pfrom, std::
                   vote.nProposalHash.ToString());
     mapOrphanProposalVotes.Erase(vote.nProposalHash);
     mapOrphanProposalVotes.Insert(vote.nProposalHash, vote, GetTimeOrMock());
+    mapEarlyProposalVotes.Insert(vote.GetHash(), vote, GetTimeOrMock());
     AskForSource(pfrom, vote.nProposalHash);
     strError = "Proposal not found!";
     return false;
@@ -180,6 +186,7 @@ bool CBudgetManager::UpdateFinalizedBudget(const CFinalizedBudgetVote& vote, CNo
                       vote.nBudgetHash.ToString());
         mapOrphanFinalizedVotes.Erase(vote.nBudgetHash);
         mapOrphanFinalizedVotes.Insert(vote.nBudgetHash, vote, GetTimeOrMock());
+        mapEarlyFinalizedVotes.Insert(vote.GetHash(), vote, GetTimeOrMock());
         AskForSource(pfrom, vote.nBudgetHash);
     }
     strError = "Finalized Budget " + vote.nBudgetHash.ToString() + " not found!";
@@ -190,21 +197,34 @@ void CBudgetManager::CheckOrphanVotes()
 {
     LOCK(csBudgets);
     std::string strError;
+    // A vote applied here was never relayed: its peers would not learn it from this node.
     const auto activate = [&](auto& mapOrphans, auto update) {
         std::vector<uint256> vActivated;
         mapOrphans.ForEach([&](const uint256& nHash, const auto& vote) {
             if (update(vote)) {
                 LogIfCategory("mnbudget", "CBudgetManager::CheckOrphanVotes - Proposal/Budget is known, activating and "
                                           "removing orphan vote\n");
+                vote.Relay();
                 vActivated.push_back(nHash);
             }
         });
         for (const uint256& nHash : vActivated)
             mapOrphans.Erase(nHash);
     };
-    activate(mapOrphanProposalVotes, [&](const CBudgetVote& vote) { return UpdateProposal(vote, nullptr, strError); });
-    activate(mapOrphanFinalizedVotes,
-             [&](const CFinalizedBudgetVote& vote) { return UpdateFinalizedBudget(vote, nullptr, strError); });
+    const auto updateProposal = [&](const CBudgetVote& vote) { return UpdateProposal(vote, nullptr, strError); };
+    const auto updateBudget = [&](const CFinalizedBudgetVote& vote) {
+        return UpdateFinalizedBudget(vote, nullptr, strError);
+    };
+    activate(mapOrphanProposalVotes, updateProposal);
+    activate(mapOrphanFinalizedVotes, updateBudget);
+    // The early votes go once their object is known, applied or refused by it.
+    activate(mapEarlyProposalVotes, updateProposal);
+    activate(mapEarlyFinalizedVotes, updateBudget);
+    mapEarlyProposalVotes.EraseIf([&](const CBudgetVote& vote) { return FindProposal(vote.nProposalHash) != nullptr; },
+                                  [](const uint256&, const CBudgetVote&) {});
+    mapEarlyFinalizedVotes.EraseIf(
+        [&](const CFinalizedBudgetVote& vote) { return FindFinalizedBudget(vote.nBudgetHash) != nullptr; },
+        [](const uint256&, const CFinalizedBudgetVote&) {});
     LogIfCategory("mnbudget", "CBudgetManager::CheckOrphanVotes - Done\n");
 }
 

@@ -39,6 +39,9 @@ public:
     static constexpr size_t MAX_ASKED_FOR = 10000;
     static constexpr int64_t ORPHAN_EXPIRY_SECONDS = 86400;
     static constexpr size_t MAX_IMMATURE = 1000;
+    static constexpr size_t MAX_UNCONFIRMED = 1000;
+    /** Peers asked at once for their copies of one refused branch's finalized budgets. */
+    static constexpr size_t MAX_PEERS_ASKED_FOR_COPIES = 8;
     static constexpr size_t MAX_REJECTED = 50000;
     /** A missing fee transaction is looked up again after this long. */
     static constexpr int64_t REJECTED_EXPIRY_SECONDS = 3600;
@@ -53,6 +56,11 @@ public:
     std::map<uint256, CFinalizedBudgetBroadcast> mapSeenFinalizedBroadcasts GUARDED_BY(csBudgets);
     std::map<uint256, CFinalizedBudgetVote> mapSeenFinalizedVotes GUARDED_BY(csBudgets);
     CSeenMap<CFinalizedBudgetVote> mapOrphanFinalizedVotes GUARDED_BY(csBudgets){MAX_ORPHAN_VOTES};
+    /** Every vote whose object is unknown, by the vote's hash: the orphan maps keep one vote
+     *  per object, and the others, marked seen, would never come again. Applied and relayed
+     *  with the orphans; not saved. */
+    CSeenMap<CBudgetVote> mapEarlyProposalVotes GUARDED_BY(csBudgets){MAX_ORPHAN_VOTES};
+    CSeenMap<CFinalizedBudgetVote> mapEarlyFinalizedVotes GUARDED_BY(csBudgets){MAX_ORPHAN_VOTES};
 
     /** Objects asked of a peer with "mnvs", by hash, with the time asked. */
     CSeenMap<int64_t> askedForSourceProposalOrBudget GUARDED_BY(csBudgets){MAX_ASKED_FOR};
@@ -60,6 +68,13 @@ public:
      *  NewBlock. */
     CSeenMap<CBudgetProposalBroadcast> vecImmatureBudgetProposals GUARDED_BY(csBudgets){MAX_IMMATURE};
     CSeenMap<CFinalizedBudgetBroadcast> vecImmatureFinalizedBudgets GUARDED_BY(csBudgets){MAX_IMMATURE};
+    /** Broadcasts whose fee the active chain holds in none of its blocks (not found, or only
+     *  in the pool), by the hash of the whole message like setRejectedBudgetItems: after a
+     *  healed partition the fee may sit on a stored side branch this node has yet to refuse a
+     *  block of (refusedbranches.h). Tried again with the immature ones and whenever such a
+     *  branch is kept; an hour at most. */
+    CSeenMap<CBudgetProposalBroadcast> mapUnconfirmedProposals GUARDED_BY(csBudgets){MAX_UNCONFIRMED};
+    CSeenMap<CFinalizedBudgetBroadcast> mapUnconfirmedFinalizedBudgets GUARDED_BY(csBudgets){MAX_UNCONFIRMED};
     /** Broadcasts whose fee transaction was not found, and votes refused, by the hash of
      *  the whole message: not examined again while held. The objects' own hashes leave
      *  out the fee id and the signature, so a copy that fails would keep the genuine one
@@ -120,6 +135,11 @@ public:
      *  yet synced when fPartial), then "ssc" with the counts. */
     void Sync(CNode* pfrom, const uint256& nProp, bool fPartial) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
     void NewBlock() LOCKS_EXCLUDED(cs_main, csBudgets);
+    /** Once a new branch of a block refused for its payee is kept, past the sync's budget
+     *  stage: the broadcasts waiting for their fee are tried again, and peers are asked for
+     *  their copies of the finalized budgets that branch holds no fee of (on the next call
+     *  when the chain or the budgets are busy: both are only tried). */
+    void RetryOnRefusedBranches() LOCKS_EXCLUDED(cs_main, csBudgets);
 
     // The superblock answers of the payment rules, each for a block on a branch (the forms
     // without one: on the active tip). A finalized budget counts for a block only when its
@@ -141,7 +161,13 @@ public:
         LOCKS_EXCLUDED(csBudgets);
 
 private:
+    /** The refused branches' generation the waiting broadcasts were last tried under. */
+    uint64_t nBranchGenerationTried GUARDED_BY(csBudgets) = 0;
+
+    /** The immature and the unconfirmed broadcasts tried again, then the orphan votes. */
     void RetryImmature() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
+    void RetryOnRefusedBranchesLocked() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
+    void AskForCopiesOnRefusedBranches() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void NewBlockLocked() EXCLUSIVE_LOCKS_REQUIRED(cs_main, csBudgets);
     void AskForSource(CNode* pfrom, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(csBudgets);
     /** The finalized budgets that count for a block of nBlockHeight whose parent is

@@ -14,9 +14,11 @@
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesync.h"
 #include "masternode/masternodesyncstate.h"
+#include "masternode/refusedbranches.h"
 #include "misbehaviour.h"
 #include "net.h"
 #include "nodelist.h"
+#include "payeerefusals.h"
 #include "protocol.h"
 #include "random.h"
 #include "utilstrencodings.h"
@@ -24,6 +26,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -92,6 +95,14 @@ struct BudgetKind {
                                                                  : "mprop (immature) - invalid budget proposal - %s\n";
     static constexpr const char* pszImmatureNew =
         fFinalized ? "fbs (immature) - new finalized budget - %s\n" : "mprop (immature) - new budget - %s\n";
+    static constexpr const char* pszUnconfirmedSize =
+        fFinalized ? "CBudgetManager - finalized budgets waiting for their fee to be found: %d\n"
+                   : "CBudgetManager - budget proposals waiting for their fee to be found: %d\n";
+    static constexpr const char* pszUnconfirmedInvalid = fFinalized
+                                                             ? "fbs (fee found late) - invalid finalized budget - %s\n"
+                                                             : "mprop (fee found late) - invalid budget proposal - %s\n";
+    static constexpr const char* pszUnconfirmedNew =
+        fFinalized ? "fbs (fee found late) - new finalized budget - %s\n" : "mprop (fee found late) - new budget - %s\n";
     static constexpr const char* pszUnknownVoter =
         fFinalized ? "fbvote - unknown masternode - vin: %s\n" : "mvote - unknown masternode - vin: %s\n";
 
@@ -109,6 +120,13 @@ struct BudgetKind {
             return manager.vecImmatureFinalizedBudgets;
         else
             return manager.vecImmatureBudgetProposals;
+    }
+    static CSeenMap<Broadcast>& Unconfirmed(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized)
+            return manager.mapUnconfirmedFinalizedBudgets;
+        else
+            return manager.mapUnconfirmedProposals;
     }
     static std::map<uint256, Vote>& SeenVotes(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
     {
@@ -137,6 +155,42 @@ struct BudgetKind {
             return manager.UpdateFinalizedBudget(vote, pfrom, strError);
         else
             return manager.UpdateProposal(vote, pfrom, strError);
+    }
+    // The same finalized budget paid for again, with a fee of its own (both sides of a cut may
+    // finalize the same payments): the other fee counts for the blocks of its own branch.
+    // Proposals have one author and one fee.
+    static bool TakesOtherFee(CBudgetManager& manager, const Broadcast& broadcast)
+        EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized) {
+            const CFinalizedBudget* pBudget = manager.FindFinalizedBudget(broadcast.GetHash());
+            if (pBudget == nullptr)
+                return manager.mapSeenFinalizedBroadcasts.at(broadcast.GetHash()).nFeeTXHash != broadcast.nFeeTXHash;
+            return pBudget->TakesOtherFee(broadcast.nFeeTXHash);
+        }
+        return false;
+    }
+    /** A finalized budget seen but dropped since (its fee left the chain), whose copy with
+     *  another fee is to be taken in as new: its seen copy goes. */
+    static bool Readmits(CBudgetManager& manager, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if (!fFinalized || Find(manager, nHash) != nullptr)
+            return false;
+        SeenBroadcasts(manager).erase(nHash);
+        return true;
+    }
+    static void AddOtherFee(CBudgetManager& manager, const Broadcast& broadcast)
+        EXCLUSIVE_LOCKS_REQUIRED(manager.csBudgets)
+    {
+        if constexpr (fFinalized) {
+            CFinalizedBudget* pBudget = manager.FindFinalizedBudget(broadcast.GetHash());
+            if (pBudget == nullptr || !pBudget->TakesOtherFee(broadcast.nFeeTXHash))
+                return;
+            pBudget->AddOtherFee(broadcast.nFeeTXHash);
+            LogIfCategory("mnbudget", "fbs - finalized budget %s paid for again by %s\n", broadcast.GetHash().ToString(),
+                          broadcast.nFeeTXHash.ToString());
+            NotePayeeViewChange();
+        }
     }
     static void LogBadSignature(const CMasternode& mn)
     {
@@ -193,6 +247,27 @@ void StoreAndRelay(CBudgetManager& manager, typename Kind::Broadcast& broadcast,
         LogIfCategory("mnbudget", pszNew, nHash.ToString());
 }
 
+/** A broadcast whose fee counts: one more fee of a finalized budget held already, or else
+ *  seen from now on, and stored and relayed when valid; true then. */
+template <typename Kind>
+bool TakeIn(CBudgetManager& manager, typename Kind::Broadcast& broadcast, const uint256& nHash, bool fSeen,
+            const char* pszInvalid, const char* pszNew) EXCLUSIVE_LOCKS_REQUIRED(cs_main, manager.csBudgets)
+{
+    if (fSeen && !Kind::Readmits(manager, nHash)) {
+        Kind::AddOtherFee(manager, broadcast);
+        return false;
+    }
+    Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
+    std::string strError;
+    if (!broadcast.IsValid(strError, true)) {
+        LogIfCategory("mnbudget", pszInvalid, strError);
+        return false;
+    }
+    StoreAndRelay<Kind>(manager, broadcast, nHash, pszNew);
+    masternodeSync.AddedBudgetItem(nHash);
+    return true;
+}
+
 /** "mprop" and "fbs". */
 template <typename Kind>
 void ProcessBroadcast(CBudgetManager& manager, CDataStream& vRecv) LOCKS_EXCLUDED(cs_main, manager.csBudgets)
@@ -201,33 +276,36 @@ void ProcessBroadcast(CBudgetManager& manager, CDataStream& vRecv) LOCKS_EXCLUDE
     vRecv >> broadcast;
     LOCK2(cs_main, manager.csBudgets);
     const uint256 nHash = broadcast.GetHash();
-    if (Kind::SeenBroadcasts(manager).count(nHash)) {
+    const bool fSeen = Kind::SeenBroadcasts(manager).count(nHash) != 0;
+    if (fSeen) {
         masternodeSync.AddedBudgetItem(nHash);
-        return;
+        if (!Kind::TakesOtherFee(manager, broadcast))
+            return;
     }
     // Taken before the fee check, which may reset the time field.
     const uint256 hashMessage = HashSerialized(broadcast);
-    if (manager.setRejectedBudgetItems.Has(hashMessage) || !CheckStructure(broadcast))
+    if (manager.setRejectedBudgetItems.Has(hashMessage) || Kind::Unconfirmed(manager).Has(hashMessage) ||
+        !CheckStructure(broadcast))
         return;
     std::string strError;
     int nConf = 0;
-    if (!IsBudgetCollateralValid(broadcast.nFeeTXHash, nHash, strError, broadcast.nTime, nConf, Kind::fFinalization)) {
+    const BudgetCollateralStatus status =
+        CheckBudgetCollateral(broadcast.nFeeTXHash, nHash, strError, broadcast.nTime, nConf, Kind::fFinalization);
+    if (status != BudgetCollateralStatus::Valid) {
         LogIfCategory("mnbudget", Kind::pszFeeInvalid, broadcast.nFeeTXHash.ToString(), strError);
         const int64_t nNow = GetTimeOrMock();
-        if (nConf >= 1)
+        if (nConf >= 1 && !fSeen) {
             Kind::Immature(manager).Insert(nHash, broadcast, nNow);
-        else
-            manager.setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
+            return;
+        }
+        manager.setRejectedBudgetItems.Insert(hashMessage, nNow, nNow);
+        // Its fee may be in a block of a side branch not yet judged here: kept for it.
+        if (status != BudgetCollateralStatus::Invalid)
+            Kind::Unconfirmed(manager).Insert(hashMessage, broadcast, nNow);
         return;
     }
-    Kind::SeenBroadcasts(manager).emplace(nHash, broadcast);
-    if (!broadcast.IsValid(strError, true)) {
-        LogIfCategory("mnbudget", Kind::pszInvalid, strError);
-        return;
-    }
-    StoreAndRelay<Kind>(manager, broadcast, nHash, Kind::pszNew);
-    masternodeSync.AddedBudgetItem(nHash);
-    manager.CheckOrphanVotes();
+    if (TakeIn<Kind>(manager, broadcast, nHash, fSeen, Kind::pszInvalid, Kind::pszNew))
+        manager.CheckOrphanVotes();
 }
 
 /** "mvote" and "fbvote": the outcome for the peer's score, MISBEHAVING_SCORE for a bad
@@ -404,6 +482,10 @@ void CBudgetManager::NewBlockLocked()
     mapOrphanProposalVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
     mapOrphanFinalizedVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
     setRejectedBudgetItems.EraseReceivedBefore(nNow - REJECTED_EXPIRY_SECONDS, ignore);
+    mapUnconfirmedProposals.EraseReceivedBefore(nNow - REJECTED_EXPIRY_SECONDS, ignore);
+    mapUnconfirmedFinalizedBudgets.EraseReceivedBefore(nNow - REJECTED_EXPIRY_SECONDS, ignore);
+    mapEarlyProposalVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
+    mapEarlyFinalizedVotes.EraseReceivedBefore(nNow - ORPHAN_EXPIRY_SECONDS + 1, ignore);
 
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapProposals cleanup - size: %d\n", mapProposals.size());
     LogIfCategory("mnbudget", "CBudgetManager::NewBlock - mapFinalizedBudgets cleanup - size: %d\n",
@@ -423,8 +505,8 @@ std::vector<std::pair<uint256, T>> Items(const CSeenMap<T>& map)
     map.ForEach([&](const uint256& nHash, const T& value) { vItems.emplace_back(nHash, value); });
     return vItems;
 }
-/** The broadcasts of one kind held for their fee's confirmations: stored once the fee is
- *  confirmed enough, dropped when invalid. */
+/** The broadcasts of one kind held for their fee's confirmations: taken in as a broadcast
+ *  that arrives with its fee confirmed once the fee is confirmed enough. */
 template <typename Kind>
 void RetryImmatureKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_main, manager.csBudgets)
 {
@@ -438,11 +520,39 @@ void RetryImmatureKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_main
                                      Kind::fFinalization))
             continue;
         immature.Erase(item.first);
-        if (!broadcast.IsValid(strError, true)) {
-            LogIfCategory("mnbudget", Kind::pszImmatureInvalid, strError);
+        // Seen, unlike a bare store: the relay announces it, and peers that ask for it or sync
+        // from this node (a cut's other side asking for its copy) must be sent it.
+        TakeIn<Kind>(manager, broadcast, item.first, Kind::SeenBroadcasts(manager).count(item.first) != 0,
+                     Kind::pszImmatureInvalid, Kind::pszImmatureNew);
+    }
+}
+
+/** The broadcasts of one kind whose fee the active chain did not hold: as a broadcast that
+ *  arrives with its fee confirmed once the fee is found confirmed (on the active chain or on
+ *  a refused block's branch), among the immature ones once it has a confirmation there. */
+template <typename Kind>
+void RetryUnconfirmedKind(CBudgetManager& manager) EXCLUSIVE_LOCKS_REQUIRED(cs_main, manager.csBudgets)
+{
+    CSeenMap<typename Kind::Broadcast>& unconfirmed = Kind::Unconfirmed(manager);
+    LogIfCategory("mnbudget", Kind::pszUnconfirmedSize, unconfirmed.size());
+    const int64_t nNow = GetTimeOrMock();
+    for (auto& item : Items(unconfirmed)) {
+        typename Kind::Broadcast& broadcast = item.second;
+        const uint256 nHash = broadcast.GetHash();
+        std::string strError;
+        int nConf = 0;
+        const BudgetCollateralStatus status =
+            CheckBudgetCollateral(broadcast.nFeeTXHash, nHash, strError, broadcast.nTime, nConf, Kind::fFinalization);
+        if (status == BudgetCollateralStatus::NotFound || (status == BudgetCollateralStatus::Unconfirmed && nConf < 1))
             continue;
-        }
-        StoreAndRelay<Kind>(manager, broadcast, item.first, Kind::pszImmatureNew);
+        unconfirmed.Erase(item.first);
+        if (status == BudgetCollateralStatus::Unconfirmed)
+            Kind::Immature(manager).Insert(nHash, broadcast, nNow);
+        if (status != BudgetCollateralStatus::Valid)
+            continue;
+        // Seen as if it came now: peers that follow this node's relay are served it.
+        TakeIn<Kind>(manager, broadcast, nHash, Kind::SeenBroadcasts(manager).count(nHash) != 0,
+                     Kind::pszUnconfirmedInvalid, Kind::pszUnconfirmedNew);
     }
 }
 } // namespace
@@ -451,6 +561,71 @@ void CBudgetManager::RetryImmature()
 {
     RetryImmatureKind<ProposalKind>(*this);
     RetryImmatureKind<FinalizedBudgetKind>(*this);
+    RetryUnconfirmedKind<ProposalKind>(*this);
+    RetryUnconfirmedKind<FinalizedBudgetKind>(*this);
+    CheckOrphanVotes();
+}
+
+void CBudgetManager::RetryOnRefusedBranches() NO_THREAD_SAFETY_ANALYSIS
+{
+    if (masternodeSync.GetAsset() <= MASTERNODE_SYNC_BUDGET)
+        return;
+    // The sync's tick never waits for the chain: a busy one leaves it to the next tick.
+    TRY_LOCK(cs_main, lockMain);
+    if (!lockMain)
+        return;
+    TRY_LOCK(csBudgets, lockBudgets);
+    if (lockBudgets)
+        RetryOnRefusedBranchesLocked();
+}
+
+void CBudgetManager::RetryOnRefusedBranchesLocked()
+{
+    const uint64_t nGeneration = refusedBranches.Generation();
+    if (nGeneration == nBranchGenerationTried)
+        return;
+    nBranchGenerationTried = nGeneration;
+    RetryImmature();
+    AskForCopiesOnRefusedBranches();
+}
+
+void CBudgetManager::AskForCopiesOnRefusedBranches()
+{
+    // Both sides of a cut may finalize the same payments, each with a fee of its own, and
+    // the hash leaves the fee out: a peer's copy is never asked for once one is held. A
+    // finalized budget for a refused block's height whose fees are not on that block's
+    // branch is asked of peers again, by its hash: their copy may carry the branch's fee.
+    std::set<uint256> setAsk;
+    for (const CBlockIndex* pindexPrev : refusedBranches.Parents()) {
+        CBranchCollateral fees(pindexPrev);
+        const int nHeight = pindexPrev->nHeight + 1;
+        for (const auto& entry : mapSeenFinalizedBroadcasts) {
+            const CFinalizedBudgetBroadcast& broadcast = entry.second;
+            if (nHeight < broadcast.GetBlockStart() || nHeight > broadcast.GetBlockEnd())
+                continue;
+            const CFinalizedBudget* pBudget = FindFinalizedBudget(entry.first);
+            const std::vector<uint256> vFees = pBudget != nullptr ? pBudget->FeeTXHashes()
+                                                                  : std::vector<uint256>{broadcast.nFeeTXHash};
+            if (std::none_of(vFees.begin(), vFees.end(), [&](const uint256& h) { return fees.Counts(h); }))
+                setAsk.insert(entry.first);
+        }
+    }
+    if (setAsk.empty())
+        return;
+    std::vector<CInv> vAsk;
+    for (const uint256& nHash : setAsk)
+        vAsk.emplace_back(MSG_BUDGET_FINALIZED, nHash);
+    LOCK(cs_vNodes);
+    size_t nAsked = 0;
+    for (CNode* pnode : vNodes) {
+        if (!pnode->fSuccessfullyConnected || pnode->fDisconnect || pnode->nVersion < ActiveProtocol())
+            continue;
+        LogIfCategory("mnbudget", "CBudgetManager - asking peer=%d for its copies of %u finalized budgets\n",
+                      pnode->GetId(), vAsk.size());
+        pnode->PushMessage("getdata", vAsk);
+        if (++nAsked == MAX_PEERS_ASKED_FOR_COPIES)
+            break;
+    }
 }
 
 void CBudgetHandoff::ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)

@@ -33,14 +33,14 @@ uint32_t Low32(const uint256& hash)
 CFinalizedBudget::CFinalizedBudget(const CFinalizedBudget& other)
     : strBudgetName(other.strBudgetName), nBlockStart(other.nBlockStart),
       vecBudgetPayments(other.vecBudgetPayments), mapVotes(other.mapVotes), nFeeTXHash(other.nFeeTXHash),
-      nTime(other.nTime)
+      nTime(other.nTime), vOtherFeeTXHashes(other.vOtherFeeTXHashes)
 {
 }
 
 CFinalizedBudget::CFinalizedBudget(CFinalizedBudget&& other) noexcept
     : strBudgetName(std::move(other.strBudgetName)), nBlockStart(other.nBlockStart),
       vecBudgetPayments(std::move(other.vecBudgetPayments)), mapVotes(std::move(other.mapVotes)),
-      nFeeTXHash(other.nFeeTXHash), nTime(other.nTime)
+      nFeeTXHash(other.nFeeTXHash), nTime(other.nTime), vOtherFeeTXHashes(std::move(other.vOtherFeeTXHashes))
 {
 }
 
@@ -54,6 +54,7 @@ CFinalizedBudget& CFinalizedBudget::operator=(const CFinalizedBudget& other)
     mapVotes = other.mapVotes;
     nFeeTXHash = other.nFeeTXHash;
     nTime = other.nTime;
+    vOtherFeeTXHashes = other.vOtherFeeTXHashes;
     fValid = true;
     fAutoChecked = false;
     return *this;
@@ -171,8 +172,17 @@ bool CFinalizedBudget::IsValid(std::string& strError, bool fCheckCollateral)
         std::string strCollateralError;
         int nConf = 0;
         if (!IsBudgetCollateralValid(nFeeTXHash, GetHash(), strCollateralError, nTime, nConf, true)) {
-            strError = strName + " Invalid Collateral : " + strCollateralError;
-            return false;
+            // After a reorganisation the fee the other side paid may be the one confirmed.
+            const auto itOther = std::find_if(vOtherFeeTXHashes.begin(), vOtherFeeTXHashes.end(), [&](const uint256& h) {
+                std::string strOtherError;
+                int nOtherConf = 0;
+                return IsBudgetCollateralValid(h, GetHash(), strOtherError, nTime, nOtherConf, true);
+            });
+            if (itOther == vOtherFeeTXHashes.end()) {
+                strError = strName + " Invalid Collateral : " + strCollateralError;
+                return false;
+            }
+            std::swap(nFeeTXHash, *itOther);
         }
     }
     if (chainActive.Tip() != nullptr) {
@@ -184,6 +194,25 @@ bool CFinalizedBudget::IsValid(std::string& strError, bool fCheckCollateral)
         }
     }
     return true;
+}
+
+std::vector<uint256> CFinalizedBudget::FeeTXHashes() const
+{
+    std::vector<uint256> vFees{nFeeTXHash};
+    vFees.insert(vFees.end(), vOtherFeeTXHashes.begin(), vOtherFeeTXHashes.end());
+    return vFees;
+}
+
+bool CFinalizedBudget::TakesOtherFee(const uint256& nFeeTXHashIn) const
+{
+    return nFeeTXHashIn != nFeeTXHash && vOtherFeeTXHashes.size() < MAX_OTHER_FEES &&
+           std::find(vOtherFeeTXHashes.begin(), vOtherFeeTXHashes.end(), nFeeTXHashIn) == vOtherFeeTXHashes.end();
+}
+
+void CFinalizedBudget::AddOtherFee(const uint256& nFeeTXHashIn)
+{
+    if (TakesOtherFee(nFeeTXHashIn))
+        vOtherFeeTXHashes.push_back(nFeeTXHashIn);
 }
 
 bool CFinalizedBudget::IsPaidAlready(const uint256& nProposalHash, int nBlockHeight)

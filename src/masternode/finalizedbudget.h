@@ -68,6 +68,10 @@ public:
     CBudgetVoteMap<CFinalizedBudgetVote> mapVotes;
     uint256 nFeeTXHash;
     int64_t nTime = 0;
+    /** Other fees paid for these same payments (the hash leaves the fee out: both sides of a
+     *  cut may finalize the budget), each valid when it came; in memory only. */
+    std::vector<uint256> vOtherFeeTXHashes;
+    static constexpr size_t MAX_OTHER_FEES = 4;
 
     CFinalizedBudget() = default;
     CFinalizedBudget(const CFinalizedBudget& other);
@@ -88,7 +92,14 @@ public:
     std::string GetProposals() const;
     /** "OK", or the unknown hashes and the mismatching payments. */
     std::string GetStatus() const;
+    /** With fCheckCollateral, a fee the active chain no longer confirms gives way to one of
+     *  the other fees that it does. */
     bool IsValid(std::string& strError, bool fCheckCollateral = true) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
+    /** Its own fee, then the other ones. */
+    std::vector<uint256> FeeTXHashes() const;
+    /** Whether nFeeTXHash would be a new other fee (neither held nor past the cap). */
+    bool TakesOtherFee(const uint256& nFeeTXHashIn) const;
+    void AddOtherFee(const uint256& nFeeTXHashIn);
     /** Whether the proposal is in the payment history; records it at nBlockHeight when not.
      *  Under csBudgets. */
     bool IsPaidAlready(const uint256& nProposalHash, int nBlockHeight);

@@ -97,6 +97,9 @@ public:
     /** The collateral test's answer: ENABLED or VIN_SPENT (which stays final). */
     void ApplyCollateralTest(bool fAccepted);
     bool IsEnabled() const { return nState == MASTERNODE_ENABLED; }
+    /** Out of the list's count only for want of a recent ping (EXPIRED or REMOVE): a new
+     *  ping, once a cut that kept its pings away has healed, enables it again. */
+    bool IsAwaitingPing() const { return nState == MASTERNODE_EXPIRED || nState == MASTERNODE_REMOVE; }
     /** Whether the last ping is less than nSeconds older than nNow (adjusted now when -1). */
     bool HasRecentPing(int64_t nSeconds, int64_t nNow = -1) const;
     bool HasRecentBroadcast(int64_t nSeconds) const;

@@ -49,6 +49,16 @@ bool IsRoutablePeer(const CNode* pnode)
 {
     return !pnode->addr.IsRFC1918() && !pnode->addr.IsLocal();
 }
+
+/** The seen broadcast's entry is listed, out of the count for want of a recent ping. */
+bool IsEntryAwaitingPing(const uint256& hashBroadcast)
+{
+    const std::optional<CMasternodeBroadcast> mnb = masternodeMan.GetSeenBroadcast(hashBroadcast);
+    if (!mnb)
+        return false;
+    const std::optional<CMasternode> mn = masternodeMan.Find(mnb->vin);
+    return mn && mn->IsAwaitingPing();
+}
 } // namespace
 
 void CMasternodeListHandoff::ProcessMessage(CNode* pfrom, const std::string& strCommand, CDataStream& vRecv)
@@ -72,6 +82,10 @@ void CMasternodeListHandoff::ProcessBroadcast(CNode* pfrom, CDataStream& vRecv)
     const uint256 hash = mnb.GetHash();
     if (masternodeMan.HasSeenBroadcast(hash)) {
         masternodeSync.AddedMasternodeList(hash);
+        // The entry expired here while a cut kept its pings away: the ping it carries now
+        // (AlreadyHave lets it be fetched) enables it again.
+        if (IsEntryAwaitingPing(hash))
+            TakePing(pfrom, mnb.lastPing);
         return;
     }
     const uint256 hashMessage = MessageDigest(mnb);
@@ -112,6 +126,11 @@ void CMasternodeListHandoff::ProcessPing(CNode* pfrom, CDataStream& vRecv)
     CMasternodePing mnp;
     vRecv >> mnp;
     LogIfCategory("masternode", "mnp - Masternode ping, vin: %s\n", mnp.vin.prevout.hash.ToString());
+    TakePing(pfrom, mnp);
+}
+
+void CMasternodeListHandoff::TakePing(CNode* pfrom, const CMasternodePing& mnp)
+{
     if (masternodeMan.HasSeenPing(mnp.GetHash()))
         return;
     const uint256 hashMessage = MessageDigest(mnp);
@@ -121,7 +140,11 @@ void CMasternodeListHandoff::ProcessPing(CNode* pfrom, CDataStream& vRecv)
     CValidationState state;
     int nDos = 0;
     bool fAskForEntry = false;
-    if (mnp.vchSig.size() == 65 && mnp.CheckAndUpdate(state, true, &fAskForEntry)) {
+    // An entry that expired while a cut kept its pings away takes them again once the cut
+    // heals: refused, the two sides' lists would stay different.
+    const std::optional<CMasternode> mn = masternodeMan.Find(mnp.vin);
+    const bool fRequireEnabled = !(mn && mn->IsAwaitingPing());
+    if (mnp.vchSig.size() == 65 && mnp.CheckAndUpdate(state, fRequireEnabled, &fAskForEntry)) {
         masternodeMan.AddSeenPing(mnp);
         return;
     }
@@ -182,7 +205,12 @@ void CMasternodeListHandoff::ProcessListRequest(CNode* pfrom, CDataStream& vRecv
         if (!fWhole && !(vin == mn.vin))
             continue;
         const CMasternodeBroadcast mnb(mn);
-        pfrom->PushInventory(CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash()));
+        // One entry is asked for when a ping finds it missing: an announcement made before
+        // (the entry since expired there) must not keep it away.
+        if (fWhole)
+            pfrom->PushInventory(CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash()));
+        else
+            pfrom->PushInventoryAsked(CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash()));
         nCount++;
         masternodeMan.AddSeenBroadcast(mnb);
         if (!fWhole) {
@@ -205,7 +233,9 @@ bool CMasternodeListHandoff::AlreadyHave(const CInv& inv)
             return false;
         // Peers offering broadcasts we hold tell the sync the list is still arriving.
         masternodeSync.AddedMasternodeList(inv.hash);
-        return true;
+        // A peer announces a broadcast once per connection: declined now, the ping it
+        // carries could never reach an entry that expired here.
+        return !IsEntryAwaitingPing(inv.hash);
     }
     return masternodeMan.HasSeenPing(inv.hash);
 }

@@ -13,6 +13,7 @@
 // whole list is served to a routable address once per 3 hours, to private and local peers
 // and on the test networks whenever asked; single-entry requests are limited per peer.
 
+#include "masternode/masternodeping.h"
 #include "messagehandoff.h"
 #include "net.h"
 #include "primitives/transaction.h"
@@ -39,6 +40,8 @@ public:
 private:
     void ProcessBroadcast(CNode* pfrom, CDataStream& vRecv);
     void ProcessPing(CNode* pfrom, CDataStream& vRecv);
+    /** A ping from the peer, on its own ("mnp") or inside a broadcast held already. */
+    void TakePing(CNode* pfrom, const CMasternodePing& mnp);
     void ProcessListRequest(CNode* pfrom, CDataStream& vRecv);
     bool TakeEntryRequest(NodeId id);
 

@@ -6,6 +6,7 @@
 #include "chainstate.h"
 #include "logging.h"
 #include "masternode/activemasternode.h"
+#include "masternode/budgetmanager.h"
 #include "masternode/masternodeman.h"
 #include "masternode/masternodemessages.h"
 #include "masternode/paymentsprotocol.h"
@@ -28,6 +29,11 @@ const char* const MARK_SPORKS = "getspork";
 const char* const MARK_LIST = "mnsync";
 const char* const MARK_WINNERS = "mnwsync";
 const char* const MARK_BUDGETS = "busync";
+// Kept for the whole connection, unlike the sync's marks: the peer was asked for the views
+// once the sync had finished; it was sent a full request for the votes, for the budgets.
+const char* const MARK_VIEWS = "mnviews";
+const char* const SENT_WINNERS = "mnget-sent";
+const char* const SENT_BUDGETS = "mnvs-sent";
 
 /** a + b, held to the int32 range: a peer's counts must not wrap the sums. */
 int SaturatingAdd(int a, int b)
@@ -484,16 +490,59 @@ void CMasternodeSync::SendRequest(CNode* pnode, Request request, int nEnabled)
         RequestList(pnode);
         break;
     case Request::Winners:
-        pnode->PushMessage("mnget", int32_t(nEnabled));
+        SendWinnersRequest(pnode, nEnabled);
         break;
     case Request::Budgets:
-        pnode->PushMessage("mnvs", uint256());
+        SendBudgetsRequest(pnode);
         break;
     case Request::WinnersAndBudgets:
-        pnode->PushMessage("mnget", int32_t(nEnabled));
-        pnode->PushMessage("mnvs", uint256());
+        SendWinnersRequest(pnode, nEnabled);
+        SendBudgetsRequest(pnode);
         break;
     }
+}
+
+void CMasternodeSync::SendWinnersRequest(CNode* pnode, int nEnabled)
+{
+    pnode->FulfilledRequest(SENT_WINNERS);
+    pnode->PushMessage("mnget", int32_t(nEnabled));
+}
+
+void CMasternodeSync::SendBudgetsRequest(CNode* pnode)
+{
+    pnode->FulfilledRequest(SENT_BUDGETS);
+    pnode->PushMessage("mnvs", uint256());
+}
+
+void CMasternodeSync::AskForViews(CNode* pnode, const TickContext& ctx)
+{
+    // A peer the sync asked for its votes or budgets on this connection has told them; a
+    // second full request of one connection would score this node on the main network.
+    if (pnode->HasFulfilledRequest(MARK_VIEWS) || pnode->HasFulfilledRequest(SENT_WINNERS) ||
+        pnode->HasFulfilledRequest(SENT_BUDGETS))
+        return;
+    pnode->FulfilledRequest(MARK_VIEWS);
+    LogIfCategory("masternode", "CMasternodeSync - asking peer=%d for its masternode list, payment votes and budgets\n",
+                  pnode->GetId());
+    RequestList(pnode);
+    if (pnode->nVersion >= ctx.nMinPaymentsProtocol)
+        SendWinnersRequest(pnode, ctx.nEnabled);
+    if (pnode->nVersion >= ActiveProtocol())
+        SendBudgetsRequest(pnode);
+}
+
+void CMasternodeSync::ReconvergeViews(const TickContext& ctx)
+{
+    // Peers that come back after a cut, or were connected but not asked during the sync,
+    // hold what this node missed meanwhile: each is asked once per connection.
+    const std::optional<std::vector<CNode*>> vPeers = TryHoldPeers();
+    if (vPeers) {
+        for (CNode* pnode : *vPeers)
+            if (pnode->fSuccessfullyConnected && !pnode->fDisconnect)
+                AskForViews(pnode, ctx);
+        ReleasePeers(*vPeers);
+    }
+    budgetManager.RetryOnRefusedBranches();
 }
 
 void CMasternodeSync::Process()
@@ -516,19 +565,25 @@ void CMasternodeSync::Process()
     ctx.fPaymentEnforcement = IsSporkActive(SPORK_8_MASTERNODE_PAYMENT_ENFORCEMENT);
     ctx.fHasTip = ChainHasTipTried();
 
+    bool fFinished = false;
     {
         LOCK(cs_sync);
         if (state.RequestedMasternodeAssets == MASTERNODE_SYNC_FINISHED) {
-            if (ctx.nEnabled > 0)
-                return;
-            ResetLocked(ctx.nNow);
+            fFinished = ctx.nEnabled > 0;
+            if (!fFinished)
+                ResetLocked(ctx.nNow);
         } else if (state.RequestedMasternodeAssets == MASTERNODE_SYNC_FAILED) {
             if (!(state.lastFailure + RETRY_SECONDS < ctx.nNow))
                 return;
             ResetLocked(ctx.nNow);
         }
-        LogIfCategory("masternode", "CMasternodeSync::Process() - tick %d RequestedMasternodeAssets %d\n", nTickNow,
-                      state.RequestedMasternodeAssets);
+        if (!fFinished)
+            LogIfCategory("masternode", "CMasternodeSync::Process() - tick %d RequestedMasternodeAssets %d\n", nTickNow,
+                          state.RequestedMasternodeAssets);
+    }
+    if (fFinished) {
+        ReconvergeViews(ctx);
+        return;
     }
     if (GetAsset() == MASTERNODE_SYNC_INITIAL)
         GetNextAsset();

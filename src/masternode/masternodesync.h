@@ -142,6 +142,13 @@ private:
     PeerStep StepPeer(CNode* pnode, const TickContext& ctx) LOCKS_EXCLUDED(cs_sync);
     PeerStep StepRegtest(const TickContext& ctx) LOCKS_EXCLUDED(cs_sync);
     static void SendRequest(CNode* pnode, Request request, int nEnabled);
+    static void SendWinnersRequest(CNode* pnode, int nEnabled);
+    static void SendBudgetsRequest(CNode* pnode);
+    /** Once the sync has finished: each peer not yet asked on its connection is asked for the
+     *  list, the payment votes and the budgets (the requests the sync makes), and the budgets
+     *  waiting for a refused block's branch are tried again. */
+    void ReconvergeViews(const TickContext& ctx) LOCKS_EXCLUDED(cs_sync);
+    static void AskForViews(CNode* pnode, const TickContext& ctx);
 
     /** A leaf, see doc/lockorder.md. */
     mutable CMutex cs_sync;

@@ -57,7 +57,8 @@ std::vector<CFinalizedBudget*> CBudgetManager::BudgetsOnBranch(int nBlockHeight,
         const bool fCovers = Covers(budget, nBlockHeight);
         if (fCoveringOnly && !fCovers)
             continue;
-        bool fCounts = fees.Counts(budget.nFeeTXHash);
+        const std::vector<uint256> vFees = budget.FeeTXHashes();
+        bool fCounts = std::any_of(vFees.begin(), vFees.end(), [&](const uint256& h) { return fees.Counts(h); });
         CBudgetPayment payment;
         if (fCounts && fCovers && budget.GetBudgetPaymentByBlock(nBlockHeight, payment)) {
             const CBudgetProposal* pProposal = FindProposal(payment.nProposalHash);
@@ -171,13 +172,15 @@ BudgetPaymentStatus CBudgetManager::IsTransactionValidOnBranch(const CTransactio
                           budget.GetVoteCount(), nCountThreshold);
         if (budget.GetVoteCount() <= nCountThreshold)
             continue;
-        fThreshold = true;
         LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - GetVoteCount() > nCountThreshold passed\n");
         if (!Covers(budget, nBlockHeight)) {
             LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - GetBlockStart() failed, budget is outside "
                                       "current payment cycle and will be ignored.\n");
             continue;
         }
+        // Only a budget of this height enforces one: a better-voted one of another cycle made
+        // every block of the height fail, the filler's own included, below ten masternodes.
+        fThreshold = true;
         LogIfCategory("mnbudget", "CBudgetManager::IsTransactionValid - GetBlockStart() passed\n");
         status = budget.IsTransactionValid(txNew, nBlockHeight);
         if (status == BudgetPaymentStatus::Valid) {

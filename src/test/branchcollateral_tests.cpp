@@ -4,6 +4,7 @@
 #include "chainstate.h"
 #include "headeraccept.h"
 #include "masternode/budgetcollateral.h"
+#include "masternode/refusedbranches.h"
 #include "primitives/block.h"
 #include "primitives/transaction.h"
 #include "test/util/fakecollateralsource.h"
@@ -70,6 +71,51 @@ protected:
         LOCK(cs_main);
         return chainActive[nHeight];
     }
+
+    /** A finalized budget's fee committing to nHash. */
+    CTransaction FeeFor(const uint256& nHash)
+    {
+        CMutableTransaction mtx;
+        mtx.vin.emplace_back(COutPoint(ArithHash(4000 + nFees++), 0));
+        mtx.vout.emplace_back(BUDGET_FEE_TX, BudgetCommitmentScript(nHash));
+        return CTransaction(mtx);
+    }
+
+    /** The side branch 5' to 9' off 4, the given transactions in 6'. */
+    void StoreSideBranch(const std::vector<CTransaction>& vtxIn6)
+    {
+        vSide.assign(10, nullptr);
+        const CBlockIndex* pprev = Active(4);
+        for (int h = 5; h <= 9; h++)
+            pprev = vSide[h] = StoreOn(pprev, h == 6 ? vtxIn6 : std::vector<CTransaction>{});
+    }
+
+    static BudgetCollateralStatus Check(const uint256& txid, const uint256& nHash, int* pnConf = nullptr)
+    {
+        LOCK(cs_main);
+        std::string strError;
+        int64_t nTime = 0;
+        int nConf = 0;
+        const BudgetCollateralStatus status = CheckBudgetCollateral(txid, nHash, strError, nTime, nConf, true);
+        if (pnConf != nullptr)
+            *pnConf = nConf;
+        return status;
+    }
+
+    static void Note(const CBlockIndex* pindexPrev)
+    {
+        LOCK(cs_main);
+        refusedBranches.Note(pindexPrev);
+    }
+
+    void TearDown() override
+    {
+        {
+            LOCK(cs_main);
+            refusedBranches.Clear();
+        }
+        RegtestChainTest::TearDown();
+    }
 };
 
 TEST_F(BranchCollateralTest, AFeeCountsOnlyWhereTheBlocksOwnBranchHoldsItDeepEnough)
@@ -134,6 +180,72 @@ TEST_F(BranchCollateralTest, AFeeCountsOnlyWhereTheBlocksOwnBranchHoldsItDeepEno
     const CBlockIndex* pindexAbove = StoreOn(pindexHeaderOnly, {});
     EXPECT_TRUE(Counts(pindexAbove, feeHigh));
     EXPECT_TRUE(Counts(pindexAbove, feePool));
+}
+
+// Only a block's own side blocks confirm a fee strictly: a fee elsewhere, or a branch that
+// cannot be read, gives no count (where Counts leaves the fee counting).
+TEST_F(BranchCollateralTest, SideConfirmationsCountOnlyTheBranchsOwnBlocks)
+{
+    chain->ExtendEmpty(8);
+    const uint256 feeLow = ServedFee(3);
+    const uint256 feePool = ServedFee(-1);
+    const CTransaction txSide = Fee();
+    StoreSideBranch({txSide});
+
+    LOCK(cs_main);
+    CBranchCollateral fees8(vSide[8]);
+    CTransaction tx;
+    EXPECT_EQ(std::optional<int>(3), fees8.SideConfirmations(txSide.GetHash(), &tx));
+    EXPECT_EQ(txSide.GetHash(), tx.GetHash()) << "read from 6'";
+    EXPECT_EQ(std::nullopt, fees8.SideConfirmations(feeLow)) << "below the fork";
+    EXPECT_EQ(std::nullopt, fees8.SideConfirmations(feePool));
+    CBranchCollateral fees6(vSide[6]);
+    EXPECT_EQ(std::optional<int>(1), fees6.SideConfirmations(txSide.GetHash()));
+    CBranchCollateral feesTip(Active(8));
+    EXPECT_EQ(std::nullopt, feesTip.SideConfirmations(txSide.GetHash()));
+}
+
+// A budget whose fee only a stored side branch holds: the collateral check finds and counts
+// it once a block on that branch was refused for its payee, as that block's check does.
+TEST_F(BranchCollateralTest, AFeeOnARefusedBlocksBranchCountsForTheCollateralCheck)
+{
+    chain->ExtendEmpty(8);
+    const uint256 nBudget = ArithHash(900);
+    const uint256 nPooled = ArithHash(901);
+    const CTransaction txSide = FeeFor(nBudget);
+    const CTransaction txPooled = FeeFor(nPooled);
+    // The pool holds one of the side block's fees again, as after a reorganisation.
+    source.mapTxs[txPooled.GetHash()] = {txPooled, uint256()};
+    StoreSideBranch({txSide, txPooled});
+
+    EXPECT_EQ(BudgetCollateralStatus::NotFound, Check(txSide.GetHash(), nBudget));
+    EXPECT_EQ(BudgetCollateralStatus::Unconfirmed, Check(txPooled.GetHash(), nPooled));
+    EXPECT_TRUE(Counts(Active(8), txSide.GetHash())) << "found nowhere: admitted by the check, so counted";
+    const uint64_t nGeneration = refusedBranches.Generation();
+    Note(vSide[7]);
+    EXPECT_EQ(nGeneration + 1, refusedBranches.Generation());
+    int nConf = 0;
+    EXPECT_EQ(BudgetCollateralStatus::Unconfirmed, Check(txSide.GetHash(), nBudget, &nConf))
+        << "two confirmations below 8'";
+    EXPECT_EQ(0, nConf);
+    EXPECT_EQ(BudgetCollateralStatus::Invalid, Check(txSide.GetHash(), ArithHash(902))) << "committing to another";
+    Note(vSide[8]);
+    EXPECT_EQ(nGeneration + 2, refusedBranches.Generation()) << "the branch grew";
+    EXPECT_EQ(BudgetCollateralStatus::Valid, Check(txSide.GetHash(), nBudget, &nConf));
+    EXPECT_EQ(3, nConf);
+    EXPECT_EQ(BudgetCollateralStatus::Valid, Check(txPooled.GetHash(), nPooled));
+    // Taken in for the side branch only: the active chain's blocks do not count it.
+    EXPECT_FALSE(Counts(Active(8), txSide.GetHash()));
+    EXPECT_TRUE(Counts(vSide[8], txSide.GetHash()));
+    Note(vSide[6]);
+    EXPECT_EQ(nGeneration + 2, refusedBranches.Generation()) << "covered: nothing new";
+
+    // Branches refused later push it out: its fees are found no more.
+    for (size_t i = 0; i < CRefusedBranches::MAX_BRANCHES - 1; i++)
+        Note(StoreOn(Active(7), {Fee()}));
+    EXPECT_EQ(BudgetCollateralStatus::Valid, Check(txSide.GetHash(), nBudget)) << "eight kept";
+    Note(StoreOn(Active(7), {Fee()}));
+    EXPECT_EQ(BudgetCollateralStatus::NotFound, Check(txSide.GetHash(), nBudget));
 }
 
 } // namespace

@@ -180,6 +180,24 @@ TEST_F(BudgetManagerTest, AFloodOfOrphanVotesStaysWithinTheCaps)
     EXPECT_TRUE(budgetManager.mapOrphanProposalVotes.Has(ArithHash(1000000 + nFlood - 1))) << "the newest stays";
 }
 
+// Each vote for an unknown object is kept, not only the last per object: a flood of them
+// from one masternode for one object stays within the cap, the newest kept.
+TEST_F(BudgetManagerTest, EveryVoteForAnUnknownObjectWaitsWithinTheCap)
+{
+    std::unique_ptr<CNode> peer = Peer();
+    const size_t nFlood = CBudgetManager::MAX_ORPHAN_VOTES + 50;
+    CFinalizedBudgetVote vote(CTxIn(COutPoint(ArithHash(1), 0)), ArithHash(2));
+    for (size_t i = 0; i < nFlood; i++) {
+        vote.nTime = 1000 + i;
+        std::string strError;
+        budgetManager.UpdateFinalizedBudget(vote, peer.get(), strError);
+    }
+    LOCK(budgetManager.csBudgets);
+    EXPECT_EQ(1u, budgetManager.mapOrphanFinalizedVotes.size());
+    EXPECT_EQ(CBudgetManager::MAX_ORPHAN_VOTES, budgetManager.mapEarlyFinalizedVotes.size());
+    EXPECT_TRUE(budgetManager.mapEarlyFinalizedVotes.Has(vote.GetHash())) << "the newest stays";
+}
+
 TEST_F(BudgetManagerTest, SyncMarksFollowTheVotes)
 {
     AddMasternodes(2);
@@ -456,6 +474,33 @@ TEST_F(SuperblockTest, EnforcedByVotesAgainstTheEnabledCount)
     EXPECT_EQ(BudgetPaymentStatus::Invalid, budgetManager.IsTransactionValid(Paying(payment.payee, 1), nStart))
         << "40 enabled, nothing covers";
     EXPECT_EQ("unknown-budget", budgetManager.GetRequiredPaymentsString(nStart));
+}
+
+// A finalized budget of another cycle with more votes than this height's leader decides
+// nothing at this height: below ten masternodes the leader is not enforced, so the block the
+// filler makes is not refused (its own template would fail its check at every try).
+TEST_F(SuperblockTest, ABudgetOfAnotherCycleDecidesNothingAtThisHeight)
+{
+    AddMasternodes(9);
+    const CBudgetPayment payment(ArithHash(1), PayeeScript(0x42), 100 * COIN);
+    Hold("main", {payment}, 8);
+    CFinalizedBudget previous(CFinalizedBudgetBroadcast("previous", nStart - Cycle(), {payment}, ArithHash(77)));
+    for (int i = 0; i < 9; i++) {
+        CFinalizedBudgetVote vote(CTxIn(COutPoint(ArithHash(9000 + i), 0)), previous.GetHash());
+        previous.mapVotes[vote.vin.prevout.GetHash()] = vote;
+    }
+    {
+        LOCK(budgetManager.csBudgets);
+        budgetManager.mapFinalizedBudgets.emplace(previous.GetHash(), previous);
+    }
+    ASSERT_TRUE(budgetManager.IsBudgetPaymentBlock(nStart));
+    CMutableTransaction stake;
+    stake.vout.resize(3);
+    budgetManager.FillBlockPayee(stake, 0, true);
+    ASSERT_EQ(4u, stake.vout.size());
+    using S = BudgetPaymentStatus;
+    EXPECT_EQ(S::VoteThreshold, budgetManager.IsTransactionValid(CTransaction(stake), nStart));
+    EXPECT_EQ(S::VoteThreshold, budgetManager.IsTransactionValid(Paying(PayeeScript(0x43), COIN), nStart));
 }
 
 TEST_F(SuperblockTest, EqualVotesPayTheLowerHashAndAcceptEither)

@@ -183,6 +183,91 @@ TEST_F(MasternodeMessagesTest, RefusedMessagesAreRememberedWholeAndNotServed)
     EXPECT_FALSE(masternodeListHandoff.ProcessGetData(node.get(), CInv(MSG_MASTERNODE_ANNOUNCE, forged.GetHash())));
 }
 
+// After a cut that kept its pings away an entry is EXPIRED, then REMOVE: a new ping signed by
+// its key enables it again, also when it comes inside the broadcast a peer announces, which
+// is fetched though held. A spent collateral stays out.
+TEST_F(MasternodeMessagesTest, AnEntryExpiredForWantOfPingsTakesANewOne)
+{
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    TakeSent(*node);
+    uint256 hashTip;
+    {
+        LOCK(cs_main);
+        hashTip = chainActive.Tip()->GetBlockHash();
+    }
+    const int64_t nNow = GetAdjustedTime();
+    struct Case {
+        const char* pszName;
+        int nState;
+        int64_t nLastPingAge;
+        bool fEnabled;
+    };
+    const Case cases[] = {
+        {"expired", CMasternode::MASTERNODE_EXPIRED, CMasternode::EXPIRATION_SECONDS + 100, true},
+        {"to be removed", CMasternode::MASTERNODE_REMOVE, CMasternode::REMOVAL_SECONDS + 100, true},
+        {"spent", CMasternode::MASTERNODE_VIN_SPENT, CMasternode::EXPIRATION_SECONDS + 100, false},
+    };
+    uint32_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CKey key;
+        key.MakeNewKey(true);
+        CMasternode mn = Entry(COutPoint(uint256(20 + n++), 0));
+        mn.pubKeyMasternode = key.GetPubKey();
+        mn.fSkipCollateralTest = true;
+        mn.sigTime = nNow - 3 * CMasternode::REMOVAL_SECONDS;
+        mn.lastPing = CMasternodePing(mn.vin);
+        mn.lastPing.blockHash = hashTip;
+        mn.lastPing.sigTime = nNow - c.nLastPingAge;
+        ASSERT_TRUE(masternodeMan.Add(mn));
+        masternodeMan.Modify(mn.vin, [&](CMasternode& entry) { entry.nState = c.nState; });
+
+        CMasternodePing ping(mn.vin);
+        ping.blockHash = hashTip;
+        ASSERT_TRUE(ping.Sign(key, key.GetPubKey()));
+        ASSERT_TRUE(Send(*node, "mnp", ping));
+        EXPECT_EQ(c.fEnabled, masternodeMan.Find(mn.vin)->IsEnabled());
+        EXPECT_EQ(0, Score(*node));
+        if (!c.fEnabled)
+            continue;
+
+        // Expired again, its broadcast held: announced, it is fetched for the ping it carries.
+        masternodeMan.Modify(mn.vin, [](CMasternode& entry) { entry.nState = CMasternode::MASTERNODE_EXPIRED; });
+        CMasternodeBroadcast mnb(*masternodeMan.Find(mn.vin));
+        masternodeMan.AddSeenBroadcast(mnb);
+        {
+            LOCK(cs_main);
+            EXPECT_FALSE(masternodeListHandoff.AlreadyHave(CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash())));
+        }
+        SetMockedTime(GetTimeOrMock() + CMasternode::MIN_PING_AFTER_BROADCAST_SECONDS);
+        ASSERT_TRUE(mnb.lastPing.Sign(key, key.GetPubKey()));
+        ASSERT_TRUE(Send(*node, "mnb", mnb));
+        EXPECT_TRUE(masternodeMan.Find(mn.vin)->IsEnabled());
+        LOCK(cs_main);
+        EXPECT_TRUE(masternodeListHandoff.AlreadyHave(CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash()))) << "held and enabled";
+    }
+}
+
+// A peer asks for one entry when a ping finds it missing: the answer goes out even when the
+// entry was announced to that peer before.
+TEST_F(MasternodeMessagesTest, AnEntryAskedForIsAnnouncedAgain)
+{
+    const CMasternode listed = Entry(COutPoint(uint256(1), 0));
+    ASSERT_TRUE(masternodeMan.Add(listed));
+    std::unique_ptr<CNode> node = HandshakenPeer();
+    TakeSent(*node);
+    const CInv inv(MSG_MASTERNODE_ANNOUNCE, CMasternodeBroadcast(listed).GetHash());
+    node->AddInventoryKnown(inv);
+    ASSERT_TRUE(Send(*node, "mxeg", CTxIn()));
+    EXPECT_TRUE(TakeInventory(*node).empty()) << "the whole list skips what the peer knows";
+    ASSERT_TRUE(Send(*node, "mxeg", listed.vin));
+    const std::vector<CInv> vInv = TakeInventory(*node);
+    ASSERT_EQ(1u, vInv.size());
+    EXPECT_EQ(inv.hash, vInv[0].hash);
+    LOCK(node->cs_inventory);
+    EXPECT_EQ(0u, node->setInventoryKnown.count(inv));
+}
+
 // The legacy messages go through the list's hand-off: a legacy ping of an unlisted
 // masternode asks the peer for its entry.
 TEST_F(MasternodeMessagesTest, LegacyPingsReachTheLegacyHandler)

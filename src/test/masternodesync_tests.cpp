@@ -421,6 +421,38 @@ TEST_F(MasternodeSyncTest, TheVotesAndBudgetsAreAskedForThenTheSyncFinishes)
     EXPECT_EQ(std::vector<std::string>{"getsporks"}, Sent(peer)) << "the marks were cleared";
 }
 
+// A peer that comes back after a cut, or that the sync did not ask, holds what this node
+// missed: once the sync has finished, each such connection is asked for the list, the votes
+// and the budgets, once.
+TEST_F(MasternodeSyncTest, OnceFinishedEachConnectionNotAskedIsAskedOnce)
+{
+    CNode& asked = AddPeer();
+    AddEnabledEntry();
+    ToAsset(MASTERNODE_SYNC_MNW);
+    Tick();
+    ToAsset(MASTERNODE_SYNC_BUDGET);
+    Tick();
+    EXPECT_EQ((std::vector<std::string>{"mnget", "mnvs"}), Sent(asked));
+    CNode& unasked = AddPeer();
+    CNode& old = AddPeer(70000);
+    ToAsset(MASTERNODE_SYNC_FINISHED);
+    CNode& early = AddPeer(0, false);
+    Tick();
+    EXPECT_TRUE(Sent(asked).empty()) << "it told its votes and budgets already";
+    EXPECT_EQ((std::vector<std::string>{"mxeg", "mnget", "mnvs"}), Sent(unasked));
+    EXPECT_EQ(std::vector<std::string>{"mxeg"}, Sent(old)) << "below the payments protocol";
+    EXPECT_TRUE(Sent(early).empty()) << "before its handshake";
+    CNode& back = AddPeer();
+    early.nVersion = NETWORK_PROTOCOL_VERSION;
+    early.fSuccessfullyConnected = true;
+    Tick();
+    EXPECT_TRUE(Sent(unasked).empty()) << "once per connection";
+    EXPECT_TRUE(Sent(old).empty());
+    EXPECT_EQ((std::vector<std::string>{"mxeg", "mnget", "mnvs"}), Sent(back));
+    EXPECT_EQ((std::vector<std::string>{"mxeg", "mnget", "mnvs"}), Sent(early));
+    EXPECT_EQ(MASTERNODE_SYNC_FINISHED, masternodeSync.GetAsset());
+}
+
 TEST_F(MasternodeSyncTest, AFailedSyncIsRetriedAfterSixtySeconds)
 {
     FakeSporkSource sporks;

@@ -26,6 +26,17 @@ TEST(BoundedSetTest, OldestGoesFirstAndAPresentElementChangesNothing)
     EXPECT_EQ(std::vector<std::string>({"e"}), std::vector<std::string>(set.begin(), set.end()));
     EXPECT_EQ(1u, set.max_size());
 
+    // An erased element leaves its place: the next insertion pushes out the oldest left.
+    set.max_size(3);
+    set.insert("f");
+    set.insert("g");
+    set.erase("f");
+    set.erase("x");
+    EXPECT_EQ(std::vector<std::string>({"e", "g"}), std::vector<std::string>(set.begin(), set.end()));
+    set.insert("h");
+    set.insert("i");
+    EXPECT_EQ(std::vector<std::string>({"g", "h", "i"}), std::vector<std::string>(set.begin(), set.end()));
+
     CBoundedSet<int> unbounded(0);
     for (int i = 0; i < 10000; i++)
         unbounded.insert(i);

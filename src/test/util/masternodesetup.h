@@ -23,6 +23,7 @@
 #include "masternode/masternodesignedtxs.h"
 #include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
+#include "masternode/refusedbranches.h"
 #include "masternode/paymentvotes.h"
 #include "masternode/scoreblockhashes.h"
 #include "masternode/spork.h"
@@ -45,6 +46,7 @@ inline void ResetMasternodeState()
     {
         LOCK(cs_main);
         ClearScoreBlockHashes();
+        refusedBranches.Clear();
     }
     fLiteMode = false;
     fMasterNode = false;

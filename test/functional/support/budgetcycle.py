@@ -6,6 +6,7 @@ as "fbs" by a wire peer and voted by the ten; the superblock sporks signed and e
 masternode synchronisation finished."""
 
 import os
+import time
 
 from daemon import check_equal, connect_nodes, handshaken_peer, network_rpc, require_chain, sync_blocks, wait_until
 from support import budgets, masternodes, regtest
@@ -125,3 +126,24 @@ def enable_superblocks(nodes, now):
                    what="node%d to take the sporks" % node.index)
         wait_until(lambda: network_rpc(node, "mnsync", "status")["RequestedMasternodeAssets"] == 999,
                    timeout=SYNC_TIMEOUT, interval=0.2, what="node%d's masternode sync to finish" % node.index)
+
+
+def passed_budget(env, count, pairs, payee_index, args=ARGS):
+    """count daemons, the clock mocked half an hour back, linked by pairs; ten masternodes
+    voting from the first (make_voter), a proposal paying a new address of node payee_index
+    passed (pass_proposal), the superblock sporks on and every sync finished. (the nodes, the
+    proposal's payments as finalize takes them, the new time)."""
+    nodes = [env.add_node(args) for _ in range(count)]
+    for node in nodes:
+        require_chain(node)
+    now = int(time.time()) - 1800
+    link(nodes, now, pairs)
+    _, now = make_voter(nodes, now, pairs)
+    proposal_hash, payee, amount, _, now = pass_proposal(nodes, now, nodes[payee_index].rpc("getnewaddress"))
+    enable_superblocks(nodes, now)
+    return nodes, [(payee, amount, proposal_hash)], now
+
+
+def finalized(node):
+    """The node's finalized budgets: {name: (hash, votes, valid)}."""
+    return {name: (b["Hash"], b["VoteCount"], b["IsValid"]) for name, b in node.rpc("mnfinalbudget", "show").items()}

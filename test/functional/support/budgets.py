@@ -13,6 +13,9 @@ Wire forms, integers little endian, hashes in internal order:
     "mprop"           name, URL, 8-byte time, 4-byte start, 4-byte end, 8-byte amount,
                       payee script, 32-byte fee transaction id
     "fbs"             the finalized budget's bytes and the 32-byte fee transaction id
+    "fbvote"          the voter's collateral input, the 32-byte budget hash, 8-byte time, the
+                      compact signature of "<txid>-<index>" + budget hash hex + time by the
+                      voter's operating key
     commitment        OP_RETURN, a 32-byte push of the committed hash (internal order)
 
 A proposal of n payments from start ends at start - start % C + n * (C + 1), C the cycle.
@@ -74,6 +77,15 @@ def finalized_budget_broadcast(name, start, payments, fee_txid):
     return finalized_budget_bytes(name, start, payments) + internal(fee_txid)
 
 
+def finalized_budget_vote(keys, txid_hex, index, budget_hash_hex, time):
+    """The "fbvote" payload of the masternode of collateral (txid, index) for the budget."""
+    from support import masternodes  # it imports nothing of this module
+    text = "%s-%d%s%d" % (txid_hex, index, budget_hash_hex, time)
+    signature = regtest.sign_compact(keys.operator_secret, regtest.message_digest(text))
+    return (masternodes.ser_txin(txid_hex, index) + internal(budget_hash_hex) + struct.pack("<q", time) +
+            regtest.ser_string(signature))
+
+
 def commitment_script(hash_hex):
     return bytes([OP_RETURN, 32]) + internal(hash_hex)
 
@@ -92,9 +104,10 @@ def ser_tx(inputs, outputs, lock_time=0):
 def pay_fee(node, committed_hash, amount):
     """A fee transaction built here, committing amount to the hash, its change to a new
     address of the node (pay-to-key-hash: a fee transaction holds no other kind of output),
-    signed by the node's wallet with signrawtransaction and sent; its txid."""
+    signed by the node's wallet with signrawtransaction and sent; its txid. A masternode
+    collateral (5,000 ZELQ exactly) is never spent."""
     coin = next(c for c in node.rpc("listunspent")
-                if Decimal(str(c["amount"])) * regtest.COIN >= amount + TX_FEE)
+                if Decimal(str(c["amount"])) * regtest.COIN >= amount + TX_FEE and Decimal(str(c["amount"])) != 5000)
     change = int(Decimal(str(coin["amount"])) * regtest.COIN) - amount - TX_FEE
     raw = ser_tx([(coin["txid"], coin["vout"])], [(amount, commitment_script(committed_hash)),
                                                   (change, p2pkh_script(node.rpc("getnewaddress")))])
