@@ -220,10 +220,17 @@ void CBudgetManager::CheckOrphanVotes()
     // The early votes go once their object is known, applied or refused by it.
     activate(mapEarlyProposalVotes, updateProposal);
     activate(mapEarlyFinalizedVotes, updateBudget);
-    mapEarlyProposalVotes.EraseIf([&](const CBudgetVote& vote) { return FindProposal(vote.nProposalHash) != nullptr; },
-                                  [](const uint256&, const CBudgetVote&) {});
+    mapEarlyProposalVotes.EraseIf(
+        [&](const CBudgetVote& vote) {
+            AssertLockHeld(csBudgets);
+            return FindProposal(vote.nProposalHash) != nullptr;
+        },
+        [](const uint256&, const CBudgetVote&) {});
     mapEarlyFinalizedVotes.EraseIf(
-        [&](const CFinalizedBudgetVote& vote) { return FindFinalizedBudget(vote.nBudgetHash) != nullptr; },
+        [&](const CFinalizedBudgetVote& vote) {
+            AssertLockHeld(csBudgets);
+            return FindFinalizedBudget(vote.nBudgetHash) != nullptr;
+        },
         [](const uint256&, const CFinalizedBudgetVote&) {});
     LogIfCategory("mnbudget", "CBudgetManager::CheckOrphanVotes - Done\n");
 }

@@ -606,7 +606,8 @@ void CBudgetManager::AskForCopiesOnRefusedBranches()
             const CFinalizedBudget* pBudget = FindFinalizedBudget(entry.first);
             const std::vector<uint256> vFees = pBudget != nullptr ? pBudget->FeeTXHashes()
                                                                   : std::vector<uint256>{broadcast.nFeeTXHash};
-            if (std::none_of(vFees.begin(), vFees.end(), [&](const uint256& h) { return fees.Counts(h); }))
+            if (std::none_of(vFees.begin(), vFees.end(),
+                             [&](const uint256& h) EXCLUSIVE_LOCKS_REQUIRED(cs_main) { return fees.Counts(h); }))
                 setAsk.insert(entry.first);
         }
     }

@@ -173,7 +173,7 @@ bool CFinalizedBudget::IsValid(std::string& strError, bool fCheckCollateral)
         int nConf = 0;
         if (!IsBudgetCollateralValid(nFeeTXHash, GetHash(), strCollateralError, nTime, nConf, true)) {
             // After a reorganisation the fee the other side paid may be the one confirmed.
-            const auto itOther = std::find_if(vOtherFeeTXHashes.begin(), vOtherFeeTXHashes.end(), [&](const uint256& h) {
+            const auto itOther = std::find_if(vOtherFeeTXHashes.begin(), vOtherFeeTXHashes.end(), [&](const uint256& h) EXCLUSIVE_LOCKS_REQUIRED(cs_main) {
                 std::string strOtherError;
                 int nOtherConf = 0;
                 return IsBudgetCollateralValid(h, GetHash(), strOtherError, nTime, nOtherConf, true);

@@ -58,7 +58,8 @@ std::vector<CFinalizedBudget*> CBudgetManager::BudgetsOnBranch(int nBlockHeight,
         if (fCoveringOnly && !fCovers)
             continue;
         const std::vector<uint256> vFees = budget.FeeTXHashes();
-        bool fCounts = std::any_of(vFees.begin(), vFees.end(), [&](const uint256& h) { return fees.Counts(h); });
+        bool fCounts = std::any_of(vFees.begin(), vFees.end(),
+                                   [&](const uint256& h) EXCLUSIVE_LOCKS_REQUIRED(cs_main) { return fees.Counts(h); });
         CBudgetPayment payment;
         if (fCounts && fCovers && budget.GetBudgetPaymentByBlock(nBlockHeight, payment)) {
             const CBudgetProposal* pProposal = FindProposal(payment.nProposalHash);

@@ -377,7 +377,7 @@ TEST_F(BudgetMessagesTest, CopiesAreAskedOfAFewPeersOncePerRefusedBranch)
                                      uint256());
     const uint256 nHash = budget.GetHash();
     // In the block of the budget's own height: a branch of a block at that height lacks it.
-    budget.nFeeTXHash = AddFee(nHash, BUDGET_FEE_TX, chainActive.Height() + 1 - nStart);
+    budget.nFeeTXHash = AddFee(nHash, BUDGET_FEE_TX, TipHeight() + 1 - nStart);
     Send("fbs", budget);
     {
         LOCK(budgetManager.csBudgets);
@@ -425,7 +425,7 @@ TEST_F(BudgetMessagesTest, CopiesAreAskedOfAFewPeersOncePerRefusedBranch)
     refuseOn(nStart - 2);
     budgetManager.RetryOnRefusedBranches();
     EXPECT_EQ(0u, peersAsked()) << "a branch kept already";
-    refuseOn(chainActive.Height());
+    refuseOn(TipHeight());
     EXPECT_EQ(0u, peersAsked()) << "the branch holds the fee";
 
     LOCK(cs_vNodes);
