@@ -49,8 +49,13 @@ def start_limited(node, mib):
         f.seek(offset)
         lines = [line for line in f.read().splitlines() if line.strip()]
     # After the error, the stop may meet a thread that cannot allocate either: it aborts,
-    # which every file survives as it survives a kill.
-    aborted = status == -signal.SIGABRT and lines[1:] == [TERMINATE, "  what():  std::bad_alloc"]
+    # which every file survives as it survives a kill. A thread with an exception report
+    # (an HTTP worker answering a call) writes that report first.
+    report = [line.rstrip() for line in lines[1:-2]]
+    aborted = (status == -signal.SIGABRT and lines[-2:] == [TERMINATE, "  what():  std::bad_alloc"] and
+               (not report or (len(report) == 4 and report[0] == "*" * 24 and
+                               report[1:3] == ["EXCEPTION: St9bad_alloc", "std::bad_alloc"] and
+                               report[3].endswith(" in httpworker"))))
     check(status == 1 or aborted, "%d MiB: exit status %d, standard error %r" % (mib, status, lines))
     check(lines and lines[0].startswith("Error: ") and (aborted or len(lines) == 1),
           "%d MiB: one error line, got %r" % (mib, lines))
