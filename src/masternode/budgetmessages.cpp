@@ -649,6 +649,27 @@ bool CBudgetHandoff::AlreadyHave(const CInv& inv)
     }
 }
 
+namespace
+{
+/** After the seen copy of a finalized budget, a copy with each other fee held for it: one
+ *  copy only would leave a peer beyond this node on the other side of a healed cut without
+ *  the fee its branch confirms (asking, it already holds the budget). */
+void ServeOtherFees(CNode* pfrom, const uint256& nHash) EXCLUSIVE_LOCKS_REQUIRED(budgetManager.csBudgets)
+{
+    const CFinalizedBudget* pBudget = budgetManager.FindFinalizedBudget(nHash);
+    if (pBudget == nullptr)
+        return;
+    CFinalizedBudgetBroadcast copy = budgetManager.mapSeenFinalizedBroadcasts.at(nHash);
+    const uint256 nSeenFee = copy.nFeeTXHash;
+    for (const uint256& nFee : pBudget->FeeTXHashes()) {
+        if (nFee == nSeenFee)
+            continue;
+        copy.nFeeTXHash = nFee;
+        pfrom->PushMessage("fbs", copy);
+    }
+}
+} // namespace
+
 bool CBudgetHandoff::ProcessGetData(CNode* pfrom, const CInv& inv)
 {
     LOCK(budgetManager.csBudgets);
@@ -665,7 +686,10 @@ bool CBudgetHandoff::ProcessGetData(CNode* pfrom, const CInv& inv)
     case MSG_BUDGET_PROPOSAL:
         return serve(budgetManager.mapSeenProposalBroadcasts, "mprop");
     case MSG_BUDGET_FINALIZED:
-        return serve(budgetManager.mapSeenFinalizedBroadcasts, "fbs");
+        if (!serve(budgetManager.mapSeenFinalizedBroadcasts, "fbs"))
+            return false;
+        ServeOtherFees(pfrom, inv.hash);
+        return true;
     default:
         return serve(budgetManager.mapSeenFinalizedVotes, "fbvote");
     }

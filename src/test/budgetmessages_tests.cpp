@@ -363,8 +363,25 @@ TEST_F(BudgetMessagesTest, ACopyPaidForWithAnotherFeeAddsThatFee)
     ASSERT_NE(nullptr, pBudget);
     EXPECT_EQ(vFees[1], pBudget->nFeeTXHash);
     EXPECT_EQ(vFees[1], budgetManager.mapSeenFinalizedBroadcasts.at(nHash).nFeeTXHash) << "what peers are sent";
-}
 
+    // A peer asking for the budget is sent a copy with each fee, the one that counts here
+    // first: a peer whose refused branch confirms none of its fees asks for the copies.
+    TakeSentMessages(*peer);
+    EXPECT_TRUE(budgetHandoff.ProcessGetData(peer.get(), CInv(MSG_BUDGET_FINALIZED, nHash)));
+    std::vector<uint256> vServed;
+    for (SentMessage& msg : TakeSentMessages(*peer)) {
+        EXPECT_EQ("fbs", msg.strCommand);
+        CFinalizedBudgetBroadcast served;
+        msg.payload >> served;
+        EXPECT_EQ(nHash, served.GetHash());
+        vServed.push_back(served.nFeeTXHash);
+    }
+    ASSERT_EQ(vFees.size(), vServed.size());
+    EXPECT_EQ(vFees[1], vServed[0]);
+    std::sort(vServed.begin(), vServed.end());
+    std::sort(vFees.begin(), vFees.end());
+    EXPECT_EQ(vFees, vServed);
+}
 
 // A refused block's branch that holds none of a finalized budget's fees has peers asked for
 // their copies, which may carry that branch's fee: a few peers, each budget once, and nothing
