@@ -10,13 +10,12 @@ and is on 147, with no operator step."""
 
 from daemon import check_equal, connect_nodes, disconnect_nodes, main, sync_blocks, wait_until
 from support import budgetcycle, budgets
-from support.budgetcycle import COUNT, CYCLE, generate_to
+from support.budgetcycle import COUNT, CYCLE, REJOIN_SECONDS, generate_to
 from support.masternodes import set_mock_time
 
 PAIRS = ((0, 1), (1, 2), (2, 3))
 CUT = CYCLE - 14
 END = CYCLE + 3
-REJOIN_SECONDS = 60
 
 
 def test(env):

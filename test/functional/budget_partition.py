@@ -12,18 +12,15 @@ view. B's 144 was fetched a handful of times only, and the losing branch's budge
 
 import time
 
-from daemon import check, check_equal, connect_nodes, disconnect_nodes, main, require_chain, sync_blocks
-from daemon import wait_until
+from daemon import check, check_equal, disconnect_nodes, main, require_chain, sync_blocks
 from support import budgetcycle, budgets
 from support.budgetcycle import ARGS, CYCLE, generate_to, link
-from support.masternodes import set_mock_time
 
 # A1 reaches B's branch only through A2.
 PAIRS = ((0, 1), (1, 2), (2, 3))
 A_END = CYCLE + 1
 B_END = CYCLE + 6
 PARTITION = CYCLE - 12
-REJOIN_SECONDS = 60
 MOST_FETCHES = 20
 
 
@@ -70,11 +67,7 @@ def test(env):
     check("main" not in b1.rpc("mnfinalbudget", "show"), "side B holds no finalized budget")
     tip_b = b1.rpc("getbestblockhash")
 
-    connect_nodes(a2, b1)
-    now += REJOIN_SECONDS
-    set_mock_time(nodes, now)
-    wait_until(lambda: all(node.rpc("getbestblockhash") == tip_b for node in nodes), timeout=REJOIN_SECONDS,
-               what="the four to take B's branch, up to %d, within a minute" % B_END)
+    budgetcycle.rejoin(nodes, a2, b1, now, tip_b, "the four to take B's branch, up to %d" % B_END)
     for node in side_a:
         fetches = received_count(node, superblock_b)
         check(1 <= fetches <= MOST_FETCHES, "node%d received B's 144 %d times" % (node.index, fetches))

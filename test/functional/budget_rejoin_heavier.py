@@ -9,17 +9,15 @@ branch below its superblock. Once the link is back, all four are on A's branch w
 minute: side B asks its new peer for the budgets again, keeps the finalized budget whose
 fee only A's stored branch confirms, and takes A's superblock, with no operator step."""
 
-from daemon import check_equal, connect_nodes, disconnect_nodes, main, sync_blocks, wait_until
+from daemon import check_equal, disconnect_nodes, main, sync_blocks, wait_until
 from support import budgetcycle, budgets
 from support.budgetcycle import COUNT, CYCLE, generate_to
-from support.masternodes import set_mock_time
 
 # A1 reaches B's branch only through A2.
 PAIRS = ((0, 1), (1, 2), (2, 3))
 PARTITION = CYCLE - 12
 A_END = CYCLE + 6
 B_END = CYCLE + 2
-REJOIN_SECONDS = 60
 
 
 def test(env):
@@ -44,11 +42,7 @@ def test(env):
     for node in side_b:
         check_equal(budgetcycle.finalized(node), {}, "node%d holds no finalized budget" % node.index)
 
-    connect_nodes(a2, b1)
-    now += REJOIN_SECONDS
-    set_mock_time(nodes, now)
-    wait_until(lambda: all(node.rpc("getbestblockhash") == tip_a for node in nodes), timeout=REJOIN_SECONDS,
-               what="the four to take A's branch, up to %d, within a minute" % A_END)
+    budgetcycle.rejoin(nodes, a2, b1, now, tip_a, "the four to take A's branch, up to %d" % A_END)
     for node in nodes:
         wait_until(lambda: budgetcycle.finalized(node) == {"main": (budget_hash, COUNT, True)},
                    what="node%d to hold A's finalized budget with its ten votes" % node.index)

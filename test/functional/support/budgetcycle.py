@@ -19,6 +19,8 @@ ESTABLISHMENT_SECONDS = 300
 ARGS = ["-txindex=1", "-debug=mnbudget", "-debug=masternode"]
 # The regtest sync finishes on its seventh tick, five seconds apart; a margin for a busy machine.
 SYNC_TIMEOUT = 90
+# A healed partition settles within a minute, on the clock and on the wall.
+REJOIN_SECONDS = 60
 VOTED_ALL = "Voted successfully %d time(s) and failed 0 time(s)." % COUNT
 
 
@@ -147,3 +149,14 @@ def passed_budget(env, count, pairs, payee_index, args=ARGS):
 def finalized(node):
     """The node's finalized budgets: {name: (hash, votes, valid)}."""
     return {name: (b["Hash"], b["VoteCount"], b["IsValid"]) for name, b in node.rpc("mnfinalbudget", "show").items()}
+
+
+def rejoin(nodes, node, peer, now, tip, what):
+    """Links node to peer again, moves every clock on a minute and waits a minute for every
+    node to reach tip; the new time."""
+    connect_nodes(node, peer)
+    now += REJOIN_SECONDS
+    set_mock_time(nodes, now)
+    wait_until(lambda: all(n.rpc("getbestblockhash") == tip for n in nodes), timeout=REJOIN_SECONDS,
+               what="%s within a minute" % what)
+    return now
