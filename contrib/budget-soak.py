@@ -268,7 +268,7 @@ class Soak:
         # A block every ten minutes on side A, two on side B, which grows heavier.
         end = self.now + LONG_CUT_SECONDS
         while self.now < end:
-            self.set_time(self.now + PING_SECONDS - 2 * SPACING)
+            self.set_time(self.now + PING_SECONDS - 3 * SPACING)
             self.step(n1)
             self.step(n3)
             self.step(n3)
