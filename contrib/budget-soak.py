@@ -45,7 +45,9 @@ from support.masternodes import ping_block, set_mock_time  # noqa: E402
 ARGS = ["-txindex=1", "-staking=0"]
 PAIRS = ((0, 1), (1, 2), (2, 3), (3, 4))
 LAST_POW = 250
-SPACING = 61
+# Blocks two minutes apart: regtest holds a stake search back a second while the tip is less
+# than a minute old, and a staked block's time runs up to a minute past the clock.
+SPACING = 121
 PING_SECONDS = 600
 LONG_CUT_SECONDS = 7800 + 900
 WINDOW = 8
@@ -266,7 +268,7 @@ class Soak:
         # A block every ten minutes on side A, two on side B, which grows heavier.
         end = self.now + LONG_CUT_SECONDS
         while self.now < end:
-            self.set_time(self.now + PING_SECONDS - 2 * SPACING)
+            self.set_time(self.now + PING_SECONDS - 3 * SPACING)
             self.step(n1)
             self.step(n3)
             self.step(n3)

@@ -63,6 +63,8 @@ bool OpenWalletDatabaseEnvironment(const fs::path& pathDataDir)
 {
     if (walletDbEnv.Open(pathDataDir))
         return true;
+    if (walletDbEnv.OpenRanOutOfMemory())
+        return StartupError(OutOfMemoryText("the wallet's database environment could not be opened"));
     // A log directory the library cannot recover from is set aside, not deleted.
     const fs::path pathDatabase = pathDataDir / "database";
     const fs::path pathBackup = pathDataDir / FormatToString("database.%d.bak", GetTimeOrMock());

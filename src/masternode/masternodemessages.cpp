@@ -1,6 +1,7 @@
 #include "masternode/masternodemessages.h"
 
 #include "addrman.h"
+#include "chainlocks.h"
 #include "chainparams.h"
 #include "hashwriter.h"
 #include "logging.h"
@@ -13,6 +14,7 @@
 #include "masternode/masternodesync.h"
 #include "masternode/obfuscationpool.h"
 #include "misbehaviour.h"
+#include "netnode.h"
 #include "nodelist.h"
 #include "protocol.h"
 #include "utiltime.h"
@@ -80,6 +82,13 @@ void CMasternodeListHandoff::ProcessBroadcast(CNode* pfrom, CDataStream& vRecv)
     CMasternodeBroadcast mnb;
     vRecv >> mnb;
     const uint256 hash = mnb.GetHash();
+    {
+        // The request is answered: the spacing of the requests other peers' announcements
+        // queued ends here, or it would delay the next fetch of this broadcast (its entry
+        // removed during a long cut) by two minutes for every announcement seen since.
+        LOCK(cs_main);
+        mapAlreadyAskedFor.erase(CInv(MSG_MASTERNODE_ANNOUNCE, hash));
+    }
     if (masternodeMan.HasSeenBroadcast(hash)) {
         masternodeSync.AddedMasternodeList(hash);
         // The entry expired here while a cut kept its pings away: the ping it carries now

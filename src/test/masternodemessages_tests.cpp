@@ -268,6 +268,31 @@ TEST_F(MasternodeMessagesTest, AnEntryAskedForIsAnnouncedAgain)
     EXPECT_EQ(0u, node->setInventoryKnown.count(inv));
 }
 
+// Peers announcing a broadcast space their requests for it two minutes apart; once it has
+// arrived that spacing is over: a node that needs the same broadcast again (its entry
+// removed during a long cut) asks the next peer announcing it at once.
+TEST_F(MasternodeMessagesTest, ABroadcastThatArrivedIsAskedForAtOnceWhenNeededAgain)
+{
+    const CMasternodeBroadcast mnb(Entry(COutPoint(uint256(1), 0)));
+    const std::vector<CInv> vInv{CInv(MSG_MASTERNODE_ANNOUNCE, mnb.GetHash())};
+    // Whether the peer's request for the broadcast is due now (the next send pass makes it).
+    auto dueNow = [](CNode& node) {
+        LOCK(cs_main);
+        return !node.mapAskFor.empty() && node.mapAskFor.begin()->first <= GetTimeMicroseconds();
+    };
+    std::vector<std::unique_ptr<CNode>> announcers;
+    for (int i = 0; i < 10; i++) {
+        announcers.push_back(HandshakenPeer(true, ("1.2.3." + std::to_string(10 + i)).c_str()));
+        ASSERT_TRUE(Send(*announcers.back(), "inv", vInv));
+        EXPECT_EQ(i == 0, dueNow(*announcers.back())) << "peer " << i;
+    }
+    ASSERT_TRUE(Send(*announcers[0], "mnb", mnb));
+
+    std::unique_ptr<CNode> later = HandshakenPeer(true, "1.2.3.100");
+    ASSERT_TRUE(Send(*later, "inv", vInv));
+    EXPECT_TRUE(dueNow(*later));
+}
+
 // The legacy messages go through the list's hand-off: a legacy ping of an unlisted
 // masternode asks the peer for its entry.
 TEST_F(MasternodeMessagesTest, LegacyPingsReachTheLegacyHandler)

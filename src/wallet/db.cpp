@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <streambuf>
@@ -145,6 +147,17 @@ bool LineEquals(const unsigned char* p, const unsigned char* pend, const char* p
     return static_cast<size_t>(pend - p) == n && std::memcmp(p, psz, n) == 0;
 }
 
+/** What the error file took from offset nStart on; empty when nStart is unknown. */
+std::string ErrorTextsSince(FILE* file, const fs::path& path, long nStart)
+{
+    if (file == nullptr || nStart < 0)
+        return std::string();
+    std::fflush(file);
+    std::ifstream in(path.string(), std::ios::binary);
+    in.seekg(nStart);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 void SetDbTestHook(DbTestHook hook)
@@ -218,7 +231,7 @@ void ParseSalvageDump(const WipedByteVector& vchDump, std::vector<SalvagedRecord
 }
 
 CDBEnv::CDBEnv()
-    : fEnvOpen(false), pEnv(nullptr), pErrorFile(nullptr), fLogsNameUnknownFiles(false),
+    : fEnvOpen(false), fOpenRanOutOfMemory(false), pEnv(nullptr), pErrorFile(nullptr), fLogsNameUnknownFiles(false),
       nIdleWaitLimitMillis(60 * 1000)
 {
 }
@@ -301,6 +314,12 @@ bool CDBEnv::Open(const fs::path& pathIn)
     pEnv->set_errfile(pErrorFile);
     pEnv->set_flags(DB_AUTO_COMMIT, 1);
     pEnv->set_flags(DB_TXN_WRITE_NOSYNC, 1);
+    // Where this open's error texts start: a shortage of memory shows only there (the
+    // library reports it as a panic, then returns DB_RUNRECOVERY).
+    long nErrorsStart = -1;
+    if (pErrorFile != nullptr && std::fseek(pErrorFile, 0, SEEK_END) == 0)
+        nErrorsStart = std::ftell(pErrorFile);
+    RunDbTestHook("env-open");
     const int ret = pEnv->open(strEnvDir.c_str(),
                                DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_THREAD |
                                    DB_RECOVER | nEnvFlags,
@@ -309,8 +328,11 @@ bool CDBEnv::Open(const fs::path& pathIn)
         // A handle whose open failed can only be closed.
         pEnv->close(0);
         ResetEnv();
+        fOpenRanOutOfMemory = ret == ENOMEM || ErrorTextsSince(pErrorFile, pathErrorFile, nErrorsStart)
+                                                       .find(std::strerror(ENOMEM)) != std::string::npos;
         return LogError("CDBEnv::Open : Error %d opening database environment: %s", ret, DbEnv::strerror(ret));
     }
+    fOpenRanOutOfMemory = false;
     fEnvOpen = true;
     // Recovery may have replayed records into files that no handle of this run opens: they
     // are noted before the automatic removal may drop the logs that name them.

@@ -51,6 +51,9 @@ public:
     /** Opens the environment in the directory (database/ for its logs, db.log for the
      *  library's errors); true at once when it is open already. */
     bool Open(const boost::filesystem::path& pathEnv);
+    /** The last Open failed for want of memory (the library then reports DB_RUNRECOVERY):
+     *  no damage, so nothing of the directory is to be set aside. */
+    bool OpenRanOutOfMemory() const { return fOpenRanOutOfMemory; }
     void Close();
     void EnvShutdown();
     /** Detaches every idle file; with fShutdown, when no file is in use, also closes the
@@ -160,6 +163,7 @@ private:
     static void SleepForIdleWait();
 
     std::atomic<bool> fEnvOpen;
+    std::atomic<bool> fOpenRanOutOfMemory;
     std::string strEnvDir GUARDED_BY(cs_env);
     DbEnv* pEnv;
     /** db.log, where the library writes its error texts. */
