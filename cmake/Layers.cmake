@@ -39,13 +39,23 @@ function(zelq_manifest_layers out)
   set(${out} ${layers} PARENT_SCOPE)
 endfunction()
 
-# zelq_layer(name SOURCES ... HEADERS ... DEPS ...): a layer with no SOURCES is
+# A layer's units compile in batches of 16 (CMake's unity build): the headers they share,
+# and the templates those instantiate, are compiled once per batch in place of once per
+# unit, about half of a cold build of the layers. Names local to a unit therefore differ
+# from those of the other units of its layer. Tests and tools compile unit by unit.
+option(ZELQ_UNITY_BUILD "Compile each layer's units in batches" OFF)
+
+# zelq_layer(name [NO_UNITY] SOURCES ... HEADERS ... DEPS ...): a layer with no SOURCES is
 # header-only (an INTERFACE library). HEADERS lists every header the layer owns; each
-# header of src/ belongs to exactly one layer.
+# header of src/ belongs to exactly one layer. NO_UNITY compiles the layer unit by unit
+# in a unity build too.
 function(zelq_layer name)
-  cmake_parse_arguments(L "" "" "SOURCES;HEADERS;DEPS" ${ARGN})
+  cmake_parse_arguments(L "NO_UNITY" "" "SOURCES;HEADERS;DEPS" ${ARGN})
   if(L_SOURCES)
     add_library(${name} STATIC ${L_SOURCES} ${L_HEADERS})
+    if(ZELQ_UNITY_BUILD AND NOT L_NO_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    endif()
     target_include_directories(${name} PUBLIC ${ZELQ_SRC_DIR})
     target_link_libraries(${name} PUBLIC ${L_DEPS})
   else()

@@ -66,14 +66,24 @@ def read_entries(build):
         return json.load(f)
 
 
+def unit_key(entry):
+    """What a unit compiles: its source, or for a batch of a unity build (a generated file
+    of each build directory) the sources it includes."""
+    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    if not path.endswith(".cxx"):
+        return path
+    with open(path, encoding="utf-8") as f:
+        return tuple(line.strip() for line in f if line.startswith("#include"))
+
+
 def built_sources(build):
-    """The sources whose object a build directory holds."""
+    """The units whose object a build directory holds."""
     built = set()
     for entry in read_entries(build):
         args = arguments(entry)
         output = entry.get("output") or (args[args.index("-o") + 1] if "-o" in args else None)
         if output and os.path.exists(os.path.join(entry["directory"], output)):
-            built.add(os.path.realpath(os.path.join(entry["directory"], entry["file"])))
+            built.add(unit_key(entry))
     return built
 
 
@@ -95,10 +105,9 @@ def main():
     except OSError as e:
         print(f"check-thread-safety: cannot read a compile database: {e}", file=sys.stderr)
         return 2
-    entries = [e for e in entries if e["file"].endswith(".cpp")]
+    entries = [e for e in entries if e["file"].endswith((".cpp", ".cxx"))]
     total = len(entries)
-    entries = [e for e in entries
-               if os.path.realpath(os.path.join(e["directory"], e["file"])) not in skipped]
+    entries = [e for e in entries if unit_key(e) not in skipped]
 
     def run(entry):
         proc = subprocess.run(clang_command(entry, opts.clang), cwd=entry["directory"],

@@ -25,10 +25,13 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # The sanitizer passes compile with line tables only, at -O1: about half the compile time
 # of -O2 -g, and reports still name file and line. The ThreadSanitizer pass, whose few tests
-# take seconds, compiles its libraries at -Og, a sixth faster still.
-sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_BUILD_BENCH=OFF
+# take seconds, compiles its libraries at -Og, a sixth faster still. The release and the
+# AddressSanitizer builds compile the layers in batches (as contrib/build.sh does); the
+# ThreadSanitizer build compiles them unit by unit, so a unit that leans on the includes of
+# another in its batch fails there.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_BUILD_BENCH=OFF -DZELQ_UNITY_BUILD=ON
                  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1")
-tsan_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_BUILD_BENCH=OFF
+tsan_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_BUILD_BENCH=OFF -DZELQ_UNITY_BUILD=OFF
             "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1")
 ctest_flags=(--output-on-failure --parallel "$jobs" --no-tests=error --timeout 300)
 

@@ -18,15 +18,15 @@ public:
 };
 
 CNoAlerts defaultStore;
-CSeamSlot<CAlertStore> slot(defaultStore);
+CSeamSlot<CAlertStore> alertStoreSlot(defaultStore);
 
 } // namespace
 
 CAlertStore& GetAlertStore()
 {
-    return slot.Get();
+    return alertStoreSlot.Get();
 }
 void SetAlertStore(CAlertStore* pStore)
 {
-    slot.Set(pStore);
+    alertStoreSlot.Set(pStore);
 }

@@ -53,6 +53,12 @@ CBlockIndex* LookupBlockIndex(const uint256& hash)
     return it == mapBlockIndex.end() ? nullptr : it->second;
 }
 
+int ActiveChainHeight()
+{
+    LOCK(cs_main);
+    return chainActive.Tip() != nullptr ? chainActive.Height() : -1;
+}
+
 namespace
 {
 /**

@@ -58,6 +58,8 @@ extern BlockMap mapBlockIndex GUARDED_BY(cs_main);
 CBlockIndex* LookupBlockIndex(const uint256& hash) EXCLUSIVE_LOCKS_REQUIRED(cs_main);
 /** The active chain. */
 extern CChain chainActive GUARDED_BY(cs_main);
+/** The active chain's height, -1 before it has a tip. Takes cs_main. */
+int ActiveChainHeight();
 /** The entry with the most chain work among all known headers. */
 extern CBlockIndex* pindexBestHeader GUARDED_BY(cs_main);
 /** The entry with the most chain work among those found invalid. */

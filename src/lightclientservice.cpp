@@ -17,18 +17,18 @@ private:
     [[noreturn]] static void Fail() { throw std::runtime_error("the light-client service is not available"); }
 };
 
-CNoLightClientService defaultService;
-// Guard: the slot's atomic. Owner: start-up installs the chain state's service, tests
+CNoLightClientService noLightClientService;
+// Guard: the lightClientServiceSlot's atomic. Owner: start-up installs the chain state's service, tests
 // theirs; the tests between cases restore the default.
-CSeamSlot<CLightClientService> slot(defaultService);
+CSeamSlot<CLightClientService> lightClientServiceSlot(noLightClientService);
 } // namespace
 
 CLightClientService& GetLightClientService()
 {
-    return slot.Get();
+    return lightClientServiceSlot.Get();
 }
 
 void SetLightClientService(CLightClientService* pService)
 {
-    slot.Set(pService);
+    lightClientServiceSlot.Set(pService);
 }

@@ -12,10 +12,10 @@ public:
 };
 
 CNoPeersTimeSource defaultSource;
-CSeamSlot<CNetworkTimeSource> slot(defaultSource);
+CSeamSlot<CNetworkTimeSource> networkTimeSourceSlot(defaultSource);
 
 } // namespace
 
-void SetNetworkTimeSource(CNetworkTimeSource* pSource) { slot.Set(pSource); }
+void SetNetworkTimeSource(CNetworkTimeSource* pSource) { networkTimeSourceSlot.Set(pSource); }
 
-int64_t GetAdjustedTime() { return slot.Get().GetAdjustedTime(); }
+int64_t GetAdjustedTime() { return networkTimeSourceSlot.Get().GetAdjustedTime(); }

@@ -25,7 +25,7 @@ public:
 };
 
 CNoPeersNetwork defaultNetwork;
-CSeamSlot<CPeerNetwork> slot(defaultNetwork);
+CSeamSlot<CPeerNetwork> peerNetworkSlot(defaultNetwork);
 
 } // namespace
 
@@ -39,11 +39,11 @@ void CPeerNetwork::RelayTransactionLockReq(const CTransaction& tx, bool)
     LogIfCategory("net", "no P2P layer: lock request %s not relayed\n", tx.GetHash().ToString());
 }
 
-CPeerNetwork& GetPeerNetwork() { return slot.Get(); }
-void SetPeerNetwork(CPeerNetwork* pNetwork) { slot.Set(pNetwork); }
+CPeerNetwork& GetPeerNetwork() { return peerNetworkSlot.Get(); }
+void SetPeerNetwork(CPeerNetwork* pNetwork) { peerNetworkSlot.Set(pNetwork); }
 
-void RelayTransaction(const CTransaction& tx) { slot.Get().RelayTransaction(tx); }
+void RelayTransaction(const CTransaction& tx) { peerNetworkSlot.Get().RelayTransaction(tx); }
 void RelayTransactionLockReq(const CTransaction& tx, bool fRelayToAll)
 {
-    slot.Get().RelayTransactionLockReq(tx, fRelayToAll);
+    peerNetworkSlot.Get().RelayTransactionLockReq(tx, fRelayToAll);
 }

@@ -14,12 +14,12 @@ public:
 };
 
 CNoPeerStates defaultStates;
-CSeamSlot<CPeerStates> slot(defaultStates);
+CSeamSlot<CPeerStates> peerStatesSlot(defaultStates);
 
 } // namespace
 
-CPeerStates& GetPeerStates() { return slot.Get(); }
-void SetPeerStates(CPeerStates* pStates) { slot.Set(pStates); }
+CPeerStates& GetPeerStates() { return peerStatesSlot.Get(); }
+void SetPeerStates(CPeerStates* pStates) { peerStatesSlot.Set(pStates); }
 
 void MarkBlockAsReceived(const uint256& hash)
 {

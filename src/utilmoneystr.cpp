@@ -1,6 +1,7 @@
 #include "utilmoneystr.h"
 
 #include "textformat.h"
+#include "utilstrencodings.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -30,11 +31,6 @@ std::string FormatAmount(const CAmount& n, bool fPlus)
 static inline bool IsDecimalDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-static inline bool IsSpace(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 bool ParseMoneyCString(const char* psz, CAmount& nRet)

@@ -73,11 +73,6 @@ constexpr SafeCharSet SAFE_SETS[] = {
     MakeSafeSet(".-_"),
 };
 
-inline bool IsSpace(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 inline int Base64Value(char c)
 {
     return BASE64_TABLE.v[static_cast<unsigned char>(c)];

@@ -1,6 +1,7 @@
 #ifndef ZELQUENT_UTILSTRENCODINGS_H
 #define ZELQUENT_UTILSTRENCODINGS_H
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,12 @@ inline int HexDigitValue(char c)
 {
     return strencodings_detail::HEX_DIGIT_TABLE.v[static_cast<unsigned char>(c)];
 }
+// White space as std::isspace has it, for any char value.
+inline bool IsSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
 // Non-empty, even length and only hex digits.
 bool IsHexString(const std::string& str);
 // Byte pairs, white space allowed between pairs; stops at the first break in

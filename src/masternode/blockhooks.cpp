@@ -15,9 +15,9 @@ public:
 };
 
 CUnsyncedMasternodeBlockHooks defaultHooks;
-CSeamSlot<CMasternodeBlockHooks> slot(defaultHooks);
+CSeamSlot<CMasternodeBlockHooks> masternodeBlockHooksSlot(defaultHooks);
 
 } // namespace
 
-CMasternodeBlockHooks& GetMasternodeBlockHooks() { return slot.Get(); }
-void SetMasternodeBlockHooks(CMasternodeBlockHooks* pHooks) { slot.Set(pHooks); }
+CMasternodeBlockHooks& GetMasternodeBlockHooks() { return masternodeBlockHooksSlot.Get(); }
+void SetMasternodeBlockHooks(CMasternodeBlockHooks* pHooks) { masternodeBlockHooksSlot.Set(pHooks); }

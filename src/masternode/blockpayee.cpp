@@ -20,16 +20,16 @@ public:
 };
 
 CNoPayeeFiller defaultFiller;
-CSeamSlot<CBlockPayeeFiller> slot(defaultFiller);
+CSeamSlot<CBlockPayeeFiller> blockPayeeFillerSlot(defaultFiller);
 
 } // namespace
 
 void SetBlockPayeeFiller(CBlockPayeeFiller* pFiller)
 {
-    slot.Set(pFiller);
+    blockPayeeFillerSlot.Set(pFiller);
 }
 
 void FillBlockPayee(CMutableTransaction& tx, CAmount nFees, bool fProofOfStake)
 {
-    slot.Get().FillBlockPayee(tx, nFees, fProofOfStake);
+    blockPayeeFillerSlot.Get().FillBlockPayee(tx, nFees, fProofOfStake);
 }

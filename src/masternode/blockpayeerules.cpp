@@ -14,6 +14,7 @@
 #include "masternode/masternodepaymentstore.h"
 #include "masternode/masternodesettings.h"
 #include "masternode/masternodesyncstate.h"
+#include "masternode/paymentwinner.h"
 #include "masternode/refusedbranches.h"
 #include "masternode/spork.h"
 #include "primitives/block.h"
@@ -27,8 +28,6 @@ CMasternodeBlockPayeeRules masternodeBlockPayeeRules;
 
 namespace
 {
-const int VOTING_RANKS = 10;
-
 bool IsSynced()
 {
     return GetMasternodeSyncState().IsSynced();
@@ -194,9 +193,9 @@ bool ProcessBlockVote(int nBlockHeight, const CTxIn& vinLocal, const CKey& keyMa
         LogIfCategory("mnpayments", "CMasternodePayments::ProcessBlock - Unknown Masternode\n");
         return false;
     }
-    if (nRank > VOTING_RANKS) {
+    if (nRank > PAYMENT_VOTING_RANKS) {
         LogIfCategory("mnpayments", "CMasternodePayments::ProcessBlock - Masternode not in the top %d (%d)\n",
-                      VOTING_RANKS, nRank);
+                      PAYMENT_VOTING_RANKS, nRank);
         return false;
     }
     // After a restart the stored votes say what was voted for already.

@@ -24,7 +24,7 @@ public:
 };
 
 CChainCollateralSource chainSource;
-CSeamSlot<CBudgetCollateralSource> slot(chainSource);
+CSeamSlot<CBudgetCollateralSource> budgetCollateralSourceSlot(chainSource);
 
 void Fail(const std::string& strError)
 {
@@ -34,12 +34,12 @@ void Fail(const std::string& strError)
 
 CBudgetCollateralSource& GetBudgetCollateralSource()
 {
-    return slot.Get();
+    return budgetCollateralSourceSlot.Get();
 }
 
 void SetBudgetCollateralSource(CBudgetCollateralSource* pSource)
 {
-    slot.Set(pSource);
+    budgetCollateralSourceSlot.Set(pSource);
 }
 
 CScript BudgetCommitmentScript(const uint256& nExpectedHash)

@@ -15,15 +15,15 @@ public:
 };
 
 CNoCollateralWallet noWallet;
-CSeamSlot<CBudgetCollateralWallet> slot(noWallet);
+CSeamSlot<CBudgetCollateralWallet> budgetCollateralWalletSlot(noWallet);
 } // namespace
 
 CBudgetCollateralWallet& GetBudgetCollateralWallet()
 {
-    return slot.Get();
+    return budgetCollateralWalletSlot.Get();
 }
 
 void SetBudgetCollateralWallet(CBudgetCollateralWallet* pWallet)
 {
-    slot.Set(pWallet);
+    budgetCollateralWalletSlot.Set(pWallet);
 }

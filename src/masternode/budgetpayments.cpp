@@ -18,17 +18,17 @@ public:
 };
 
 CNoBudgetPayments noBudgets;
-CSeamSlot<CBudgetPayments> slot(noBudgets);
+CSeamSlot<CBudgetPayments> budgetPaymentsSlot(noBudgets);
 } // namespace
 
 CBudgetPayments& GetBudgetPayments()
 {
-    return slot.Get();
+    return budgetPaymentsSlot.Get();
 }
 
 void SetBudgetPayments(CBudgetPayments* pBudgets)
 {
-    slot.Set(pBudgets);
+    budgetPaymentsSlot.Set(pBudgets);
 }
 
 CAmount GetTotalBudget(int nHeight)

@@ -28,12 +28,6 @@ int ClampToInt(int64_t n)
 {
     return static_cast<int>(std::clamp<int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
-
-int TipHeight() NO_THREAD_SAFETY_ANALYSIS
-{
-    LOCK(cs_main);
-    return chainActive.Tip() == nullptr ? -1 : chainActive.Height();
-}
 } // namespace
 
 CBudgetProposal::CBudgetProposal(const CBudgetProposal& other)
@@ -82,7 +76,7 @@ int CBudgetProposal::GetBlockStartCycle() const
 
 int CBudgetProposal::GetBlockCurrentCycle() const
 {
-    const int nHeight = TipHeight();
+    const int nHeight = ActiveChainHeight();
     if (nHeight < 0 || nHeight >= nBlockEnd)
         return -1;
     return nHeight - nHeight % static_cast<int>(CycleLength());

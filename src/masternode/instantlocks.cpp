@@ -10,15 +10,15 @@ public:
     bool FindLockedOutpoint(const COutPoint&, uint256&) const override { return false; }
 };
 
-CNoLockedOutpoints defaultTable;
-CSeamSlot<CLockedOutpoints> slot(defaultTable);
+CNoLockedOutpoints noLockedOutpoints;
+CSeamSlot<CLockedOutpoints> lockedOutpointsSlot(noLockedOutpoints);
 
 } // namespace
 
-CLockedOutpoints& GetLockedOutpoints() { return slot.Get(); }
-void SetLockedOutpoints(CLockedOutpoints* pTable) { slot.Set(pTable); }
+CLockedOutpoints& GetLockedOutpoints() { return lockedOutpointsSlot.Get(); }
+void SetLockedOutpoints(CLockedOutpoints* pTable) { lockedOutpointsSlot.Set(pTable); }
 
 bool FindLockedOutpoint(const COutPoint& outpoint, uint256& txidLocking)
 {
-    return slot.Get().FindLockedOutpoint(outpoint, txidLocking);
+    return lockedOutpointsSlot.Get().FindLockedOutpoint(outpoint, txidLocking);
 }

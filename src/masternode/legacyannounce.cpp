@@ -28,7 +28,7 @@ const int64_t MAX_CLOCK_SKEW_SECONDS = 3600;
 /** A listed entry takes an "mxee" at most once per this many seconds (of our clock and
  *  after its last ping), an "mxeep" only this long after the last one. */
 const int64_t MIN_ANNOUNCE_SECONDS = 300;
-const int64_t MIN_PING_SECONDS = 600;
+const int64_t MIN_MXEEP_SECONDS = 600;
 /** Entries of versions up to this take the fields of an "mxee" and the ping of an "mxeep";
  *  announcements up to it are listed. */
 const int MAX_LEGACY_VERSION = 70076;
@@ -224,7 +224,7 @@ void CLegacyAnnounces::ProcessPing(CNode* pfrom, const CLegacyPing& mxeep)
         AskForMN(pfrom, mxeep.vin);
         return;
     }
-    if (mxeep.sigTime - mn->nLastMxeepTime <= MIN_PING_SECONDS)
+    if (mxeep.sigTime - mn->nLastMxeepTime <= MIN_MXEEP_SECONDS)
         return;
     std::string strError;
     if (!CObfuScationSigner::VerifyMessage(mn->pubKeyMasternode, mxeep.vchSig, mxeep.GetSignedText(mn->addr),

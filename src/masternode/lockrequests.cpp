@@ -20,12 +20,12 @@ public:
     }
 };
 
-CNoLockRequests defaultService;
-CSeamSlot<CLockRequestService> slot(defaultService);
+CNoLockRequests noLockRequests;
+CSeamSlot<CLockRequestService> lockRequestServiceSlot(noLockRequests);
 
 } // namespace
 
-void SetLockRequestService(CLockRequestService* pService) { slot.Set(pService); }
+void SetLockRequestService(CLockRequestService* pService) { lockRequestServiceSlot.Set(pService); }
 
-void AddLockRequest(const CTransaction& tx) { slot.Get().AddLockRequest(tx); }
-int CreateNewLock(const CTransaction& tx) { return slot.Get().CreateNewLock(tx); }
+void AddLockRequest(const CTransaction& tx) { lockRequestServiceSlot.Get().AddLockRequest(tx); }
+int CreateNewLock(const CTransaction& tx) { return lockRequestServiceSlot.Get().CreateNewLock(tx); }

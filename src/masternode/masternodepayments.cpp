@@ -37,7 +37,7 @@ public:
 };
 
 CUnsyncedPaymentRules defaultRules;
-CSeamSlot<CMasternodePaymentRules> slot(defaultRules);
+CSeamSlot<CMasternodePaymentRules> masternodePaymentRulesSlot(defaultRules);
 
 } // namespace
 
@@ -56,20 +56,20 @@ bool IsUnsyncedBlockValueValid(int nHeight, CAmount nExpectedValue, CAmount nMin
 
 void SetMasternodePaymentRules(CMasternodePaymentRules* pRules)
 {
-    slot.Set(pRules);
+    masternodePaymentRulesSlot.Set(pRules);
 }
 
 bool IsBlockValueValid(const CBlock& block, CAmount nExpectedValue, CAmount nMinted)
 {
-    return slot.Get().IsBlockValueValid(block, nExpectedValue, nMinted);
+    return masternodePaymentRulesSlot.Get().IsBlockValueValid(block, nExpectedValue, nMinted);
 }
 
 bool IsBlockPayeeValid(const CBlock& block, int nBlockHeight)
 {
-    return slot.Get().IsBlockPayeeValid(block, nBlockHeight);
+    return masternodePaymentRulesSlot.Get().IsBlockPayeeValid(block, nBlockHeight);
 }
 
 bool ArePaymentRulesSynchronised()
 {
-    return slot.Get().IsSynchronised();
+    return masternodePaymentRulesSlot.Get().IsSynchronised();
 }

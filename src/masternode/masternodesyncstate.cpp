@@ -5,15 +5,15 @@
 namespace
 {
 CFinishedMasternodeSyncState finishedSyncState;
-CSeamSlot<CMasternodeSyncState> slot(finishedSyncState);
+CSeamSlot<CMasternodeSyncState> masternodeSyncStateSlot(finishedSyncState);
 } // namespace
 
 CMasternodeSyncState& GetMasternodeSyncState()
 {
-    return slot.Get();
+    return masternodeSyncStateSlot.Get();
 }
 
 void SetMasternodeSyncState(CMasternodeSyncState* pState)
 {
-    slot.Set(pState);
+    masternodeSyncStateSlot.Set(pState);
 }

@@ -10,12 +10,12 @@ public:
     bool IsMixingBroadcastTx(const uint256&) const override { return false; }
 };
 
-CNoMixingBroadcasts defaultTable;
-CSeamSlot<CMixingBroadcasts> slot(defaultTable);
+CNoMixingBroadcasts noMixingBroadcasts;
+CSeamSlot<CMixingBroadcasts> mixingBroadcastsSlot(noMixingBroadcasts);
 
 } // namespace
 
-CMixingBroadcasts& GetMixingBroadcasts() { return slot.Get(); }
-void SetMixingBroadcasts(CMixingBroadcasts* pTable) { slot.Set(pTable); }
+CMixingBroadcasts& GetMixingBroadcasts() { return mixingBroadcastsSlot.Get(); }
+void SetMixingBroadcasts(CMixingBroadcasts* pTable) { mixingBroadcastsSlot.Set(pTable); }
 
-bool IsMixingBroadcastTx(const uint256& txid) { return slot.Get().IsMixingBroadcastTx(txid); }
+bool IsMixingBroadcastTx(const uint256& txid) { return mixingBroadcastsSlot.Get().IsMixingBroadcastTx(txid); }

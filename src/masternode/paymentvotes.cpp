@@ -12,15 +12,15 @@ public:
 };
 
 const CNoPaymentVotes defaultVotes;
-CSeamSlot<const CPaymentVotes> slot(defaultVotes);
+CSeamSlot<const CPaymentVotes> paymentVotesSlot(defaultVotes);
 } // namespace
 
 const CPaymentVotes& GetPaymentVotes()
 {
-    return slot.Get();
+    return paymentVotesSlot.Get();
 }
 
 void SetPaymentVotes(const CPaymentVotes* pVotes)
 {
-    slot.Set(pVotes);
+    paymentVotesSlot.Set(pVotes);
 }

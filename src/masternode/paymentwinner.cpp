@@ -15,8 +15,7 @@
 
 namespace
 {
-/** Votes come from the ten best-ranked; up to 20 is the ranking's drift between nodes. */
-const int VOTING_RANKS = 10;
+/** Up to 20 is the ranking's drift between nodes. */
 const int DRIFT_RANKS = 20;
 } // namespace
 
@@ -85,7 +84,7 @@ bool CMasternodePaymentWinner::IsValid(CNode* pnode, std::string& strError) cons
         LogIfCategory("masternode", "CMasternodePaymentWinner::IsValid - %s\n", strError);
         return false;
     }
-    return nRank <= VOTING_RANKS;
+    return nRank <= PAYMENT_VOTING_RANKS;
 }
 
 void CMasternodePaymentWinner::Relay() const

@@ -19,6 +19,9 @@ class CKey;
 class CNode;
 class CPubKey;
 
+/** Payment votes come from the masternodes of the ten best ranks. */
+const int PAYMENT_VOTING_RANKS = 10;
+
 /** What a vote's signature check found. */
 enum class VoteSignature {
     Valid,

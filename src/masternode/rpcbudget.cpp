@@ -18,12 +18,6 @@
 
 namespace
 {
-int TipHeight() NO_THREAD_SAFETY_ANALYSIS
-{
-    LOCK(cs_main);
-    return chainActive.Tip() == nullptr ? -1 : chainActive.Height();
-}
-
 const char* const PROPOSAL_ARGUMENTS =
     "\nArguments:\n"
     "1. \"proposal-name\":  (string, required) Desired proposal name (20 character limit)\n"
@@ -100,8 +94,7 @@ std::string ProposalArgumentsHelp(const char* pszUsage, const char* pszDescripti
                                   const char* pszResult, const char* pszCommand)
 {
     return std::string(pszUsage) + "\n\n" + pszDescription + "\n" + PROPOSAL_ARGUMENTS + pszExtra + "\nResult:\n" +
-           pszResult + "\nExamples:\n" + HelpExampleCli(pszCommand, PROPOSAL_EXAMPLE_ARGS) +
-           HelpExampleRpc(pszCommand, PROPOSAL_EXAMPLE_ARGS);
+           pszResult + HelpExamples(pszCommand, PROPOSAL_EXAMPLE_ARGS);
 }
 } // namespace
 
@@ -163,7 +156,7 @@ UniValue submitbudget(const UniValue& params, bool fHelpOnly)
             "Submit proposal to the network",
             "7. \"fee-tx\":         (string, required) Transaction hash from preparebudget command\n",
             "\"xxxx\"       (string) proposal hash (if successful) or error message (if failed)\n", "submitbudget"));
-    CBudgetProposalBroadcast proposal = ProposalFromParams(params, TipHeight());
+    CBudgetProposalBroadcast proposal = ProposalFromParams(params, ActiveChainHeight());
     proposal.nFeeTXHash = ParseHashV(params[6], "parameter 1");
     const uint256 nHash = proposal.GetHash();
 
@@ -231,7 +224,7 @@ UniValue getnextsuperblock(const UniValue& params, bool fHelpOnly)
                                  "n      (numeric) Block height of the next super block\n"
                                  "\nExamples:\n" +
                                  HelpExampleCli("getnextsuperblock", "") + HelpExampleRpc("getnextsuperblock", ""));
-    const int nHeight = TipHeight();
+    const int nHeight = ActiveChainHeight();
     if (nHeight < 0)
         return "unknown";
     return NextSuperblock(nHeight);

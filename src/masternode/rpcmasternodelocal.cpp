@@ -26,11 +26,6 @@ void RequireNoParams(const UniValue& params, bool fHelpOnly, const std::string& 
         throw std::runtime_error(strHelp);
 }
 
-std::string Examples(const std::string& strMethod, const std::string& strArgs = "")
-{
-    return "\nExamples:\n" + HelpExampleCli(strMethod, strArgs) + HelpExampleRpc(strMethod, strArgs);
-}
-
 std::string CollateralAddress(const CPubKey& pubkey)
 {
     CBase58Address address;
@@ -54,7 +49,7 @@ UniValue getmasternodestatus(const UniValue& params, bool fHelpOnly)
                     "  \"status\": \"xxxx\",      (string) Masternode status\n"
                     "  \"message\": \"xxxx\"      (string) Masternode status message\n"
                     "}\n" +
-                        Examples("getmasternodestatus"));
+                        HelpExamples("getmasternodestatus"));
 
     if (!fMasterNode)
         throw std::runtime_error("This is not a masternode");
@@ -84,7 +79,7 @@ UniValue masternodedebug(const UniValue& params, bool fHelpOnly)
                     "\nPrint masternode status\n"
                     "\nResult:\n"
                     "\"status\"     (string) Masternode status message\n" +
-                        Examples("masternodedebug"));
+                        HelpExamples("masternodedebug"));
 
     if (activeMasternode.GetStatusCode() != ACTIVE_MASTERNODE_INITIAL || !GetMasternodeSyncState().IsSynced())
         return activeMasternode.GetStatus();
@@ -121,7 +116,7 @@ UniValue listmasternodeconf(const UniValue& params, bool fHelpOnly)
             "  }\n"
             "  ,...\n"
             "]\n" +
-            Examples("listmasternodeconf"));
+            HelpExamples("listmasternodeconf"));
 
     const std::vector<CMasternodeEntry> vEntries = masternodeConfig.getEntries();
     UniValue ret(UniValue::VARR);
@@ -161,7 +156,7 @@ UniValue getmasternodeoutputs(const UniValue& params, bool fHelpOnly)
                     "  }\n"
                     "  ,...\n"
                     "]\n" +
-                        Examples("getmasternodeoutputs"));
+                        HelpExamples("getmasternodeoutputs"));
 
     // Without a wallet there is nothing to list.
     UniValue ret(UniValue::VARR);
@@ -181,7 +176,7 @@ UniValue createmasternodekey(const UniValue& params, bool fHelpOnly)
                     "\nCreate a new masternode private key\n"
                     "\nResult:\n"
                     "\"key\"    (string) Masternode private key\n" +
-                        Examples("createmasternodekey"));
+                        HelpExamples("createmasternodekey"));
 
     CKey secret;
     secret.MakeNewKey(false);
@@ -197,7 +192,7 @@ UniValue masternodeconnect(const UniValue& params, bool fHelpOnly)
                                  "\nAttempts to connect to specified masternode address\n"
                                  "\nArguments:\n"
                                  "1. \"address\"     (string, required) IP or net address to connect to\n" +
-                                 Examples("masternodeconnect", "\"192.168.0.6:37020\""));
+                                 HelpExamples("masternodeconnect", "\"192.168.0.6:37020\""));
 
     const CService addr(params[0].get_str());
     CNode* pnode = ConnectNode(CAddress(addr, NODE_NETWORK), nullptr, false);
@@ -220,7 +215,7 @@ UniValue getpoolinfo(const UniValue& params, bool fHelpOnly)
                     "  \"entries\": xxx,       (numeric) Number of entries\n"
                     "  \"accepted\": xxx,      (numeric) Number of entries accepted\n"
                     "}\n" +
-                        Examples("getpoolinfo"));
+                        HelpExamples("getpoolinfo"));
 
     std::optional<CMasternode> winner;
     {

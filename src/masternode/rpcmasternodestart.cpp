@@ -24,11 +24,6 @@ namespace {
 /** Broadcasts as text are written at this version. */
 const int BROADCAST_TEXT_VERSION = 70916;
 
-std::string Examples(const std::string& strMethod, const std::string& strArgs)
-{
-    return "\nExamples:\n" + HelpExampleCli(strMethod, strArgs) + HelpExampleRpc(strMethod, strArgs);
-}
-
 /** -13 unless the wallet's keys may sign; a node without a wallet answers as for a
  *  command that needs one. */
 void EnsureWalletUnlocked()
@@ -123,7 +118,7 @@ std::string StartHelp()
            "    ,...\n"
            "  ]\n"
            "}\n" +
-           Examples("startmasternode", "\"alias\" \"0\" \"my_mn\"");
+           HelpExamples("startmasternode", "\"alias\" \"0\" \"my_mn\"");
 }
 
 } // namespace
@@ -265,7 +260,7 @@ UniValue createmasternodebroadcast(const UniValue& params, bool fHelpOnly)
             "  \"hex\": \"xxx\"         (string, if success=true) Hex encoded broadcast message.\n"
             "  \"error_message\": \"xxx\" (string, if success=false) Error message, if any.\n"
             "}\n" +
-            Examples("createmasternodebroadcast", "alias mymn1"));
+            HelpExamples("createmasternodebroadcast", "alias mymn1"));
 
     EnsureWalletUnlocked();
     if (fImporting || fReindex)
@@ -338,7 +333,7 @@ UniValue decodemasternodebroadcast(const UniValue& params, bool fHelpOnly)
             "      \"vchsig\": \"xxxx\"         (string) Base64-encoded signature of this ping\n"
             "  }\n"
             "}\n" +
-            Examples("decodemasternodebroadcast", "hexstring"));
+            HelpExamples("decodemasternodebroadcast", "hexstring"));
 
     const CMasternodeBroadcast mnb = VerifiedBroadcast(params[0].get_str());
     UniValue ret(UniValue::VOBJ);
@@ -366,7 +361,7 @@ UniValue relaymasternodebroadcast(const UniValue& params, bool fHelpOnly)
                                  "\nCommand to relay masternode broadcast messages\n"
                                  "\nArguments:\n"
                                  "1. \"hexstring\"        (string) The hex encoded masternode broadcast message\n" +
-                                 Examples("relaymasternodebroadcast", "hexstring"));
+                                 HelpExamples("relaymasternodebroadcast", "hexstring"));
 
     const CMasternodeBroadcast mnb = VerifiedBroadcast(params[0].get_str());
     // Every check a peer's broadcast gets: times, ping, version, port, then the collateral

@@ -28,7 +28,7 @@ const SporkDefault SPORK_DEFAULTS[] = {
 };
 
 CDefaultSporkSource defaultSporkSource;
-CSeamSlot<CSporkSource> slot(defaultSporkSource);
+CSeamSlot<CSporkSource> sporkSourceSlot(defaultSporkSource);
 } // namespace
 
 int64_t GetSporkDefaultValue(int nSporkId)
@@ -50,12 +50,12 @@ int64_t CDefaultSporkSource::GetSporkValue(int nSporkId) const
 
 CSporkSource& GetSporkSource()
 {
-    return slot.Get();
+    return sporkSourceSlot.Get();
 }
 
 void SetSporkSource(CSporkSource* pSource)
 {
-    slot.Set(pSource);
+    sporkSourceSlot.Set(pSource);
 }
 
 int64_t GetSporkValue(int nSporkId)

@@ -14,19 +14,12 @@ CSporkHandoff sporkHandoff;
 
 namespace
 {
-/** The tip's height, or -1 before there is a tip. */
-int TipHeight()
-{
-    LOCK(cs_main);
-    return chainActive.Tip() != nullptr ? chainActive.Height() : -1;
-}
-
 void ProcessSporkMessage(CNode* pfrom, CDataStream& vRecv)
 {
     CSporkMessage spork;
     vRecv >> spork;
 
-    const int nHeight = TipHeight();
+    const int nHeight = ActiveChainHeight();
     if (nHeight < 0)
         return;
     if (GetSporkNameByID(spork.nSporkId) == "Unknown")

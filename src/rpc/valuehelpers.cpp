@@ -112,3 +112,8 @@ std::string HelpExampleRpc(const std::string& strMethod, const std::string& strA
            "\"method\": \"" +
            strMethod + "\", \"params\": [" + strArgs + "] }' -H 'content-type: text/plain;' http://127.0.0.1:37019/\n";
 }
+
+std::string HelpExamples(const std::string& strMethod, const std::string& strArgs)
+{
+    return "\nExamples:\n" + HelpExampleCli(strMethod, strArgs) + HelpExampleRpc(strMethod, strArgs);
+}

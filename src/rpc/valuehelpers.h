@@ -38,5 +38,7 @@ UniValue ValueFromAmount(const CAmount& amount);
 std::string HelpExampleCli(const std::string& strMethod, const std::string& strArgs);
 /** The same call as a curl line against the loopback RPC port of the main network. */
 std::string HelpExampleRpc(const std::string& strMethod, const std::string& strArgs);
+/** "\nExamples:\n" and the call both ways. */
+std::string HelpExamples(const std::string& strMethod, const std::string& strArgs = "");
 
 #endif // ZELQUENT_RPC_VALUEHELPERS_H

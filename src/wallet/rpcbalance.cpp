@@ -22,11 +22,6 @@ bool CountsAsReceived(const CWalletTx& wtx)
     return !wtx.IsCoinBase() && IsFinalTx(wtx);
 }
 
-int MinConfParam(const UniValue& params, size_t i)
-{
-    return params.size() > i ? params[i].get_int() : 1;
-}
-
 } // namespace
 
 UniValue getbalance(const UniValue& params, bool fHelpOnly)

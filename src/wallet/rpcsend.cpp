@@ -138,11 +138,6 @@ UniValue SendToAddress(const UniValue& params, bool fHelpOnly, const std::string
     return wtx.GetHash().GetHex();
 }
 
-int MinConfParam(const UniValue& params, size_t i)
-{
-    return params.size() > i ? params[i].get_int() : 1;
-}
-
 /** Takes the accounting entries added after nEntriesBefore out of memory again. */
 void RollBackEntries(CWallet& wallet, size_t nEntriesBefore, int64_t nOrderPosNextBefore)
     EXCLUSIVE_LOCKS_REQUIRED(wallet.cs_wallet)

@@ -41,6 +41,11 @@ std::string HelpRequiringPassphrase()
     return std::string();
 }
 
+int MinConfParam(const UniValue& params, size_t i)
+{
+    return params.size() > i ? params[i].get_int() : 1;
+}
+
 std::string AccountFromValue(const UniValue& value)
 {
     const std::string strAccount = value.get_str();

@@ -43,6 +43,9 @@ COutPoint OutPointFromObject(const UniValue& value);
  *  encrypted, so the same command's help changes with the wallet. */
 std::string HelpRequiringPassphrase();
 
+/** The minimum depth of parameter i: 1 when it is left out. */
+int MinConfParam(const UniValue& params, size_t i);
+
 /** The account name of a text parameter; "*" is refused with -11 "Invalid account name",
  *  a value that is not text with the JSON library's error. */
 std::string AccountFromValue(const UniValue& value);

@@ -8,8 +8,8 @@
 
 namespace {
 
-CDefaultAccumulatorService defaultService;
-CSeamSlot<CAccumulatorService> slot(defaultService);
+CDefaultAccumulatorService defaultAccumulatorService;
+CSeamSlot<CAccumulatorService> accumulatorServiceSlot(defaultAccumulatorService);
 
 } // namespace
 
@@ -54,12 +54,12 @@ bool CAccumulatorService::CalculateAccumulatorCheckpoint(int, uint256&, Accumula
 
 CAccumulatorService& GetAccumulatorService()
 {
-    return slot.Get();
+    return accumulatorServiceSlot.Get();
 }
 
 void SetAccumulatorService(CAccumulatorService* service)
 {
-    slot.Set(service);
+    accumulatorServiceSlot.Set(service);
 }
 
 bool LoadAccumulatorValuesFromDB(const uint256& nCheckpoint)

@@ -29,10 +29,10 @@ public:
     }
 };
 
-CStakeSpendChecksUnavailable defaultChecks;
-CSeamSlot<CStakeSpendChecks> slot(defaultChecks);
+CStakeSpendChecksUnavailable stakeSpendChecksUnavailable;
+CSeamSlot<CStakeSpendChecks> stakeSpendChecksSlot(stakeSpendChecksUnavailable);
 
 } // namespace
 
-CStakeSpendChecks& GetStakeSpendChecks() { return slot.Get(); }
-void SetStakeSpendChecks(CStakeSpendChecks* pChecks) { slot.Set(pChecks); }
+CStakeSpendChecks& GetStakeSpendChecks() { return stakeSpendChecksSlot.Get(); }
+void SetStakeSpendChecks(CStakeSpendChecks* pChecks) { stakeSpendChecksSlot.Set(pChecks); }

@@ -77,12 +77,12 @@ public:
 };
 
 CZerocoinBlockStateUnavailable defaultState;
-CSeamSlot<CZerocoinBlockState> slot(defaultState);
+CSeamSlot<CZerocoinBlockState> zerocoinBlockStateSlot(defaultState);
 
 } // namespace
 
-CZerocoinBlockState& GetZerocoinBlockState() { return slot.Get(); }
-void SetZerocoinBlockState(CZerocoinBlockState* pState) { slot.Set(pState); }
+CZerocoinBlockState& GetZerocoinBlockState() { return zerocoinBlockStateSlot.Get(); }
+void SetZerocoinBlockState(CZerocoinBlockState* pState) { zerocoinBlockStateSlot.Set(pState); }
 
 bool GetZerocoinMintValue(const CTxOut& txout, CValidationState& state, CBigNum& bnValue)
 {

@@ -45,13 +45,13 @@ public:
     }
 };
 
-CZerocoinChecksUnavailable defaultChecks;
-CSeamSlot<CZerocoinChecks> slot(defaultChecks);
+CZerocoinChecksUnavailable zerocoinChecksUnavailable;
+CSeamSlot<CZerocoinChecks> zerocoinChecksSlot(zerocoinChecksUnavailable);
 
 } // namespace
 
-CZerocoinChecks& GetZerocoinChecks() { return slot.Get(); }
-void SetZerocoinChecks(CZerocoinChecks* pChecks) { slot.Set(pChecks); }
+CZerocoinChecks& GetZerocoinChecks() { return zerocoinChecksSlot.Get(); }
+void SetZerocoinChecks(CZerocoinChecks* pChecks) { zerocoinChecksSlot.Set(pChecks); }
 
 bool CheckZerocoinMint(const CTransaction& tx, const CTxOut& txout, CValidationState& state)
 {

@@ -46,12 +46,12 @@ public:
 };
 
 CZerocoinStartupUnavailable defaultStartup;
-CSeamSlot<CZerocoinStartup> slot(defaultStartup);
+CSeamSlot<CZerocoinStartup> zerocoinStartupSlot(defaultStartup);
 
 } // namespace
 
-CZerocoinStartup& GetZerocoinStartup() { return slot.Get(); }
-void SetZerocoinStartup(CZerocoinStartup* pStartup) { slot.Set(pStartup); }
+CZerocoinStartup& GetZerocoinStartup() { return zerocoinStartupSlot.Get(); }
+void SetZerocoinStartup(CZerocoinStartup* pStartup) { zerocoinStartupSlot.Set(pStartup); }
 
 bool AccumulatorCheckpoints::LoadCheckpoints(const std::string& strNetwork)
 {

@@ -3,7 +3,8 @@
 passes test/build/lockorder_inversion.cpp as it stands and fails it with each inversion
 switched on, naming the lock that must come first. Runs the analysis exactly as
 contrib/check-thread-safety.py does, with the flags the build gives the memory pool's
-unit. Exits with 77 (skipped) when Clang is not installed. Standard library only.
+unit (or its batch's, in a unity build). Exits with 77 (skipped) when Clang is not
+installed. Standard library only.
 
     lockorder.py <contrib/check-thread-safety.py> <build-dir> <lockorder_inversion.cpp>
 """
@@ -22,6 +23,17 @@ INVERSIONS = [
 ]
 
 
+def compiles_memory_pool(entry):
+    """The unit is src/txmempool.cpp, or a unity build's batch that includes it."""
+    path = entry["file"].replace(os.sep, "/")
+    if path.endswith("/src/txmempool.cpp"):
+        return True
+    if not path.endswith(".cxx"):
+        return False
+    with open(os.path.join(entry["directory"], entry["file"]), encoding="utf-8") as f:
+        return any(line.startswith("#include") and line.rstrip().endswith('/src/txmempool.cpp"') for line in f)
+
+
 def main():
     checker_path, build, source = sys.argv[1:4]
     spec = importlib.util.spec_from_file_location("check_thread_safety", checker_path)
@@ -35,7 +47,7 @@ def main():
 
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
-    entry = next((e for e in entries if e["file"].replace(os.sep, "/").endswith("/src/txmempool.cpp")), None)
+    entry = next((e for e in entries if compiles_memory_pool(e)), None)
     if entry is None:
         print("FAIL: no compile command for src/txmempool.cpp in " + build)
         return 1
