@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,8 +106,28 @@ TEST_F(DnsSeedTest, EmptyManagerSeedsAtOnceWithAgedAddresses)
         resolver.vAsked.clear();
     }
     ThreadDnsSeeding();
+    std::vector<std::string> vAsked;
+    {
+        LOCK(resolver.cs);
+        vAsked = resolver.vAsked;
+    }
     const AddrManDump dump = DumpAddrMan(GetAddrMan());
-    ASSERT_EQ(dump.vNew.size(), 3u);
+    // Each answer takes the slot its hash under the manager's random key gives it; two that
+    // meet in one slot leave one.
+    auto numeric = [](const char* pszIP) {
+        CNetAddr addr;
+        EXPECT_TRUE(ParseNumericAddress(pszIP, addr)) << pszIP;
+        return addr;
+    };
+    const CNetAddr source = numeric("81.2.69.160");
+    std::set<std::pair<int, int>> setSlots;
+    for (const char* pszIP : {"81.2.69.160", "93.184.216.34", "2a00:1450:4001::1"}) {
+        const CAddrInfo info(CAddress(CService(numeric(pszIP), Params().DefaultPort()), NODE_NETWORK), source);
+        const int nBucket = info.GetNewBucket(dump.nKey, source);
+        setSlots.emplace(nBucket, info.GetBucketPosition(dump.nKey, true, nBucket));
+    }
+    ASSERT_EQ(dump.vNew.size(), setSlots.size());
+    ASSERT_GE(dump.vNew.size(), 2u);
     for (const CAddrInfo& info : dump.vNew) {
         EXPECT_EQ(info.GetPort(), Params().DefaultPort());
         EXPECT_EQ(info.nServices, NODE_NETWORK);
@@ -113,9 +135,8 @@ TEST_F(DnsSeedTest, EmptyManagerSeedsAtOnceWithAgedAddresses)
         EXPECT_LE(info.nTime, T - 3 * 24 * 3600);
         EXPECT_GT(info.nTime, T - 7 * 24 * 3600);
     }
-    // Every lookup went through the resolver: both hosts and the names as sources.
-    LOCK(resolver.cs);
-    EXPECT_EQ(resolver.vAsked, (std::vector<std::string>{seed0.host, seed0.name, seed1.host, seed1.name}));
+    // Every lookup of the seeding went through the resolver: both hosts and the names as sources.
+    EXPECT_EQ(vAsked, (std::vector<std::string>{seed0.host, seed0.name, seed1.host, seed1.name}));
 }
 
 TEST_F(DnsSeedTest, KnownAddressesWaitElevenSecondsThenSkipWithTwoPeers)
