@@ -9,7 +9,7 @@ budgets and their votes, and within a minute it holds the finalized budget with 
 and is on 147, with no operator step."""
 
 from daemon import check_equal, connect_nodes, disconnect_nodes, main, sync_blocks, wait_until
-from support import budgetcycle, budgets
+from support import budgetcycle
 from support.budgetcycle import COUNT, CYCLE, REJOIN_SECONDS, generate_to
 from support.masternodes import set_mock_time
 
@@ -26,9 +26,7 @@ def test(env):
 
     disconnect_nodes(c, d)
     others = nodes[:3]
-    budget_fee = budgets.pay_fee(a, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
-    generate_to(a, CYCLE - 8)
-    sync_blocks(others)
+    budget_fee = budgetcycle.pay_budget_fee(a, others, payments)
     budget_hash = budgetcycle.finalize(others, payments, budget_fee)
     generate_to(a, END)
     sync_blocks(others)

@@ -13,7 +13,7 @@ view. B's 144 was fetched a handful of times only, and the losing branch's budge
 import time
 
 from daemon import check, check_equal, disconnect_nodes, main, require_chain, sync_blocks
-from support import budgetcycle, budgets
+from support import budgetcycle
 from support.budgetcycle import ARGS, CYCLE, generate_to, link
 
 # A1 reaches B's branch only through A2.
@@ -47,9 +47,7 @@ def test(env):
     disconnect_nodes(a2, b1)
 
     payments = [(payee, amount, proposal_hash)]
-    budget_fee = budgets.pay_fee(a1, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
-    generate_to(a1, CYCLE - 8)
-    sync_blocks(side_a)
+    budget_fee = budgetcycle.pay_budget_fee(a1, side_a, payments)
     check_equal(a1.rpc("getrawtransaction", budget_fee, 1)["confirmations"], CYCLE - 8 - PARTITION,
                 "the budget's fee, mined on side A")
     budget_hash = budgetcycle.finalize(side_a, payments, budget_fee)

@@ -17,7 +17,7 @@ import time
 
 from daemon import check, check_equal, connect_nodes, disconnect_nodes, handshaken_peer, main, network_rpc
 from daemon import require_chain, sync_blocks, wait_until
-from support import budgetcycle, budgets, masternodes, p2p
+from support import budgetcycle, masternodes, p2p
 from support.budgetcycle import ARGS, CYCLE, generate_to, link
 from support.masternodes import set_mock_time
 
@@ -45,9 +45,7 @@ def test(env):
     proposal_hash, payee, amount, _, now = budgetcycle.pass_proposal(nodes, now, r1.rpc("getnewaddress"))
     budgetcycle.enable_superblocks(nodes, now)
     payments = [(payee, amount, proposal_hash)]
-    budget_fee = budgets.pay_fee(v, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
-    generate_to(v, CYCLE - 8)
-    sync_blocks(nodes)
+    budget_fee = budgetcycle.pay_budget_fee(v, nodes, payments)
 
     part(v, rs)
     budgetcycle.finalize([v], payments, budget_fee)

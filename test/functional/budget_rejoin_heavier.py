@@ -10,7 +10,7 @@ minute: side B asks its new peer for the budgets again, keeps the finalized budg
 fee only A's stored branch confirms, and takes A's superblock, with no operator step."""
 
 from daemon import check_equal, disconnect_nodes, main, sync_blocks, wait_until
-from support import budgetcycle, budgets
+from support import budgetcycle
 from support.budgetcycle import COUNT, CYCLE, generate_to
 
 # A1 reaches B's branch only through A2.
@@ -29,9 +29,7 @@ def test(env):
 
     disconnect_nodes(a2, b1)
 
-    budget_fee = budgets.pay_fee(a1, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
-    generate_to(a1, CYCLE - 8)
-    sync_blocks(side_a)
+    budget_fee = budgetcycle.pay_budget_fee(a1, side_a, payments)
     budget_hash = budgetcycle.finalize(side_a, payments, budget_fee)
     generate_to(a1, A_END)
     sync_blocks(side_a)

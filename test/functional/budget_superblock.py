@@ -55,9 +55,7 @@ def test(env):
     # The finalized budget, inside the window: its fee three blocks deep by 136.
     payments = [(payee, amount, proposal_hash)]
     generate_to(a, CYCLE - 11)
-    budget_fee = budgets.pay_fee(a, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
-    generate_to(a, CYCLE - 8)
-    sync_blocks(nodes)
+    budget_fee = budgetcycle.pay_budget_fee(a, nodes, payments)
     budget_hash = budgetcycle.finalize(nodes, payments, budget_fee)
     shown = same_on_all(nodes, "mnfinalbudget", "show")["main"]
     check_equal((shown["Hash"], shown["FeeTX"], shown["BlockStart"], shown["Proposals"], shown["IsValid"]),

@@ -14,7 +14,7 @@ import time
 
 from daemon import (check, check_equal, connect_nodes, disconnect_nodes, handshaken_peer, main, require_chain,
                     sync_blocks, wait_until)
-from support import budgetcycle, budgets
+from support import budgetcycle
 from support.budgetcycle import ARGS, CYCLE, generate_to, link
 from support.masternodes import ping_block, set_mock_time
 
@@ -100,9 +100,7 @@ def test(env):
     proposal_hash, payee, amount, _, now = budgetcycle.pass_proposal(nodes, now, b2.rpc("getnewaddress"))
     generate_to(a1, CYCLE - 11)
     payments = [(payee, amount, proposal_hash)]
-    budget_fee = budgets.pay_fee(a1, budgets.finalized_budget_hash("main", CYCLE, payments), budgets.BUDGET_FEE)
-    generate_to(a1, CYCLE - 8)
-    sync_blocks(nodes)
+    budget_fee = budgetcycle.pay_budget_fee(a1, nodes, payments)
     budgetcycle.finalize(nodes, payments, budget_fee)
     budgetcycle.enable_superblocks(nodes, now)
     generate_to(a1, CYCLE - 1)

@@ -101,6 +101,15 @@ def pass_proposal(nodes, now, payee_address, name="dev-fund"):
     return proposal_hash, payee, amount, fee_txid, now
 
 
+def pay_budget_fee(node, nodes, payments, name="main"):
+    """The fee of the cycle's finalized budget paying payments, paid by node, which makes
+    the blocks to height CYCLE - 8 that confirm it; nodes synced to them. Its txid."""
+    fee_txid = budgets.pay_fee(node, budgets.finalized_budget_hash(name, CYCLE, payments), budgets.BUDGET_FEE)
+    generate_to(node, CYCLE - 8)
+    sync_blocks(nodes)
+    return fee_txid
+
+
 def finalize(nodes, payments, fee_txid, name="main"):
     """The finalized budget of the cycle paying payments (payee script, amount, proposal
     hash), its fee fee_txid, sent to the first node as "fbs" by a wire peer and voted by the
